@@ -1,0 +1,3 @@
+if(NOT EXISTS ${DIR}/environment.json)
+  file(COPY_FILE ${DIR}/environment.example.json ${DIR}/environment.json)
+endif()

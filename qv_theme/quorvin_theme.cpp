@@ -1,0 +1,1 @@
+#include "qv_theme/quorvin_theme.h"

@@ -1,0 +1,5 @@
+#pragma once
+// The one colour theme and its text styles.
+class QuorvinTheme
+{
+};
