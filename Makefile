@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run test bench screenshot clean
+PAGE ?= StartingPage
+OUT ?= screenshot.png
 
 deps:
 	./tools/install-deps
@@ -18,6 +20,13 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./tools/bench $(BUILD_DIR)
+
+# Starts the launcher under Xvfb on PAGE and writes OUT (a PNG).
+screenshot: build
+	./tools/screenshot $(BUILD_DIR) $(PAGE) $(OUT)
 
 clean:
 	rm -rf $(BUILD_DIR)
