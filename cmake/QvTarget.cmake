@@ -4,6 +4,12 @@ function(qv_add_library name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  # Platform sides: foo_win.cpp builds only on Windows, foo_linux.cpp elsewhere.
+  if(WIN32)
+    list(FILTER _src EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER _src EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC LAUNCHER_VERSION="${PROJECT_VERSION}")
