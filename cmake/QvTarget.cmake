@@ -2,7 +2,7 @@
 # file never needs an edit of a shared CMakeLists.
 function(qv_add_library name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
-       ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+       ${dir}/*.cpp ${dir}/*.h)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   # Platform sides: foo_win.cpp builds only on Windows, foo_linux.cpp elsewhere.
   if(WIN32)
