@@ -1,0 +1,173 @@
+#include "launcher/quorvin/preferences_store.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+// On disk every key maps to {"type": ..., "value": ...}; integers are kept as
+// decimal text so that all 64 bits survive and 5 never reads back as 5.0.
+namespace {
+const QString kType = QStringLiteral("type");
+const QString kValue = QStringLiteral("value");
+}
+
+PreferencesStore *PreferencesStore::instance()
+{
+    static PreferencesStore store(defaultFilePath());
+    return &store;
+}
+
+QString PreferencesStore::defaultFilePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("shared_preferences.json"));
+}
+
+PreferencesStore::PreferencesStore(const QString &filePath) : m_filePath(filePath)
+{
+    reload();
+}
+
+void PreferencesStore::reload()
+{
+    m_values = {};
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "Preferences: cannot read" << m_filePath << file.errorString();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        qWarning().noquote() << "Preferences: file is not a JSON object, starting empty:"
+                             << error.errorString();
+        return;
+    }
+    m_values = doc.object();
+}
+
+bool PreferencesStore::contains(const QString &key) const
+{
+    return typeOf(key) != Type::None;
+}
+
+PreferencesStore::Type PreferencesStore::typeOf(const QString &key) const
+{
+    const QJsonObject entry = m_values.value(key).toObject();
+    const QString type = entry.value(kType).toString();
+    const QJsonValue value = entry.value(kValue);
+    if (type == QLatin1String("string") && value.isString())
+        return Type::String;
+    if (type == QLatin1String("int") && value.isString())
+        return Type::Int;
+    if (type == QLatin1String("double") && value.isDouble())
+        return Type::Double;
+    if (type == QLatin1String("bool") && value.isBool())
+        return Type::Bool;
+    if (type == QLatin1String("stringList") && value.isArray())
+        return Type::StringList;
+    return Type::None;
+}
+
+std::optional<QString> PreferencesStore::getString(const QString &key) const
+{
+    if (typeOf(key) != Type::String)
+        return std::nullopt;
+    return m_values.value(key).toObject().value(kValue).toString();
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString &key) const
+{
+    if (typeOf(key) != Type::Int)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = m_values.value(key).toObject().value(kValue).toString().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString &key) const
+{
+    if (typeOf(key) != Type::Double)
+        return std::nullopt;
+    return m_values.value(key).toObject().value(kValue).toDouble();
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString &key) const
+{
+    if (typeOf(key) != Type::Bool)
+        return std::nullopt;
+    return m_values.value(key).toObject().value(kValue).toBool();
+}
+
+std::optional<QStringList> PreferencesStore::getStringList(const QString &key) const
+{
+    if (typeOf(key) != Type::StringList)
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue &item : m_values.value(key).toObject().value(kValue).toArray()) {
+        if (!item.isString())
+            return std::nullopt;
+        list.append(item.toString());
+    }
+    return list;
+}
+
+bool PreferencesStore::setString(const QString &key, const QString &value)
+{
+    return set(key, QStringLiteral("string"), value);
+}
+
+bool PreferencesStore::setInt(const QString &key, qint64 value)
+{
+    return set(key, QStringLiteral("int"), QString::number(value));
+}
+
+bool PreferencesStore::setDouble(const QString &key, double value)
+{
+    return set(key, QStringLiteral("double"), value);
+}
+
+bool PreferencesStore::setBool(const QString &key, bool value)
+{
+    return set(key, QStringLiteral("bool"), value);
+}
+
+bool PreferencesStore::setStringList(const QString &key, const QStringList &value)
+{
+    return set(key, QStringLiteral("stringList"), QJsonArray::fromStringList(value));
+}
+
+bool PreferencesStore::remove(const QString &key)
+{
+    m_values.remove(key);
+    return write();
+}
+
+bool PreferencesStore::set(const QString &key, const QString &type, const QJsonValue &value)
+{
+    m_values.insert(key, QJsonObject{{kType, type}, {kValue, value}});
+    return write();
+}
+
+bool PreferencesStore::write()
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "Preferences: cannot write" << m_filePath << file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qWarning().noquote() << "Preferences: cannot write" << m_filePath << file.errorString();
+        return false;
+    }
+    return true;
+}
