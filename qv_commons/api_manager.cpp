@@ -1,0 +1,310 @@
+#include "qv_commons/api_manager.h"
+
+#include "qv_commons/ordered_json.h"
+
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            return p.mid(8).trimmed().replace('"', "");
+    }
+    return {};
+}
+
+// Decodes by the declared charset; UTF-8 when none is declared or known.
+std::optional<QString> decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Any JSON value, scalars at the top level included.
+std::optional<QJsonValue> parseJson(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray("[") + text.toUtf8() + QByteArray("\n]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+QString variantText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+QString encodeUriComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QByteArray encodeFormComponent(const QString &text)
+{
+    return QUrl::toPercentEncoding(text, QByteArrayLiteral("*"), QByteArrayLiteral(" ")).replace("%20", "+");
+}
+
+bool hasHeader(const ApiMap &headers, const QString &name)
+{
+    for (const auto &[key, value] : headers) {
+        Q_UNUSED(value);
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString paramsAsJson(const ApiMap &params)
+{
+    OrderedJsonFields fields;
+    for (const auto &[key, value] : params)
+        fields.append({key, QJsonValue::fromVariant(value)});
+    return writeOrderedJsonObject(fields);
+}
+
+bool isFileEntry(const QVariant &value)
+{
+    if (value.canConvert<ApiUploadedFile>() && value.metaType() == QMetaType::fromType<ApiUploadedFile>())
+        return true;
+    if (value.metaType() == QMetaType::fromType<QList<ApiUploadedFile>>())
+        return true;
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        return !list.isEmpty() && list.first().metaType() == QMetaType::fromType<ApiUploadedFile>();
+    }
+    return false;
+}
+
+QList<ApiUploadedFile> filesOf(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<ApiUploadedFile>())
+        return {value.value<ApiUploadedFile>()};
+    if (value.metaType() == QMetaType::fromType<QList<ApiUploadedFile>>())
+        return value.value<QList<ApiUploadedFile>>();
+    QList<ApiUploadedFile> files;
+    for (const QVariant &item : value.toList())
+        if (item.metaType() == QMetaType::fromType<ApiUploadedFile>())
+            files.append(item.value<ApiUploadedFile>());
+    return files;
+}
+
+// Network-level failures (refused, time-out, redirect refused, ...) give no
+// answer; HTTP error statuses are answers.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    const int code = int(error);
+    return code < 200 || (code >= 300 && code < 400);
+}
+
+} // namespace
+
+QString apiCallTypeName(ApiCallType type)
+{
+    switch (type) {
+    case ApiCallType::GET: return QStringLiteral("GET");
+    case ApiCallType::POST: return QStringLiteral("POST");
+    case ApiCallType::PUT: return QStringLiteral("PUT");
+    case ApiCallType::PATCH: return QStringLiteral("PATCH");
+    case ApiCallType::DELETE: return QStringLiteral("DELETE");
+    }
+    return {};
+}
+
+QByteArray ApiHttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+QString ApiCallResponse::bodyText() const
+{
+    if (response)
+        return decodeBody(response->body, response->header("Content-Type"))
+            .value_or(QString::fromUtf8(response->body));
+    if (jsonBody && jsonBody->isString())
+        return jsonBody->toString();
+    if (!jsonBody)
+        return QStringLiteral("null");
+    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{*jsonBody}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &response)
+{
+    ApiCallResponse result;
+    result.statusCode = response.status;
+    result.response = response;
+    if (const auto text = decodeBody(response.body, response.header("Content-Type")))
+        result.jsonBody = parseJson(*text);
+    return result;
+}
+
+ApiManager &ApiManager::instance()
+{
+    static ApiManager *manager = new ApiManager;
+    return *manager;
+}
+
+ApiManager::ApiManager()
+    : m_network(new QNetworkAccessManager(this))
+{
+    qRegisterMetaType<ApiUploadedFile>();
+}
+
+QString ApiManager::asQueryParams(const ApiMap &params)
+{
+    QStringList pairs;
+    for (const auto &[key, value] : params)
+        pairs.append(encodeUriComponent(key) + QLatin1Char('=') + encodeUriComponent(variantText(value)));
+    return pairs.join(QLatin1Char('&'));
+}
+
+void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse response)
+{
+    QMetaObject::invokeMethod(
+        context ? context : this,
+        [done = std::move(done), response = std::move(response)]() {
+            if (done)
+                done(response);
+        },
+        Qt::QueuedConnection);
+}
+
+void ApiManager::watch(QNetworkReply *reply, QObject *context, ApiCallCallback done)
+{
+    // The reply is freed whether or not the context still exists.
+    connect(reply, &QNetworkReply::finished, this, [reply]() { reply->deleteLater(); });
+    connect(reply, &QNetworkReply::finished, context ? context : this, [reply, done = std::move(done)]() {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        ApiCallResponse response;
+        if (status.isValid() && !isTransportError(reply->error())) {
+            ApiHttpResponse http;
+            http.status = status.toInt();
+            for (const auto &pair : reply->rawHeaderPairs())
+                http.headers.append({pair.first, pair.second});
+            http.body = reply->readAll();
+            response = ApiCallResponse::fromHttpResponse(http);
+        }
+        if (done)
+            done(response);
+    });
+}
+
+void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, ApiCallType callType,
+                             const ApiMap &headers, const ApiMap &params, QObject *context,
+                             ApiCallCallback done, const std::optional<QString> &body,
+                             std::optional<BodyType> bodyType)
+{
+    Q_UNUSED(callName);
+    QString urlText = apiUrl;
+    if (!urlText.startsWith(QLatin1String("http")))
+        urlText.prepend(QLatin1String("https://"));
+
+    const bool withoutBody = callType == ApiCallType::GET || callType == ApiCallType::DELETE;
+    if (withoutBody && !params.isEmpty()) {
+        const int query = urlText.indexOf(QLatin1Char('?'));
+        const bool hasQuery = query >= 0 && query < urlText.size() - 1;
+        urlText += hasQuery ? QStringLiteral("&") : (query >= 0 ? QString() : QStringLiteral("?"));
+        urlText += asQueryParams(params);
+    }
+
+    const QUrl url(urlText);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        deliver(context, std::move(done), ApiCallResponse::failed());
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    // The keys travel in the headers, so they never follow a redirect to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto &[key, value] : headers)
+        request.setRawHeader(key.toUtf8(), variantText(value).toUtf8());
+
+    QNetworkReply *reply = nullptr;
+    if (withoutBody) {
+        reply = callType == ApiCallType::GET ? m_network->get(request) : m_network->deleteResource(request);
+        watch(reply, context, std::move(done));
+        return;
+    }
+
+    const QByteArray method = apiCallTypeName(callType).toLatin1();
+    QByteArray data;
+    QByteArray contentType;
+    if (bodyType == BodyType::JSON || bodyType == BodyType::TEXT) {
+        data = (body ? *body : paramsAsJson(params)).toUtf8();
+        contentType = bodyType == BodyType::JSON ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+    } else if (bodyType == BodyType::X_WWW_FORM_URL_ENCODED) {
+        QList<QByteArray> fields;
+        for (const auto &[key, value] : params)
+            fields.append(encodeFormComponent(key) + '=' + encodeFormComponent(variantText(value)));
+        data = fields.join('&');
+        contentType = "application/x-www-form-urlencoded; charset=utf-8";
+    } else if (bodyType == BodyType::MULTIPART) {
+        auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        static const QMimeDatabase mimes;
+        for (const auto &[key, value] : params) {
+            QHttpPart part;
+            const QString name = QString(key).replace(QLatin1Char('"'), QLatin1String("%22"));
+            if (!isFileEntry(value)) {
+                part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+                part.setBody(variantText(value).toUtf8());
+                multipart->append(part);
+                continue;
+            }
+            for (const ApiUploadedFile &file : filesOf(value)) {
+                QHttpPart filePart;
+                const QString fileName = QString(file.name).replace(QLatin1Char('"'), QLatin1String("%22"));
+                filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(name, fileName));
+                const QMimeType mime = mimes.mimeTypeForFile(file.name, QMimeDatabase::MatchExtension);
+                if (mime.isValid() && !mime.isDefault())
+                    filePart.setHeader(QNetworkRequest::ContentTypeHeader, mime.name());
+                filePart.setBody(file.bytes);
+                multipart->append(filePart);
+            }
+        }
+        // The boundary's content type replaces any the caller gave.
+        for (const auto &[key, value] : headers) {
+            Q_UNUSED(value);
+            if (key.compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                request.setRawHeader(key.toUtf8(), QByteArray());
+        }
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
+        reply = m_network->sendCustomRequest(request, method, multipart);
+        multipart->setParent(reply);
+        watch(reply, context, std::move(done));
+        return;
+    }
+    if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
+        request.setRawHeader("Content-Type", contentType);
+    reply = m_network->sendCustomRequest(request, method, data);
+    watch(reply, context, std::move(done));
+}

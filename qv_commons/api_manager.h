@@ -1,0 +1,99 @@
+#pragma once
+// The one HTTP layer: every backend call goes through ApiManager::makeApiCall,
+// which completes the URL, encodes the query or body and wraps whatever comes
+// back (or goes wrong) in an ApiCallResponse. Nothing is cached, retried or
+// logged; a request that cannot be built, sent or answered gives status -1.
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// windows.h defines DELETE as a macro; the method keeps its wire name here.
+#ifdef DELETE
+#undef DELETE
+#endif
+
+enum class ApiCallType { GET, POST, PUT, PATCH, DELETE };
+enum class BodyType { JSON, TEXT, X_WWW_FORM_URL_ENCODED, MULTIPART };
+
+QString apiCallTypeName(ApiCallType type);
+
+// A map whose entries keep the order they were given in (the query order).
+using ApiMap = QList<std::pair<QString, QVariant>>;
+
+// A file part of a multipart body.
+struct ApiUploadedFile
+{
+    QString name;
+    QByteArray bytes;
+};
+Q_DECLARE_METATYPE(ApiUploadedFile)
+
+// The answer as it arrived: status, headers and raw body.
+struct ApiHttpResponse
+{
+    int status = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+struct ApiCallResponse
+{
+    // The body decoded as JSON (any JSON value); none when it is not JSON or
+    // no answer arrived.
+    std::optional<QJsonValue> jsonBody;
+    // The HTTP status; -1 when no answer arrived (refused, time-out, bad URL).
+    int statusCode = -1;
+    std::optional<ApiHttpResponse> response;
+
+    bool succeeded() const { return statusCode >= 200 && statusCode <= 299; }
+    // The raw body text when there is an answer, else the JSON body as text.
+    QString bodyText() const;
+    // The JSON body, or an empty text when there is none (what readers take).
+    QJsonValue body() const { return jsonBody.value_or(QJsonValue(QString())); }
+
+    static ApiCallResponse fromHttpResponse(const ApiHttpResponse &response);
+    static ApiCallResponse failed() { return {}; }
+};
+
+using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
+
+class ApiManager : public QObject
+{
+    Q_OBJECT
+public:
+    static ApiManager &instance();
+
+    // Sends the request and calls done with the response through context;
+    // when context is destroyed first, the response is dropped.
+    void makeApiCall(const QString &apiUrl, const QString &callName, ApiCallType callType,
+                     const ApiMap &headers, const ApiMap &params,
+                     QObject *context, ApiCallCallback done,
+                     const std::optional<QString> &body = std::nullopt,
+                     std::optional<BodyType> bodyType = std::nullopt);
+
+    // A request that transfers nothing for this long ends with status -1.
+    static constexpr int defaultTransferTimeoutMs = 30000;
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    int transferTimeout() const { return m_transferTimeoutMs; }
+
+    // The query text of params: key=value pairs, each URI-component encoded.
+    static QString asQueryParams(const ApiMap &params);
+
+private:
+    ApiManager();
+    void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
+    void watch(QNetworkReply *reply, QObject *context, ApiCallCallback done);
+
+    QNetworkAccessManager *m_network = nullptr;
+    int m_transferTimeoutMs = defaultTransferTimeoutMs;
+};

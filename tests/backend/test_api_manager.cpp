@@ -1,0 +1,273 @@
+// The HTTP layer against a real server on 127.0.0.1: URL completion, query and
+// body encoding, answers with and without JSON, and every way of getting no
+// answer (refused, time-out, cross-origin redirect, bad URL).
+#include "qv_commons/api_manager.h"
+#include "tests/support/fake_backend.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTest>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+ApiCallResponse call(const QString &url, ApiCallType type, const ApiMap &headers = {},
+                     const ApiMap &params = {}, const std::optional<QString> &body = std::nullopt,
+                     std::optional<BodyType> bodyType = std::nullopt)
+{
+    std::optional<ApiCallResponse> result;
+    QObject context;
+    ApiManager::instance().makeApiCall(url, QStringLiteral("test"), type, headers, params, &context,
+                                       [&](const ApiCallResponse &r) { result = r; }, body, bodyType);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        return ApiCallResponse{std::nullopt, -2, std::nullopt};  // never answered
+    return *result;
+}
+}
+
+class TestApiManager : public QObject
+{
+    Q_OBJECT
+    FakeBackend backend;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(backend.start());
+        backend.setReply(QStringLiteral("/ok"), FakeReply::json(QJsonObject{{QStringLiteral("a"), 1}}));
+    }
+    void init() { backend.clearRequests(); }
+
+    void methodsAndQuery_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("rawQuery");
+        QTest::newRow("get with blank") << int(ApiCallType::GET) << "/ok" << "GET" << "name=a%20b";
+        QTest::newRow("get onto query") << int(ApiCallType::GET) << "/ok?x=1" << "GET" << "x=1&name=a%20b";
+        QTest::newRow("delete") << int(ApiCallType::DELETE) << "/ok" << "DELETE" << "name=a%20b";
+        QTest::newRow("post keeps url") << int(ApiCallType::POST) << "/ok" << "POST" << "";
+        QTest::newRow("put") << int(ApiCallType::PUT) << "/ok" << "PUT" << "";
+        QTest::newRow("patch") << int(ApiCallType::PATCH) << "/ok" << "PATCH" << "";
+    }
+    void methodsAndQuery()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, path);
+        QFETCH(QString, method);
+        QFETCH(QString, rawQuery);
+        const auto response = call(backend.baseUrl() + path, ApiCallType(type), {},
+                                   {{QStringLiteral("name"), QStringLiteral("a b")}});
+        QCOMPARE(response.statusCode, 200);
+        QVERIFY(response.succeeded());
+        QCOMPARE(response.jsonBody->toObject().value(QStringLiteral("a")).toInt(), 1);
+        QCOMPARE(backend.requestCount(), 1);
+        QCOMPARE(backend.lastRequest().method, method);
+        QCOMPARE(backend.lastRequest().path, QStringLiteral("/ok"));
+        QCOMPARE(backend.lastRequest().rawQuery, rawQuery);
+    }
+
+    void queryEncodingIsUriComponent()
+    {
+        call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::GET, {},
+             {{QStringLiteral("pin"), QStringLiteral("0012")},
+              {QStringLiteral("k&=?"), QStringLiteral("ä!~*'()/+")}});
+        QCOMPARE(backend.lastRequest().rawQuery, QStringLiteral("pin=0012&k%26%3D%3F=%C3%A4!~*'()%2F%2B"));
+        QCOMPARE(backend.lastRequest().query.queryItemValue(QStringLiteral("pin")), QStringLiteral("0012"));
+    }
+
+    void bodies_data()
+    {
+        QTest::addColumn<QVariant>("bodyType");  // int, or invalid for none
+        QTest::addColumn<QString>("headerType"); // caller's content-type, or empty
+        QTest::addColumn<QByteArray>("sentBody");
+        QTest::addColumn<QByteArray>("sentType");
+        const QVariant none;
+        QTest::newRow("json") << QVariant(int(BodyType::JSON)) << "" << QByteArray("{\"x\":1}")
+                              << QByteArray("application/json; charset=utf-8");
+        QTest::newRow("caller type wins") << QVariant(int(BodyType::JSON)) << "text/plain" << QByteArray("{\"x\":1}")
+                                          << QByteArray("text/plain");
+        QTest::newRow("text") << QVariant(int(BodyType::TEXT)) << "" << QByteArray("{\"x\":1}")
+                              << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("no body type sends no body") << none << "" << QByteArray() << QByteArray();
+    }
+    void bodies()
+    {
+        QFETCH(QVariant, bodyType);
+        QFETCH(QString, headerType);
+        QFETCH(QByteArray, sentBody);
+        QFETCH(QByteArray, sentType);
+        ApiMap headers;
+        if (!headerType.isEmpty())
+            headers.append({QStringLiteral("content-type"), headerType});
+        const std::optional<BodyType> type = bodyType.isValid() ? std::optional(BodyType(bodyType.toInt())) : std::nullopt;
+        const auto response = call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::POST, headers, {},
+                                   QStringLiteral("{\"x\":1}"), type);
+        QCOMPARE(response.statusCode, 200);
+        const auto request = backend.lastRequest();
+        QCOMPARE(request.body, sentBody);
+        QCOMPARE(request.header("Content-Type"), sentType);
+        int contentTypeHeaders = 0;
+        for (const auto &pair : request.headers)
+            contentTypeHeaders += pair.first.compare("content-type", Qt::CaseInsensitive) == 0;
+        QCOMPARE(contentTypeHeaders, sentType.isEmpty() ? 0 : 1);
+    }
+
+    void paramsBecomeBody()
+    {
+        const ApiMap params{{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x y")}};
+        call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::POST, {}, params, std::nullopt, BodyType::JSON);
+        QCOMPARE(backend.lastRequest().body, QByteArray("{\"b\":2,\"a\":\"x y\"}"));
+        call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::PUT, {}, params, std::nullopt,
+             BodyType::X_WWW_FORM_URL_ENCODED);
+        QCOMPARE(backend.lastRequest().body, QByteArray("b=2&a=x+y"));
+        QVERIFY(backend.lastRequest().header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+        call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::POST, {},
+             {{QStringLiteral("field"), QStringLiteral("v")},
+              {QStringLiteral("file"), QVariant::fromValue(ApiUploadedFile{QStringLiteral("a.png"), "PNG"})}},
+             std::nullopt, BodyType::MULTIPART);
+        const auto request = backend.lastRequest();
+        QVERIFY(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QVERIFY(request.body.contains("name=\"field\""));
+        QVERIFY(request.body.contains("filename=\"a.png\""));
+        QVERIFY(request.body.contains("image/png"));
+    }
+
+    void headersAsText()
+    {
+        call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::GET,
+             {{QStringLiteral("Api-Key"), QStringLiteral("secret")}, {QStringLiteral("Count"), 3},
+              {QStringLiteral("Flag"), true}});
+        QCOMPARE(backend.lastRequest().header("Api-Key"), QByteArray("secret"));
+        QCOMPARE(backend.lastRequest().header("Count"), QByteArray("3"));
+        QCOMPARE(backend.lastRequest().header("Flag"), QByteArray("true"));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("hasJson");
+        QTest::addColumn<bool>("succeeded");
+        QTest::newRow("404 with error") << 404 << QByteArray("{\"error\":\"No zone\"}") << QByteArray("application/json") << true << false;
+        QTest::newRow("html") << 200 << QByteArray("<html>hi</html>") << QByteArray("text/html") << false << true;
+        QTest::newRow("empty") << 204 << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("scalar text") << 200 << QByteArray("\"ok\"") << QByteArray("application/json") << true << true;
+        QTest::newRow("number") << 299 << QByteArray("5") << QByteArray("application/json") << true << true;
+        QTest::newRow("two values") << 200 << QByteArray("1,2") << QByteArray("application/json") << false << true;
+        QTest::newRow("500") << 500 << QByteArray("oops") << QByteArray("text/plain") << false << false;
+        QTest::newRow("latin1 declared") << 200 << QByteArray("\"\xe4\"") << QByteArray("application/json; charset=ISO-8859-1") << true << true;
+    }
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, hasJson);
+        QFETCH(bool, succeeded);
+        backend.setReply(QStringLiteral("/answer"), FakeReply::text(body, status, contentType));
+        const auto response = call(backend.baseUrl() + QStringLiteral("/answer"), ApiCallType::GET);
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.jsonBody.has_value(), hasJson);
+        QCOMPARE(response.succeeded(), succeeded);
+        QVERIFY(response.response.has_value());
+        if (contentType.contains("8859"))
+            QCOMPARE(response.jsonBody->toString(), QStringLiteral("ä"));
+        else
+            QCOMPARE(response.bodyText(), QString::fromUtf8(body));
+        if (status == 404)
+            QCOMPARE(response.jsonBody->toObject().value(QStringLiteral("error")).toString(), QStringLiteral("No zone"));
+    }
+
+    void noAnswer_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("upper-case scheme gets https") << "HTTP://127.0.0.1:1/x";
+        QTest::newRow("empty backend url") << "/functions/v1/get_versions_v5";
+        QTest::newRow("not a url") << "http://[::1/x";
+    }
+    void noAnswer()
+    {
+        QFETCH(QString, url);
+        const auto response = call(url, ApiCallType::GET);
+        QCOMPARE(response.statusCode, -1);
+        QVERIFY(!response.jsonBody);
+        QVERIFY(!response.response);
+        QCOMPARE(response.bodyText(), QStringLiteral("null"));
+    }
+
+    void refusedConnection()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        const auto response = call(QStringLiteral("http://127.0.0.1:%1/x").arg(port), ApiCallType::POST, {}, {},
+                                   QStringLiteral("{}"), BodyType::JSON);
+        QCOMPARE(response.statusCode, -1);
+    }
+
+    void schemeLessUrlGetsHttps()
+    {
+        // An https request to a plain-HTTP server fails the handshake: -1, and
+        // the server saw no readable request.
+        const auto response = call(QStringLiteral("127.0.0.1:%1/ok").arg(backend.port()), ApiCallType::GET);
+        QCOMPARE(response.statusCode, -1);
+        QCOMPARE(backend.requestsTo(QStringLiteral("/ok")).size(), 0);
+    }
+
+    void timeOutEndsWithMinusOne()
+    {
+        backend.setReply(QStringLiteral("/hang"), FakeReply::hang());
+        ApiManager::instance().setTransferTimeout(300);
+        const auto response = call(backend.baseUrl() + QStringLiteral("/hang"), ApiCallType::GET);
+        ApiManager::instance().setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
+        QCOMPARE(response.statusCode, -1);
+        QCOMPARE(backend.requestsTo(QStringLiteral("/hang")).size(), 1);
+    }
+
+    void redirectsStayOnOrigin()
+    {
+        FakeBackend other;
+        QVERIFY(other.start());
+        other.setReply(QStringLiteral("/target"), FakeReply::json(QJsonObject{}));
+        backend.setReply(QStringLiteral("/same"), FakeReply::redirect(QStringLiteral("/ok")));
+        backend.setReply(QStringLiteral("/away"), FakeReply::redirect(other.baseUrl() + QStringLiteral("/target")));
+
+        const ApiMap keys{{QStringLiteral("Api-Key"), QStringLiteral("secret")}};
+        auto response = call(backend.baseUrl() + QStringLiteral("/same"), ApiCallType::GET, keys);
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(backend.lastRequest().path, QStringLiteral("/ok"));
+        QCOMPARE(backend.lastRequest().header("Api-Key"), QByteArray("secret"));
+
+        response = call(backend.baseUrl() + QStringLiteral("/away"), ApiCallType::GET, keys);
+        QVERIFY(!response.succeeded());
+        QCOMPARE(other.requestCount(), 0);
+    }
+
+    void droppedWhenContextIsGone()
+    {
+        backend.setReply(QStringLiteral("/slow"), FakeReply::hang());
+        bool called = false;
+        auto *context = new QObject;
+        ApiManager::instance().setTransferTimeout(200);
+        ApiManager::instance().makeApiCall(backend.baseUrl() + QStringLiteral("/slow"), QStringLiteral("t"),
+                                           ApiCallType::GET, {}, {}, context,
+                                           [&](const ApiCallResponse &) { called = true; });
+        QTRY_COMPARE(backend.requestsTo(QStringLiteral("/slow")).size(), 1);
+        delete context;
+        // A second hanging call times out after the first one did; by then the
+        // first answer has been dropped instead of reaching the freed context.
+        const auto response = call(backend.baseUrl() + QStringLiteral("/slow"), ApiCallType::GET);
+        ApiManager::instance().setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
+        QCOMPARE(response.statusCode, -1);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiManager)
+#include "test_api_manager.moc"
