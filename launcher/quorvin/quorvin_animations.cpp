@@ -1,0 +1,280 @@
+#include "launcher/quorvin/quorvin_animations.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+AnimationEffect makeEffect(AnimationEffect::Kind kind, int delayMs, int durationMs, QEasingCurve curve,
+                           double begin, double end)
+{
+    AnimationEffect e;
+    e.kind = kind;
+    e.delayMs = qMax(0, delayMs);
+    e.durationMs = qMax(0, durationMs);
+    e.curve = curve;
+    e.begin = begin;
+    e.end = end;
+    return e;
+}
+} // namespace
+
+AnimationEffect AnimationEffect::fade(int delayMs, int durationMs, QEasingCurve curve, double begin,
+                                      double end)
+{
+    return makeEffect(Kind::Fade, delayMs, durationMs, curve, begin, end);
+}
+
+AnimationEffect AnimationEffect::move(int delayMs, int durationMs, QEasingCurve curve, QPointF begin,
+                                      QPointF end)
+{
+    AnimationEffect e = makeEffect(Kind::Move, delayMs, durationMs, curve, 0, 1);
+    e.beginOffset = begin;
+    e.endOffset = end;
+    return e;
+}
+
+AnimationEffect AnimationEffect::scale(int delayMs, int durationMs, QEasingCurve curve, double begin,
+                                       double end)
+{
+    return makeEffect(Kind::Scale, delayMs, durationMs, curve, begin, end);
+}
+
+AnimationEffect AnimationEffect::shimmer(int delayMs, int durationMs, QEasingCurve curve, QColor color,
+                                         double angle, double begin, double end)
+{
+    AnimationEffect e = makeEffect(Kind::Shimmer, delayMs, durationMs, curve, begin, end);
+    e.color = color;
+    e.angle = angle;
+    return e;
+}
+
+AnimationEffect AnimationEffect::rotate(int delayMs, int durationMs, QEasingCurve curve,
+                                        double beginTurns, double endTurns)
+{
+    return makeEffect(Kind::Rotate, delayMs, durationMs, curve, beginTurns, endTurns);
+}
+
+AnimationEffect AnimationEffect::flip(int delayMs, int durationMs, QEasingCurve curve, double beginTurns,
+                                      double endTurns, double perspective)
+{
+    AnimationEffect e = makeEffect(Kind::Flip, delayMs, durationMs, curve, beginTurns, endTurns);
+    e.perspective = perspective;
+    return e;
+}
+
+double AnimationEffect::progressAt(double ms) const
+{
+    if (ms < delayMs)
+        return curve.valueForProgress(0);
+    if (durationMs <= 0 || ms >= endMs())
+        return curve.valueForProgress(1);
+    return curve.valueForProgress((ms - delayMs) / double(durationMs));
+}
+
+double AnimationEffect::valueAt(double ms) const
+{
+    const double p = progressAt(ms);
+    return begin + (end - begin) * p;
+}
+
+QPointF AnimationEffect::offsetAt(double ms) const
+{
+    const double p = progressAt(ms);
+    return beginOffset + (endOffset - beginOffset) * p;
+}
+
+AnimationInfo::AnimationInfo(EffectsBuilder effectsBuilder, bool loop, bool reverse)
+    : loop(loop), reverse(reverse), m_builder(std::move(effectsBuilder))
+{
+}
+
+const QList<AnimationEffect> &AnimationInfo::effects() const
+{
+    if (!m_effects)
+        m_effects = m_builder ? m_builder() : QList<AnimationEffect>{};
+    return *m_effects;
+}
+
+AnimationInfo buttonShimmerAnimation(QColor band)
+{
+    return AnimationInfo(
+        [band] {
+            return QList<AnimationEffect>{
+                AnimationEffect::shimmer(5000, 600, QEasingCurve::InOutQuad, band, 0.524)};
+        },
+        /*loop=*/true, /*reverse=*/false);
+}
+
+AnimationInfo buttonShimmerAnimation(std::function<QColor()> bandSource)
+{
+    return AnimationInfo(
+        [bandSource] {
+            AnimationEffect e = AnimationEffect::shimmer(5000, 600, QEasingCurve::InOutQuad,
+                                                         QColor::fromRgba(0x80FFFFFF), 0.524);
+            e.colorSource = bandSource;
+            return QList<AnimationEffect>{e};
+        },
+        true, false);
+}
+
+AnimationInfo pulsingFadeAnimation()
+{
+    return AnimationInfo(
+        [] { return QList<AnimationEffect>{AnimationEffect::fade(0, 1000, QEasingCurve::InOutQuad)}; },
+        /*loop=*/true, /*reverse=*/true);
+}
+
+PageLoadEffect::PageLoadEffect(const AnimationInfo &info, QWidget *element)
+    : QGraphicsEffect(element), m_effects(info.effects()), m_element(element)
+{
+    for (const AnimationEffect &e : m_effects)
+        m_cycleMs = qMax(m_cycleMs, e.endMs());
+
+    // The clock's value is the time on the timeline; with reverse one run is
+    // forward then backward.
+    m_animation = new QVariantAnimation(this);
+    m_animation->setEasingCurve(QEasingCurve::Linear);
+    m_animation->setStartValue(0.0);
+    if (info.reverse) {
+        m_animation->setDuration(2 * m_cycleMs);
+        m_animation->setKeyValueAt(0.5, double(m_cycleMs));
+        m_animation->setEndValue(0.0);
+    } else {
+        m_animation->setDuration(m_cycleMs);
+        m_animation->setEndValue(double(m_cycleMs));
+    }
+    m_animation->setLoopCount(info.loop ? -1 : 1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    element->installEventFilter(this);
+    if (element->isVisible())
+        start();
+}
+
+double PageLoadEffect::timelineMs() const
+{
+    return m_animation->currentValue().toDouble();
+}
+
+void PageLoadEffect::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_animation->start();
+}
+
+bool PageLoadEffect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_element && event->type() == QEvent::Show)
+        start();
+    return QGraphicsEffect::eventFilter(watched, event);
+}
+
+double PageLoadEffect::currentOpacity() const
+{
+    const double t = timelineMs();
+    double opacity = 1;
+    for (const AnimationEffect &e : m_effects)
+        if (e.kind == AnimationEffect::Kind::Fade)
+            opacity *= qBound(0.0, e.valueAt(t), 1.0);
+    return opacity;
+}
+
+QTransform PageLoadEffect::currentTransform(const QRectF &bounds) const
+{
+    const double t = timelineMs();
+    QPointF offset;
+    double scale = 1, turns = 0, flipTurns = 0;
+    for (const AnimationEffect &e : m_effects) {
+        switch (e.kind) {
+        case AnimationEffect::Kind::Move: offset += e.offsetAt(t); break;
+        case AnimationEffect::Kind::Scale: scale *= e.valueAt(t); break;
+        case AnimationEffect::Kind::Rotate: turns += e.valueAt(t); break;
+        case AnimationEffect::Kind::Flip: flipTurns += e.valueAt(t); break;
+        default: break;
+        }
+    }
+    const QPointF c = bounds.center();
+    QTransform tr;
+    tr.translate(offset.x() + c.x(), offset.y() + c.y());
+    if (turns != 0)
+        tr.rotate(turns * 360.0);
+    if (flipTurns != 0)
+        tr.rotate(flipTurns * 360.0, Qt::YAxis);
+    if (scale != 1)
+        tr.scale(scale, scale);
+    tr.translate(-c.x(), -c.y());
+    return tr;
+}
+
+void PageLoadEffect::draw(QPainter *painter)
+{
+    QPoint offset;
+    QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (pixmap.isNull())
+        return;
+    const double t = timelineMs();
+
+    bool hasShimmer = false;
+    for (const AnimationEffect &e : m_effects)
+        hasShimmer |= e.kind == AnimationEffect::Kind::Shimmer;
+    if (hasShimmer) {
+        QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const double dpr = image.devicePixelRatio();
+        const QSizeF size(image.width() / dpr, image.height() / dpr);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop); // only where the element draws
+        for (const AnimationEffect &e : m_effects) {
+            if (e.kind != AnimationEffect::Kind::Shimmer)
+                continue;
+            const QColor band = e.bandColor();
+            if (band.alpha() == 0)
+                continue;
+            const double progress = e.valueAt(t);
+            // The band's centre runs from before the leading edge (-0.5) to past
+            // the trailing one (1.5) along the band's direction.
+            const QPointF dir(std::cos(e.angle), std::sin(e.angle));
+            const double extent = std::abs(size.width() * dir.x()) + std::abs(size.height() * dir.y());
+            const QPointF origin = dir.x() >= 0 ? QPointF(0, dir.y() >= 0 ? 0 : size.height())
+                                                : QPointF(size.width(), dir.y() >= 0 ? 0 : size.height());
+            const double centre = -0.5 + 2.0 * progress;
+            const double half = 0.25;
+            QLinearGradient g(origin + dir * (extent * (centre - half)),
+                              origin + dir * (extent * (centre + half)));
+            QColor clear = band;
+            clear.setAlpha(0);
+            g.setColorAt(0, clear);
+            g.setColorAt(0.5, band);
+            g.setColorAt(1, clear);
+            p.fillRect(QRectF(QPointF(0, 0), size), g);
+        }
+        p.end();
+        pixmap = QPixmap::fromImage(image);
+    }
+
+    const QRectF bounds(offset, pixmap.size() / pixmap.devicePixelRatio());
+    painter->save();
+    painter->setOpacity(painter->opacity() * currentOpacity());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setTransform(currentTransform(bounds), true);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
+
+QWidget *animateOnPageLoad(QWidget *element, const AnimationInfo &info)
+{
+    if (!element)
+        return element;
+    element->setGraphicsEffect(new PageLoadEffect(info, element));
+    return element;
+}
+
+PageLoadEffect *pageLoadEffectOf(const QWidget *element)
+{
+    return element ? qobject_cast<PageLoadEffect *>(element->graphicsEffect()) : nullptr;
+}

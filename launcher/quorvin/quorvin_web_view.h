@@ -1,0 +1,42 @@
+#pragma once
+// The builder's embedded web page: a fixed-size view of one address (or of
+// one HTML text). Changing any parameter replaces the view with a new one.
+#include <QPointer>
+#include <QWidget>
+
+#include <QWebEngineView>
+class QVSafeWebPage;
+
+class QuorvinWebView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Params
+    {
+        QString content; // the address, or the HTML text when `html` is set
+        double width = 80;
+        double height = 80;
+        bool html = false;
+
+        // Field by field: joining the fields as text lets different pages collide.
+        bool operator==(const Params &) const = default;
+    };
+
+    explicit QuorvinWebView(const Params &params, QWidget *parent = nullptr);
+
+    // Rebuild with new parameters; equal parameters keep the loaded page.
+    void setParams(const Params &params);
+    const Params &params() const { return m_params; }
+
+    QWebEngineView *view() const { return m_view; }
+    QVSafeWebPage *page() const;
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    void createView();
+
+    Params m_params;
+    QPointer<QWebEngineView> m_view;
+};

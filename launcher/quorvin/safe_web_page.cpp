@@ -1,0 +1,65 @@
+#include "launcher/quorvin/safe_web_page.h"
+
+#include <QDebug>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+QVSafeWebPage::QVSafeWebPage(QObject *parent, bool mediaNeedsGesture)
+    // The default profile is off the record: pages keep no cookies on disk.
+    : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+{
+    QWebEngineSettings *s = settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, mediaNeedsGesture);
+    // Permission requests (camera, location, ...) stay unanswered, which denies them.
+}
+
+bool QVSafeWebPage::isAllowedAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool QVSafeWebPage::loadAddress(const QUrl &url)
+{
+    if (!isAllowedAddress(url)) {
+        qWarning().noquote() << "Web view: address refused (only http and https are loaded):"
+                             << url.toDisplayString();
+        return false;
+    }
+    load(url);
+    return true;
+}
+
+void QVSafeWebPage::loadHtml(const QString &html)
+{
+    setHtml(html, QUrl());
+}
+
+bool QVSafeWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (isAllowedAddress(url))
+        return true;
+    const QString scheme = url.scheme().toLower();
+    // Our own setHtml() arrives as a typed data: navigation; about:blank frames are inert.
+    if (scheme == QLatin1String("about"))
+        return true;
+    if (scheme == QLatin1String("data") && isMainFrame && type == NavigationTypeTyped)
+        return true;
+    qWarning().noquote() << "Web view: navigation refused:" << url.toDisplayString();
+    return false;
+}
+
+QWebEnginePage *QVSafeWebPage::createWindow(WebWindowType)
+{
+    return nullptr; // no pop-ups, no new tabs
+}
