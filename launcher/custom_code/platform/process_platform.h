@@ -1,0 +1,32 @@
+#pragma once
+// How a program of a game version is started and how its console output is
+// read on this platform: batch files need the command interpreter on Windows,
+// and console output there comes in the console's code page.
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QProcess;
+
+namespace process_platform {
+
+// Sets program and arguments of `process` so that it runs `path` with
+// `arguments`, each argument handed over as it is (never through a command
+// line assembled from text). Gives false with `error` set when it cannot be
+// run safely that way.
+bool prepareProcess(QProcess &process, const QString &path, const QStringList &arguments,
+                    QString *error);
+
+// Turns console output into text across chunk boundaries; bytes that do not
+// decode become U+FFFD, so one bad byte never loses the rest of the output.
+class ConsoleOutputDecoder
+{
+public:
+    virtual ~ConsoleOutputDecoder() = default;
+    virtual QString decode(QByteArrayView bytes) = 0;
+};
+
+std::unique_ptr<ConsoleOutputDecoder> newConsoleOutputDecoder();
+
+} // namespace process_platform

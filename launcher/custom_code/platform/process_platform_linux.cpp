@@ -1,0 +1,42 @@
+#include "launcher/custom_code/platform/process_platform.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace process_platform {
+
+bool prepareProcess(QProcess &process, const QString &path, const QStringList &arguments,
+                    QString *)
+{
+    // The version scripts carry their Windows names; a .bat that is not
+    // executable here is a shell script and is handed to /bin/sh.
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0 && info.isFile()
+        && !info.isExecutable()) {
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments(QStringList{path} + arguments);
+        return true;
+    }
+    process.setProgram(path);
+    process.setArguments(arguments);
+    return true;
+}
+
+namespace {
+class Utf8Decoder final : public ConsoleOutputDecoder
+{
+public:
+    QString decode(QByteArrayView bytes) override { return m_decoder.decode(bytes); }
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+} // namespace
+
+std::unique_ptr<ConsoleOutputDecoder> newConsoleOutputDecoder()
+{
+    return std::make_unique<Utf8Decoder>();
+}
+
+} // namespace process_platform
