@@ -1,5 +1,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 
+#include "launcher/app_state.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -29,7 +31,7 @@ QDateTime now()
 qint64 retentionDays()
 {
     const auto &provider = retentionFunction();
-    return provider ? provider() : 0;
+    return provider ? provider() : QVAppState::instance()->logRetentionDays();
 }
 
 void console(const QString &line)
