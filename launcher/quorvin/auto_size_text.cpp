@@ -1,0 +1,89 @@
+#include "launcher/quorvin/auto_size_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+AutoSizeText::AutoSizeText(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void AutoSizeText::setText(const QString &text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void AutoSizeText::setTextFont(const QFont &font)
+{
+    m_font = font;
+    updateGeometry();
+    update();
+}
+
+void AutoSizeText::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void AutoSizeText::setMinimumFontSize(int pixels)
+{
+    m_minimum = qMax(1, pixels);
+    update();
+}
+
+void AutoSizeText::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QFont AutoSizeText::fontAt(int pixels) const
+{
+    QFont f = m_font;
+    f.setPixelSize(qMax(1, pixels));
+    return f;
+}
+
+int AutoSizeText::fittedPixelSize() const
+{
+    const int full = m_font.pixelSize() > 0 ? m_font.pixelSize() : QFontInfo(m_font).pixelSize();
+    int size = full;
+    while (size > m_minimum && QFontMetricsF(fontAt(size)).horizontalAdvance(m_text) > width())
+        --size;
+    return size;
+}
+
+QString AutoSizeText::displayedText() const
+{
+    const QFontMetricsF fm(fontAt(fittedPixelSize()));
+    if (fm.horizontalAdvance(m_text) <= width())
+        return m_text;
+    return fm.elidedText(m_text, Qt::ElideRight, width());
+}
+
+int AutoSizeText::naturalWidth() const
+{
+    return qCeil(QFontMetricsF(m_font).horizontalAdvance(m_text));
+}
+
+QSize AutoSizeText::sizeHint() const
+{
+    return {naturalWidth(), qCeil(QFontMetricsF(m_font).height())};
+}
+
+QSize AutoSizeText::minimumSizeHint() const
+{
+    return {0, qCeil(QFontMetricsF(m_font).height())};
+}
+
+void AutoSizeText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(fontAt(fittedPixelSize()));
+    p.setPen(m_color);
+    p.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, displayedText());
+}

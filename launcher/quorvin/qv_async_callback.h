@@ -1,0 +1,31 @@
+#pragma once
+// A press handler of a button: either done when it returns, or handed a
+// `done` to call once its asynchronous work ends. A handler that throws is
+// caught, logged and counted as done, so no failure ends the process and no
+// button stays busy.
+#include <QString>
+#include <functional>
+
+class QVAsyncCallback
+{
+public:
+    using Done = std::function<void()>;
+
+    QVAsyncCallback() = default;
+    QVAsyncCallback(std::nullptr_t) {}
+    QVAsyncCallback(std::function<void()> handler);
+    QVAsyncCallback(std::function<void(Done)> handler);
+
+    explicit operator bool() const { return bool(m_sync) || bool(m_async); }
+
+    // Runs the handler; `finished` runs exactly once, when the handler ends,
+    // throws, or calls its done (later calls of done are ignored).
+    void run(Done finished = {}) const;
+
+    // What a caught failure is logged with.
+    static QString describeFailure(std::exception_ptr failure);
+
+private:
+    std::function<void()> m_sync;
+    std::function<void(Done)> m_async;
+};
