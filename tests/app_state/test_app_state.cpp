@@ -1,0 +1,226 @@
+#include "launcher/app_state.h"
+#include "launcher/custom_code/platform/secret_protection.h"
+#include "launcher/quorvin/preferences_store.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList g_messages;
+
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages.append(message);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAppState : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PreferencesStore> m_store;
+    QVAppState *state() { return QVAppState::instance(); }
+
+    // What a restart of the launcher sees.
+    void restart()
+    {
+        m_store = std::make_unique<PreferencesStore>(m_dir.filePath("prefs.json"));
+        state()->reset();
+        g_messages.clear();
+        state()->initializePersistedState(m_store.get());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(m_dir.filePath("prefs.json"));
+        m_store = std::make_unique<PreferencesStore>(m_dir.filePath("prefs.json"));
+        state()->reset();
+        g_messages.clear();
+        qInstallMessageHandler(captureMessages);
+    }
+    void cleanup() { qInstallMessageHandler(nullptr); }
+
+    void emptyStoreGivesDefaults()
+    {
+        restart();
+        QCOMPARE(state()->volume(), 0.4);
+        QCOMPARE(state()->isAutoLaunchAdminApp(), true);
+        QCOMPARE(state()->headsetsCount(), 16);
+        QCOMPARE(state()->logRetentionDays(), 0);
+        QCOMPARE(state()->gameZoneCode(), QString());
+        QCOMPARE(state()->device(), DeviceStruct());
+        QCOMPARE(state()->currentGameVersion(), VersionStruct());
+        QVERIFY(!state()->lastViewTicketDate().has_value());
+        QCOMPARE(state()->platformIndex, -1);
+        QVERIFY(state()->isDataLoading);
+        QVERIFY(g_messages.isEmpty());
+    }
+
+    void settersWriteThroughAndSurviveRestart()
+    {
+        restart();
+        QSignalSpy spy(state(), &QVAppState::changed);
+        DeviceStruct device;
+        device.setGameZoneCode("Z1");
+        device.setServerPort(7777);
+        VersionStruct version;
+        version.setVersion("2.1");
+        version.setIsSynchronized(true);
+        state()->setGameZoneCode("Z1");
+        state()->setDevice(device);
+        state()->setCurrentGameVersion(version);
+        state()->setVolume(55.5);
+        state()->setLogRetentionDays(7);
+        state()->setIsAutoLaunchAdminApp(false);
+        state()->setPinCodeErrorsCount(2);
+        state()->addToViewedVersions("v1");
+        state()->addToViewedVersions("v1");
+        QCOMPARE(state()->gameZoneCode(), QString("Z1"));
+        QCOMPARE(spy.count(), 0);
+
+        restart();
+        QCOMPARE(state()->gameZoneCode(), QString("Z1"));
+        QCOMPARE(state()->device(), device);
+        QCOMPARE(state()->currentGameVersion(), version);
+        QCOMPARE(state()->volume(), 55.5);
+        QCOMPARE(state()->logRetentionDays(), 7);
+        QCOMPARE(state()->isAutoLaunchAdminApp(), false);
+        QCOMPARE(state()->pinCodeErrorsCount(), 2);
+        QCOMPARE(state()->viewedVersions(), QStringList({"v1", "v1"}));
+
+        state()->update([] { QVAppState::instance()->isDataLoading = false; });
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void storedFormOfRecords()
+    {
+        restart();
+        VersionStruct version;
+        version.setVersion("2.1");
+        version.setIsSynchronized(true);
+        state()->setCurrentGameVersion(version);
+        QCOMPARE(m_store->getString("qv_currentGameVersion").value(),
+                 QString(R"({"version":"2.1","is_synchronized":"true"})"));
+    }
+
+    void wrongTypesKeepDefaults()
+    {
+        m_store->setInt("qv_volume", 40); // an integer, not a real
+        m_store->setString("qv_headsetsCount", "12");
+        m_store->setBool("qv_gameZoneCode", true);
+        m_store->setString("qv_lastViewTicketDate", "yesterday");
+        m_store->setInt("qv_logRetentionDays", 3);
+        restart();
+        QCOMPARE(state()->volume(), 0.4);
+        QCOMPARE(state()->headsetsCount(), 16);
+        QCOMPARE(state()->gameZoneCode(), QString());
+        QVERIFY(!state()->lastViewTicketDate().has_value());
+        QCOMPARE(state()->logRetentionDays(), 3);
+        QVERIFY(g_messages.isEmpty());
+    }
+
+    void brokenDeviceIsReportedAndLaterFieldsLoad()
+    {
+        m_store->setString("qv_device", "not json");
+        m_store->setString("qv_downloadsPath", "/games");
+        m_store->setInt("qv_headsetsCount", 8);
+        restart();
+        QCOMPARE(state()->device(), DeviceStruct());
+        QCOMPARE(state()->downloadsPath(), QString("/games"));
+        QCOMPARE(state()->headsetsCount(), 8);
+        QCOMPARE(g_messages.filter("Can't decode persisted data type. Error: ").size(), 1);
+    }
+
+    void deviceOfWrongJsonTypeIsReported()
+    {
+        m_store->setString("qv_device", R"({"state":3})");
+        restart();
+        QCOMPARE(state()->device(), DeviceStruct());
+        QCOMPARE(g_messages.filter("Can't decode persisted data type. Error: ").size(), 1);
+    }
+
+    void brokenListItemIsDroppedOthersKeepOrder()
+    {
+        VersionSyncStateStruct first, third;
+        first.setSystemName("a");
+        third.setSystemName("c");
+        m_store->setStringList("qv_downloadedVersions",
+                               {first.serialize(), R"({"filesCount":5})", third.serialize()});
+        restart();
+        QCOMPARE(state()->downloadedVersions.size(), 2);
+        QCOMPARE(state()->downloadedVersions[0].systemName(), QString("a"));
+        QCOMPARE(state()->downloadedVersions[1].systemName(), QString("c"));
+        QCOMPARE(g_messages.filter("Can't decode persisted data type. Error: ").size(), 1);
+    }
+
+    void lastViewTicketDateIsLocalMilliseconds()
+    {
+        m_store->setInt("qv_lastViewTicketDate", 86400000);
+        restart();
+        QVERIFY(state()->lastViewTicketDate().has_value());
+        QCOMPARE(state()->lastViewTicketDate()->toMSecsSinceEpoch(), 86400000);
+        QCOMPARE(state()->lastViewTicketDate()->timeSpec(), Qt::LocalTime);
+    }
+
+    void pinIsNeverStoredInClear()
+    {
+        restart();
+        state()->setPinCode("4821");
+        const QByteArray file = readFile(m_store->filePath());
+        QVERIFY(!file.isEmpty());
+        QVERIFY(!file.contains("4821"));
+        QVERIFY(secret_protection::isProtected(m_store->getString("qv_pinCode").value()));
+        restart();
+        QCOMPARE(state()->pinCode(), QString("4821"));
+    }
+
+    void pinStoredInClearIsReadAndProtectedOnNextWrite()
+    {
+        m_store->setString("qv_pinCode", "1234");
+        restart();
+        QCOMPARE(state()->pinCode(), QString("1234"));
+        state()->setPinCode("5678");
+        QVERIFY(!readFile(m_store->filePath()).contains("5678"));
+        restart();
+        QCOMPARE(state()->pinCode(), QString("5678"));
+    }
+
+    void storeKeepsTypesAcrossReload()
+    {
+        m_store->setInt("i", 5);
+        m_store->setDouble("d", 5.0);
+        m_store->setInt("big", std::numeric_limits<qint64>::max());
+        PreferencesStore reread(m_store->filePath());
+        QCOMPARE(reread.typeOf("i"), PreferencesStore::Type::Int);
+        QCOMPARE(reread.typeOf("d"), PreferencesStore::Type::Double);
+        QVERIFY(!reread.getDouble("i").has_value());
+        QVERIFY(!reread.getInt("d").has_value());
+        QCOMPARE(reread.getInt("big").value(), std::numeric_limits<qint64>::max());
+    }
+
+    void failedWriteKeepsValueInMemory()
+    {
+        // A folder standing where the file should be makes every write fail,
+        // also for root.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("prefs.json"));
+        PreferencesStore store(dir.filePath("prefs.json"));
+        QVERIFY(!store.setString("a", "2"));
+        QCOMPARE(store.getString("a").value(), QString("2"));
+        QVERIFY(QFileInfo(dir.filePath("prefs.json")).isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "test_app_state.moc"
