@@ -1,0 +1,64 @@
+#include "launcher/custom_code/device_agent_server/device_agent_actions.h"
+
+#include "launcher/app_state.h"
+#include "launcher/custom_code/device_agent_server/device_agent_server.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+
+template<typename Fn>
+void deliver(QObject *context, Fn &&fn)
+{
+    QMetaObject::invokeMethod(context ? context : QCoreApplication::instance(), std::forward<Fn>(fn),
+                              Qt::QueuedConnection);
+}
+
+} // namespace
+
+void startDeviceMonitor(QObject *context, std::function<void(std::optional<QString> error)> done)
+{
+    const std::optional<QString> error = DeviceAgentServer::instance()->start();
+    deliver(context, [done = std::move(done), error] {
+        if (done)
+            done(error);
+    });
+}
+
+void setDeviceAgenHandler(QObject *context, std::function<void(const QList<DeviceInfoStruct> &table)> callback)
+{
+    DeviceAgentServer *server = DeviceAgentServer::instance();
+    const qint64 slotCount = QVAppState::instance()->headsetsCount();
+    if (!callback) {
+        server->setOnDevicesUpdated({}, slotCount);
+        return;
+    }
+    // The server does not wait for the page: each table is queued to it.
+    QPointer<QObject> guard(context);
+    server->setOnDevicesUpdated(
+        [guard, callback = std::move(callback)](const QList<DeviceInfoStruct> &table) {
+            if (guard)
+                QMetaObject::invokeMethod(guard, [guard, callback, table] { callback(table); },
+                                          Qt::QueuedConnection);
+        },
+        slotCount);
+}
+
+bool isDeviceMonitorActive()
+{
+    return DeviceAgentServer::instance()->isRunning();
+}
+
+void launchDeviceApp(QObject *context, std::function<void(std::optional<QString> error)> done)
+{
+    const DeviceAgentServer::LaunchResult result = DeviceAgentServer::instance()->launchApp();
+    const std::optional<QString> error =
+        result.failure == DeviceAgentServer::LaunchResult::Failure::None ? std::nullopt
+                                                                          : std::optional<QString>(result.error);
+    deliver(context, [done = std::move(done), error] {
+        if (done)
+            done(error);
+    });
+}

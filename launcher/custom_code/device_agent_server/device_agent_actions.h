@@ -1,0 +1,28 @@
+#pragma once
+// What the devices page asks of the headset agents' server.
+#include "launcher/backend/schema/structs/device_info_struct.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+// Starts the server once; `done` gets the bind failure (port taken, no
+// permission) or no value.
+void startDeviceMonitor(QObject *context, std::function<void(std::optional<QString> error)> done);
+
+// Registers the receiver of the slot table (QVAppState::headsetsCount slots)
+// in place of the previous one; the current table arrives at once, even before
+// the server runs. Tables are delivered on the event loop while `context`
+// lives; an empty callback unregisters.
+void setDeviceAgenHandler(QObject *context, std::function<void(const QList<DeviceInfoStruct> &table)> callback);
+
+// Whether the server listens.
+bool isDeviceMonitorActive();
+
+// Sends the launch command to every authenticated headset; `done` gets the
+// failure ("packageName must not be empty", "Socket server is not running")
+// or no value.
+void launchDeviceApp(QObject *context, std::function<void(std::optional<QString> error)> done);

@@ -1,0 +1,426 @@
+#include "launcher/custom_code/device_agent_server/device_agent_server.h"
+
+#include "launcher/custom_code/device_agent_server/agent_protocol.h"
+#include "qv_commons/ordered_json.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+// An HTTP request head larger than this is no agent's handshake.
+constexpr qsizetype kMaxRequestHeadBytes = 8 * 1024;
+
+// Types an authenticated agent may send that need no answer.
+bool isIgnoredType(const QString &type)
+{
+    return type == QLatin1String("ack") || type == QLatin1String("event")
+        || type == QLatin1String("pong") || type == QLatin1String("error");
+}
+
+bool headerHasToken(const QByteArray &value, const QByteArray &token)
+{
+    const QList<QByteArray> parts = value.split(',');
+    for (const QByteArray &part : parts) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+DeviceAgentServer *DeviceAgentServer::instance()
+{
+    static DeviceAgentServer *server = [] {
+        QString error;
+        const DeviceAgentSettings settings = DeviceAgentSettings::load(&error);
+        if (!error.isEmpty())
+            qWarning().noquote() << QStringLiteral("Device agent settings: ") + error;
+        return new DeviceAgentServer(settings);
+    }();
+    return server;
+}
+
+DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const QString &host,
+                                     const QString &path, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_host(host)
+    , m_path(normalizePath(path))
+    , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
+{
+    m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this,
+            &DeviceAgentServer::handleUpgradedConnection);
+}
+
+DeviceAgentServer::~DeviceAgentServer()
+{
+    for (const auto &session : m_sessions)
+        session->socket->disconnect(this);
+}
+
+QString DeviceAgentServer::normalizePath(const QString &path)
+{
+    QString normalized = path.trimmed();
+    if (normalized.isEmpty())
+        return QStringLiteral("/");
+    if (!normalized.startsWith(u'/'))
+        normalized.prepend(u'/');
+    return normalized;
+}
+
+void DeviceAgentServer::setHandshakeTimeout(int milliseconds)
+{
+    m_handshakeTimeoutMs = milliseconds;
+    m_webSockets->setHandshakeTimeout(milliseconds);
+}
+
+std::optional<QString> DeviceAgentServer::start()
+{
+    if (m_server || m_isStarting)
+        return std::nullopt;
+    m_isStarting = true;
+    auto *server = new QTcpServer(this);
+    // Many headsets come back at once after a network drop.
+    server->setListenBacklogSize(512);
+    if (!server->listen(m_host, m_settings.port)) {
+        const QString error = server->errorString();
+        delete server;
+        m_isStarting = false;
+        return error;
+    }
+    // Errors of the listening socket are ignored: it keeps listening.
+    connect(server, &QTcpServer::newConnection, this, &DeviceAgentServer::acceptConnections);
+    m_server = server;
+    m_isStarting = false;
+    return std::nullopt;
+}
+
+bool DeviceAgentServer::isRunning() const
+{
+    return m_server != nullptr;
+}
+
+quint16 DeviceAgentServer::listeningPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+void DeviceAgentServer::acceptConnections()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        deadline->start(m_handshakeTimeoutMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        if (socket->bytesAvailable() > 0)
+            readHttpRequest(socket);
+    }
+}
+
+// The request head is only peeked at: an upgrade is handed on with its bytes
+// unread, so the WebSocket server reads the handshake itself.
+void DeviceAgentServer::readHttpRequest(QTcpSocket *socket)
+{
+    const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() > kMaxRequestHeadBytes)
+            answerHttp(socket, 400);
+        return;
+    }
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3) {
+        answerHttp(socket, 400);
+        return;
+    }
+    QByteArray target = requestLine[1];
+    if (target.startsWith("http://") || target.startsWith("https://"))
+        target = QUrl::fromEncoded(target).path(QUrl::FullyEncoded).toUtf8();
+    const qsizetype cut = target.indexOf('?');
+    const QByteArray requestPath = cut < 0 ? target : target.left(cut);
+    if (requestPath != m_path.toUtf8()) {
+        answerHttp(socket, 404);
+        return;
+    }
+
+    QByteArray upgrade, connection, key, version;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "upgrade")
+            upgrade = value;
+        else if (name == "connection")
+            connection = value;
+        else if (name == "sec-websocket-key")
+            key = value;
+        else if (name == "sec-websocket-version")
+            version = value;
+    }
+    const bool isUpgrade = requestLine[0] == "GET" && headerHasToken(upgrade, "websocket")
+        && headerHasToken(connection, "upgrade") && !key.isEmpty() && version == "13";
+    if (!isUpgrade) {
+        answerHttp(socket, 400);
+        return;
+    }
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
+    m_webSockets->handleConnection(socket);
+}
+
+void DeviceAgentServer::answerHttp(QTcpSocket *socket, int status)
+{
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+}
+
+QString DeviceAgentServer::buildFallbackAgentId(const QWebSocket *socket)
+{
+    const QHostAddress address = socket->peerAddress();
+    if (address.isNull())
+        return QStringLiteral("unknown-host");
+    return address.toString() + u':' + QString::number(socket->peerPort());
+}
+
+void DeviceAgentServer::handleUpgradedConnection()
+{
+    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        auto session = std::make_unique<Session>();
+        session->socket = socket;
+        session->fallbackId = buildFallbackAgentId(socket);
+        Session *raw = session.get();
+        m_sessions.push_back(std::move(session));
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, raw](const QString &message) { handleTextMessage(raw, message); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, raw](const QByteArray &) { handleBinaryMessage(raw); });
+        connect(socket, &QWebSocket::disconnected, this, [this, raw] { onSessionClosed(raw); });
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            onSessionClosed(raw);
+    }
+}
+
+void DeviceAgentServer::handleBinaryMessage(Session *session)
+{
+    sendError(session, QStringLiteral("INVALID_JSON"),
+              QStringLiteral("Only text JSON messages are supported"), std::nullopt);
+}
+
+void DeviceAgentServer::handleTextMessage(Session *session, const QString &text)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        sendError(session, QStringLiteral("INVALID_JSON"), QStringLiteral("Malformed JSON"), std::nullopt);
+        return;
+    }
+    const QJsonObject message = document.object();
+    const QString type = agent_protocol::textForm(message.value(QLatin1String("type"))).value_or(QString());
+    const std::optional<QString> requestId = agent_protocol::textForm(message.value(QLatin1String("requestId")));
+
+    if (type == QLatin1String("auth")) {
+        handleAuth(session, message, requestId);
+        return;
+    }
+    if (!session->isAuthenticated) {
+        sendError(session, QStringLiteral("AUTH_REQUIRED"), QStringLiteral("Authenticate first"), requestId);
+        return;
+    }
+    if (type == QLatin1String("telemetry") || type == QLatin1String("status")) {
+        updateDeviceInfoFromPayload(session, message.value(QLatin1String("payload")));
+        return;
+    }
+    if (isIgnoredType(type))
+        return;
+    sendError(session, QStringLiteral("UNSUPPORTED_TYPE"), QStringLiteral("Unsupported type: ") + type,
+              requestId);
+}
+
+void DeviceAgentServer::handleAuth(Session *session, const QJsonObject &message,
+                                   const std::optional<QString> &requestId)
+{
+    const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
+    if (!deviceAgentTokenMatches(m_settings.token, token)) {
+        sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
+        return;
+    }
+    QString agentId =
+        agent_protocol::textForm(message.value(QLatin1String("agentId"))).value_or(QString()).trimmed();
+    if (agentId.isEmpty())
+        agentId = session->fallbackId;
+
+    // A session that changes its id leaves no entry behind under the old one.
+    if (session->agentId && *session->agentId != agentId) {
+        const qsizetype old = deviceIndex(*session->agentId);
+        if (old >= 0 && m_devices[old].owner == session) {
+            m_devices.removeAt(old);
+            emitDevicesUpdated();
+        }
+    }
+    session->isAuthenticated = true;
+    session->agentId = agentId;
+    sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
+}
+
+qsizetype DeviceAgentServer::deviceIndex(const QString &agentId) const
+{
+    for (qsizetype i = 0; i < m_devices.size(); ++i) {
+        if (m_devices[i].agentId == agentId)
+            return i;
+    }
+    return -1;
+}
+
+void DeviceAgentServer::updateDeviceInfoFromPayload(Session *session, const QJsonValue &payload)
+{
+    const QString agentId = session->agentId.value_or(session->fallbackId);
+    DeviceInfoStruct info =
+        agent_protocol::deviceInfoFromPayload(payload, agentId, QDateTime::currentDateTime());
+    const qsizetype index = deviceIndex(agentId);
+    if (index >= 0) {
+        m_devices[index].info = std::move(info);
+        m_devices[index].owner = session;
+    } else {
+        m_devices.append({agentId, std::move(info), session});
+    }
+    emitDevicesUpdated();
+}
+
+QList<DeviceInfoStruct> DeviceAgentServer::snapshotDevices() const
+{
+    // Later entries win a shared number: an agent enters the map with its
+    // first report on its current connection.
+    std::vector<const DeviceInfoStruct *> bySlot(size_t(m_slotCount) + 1, nullptr);
+    for (const DeviceEntry &entry : m_devices) {
+        const qint64 number = entry.info.number();
+        if (entry.info.hasNumber() && number >= 1 && number <= m_slotCount)
+            bySlot[size_t(number)] = &entry.info;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<DeviceInfoStruct> table;
+    table.reserve(m_slotCount);
+    for (qint64 number = 1; number <= m_slotCount; ++number) {
+        if (const DeviceInfoStruct *reported = bySlot[size_t(number)]) {
+            table.append(*reported);
+            continue;
+        }
+        DeviceInfoStruct empty;
+        empty.setTitle(QString());
+        empty.setNumber(number);
+        empty.setMemory(QString());
+        empty.setBattery(0);
+        empty.setTemperature(0.0);
+        empty.setLastUpdate(now);
+        empty.setActiveApp(QString());
+        empty.setHasData(false);
+        empty.setOsVersion(QString());
+        empty.setFirmware(QString());
+        table.append(empty);
+    }
+    return table;
+}
+
+void DeviceAgentServer::emitDevicesUpdated()
+{
+    if (!m_onDevicesUpdated)
+        return;
+    // A copy: the receiver may register another callback while it runs.
+    const DevicesCallback callback = m_onDevicesUpdated;
+    callback(snapshotDevices());
+}
+
+void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slotCount)
+{
+    m_onDevicesUpdated = std::move(callback);
+    // A broken stored count must not allocate without bound.
+    m_slotCount = std::clamp<qint64>(slotCount, 0, 1024);
+    emitDevicesUpdated();
+}
+
+void DeviceAgentServer::onSessionClosed(Session *session)
+{
+    const auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                 [session](const auto &held) { return held.get() == session; });
+    if (it == m_sessions.end())
+        return;
+    std::unique_ptr<Session> closed = std::move(*it);
+    m_sessions.erase(it);
+    closed->socket->disconnect(this);
+    closed->socket->deleteLater();
+    if (closed->agentId) {
+        // Only the session that sent the entry removes it: a stale connection
+        // of a headset that has already reconnected leaves the new entry alone.
+        const qsizetype index = deviceIndex(*closed->agentId);
+        if (index >= 0 && m_devices[index].owner == closed.get()) {
+            m_devices.removeAt(index);
+            emitDevicesUpdated();
+        }
+    }
+}
+
+QString DeviceAgentServer::nextRequestId()
+{
+    ++m_requestCounter;
+    return QStringLiteral("launch-%1-%2").arg(nowMs()).arg(m_requestCounter);
+}
+
+DeviceAgentServer::LaunchResult DeviceAgentServer::launchApp()
+{
+    const QString packageName = m_settings.packageName.trimmed();
+    if (packageName.isEmpty())
+        return {0, LaunchResult::Failure::Argument, QStringLiteral("packageName must not be empty")};
+    qInfo().noquote() << QStringLiteral("launch ") + packageName;
+    if (!isRunning())
+        return {0, LaunchResult::Failure::State, QStringLiteral("Socket server is not running")};
+
+    QList<Session *> selected;
+    for (const auto &session : m_sessions) {
+        if (session->isAuthenticated)
+            selected.append(session.get());
+    }
+    const QString payload = writeOrderedJsonObject({{QStringLiteral("package"), packageName},
+                                                    {QStringLiteral("forceStopBeforeLaunch"), false}});
+    for (Session *session : std::as_const(selected))
+        sendEnvelope(session, QStringLiteral("launch"), payload, nextRequestId());
+    return {int(selected.size()), LaunchResult::Failure::None, {}};
+}
+
+void DeviceAgentServer::sendEnvelope(Session *session, const QString &type, const QString &payloadText,
+                                     const std::optional<QString> &requestId)
+{
+    session->socket->sendTextMessage(agent_protocol::envelope(type, payloadText, requestId, nowMs()));
+}
+
+void DeviceAgentServer::sendError(Session *session, const QString &code, const QString &message,
+                                  const std::optional<QString> &requestId)
+{
+    session->socket->sendTextMessage(agent_protocol::error(code, message, requestId, nowMs()));
+}

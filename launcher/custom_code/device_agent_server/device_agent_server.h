@@ -1,0 +1,117 @@
+#pragma once
+// The local WebSocket server the headset agents connect to: an agent
+// authenticates with the venue token, reports its state, and takes the launch
+// command for the headset game. The latest reports are laid out as a table of
+// headset slots by the number each headset reports about itself.
+#include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+class DeviceAgentServer : public QObject
+{
+    Q_OBJECT
+public:
+    using DevicesCallback = std::function<void(const QList<DeviceInfoStruct> &table)>;
+
+    // Limits for what an agent may send: one message, and the time from
+    // connecting to a finished WebSocket handshake.
+    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static constexpr int kHandshakeTimeoutMs = 10000;
+
+    // The server of the running program, with the settings file's values.
+    static DeviceAgentServer *instance();
+
+    explicit DeviceAgentServer(const DeviceAgentSettings &settings,
+                               const QString &host = QStringLiteral("0.0.0.0"),
+                               const QString &path = QStringLiteral("/agent"),
+                               QObject *parent = nullptr);
+    ~DeviceAgentServer() override;
+
+    // Binds and listens; nothing happens when already running. Gives the bind
+    // failure, after which a later start() tries again.
+    std::optional<QString> start();
+    bool isRunning() const;
+    // The port listened on (useful when the settings asked for port 0).
+    quint16 listeningPort() const;
+    QString path() const { return m_path; }
+    // How long a connection may take to finish its WebSocket handshake.
+    void setHandshakeTimeout(int milliseconds);
+
+    // Replaces the receiver of the slot table and the number of slots, and
+    // delivers the current table to it at once.
+    void setOnDevicesUpdated(DevicesCallback callback, qint64 slotCount);
+
+    struct LaunchResult
+    {
+        enum class Failure { None, Argument, State };
+        int count = 0;
+        Failure failure = Failure::None;
+        QString error;
+    };
+    // Sends the launch command to every authenticated agent and gives their
+    // number; fails when the package setting is empty or the server is not running.
+    LaunchResult launchApp();
+
+private:
+    struct Session
+    {
+        QWebSocket *socket = nullptr;
+        QString fallbackId;
+        bool isAuthenticated = false;
+        std::optional<QString> agentId;
+    };
+    // The latest report of an agent and the session that sent it: only that
+    // session's end removes the entry.
+    struct DeviceEntry
+    {
+        QString agentId;
+        DeviceInfoStruct info;
+        const Session *owner = nullptr;
+    };
+
+    void acceptConnections();
+    void readHttpRequest(QTcpSocket *socket);
+    void answerHttp(QTcpSocket *socket, int status);
+    void handleUpgradedConnection();
+    static QString buildFallbackAgentId(const QWebSocket *socket);
+    void handleTextMessage(Session *session, const QString &message);
+    void handleBinaryMessage(Session *session);
+    void handleAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
+    void updateDeviceInfoFromPayload(Session *session, const QJsonValue &payload);
+    QList<DeviceInfoStruct> snapshotDevices() const;
+    void emitDevicesUpdated();
+    void onSessionClosed(Session *session);
+    QString nextRequestId();
+    void sendEnvelope(Session *session, const QString &type, const QString &payloadText,
+                      const std::optional<QString> &requestId);
+    void sendError(Session *session, const QString &code, const QString &message,
+                   const std::optional<QString> &requestId);
+    qsizetype deviceIndex(const QString &agentId) const;
+    static QString normalizePath(const QString &path);
+
+    DeviceAgentSettings m_settings;
+    QHostAddress m_host;
+    QString m_path;
+    QTcpServer *m_server = nullptr;
+    QWebSocketServer *m_webSockets = nullptr;
+    bool m_isStarting = false;
+    int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
+    qint64 m_requestCounter = 0;
+    qint64 m_slotCount = 0;
+    DevicesCallback m_onDevicesUpdated;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+    QList<DeviceEntry> m_devices;
+};
