@@ -1,9 +1,6 @@
 #include "launcher/custom_code/actions/crc32_check.h"
 
-#if __has_include("launcher/backend/schema/structs/file_manifest_struct.h")
 #include "launcher/backend/schema/structs/file_manifest_struct.h"
-#define QV_HAVE_MANIFEST_STRUCT 1
-#endif
 
 #include <QDebug>
 #include <QFile>
@@ -74,6 +71,38 @@ FileCrcResult computeFileCrc32(const QString &path)
     return result;
 }
 
+FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash)
+{
+    FileVerification out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (file.exists()) {
+            out.verdict = FileVerdict::Unreadable;
+            out.error = file.errorString();
+        }
+        return out;
+    }
+    if (file.size() != expectedSize) {
+        out.verdict = FileVerdict::Different;
+        return out;
+    }
+    thread_local std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+    quint32 crc = 0;
+    for (;;) {
+        const qint64 n = file.read(buffer.get(), kChunkSize);
+        if (n < 0) {
+            out.verdict = FileVerdict::Unreadable;
+            out.error = file.errorString();
+            return out;
+        }
+        if (n == 0)
+            break;
+        crc = crc32Update(crc, QByteArrayView(buffer.get(), n));
+    }
+    out.verdict = crc32TextsMatch(crc32Text(crc), hash) ? FileVerdict::Intact : FileVerdict::Different;
+    return out;
+}
+
 QThreadPool *sharedCrcWorker()
 {
     static QThreadPool *pool = [] {
@@ -110,10 +139,8 @@ void checkFileAgainstHash(const QString &path, const QString &hash, QThreadPool 
                                    });
 }
 
-#ifdef QV_HAVE_MANIFEST_STRUCT
 void checkIsFilesEquals(const QString &path, const FileManifestStruct &entry, QObject *context,
                         std::function<void(FileCheckResult)> done)
 {
     checkFileAgainstHash(path, entry.hash(), sharedCrcWorker(), context, std::move(done));
 }
-#endif

@@ -34,6 +34,17 @@ struct FileCrcResult
 // worker, never on the UI loop.
 FileCrcResult computeFileCrc32(const QString &path);
 
+// Verdict on one file of a version against its manifest entry.
+enum class FileVerdict { Intact, Missing, Different, Unreadable };
+struct FileVerification
+{
+    FileVerdict verdict = FileVerdict::Missing;
+    QString error;  // why an existing file could not be read
+};
+// Size first (a file of another size is not read at all), then the CRC-32.
+// Blocking: run it on a worker.
+FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash);
+
 // Result of comparing a file with a manifest entry. An error (the file exists
 // but could not be read) is not a mismatch; callers decide what it means.
 struct FileCheckResult

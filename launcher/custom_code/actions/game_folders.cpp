@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/game_folders.h"
 
-#if __has_include("launcher/app_state.h")
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/platform/folder_opener.h"
@@ -180,5 +179,3 @@ void deleteDirectory(const QString &name, QObject *context, std::function<void(b
             done(ok, ok ? QString() : QStringLiteral("some files could not be removed"));
     }));
 }
-
-#endif

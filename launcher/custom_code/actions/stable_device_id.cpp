@@ -129,7 +129,11 @@ void setHardwareIdentity(HardwareIdentity *source) { g_identity = source; }
 
 std::optional<QString> getUniqueSystemId()
 {
-    return identity().osMachineId();
+    static const QRegularExpression braces(QStringLiteral("[{}]"));
+    auto id = identity().osMachineId();
+    if (id)
+        id->remove(braces);
+    return id;
 }
 
 QString calculateSHA256(const QString &text)

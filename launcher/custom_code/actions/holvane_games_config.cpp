@@ -1,0 +1,64 @@
+#include "launcher/custom_code/actions/holvane_games_config.h"
+
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/quorvin/custom_functions.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+void createConfigFile(const QString &path, const QString &text)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    QSaveFile file(path);
+    if (!QDir().mkpath(parent) || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0
+        || !file.commit()) {
+        logMessage(QStringLiteral("Error creating config file at ") + path + QStringLiteral(": ")
+                   + file.errorString());
+        return;
+    }
+    qInfo().noquote() << "Created config file at: " + path;
+}
+
+void safeDeleteFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        logMessage(QStringLiteral("Error trying to delete file at ") + path + QStringLiteral(": ")
+                   + file.errorString());
+}
+
+} // namespace
+
+void checkHolvaneGamesConfig(const QString &folder)
+{
+    qInfo().noquote() << "checkHolvaneGamesConfig: Start";
+    const QString first = QDir(folder).filePath(QStringLiteral("HolvaneGames.conf"));
+    QString second;
+    const QString localAppData = qEnvironmentVariable("LOCALAPPDATA");
+    if (localAppData.isEmpty())
+        qInfo().noquote() << "LOCALAPPDATA is not set. Skipping LocalAppData path setup.";
+    else
+        second = QDir(localAppData).filePath(QStringLiteral("HolvaneGames/Saved/PersistentDownloadDir/HolvaneGames.conf"));
+
+    const GameServerStruct server = QVAppState::instance()->gameServer;
+    if (!server.serverIp().isEmpty()) {
+        qInfo().noquote() << "checkHolvaneGamesConfig: Creating configs for demo server";
+        const QString text =
+            holvaneGamesConfig(server.serverIp() + QLatin1Char(':') + QString::number(server.serverPort()));
+        createConfigFile(first, text);
+        if (!second.isEmpty())
+            createConfigFile(second, text);
+    } else {
+        qInfo().noquote() << "checkHolvaneGamesConfig: Cleaning up configs (not a demo server)";
+        if (!second.isEmpty())
+            safeDeleteFile(second);
+        safeDeleteFile(first);
+    }
+    qInfo().noquote() << "checkHolvaneGamesConfig: Finished";
+}

@@ -1,0 +1,378 @@
+#include "launcher/custom_code/actions/sync_files.h"
+
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/background_work.h"
+#include "launcher/custom_code/actions/crc32_check.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/holvane_games_config.h"
+#include "launcher/custom_code/actions/sync_marker.h"
+#include "launcher/custom_code/actions/version_manifest.h"
+
+#include <QDebug>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+constexpr int kNetworkTimeoutMs = 10000;
+constexpr int kProgressIntervalMs = 33;
+
+// Generation of the newest run; an older run that sees another number stops.
+quint64 g_latestGeneration = 0;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+} // namespace
+
+struct SyncFilesJob::ScanState
+{
+    QStringList paths;
+    QList<qint64> sizes;
+    QStringList hashes;
+    std::vector<FileVerdict> verdicts;
+    std::atomic<qsizetype> checked{0};
+    std::atomic<bool> stop{false};
+};
+
+SyncFilesJob::SyncFilesJob(const QString &systemName, const QStringList &manifestUrls, QObject *parent)
+    : QObject(parent), m_systemName(systemName), m_urls(manifestUrls), m_worker(new QThreadPool)
+{
+    m_worker->setMaxThreadCount(1);
+    m_pollTimer.setInterval(kProgressIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] {
+        if (m_scan && isStopped())
+            m_scan->stop = true;
+        if (m_scan && !m_scan->paths.isEmpty())
+            publishProgress(double(m_scan->checked.load()) / double(m_scan->paths.size()), false);
+    });
+}
+
+SyncFilesJob::~SyncFilesJob()
+{
+    // The pool waits for the file in hand; the flag keeps it from starting another.
+    if (m_scan)
+        m_scan->stop = true;
+}
+
+bool SyncFilesJob::isStopped()
+{
+    if (!m_cancelled
+        && (!QVAppState::instance()->isSyncInProgress || m_generation != g_latestGeneration))
+        m_cancelled = true;  // latched: a newer run setting the flag again never revives this one
+    return m_cancelled;
+}
+
+void SyncFilesJob::cancel()
+{
+    m_cancelled = true;
+    if (m_scan)
+        m_scan->stop = true;
+}
+
+void SyncFilesJob::start()
+{
+    if (m_state != State::Idle)
+        return;
+    auto *app = QVAppState::instance();
+    m_generation = ++g_latestGeneration;
+    app->isSyncInProgress = true;
+    m_zoneCode = app->device().gameZoneCode();
+    m_rule = VersionFolderRule::current();
+    m_result.state.setSystemName(m_systemName);
+    m_result.state.setGameZoneCode(m_zoneCode);
+
+    QString error;
+    const auto folder = m_rule.versionFolder(m_systemName, &error);
+    if (!folder) {
+        fail(error);
+        return;
+    }
+    m_folder = *folder;
+    m_state = State::Fetching;
+    m_network = new QNetworkAccessManager(this);
+    fetchNext();
+}
+
+void SyncFilesJob::fetchNext()
+{
+    if (isStopped()) {
+        m_result.stopped = true;
+        finish();
+        return;
+    }
+    while (m_nextUrl < m_urls.size()) {
+        const QString url = m_urls.at(m_nextUrl);
+        // A version without a zone manifest passes "" (or a text with "undefined").
+        if (url.trimmed().isEmpty() || url.contains(QLatin1String("undefined"))) {
+            ++m_nextUrl;
+            continue;
+        }
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(kNetworkTimeoutMs);
+        QNetworkReply *reply = m_network->get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status != 200) {
+                const QString why = status ? QStringLiteral("Bad response: %1").arg(status) : reply->errorString();
+                fail(QStringLiteral("The manifest %1 could not be fetched: %2").arg(url, why));
+                return;
+            }
+            const QByteArray body = reply->readAll();
+            m_manifestCrcs << qint64(getCRC32(body));
+            QString error;
+            const auto entries = parseVersionManifest(body, url, &error);
+            if (!entries) {
+                fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, error));
+                return;
+            }
+            m_entries += *entries;
+            ++m_nextUrl;
+            fetchNext();
+        });
+        return;
+    }
+    manifestsFetched();
+}
+
+void SyncFilesJob::manifestsFetched()
+{
+    m_result.state.setManifestsCRC32(m_manifestCrcs);
+    qint64 total = 0;
+    for (const auto &entry : std::as_const(m_entries))
+        total += entry.size();
+    m_result.state.setFilesCount(m_entries.size());
+    m_result.state.setTotalCapacity(total);
+
+    if (m_entries.isEmpty()) {
+        // Nothing listed: synchronised, and the folder is neither made nor looked at.
+        m_result.state.setIsSynchronized(true);
+        m_result.state.setFilesToDownload({});
+        finish();
+        return;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder));
+        return;
+    }
+    checkHolvaneGamesConfig(m_folder);
+
+    m_state = State::Checking;
+    m_scan = std::make_shared<ScanState>();
+    const QDir dir(m_folder);
+    for (const auto &entry : std::as_const(m_entries)) {
+        m_scan->paths << dir.filePath(entry.relativePath());
+        m_scan->sizes << entry.size();
+        m_scan->hashes << entry.hash();
+    }
+
+    const auto marker = readSyncMarker(m_folder);
+    const bool candidate = marker && marker->systemName == m_systemName && marker->gameZoneCode == m_zoneCode
+                           && marker->manifestsCrc32 == m_manifestCrcs;
+    if (!candidate) {
+        startScan();
+        return;
+    }
+    // The marker vouches for the contents; each listed file must still be there with its size.
+    auto scan = m_scan;
+    runInBackground<bool>(m_worker.get(), this, [scan] {
+        for (qsizetype i = 0; i < scan->paths.size(); ++i) {
+            if (scan->stop)
+                return false;
+            const QFileInfo info(scan->paths.at(i));
+            if (!info.isFile() || info.size() != scan->sizes.at(i))
+                return false;
+        }
+        return true;
+    }, std::function<void(bool)>([this](bool hit) { afterMarkerCheck(hit); }));
+}
+
+void SyncFilesJob::afterMarkerCheck(bool hit)
+{
+    if (isStopped()) {
+        m_result.stopped = true;
+        finish();
+        return;
+    }
+    if (!hit) {
+        startScan();
+        return;
+    }
+    qInfo().noquote() << "syncFiles: marker hit — " + m_systemName + "/" + m_zoneCode
+                             + " is already in sync, skipping CRC scan.";
+    m_result.markerHit = true;
+    for (auto &entry : m_entries)
+        entry.setIsDownloaded(true);
+    publishProgress(1.0, true);
+    m_result.state.setIsSynchronized(true);
+    m_result.state.setFilesToDownload({});
+    finish();
+}
+
+void SyncFilesJob::startScan()
+{
+    auto scan = m_scan;
+    scan->verdicts.assign(size_t(scan->paths.size()), FileVerdict::Missing);
+    m_pollTimer.start();
+    runInBackground<bool>(m_worker.get(), this, [scan] {
+        const qsizetype n = scan->paths.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (scan->stop)
+                return false;
+            const FileVerification v = verifyFile(scan->paths.at(i), scan->sizes.at(i), scan->hashes.at(i));
+            scan->verdicts[size_t(i)] = v.verdict;
+            switch (v.verdict) {
+            case FileVerdict::Intact:
+                break;
+            case FileVerdict::Missing:
+                qInfo().noquote() << "File does not exist. Needs to be downloaded.";
+                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                break;
+            case FileVerdict::Different:
+                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                break;
+            case FileVerdict::Unreadable:
+                qWarning().noquote() << "syncFiles: cannot read " + scan->paths.at(i) + ": " + v.error;
+                break;
+            }
+            scan->checked.store(i + 1, std::memory_order_release);
+        }
+        return true;
+    }, std::function<void(bool)>([this](bool) { scanFinished(); }));
+}
+
+void SyncFilesJob::scanFinished()
+{
+    m_pollTimer.stop();
+    const qsizetype n = m_scan->paths.size();
+    const qsizetype checked = m_scan->checked.load();
+    publishProgress(double(checked) / double(n), true);
+    if (checked < n || isStopped()) {
+        m_result.stopped = true;
+        finish();
+        return;
+    }
+    QList<FileManifestStruct> mismatches;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool intact = m_scan->verdicts[size_t(i)] == FileVerdict::Intact;
+        m_entries[i].setIsDownloaded(intact);
+        if (!intact)
+            mismatches << m_entries[i];
+    }
+    m_result.state.setIsSynchronized(mismatches.isEmpty());
+    m_result.state.setFilesToDownload(mismatches);
+    finish();
+}
+
+void SyncFilesJob::publishProgress(double value, bool force)
+{
+    const qint64 now = monotonicMs();
+    if (!force && (value == m_progress || (m_lastPublishMs >= 0 && now - m_lastPublishMs < kProgressIntervalMs)))
+        return;
+    m_progress = value;
+    m_lastPublishMs = now;
+    Q_EMIT progressChanged(value);
+}
+
+void SyncFilesJob::fail(const QString &error)
+{
+    qWarning().noquote() << "syncFiles: " + error;
+    logMessage(QStringLiteral("syncFiles: ") + error);
+    m_result.error = error;
+    finish();
+}
+
+void SyncFilesJob::finish()
+{
+    m_pollTimer.stop();
+    m_state = State::Finished;
+    auto *app = QVAppState::instance();
+    const bool newest = m_generation == g_latestGeneration;
+    m_result.state.setLastCheckTime(QDateTime::currentDateTime());
+    if (m_result.stopped || !m_result.error.isEmpty()) {
+        // Nothing is offered for download from a partial or failed check.
+        m_result.state.setIsSynchronized(false);
+        m_result.state.setFilesToDownload({});
+        if (m_result.stopped && newest && !m_folder.isEmpty() && m_scan) {
+            removeDownloadedVersion(m_systemName, m_zoneCode);
+            deleteSyncMarker(m_folder);
+        }
+    } else if (!m_entries.isEmpty()) {
+        removeDownloadedVersion(m_systemName, m_zoneCode);
+        if (m_result.state.isSynchronized()) {
+            app->downloadedVersions.append(m_result.state);
+            if (!m_result.markerHit)
+                writeSyncMarker(m_folder, m_result.state);
+        } else {
+            deleteSyncMarker(m_folder);
+        }
+    }
+    if (newest)
+        app->isSyncInProgress = false;
+    Q_EMIT finished(m_result);
+}
+
+SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
+                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done)
+{
+    auto *job = new SyncFilesJob(systemName, manifestUrls, context);
+    QObject *receiver = context ? context : job;
+    if (onProgress)
+        QObject::connect(job, &SyncFilesJob::progressChanged, receiver, onProgress);
+    QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
+        job->deleteLater();
+        if (done)
+            done(result);
+    });
+    job->start();
+    return job;
+}
+
+bool updateRelease(const QString &version, bool isSynchronized)
+{
+    auto *app = QVAppState::instance();
+    const auto it = std::find_if(app->versions.begin(), app->versions.end(),
+                                 [&](const VersionStruct &v) { return v.version() == version; });
+    if (it == app->versions.end()) {
+        qWarning().noquote() << "Exception: Release with version " + version + " not found";
+        return false;
+    }
+    it->setIsSynchronized(isSynchronized);
+    const VersionStruct found = *it;
+    app->update([&] {
+        if (app->currentGameVersion().version() == found.version())
+            app->setCurrentGameVersion(found);
+    });
+    return true;
+}
+
+void removeDownloadedVersion(const QString &systemName, const QString &gameZoneCode)
+{
+    auto &held = QVAppState::instance()->downloadedVersions;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held[i].systemName() == systemName && held[i].gameZoneCode() == gameZoneCode) {
+            held.removeAt(i);
+            qInfo().noquote() << QStringLiteral("Removed downloadedVersion at index %1 (%2 / %3)")
+                                     .arg(i)
+                                     .arg(systemName, gameZoneCode);
+            return;
+        }
+    }
+    qInfo().noquote() << "downloadedVersions not found for " + systemName + " / " + gameZoneCode;
+}
