@@ -1,6 +1,5 @@
 #include "launcher/quorvin/custom_functions.h"
 
-#if __has_include("launcher/backend/schema/structs/version_struct.h")
 #include "launcher/backend/schema/structs/version_struct.h"
 
 bool isVersionsViewed(const QList<VersionStruct> &versions, const QStringList &viewedVersions)
@@ -25,4 +24,3 @@ VersionStruct getVersionCopy(const VersionStruct &version)
     copy.setReleaseDate(version.releaseDate());
     return copy;
 }
-#endif
