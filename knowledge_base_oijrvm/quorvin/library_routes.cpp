@@ -1,0 +1,9 @@
+#include "knowledge_base_oijrvm/quorvin/library_routes.h"
+
+#include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
+
+void initializeRoutes()
+{
+    DemoKnowledgeBasePageWidget::routeName = QStringLiteral("knowledge_base_oijrvm.demoKnowledgeBasePage");
+    DemoKnowledgeBasePageWidget::routePath = QStringLiteral("/kb");
+}

@@ -1,0 +1,197 @@
+#include "launcher/custom_code/desktop/auto_updater.h"
+
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/platform/update_installer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <sodium.h>
+
+namespace {
+constexpr int kTransferTimeoutMs = 30000;
+}
+
+QString UpdaterSettings::filePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("updater.json"));
+}
+
+UpdaterSettings UpdaterSettings::load()
+{
+    UpdaterSettings settings;
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return settings;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    settings.publicKey = object.value(QStringLiteral("publicKey")).toString().trimmed();
+    return settings;
+}
+
+bool verifyUpdateSignature(const QByteArray &data, const QString &signatureBase64, const QString &publicKeyBase64,
+                           QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (publicKeyBase64.isEmpty())
+        return fail(QStringLiteral("no public key is configured for updates"));
+    const auto key = QByteArray::fromBase64Encoding(publicKeyBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || key.decoded.size() != crypto_sign_PUBLICKEYBYTES)
+        return fail(QStringLiteral("the update public key is not a base64 Ed25519 key"));
+    const auto signature =
+        QByteArray::fromBase64Encoding(signatureBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || signature.decoded.size() != crypto_sign_BYTES)
+        return fail(QStringLiteral("the update has no valid signature"));
+    if (sodium_init() < 0)
+        return fail(QStringLiteral("the signature library could not start"));
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.decoded.constData()),
+                                    reinterpret_cast<const unsigned char *>(data.constData()),
+                                    static_cast<unsigned long long>(data.size()),
+                                    reinterpret_cast<const unsigned char *>(key.decoded.constData()))
+        != 0)
+        return fail(QStringLiteral("the update's signature does not match"));
+    return true;
+}
+
+AutoUpdater::AutoUpdater(const QString &currentVersion, QObject *parent)
+    : QObject(parent), m_currentVersion(currentVersion), m_network(new QNetworkAccessManager(this))
+{
+    m_network->setTransferTimeout(kTransferTimeoutMs);
+    connect(&m_schedule, &QTimer::timeout, this, [this] { checkForUpdates(true); });
+}
+
+AutoUpdater::~AutoUpdater() = default;
+
+bool AutoUpdater::setFeedURL(const QString &url, QString *error)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (url.trimmed().isEmpty() || !parsed.isValid()
+        || (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http"))) {
+        if (error)
+            *error = url.trimmed().isEmpty() ? QStringLiteral("no feed URL is configured")
+                                             : QStringLiteral("the feed URL is not an http(s) URL: %1").arg(url);
+        return false;
+    }
+    m_feedUrl = parsed;
+    return true;
+}
+
+void AutoUpdater::setScheduledCheckInterval(int seconds)
+{
+    m_interval = seconds;
+    if (seconds > 0)
+        m_schedule.start(seconds * 1000);
+    else
+        m_schedule.stop();
+}
+
+void AutoUpdater::checkForUpdates(bool inBackground)
+{
+    if (m_feedUrl.isEmpty()) {
+        finish({UpdateCheckResult::Status::Failed, m_currentVersion, {}, QStringLiteral("no feed URL is configured")},
+               inBackground);
+        return;
+    }
+    QNetworkRequest request(m_feedUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, inBackground] {
+        reply->deleteLater();
+        UpdateCheckResult result;
+        result.currentVersion = m_currentVersion;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError) {
+            result.error = reply->errorString();
+        } else if (status != 200) {
+            result.error = QStringLiteral("the feed answered HTTP %1").arg(status);
+        } else if (const std::optional<Appcast> appcast = parseAppcast(reply->readAll(), &result.error)) {
+            result.newest = appcast->newest();
+            result.status = compareVersions(result.newest->version, m_currentVersion) > 0
+                                ? UpdateCheckResult::Status::UpdateAvailable
+                                : UpdateCheckResult::Status::UpToDate;
+        }
+        finish(result, inBackground);
+    });
+}
+
+QString AutoUpdater::describe(const UpdateCheckResult &result)
+{
+    switch (result.status) {
+    case UpdateCheckResult::Status::UpdateAvailable:
+        return QStringLiteral("Version %1 is available (this is %2).")
+            .arg(result.newest->displayVersion, result.currentVersion);
+    case UpdateCheckResult::Status::UpToDate:
+        return QStringLiteral("The launcher is up to date (version %1).").arg(result.currentVersion);
+    case UpdateCheckResult::Status::Failed:
+        break;
+    }
+    return QStringLiteral("Failed to check updates: %1").arg(result.error);
+}
+
+void AutoUpdater::finish(UpdateCheckResult result, bool inBackground)
+{
+    if (result.status == UpdateCheckResult::Status::Failed)
+        qWarning().noquote() << QStringLiteral("Failed to check updates: ") + result.error;
+    else
+        qInfo().noquote() << describe(result);
+    emit checkFinished(result, inBackground);
+    if (inBackground)
+        return;
+    if (m_reporter)
+        m_reporter(result);
+    else
+        reportToOperator(result);
+}
+
+void AutoUpdater::reportToOperator(const UpdateCheckResult &result)
+{
+    const QString title = QStringLiteral("Check updates");
+    const bool installable = result.status == UpdateCheckResult::Status::UpdateAvailable
+                             && UpdateInstaller::instance().canInstall() && !m_publicKey.isEmpty()
+                             && !result.newest->edSignature.isEmpty();
+    if (!installable) {
+        showOkPlatformAlert(title, describe(result));
+        return;
+    }
+    if (showOkCancelDialogue(title, describe(result) + QStringLiteral("\nInstall it now?")))
+        install(*result.newest);
+}
+
+void AutoUpdater::install(const AppcastItem &item)
+{
+    QNetworkReply *reply = m_network->get(QNetworkRequest(item.url));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, item] {
+        reply->deleteLater();
+        const QString title = QStringLiteral("Check updates");
+        if (reply->error() != QNetworkReply::NoError) {
+            showOkPlatformAlert(title, QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
+            return;
+        }
+        const QByteArray data = reply->readAll();
+        QString error;
+        // Nothing downloaded runs unless the feed's key signed exactly these bytes.
+        if (!verifyUpdateSignature(data, item.edSignature, m_publicKey, &error)) {
+            showOkPlatformAlert(title, QStringLiteral("The update was not installed: %1").arg(error));
+            return;
+        }
+        const QString name = QFileInfo(item.url.path()).fileName();
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                 .filePath(name.isEmpty() ? QStringLiteral("launcher-update.exe") : name);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+            showOkPlatformAlert(title, QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+            return;
+        }
+        if (!UpdateInstaller::instance().runInstaller(path, &error))
+            showOkPlatformAlert(title, QStringLiteral("The update was not installed: %1").arg(error));
+    });
+}

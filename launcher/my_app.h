@@ -1,0 +1,37 @@
+#pragma once
+// The root of the launcher's screens: the one frameless main window, the
+// page host the router fills, and the one-second splash phase.
+#include <QWidget>
+
+class QVRouter;
+
+class MyApp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MyApp(QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    // The root above `context` (its window), null outside the launcher's window.
+    static MyApp *of(const QWidget *context);
+
+    QVRouter *router() const { return m_router; }
+    QWidget *pageHost() const { return m_pageHost; }
+    // Closing the window ends the launcher; tests turn that off.
+    void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void scheduleScreenshot();
+
+    QWidget *m_pageHost = nullptr;
+    QVRouter *m_router = nullptr;
+    bool m_quitOnClose = true;
+    bool m_screenshotScheduled = false;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The model of the news page: its transient state.
+#include "launcher/quorvin/quorvin_model.h"
+
+class NewsPageModel : public QuorvinModel
+{
+public:
+    void initState(QWidget *context) override { Q_UNUSED(context); }
+    void dispose() override {}
+};

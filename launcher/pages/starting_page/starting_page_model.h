@@ -1,0 +1,10 @@
+#pragma once
+// The model of the starting page: its transient state.
+#include "launcher/quorvin/quorvin_model.h"
+
+class StartingPageModel : public QuorvinModel
+{
+public:
+    void initState(QWidget *context) override { Q_UNUSED(context); }
+    void dispose() override {}
+};
