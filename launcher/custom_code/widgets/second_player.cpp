@@ -1,0 +1,172 @@
+#include "launcher/custom_code/widgets/second_player.h"
+
+#include "launcher/custom_code/widgets/loading_indicator.h"
+#include "launcher/quorvin/safe_web_page.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <cmath>
+
+QString SecondPlayer::autoplayScript()
+{
+    return QStringLiteral(R"JS((function () {
+  function tryPlay() {
+    var v = document.querySelector('video');
+    if (!v) return;
+    v.loop = true;
+    if (!v.dataset.holvaneLoopBound) {
+      v.dataset.holvaneLoopBound = '1';
+      v.addEventListener('ended', function () {
+        try {
+          v.currentTime = 0;
+          var again = v.play();
+          if (again && typeof again.catch === 'function') again.catch(function () {});
+        } catch (e) {}
+      });
+    }
+    try {
+      var p = v.play();
+      if (p && typeof p.catch === 'function') p.catch(function () {});
+    } catch (e) {}
+  }
+  tryPlay();
+  document.addEventListener('DOMContentLoaded', tryPlay);
+  window.addEventListener('load', tryPlay);
+})();)JS");
+}
+
+QString SecondPlayer::volumeScript(double volume)
+{
+    const double v = std::isfinite(volume) ? std::clamp(volume, 0.0, 100.0) : 0.0;
+    // QString::number ignores the locale: 0.4, never 0,4.
+    return QStringLiteral("if(document.querySelector('video')) { document.querySelector('video').volume = ")
+           + QString::number(v / 100.0, 'g', 12) + QStringLiteral("; }");
+}
+
+SecondPlayer::SecondPlayer(Params params, QWidget *parent)
+    : QWidget(parent), m_params(std::move(params)), m_stack(new QStackedLayout(this)),
+      m_spinner(new LoadingIndicator(40, m_params.loadingColor, 3))
+{
+    auto *spinnerBox = new QWidget;
+    auto *l = new QVBoxLayout(spinnerBox);
+    l->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_stack->addWidget(spinnerBox);
+    start();
+}
+
+SecondPlayer::~SecondPlayer()
+{
+    dispose();
+}
+
+QVSafeWebPage *SecondPlayer::page() const
+{
+    return m_view ? qobject_cast<QVSafeWebPage *>(m_view->page()) : nullptr;
+}
+
+void SecondPlayer::start()
+{
+    // 1. The view and its page; the page's video may start without a gesture.
+    m_view = new QWebEngineView;
+    auto *page = new QVSafeWebPage(m_view, /*mediaNeedsGesture=*/false);
+    m_view->setPage(page);
+    m_stack->addWidget(m_view);
+
+    // 2. The autoplay script at the creation of every document.
+    QWebEngineScript script;
+    m_scriptId = QStringLiteral("holvane-autoplay-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    script.setName(m_scriptId);
+    script.setSourceCode(autoplayScript());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+
+    // 3. After every completed navigation: the volume, then autoplay.
+    m_loadConnection = connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok || !page())
+            return;
+        applyVolume();
+        page()->runJavaScript(autoplayScript());
+        emit navigationCompleted();
+    });
+
+    // 4., 5. Background; pop-ups are refused by the page itself.
+    page->setBackgroundColor(m_params.backgroundColor);
+
+    // 6. Load the address.
+    if (!page->loadAddress(QUrl(m_params.videoUrl))) {
+        fail(QStringLiteral("unsupported-address"),
+             QStringLiteral("Only http and https video addresses are played: ") + m_params.videoUrl);
+        return;
+    }
+
+    // 7. Volume and autoplay on the current document; 8. show the page.
+    applyVolume();
+    page->runJavaScript(autoplayScript());
+    m_ready = true;
+    m_stack->setCurrentWidget(m_view);
+    emit started();
+}
+
+void SecondPlayer::fail(const QString &code, const QString &message)
+{
+    qWarning().noquote() << "Video player start failed:" << code << message;
+    emit startFailed(code, message);
+    QPointer<SecondPlayer> self(this);
+    QTimer::singleShot(0, this, [self, code, message] {
+        if (!self)
+            return;
+        auto *box = new QMessageBox(self->window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(QStringLiteral("Error"));
+        box->setTextFormat(Qt::PlainText); // the address came from outside
+        box->setText(QStringLiteral("Code: ") + code + QLatin1Char('\n') + QStringLiteral("Message: ") + message);
+        box->addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+        box->open();
+    });
+}
+
+void SecondPlayer::applyVolume()
+{
+    if (page())
+        page()->runJavaScript(volumeScript(m_params.volume));
+}
+
+void SecondPlayer::setParams(const Params &params)
+{
+    const bool volumeChanged = params.volume != m_params.volume;
+    // The address and the colours of a running player stay as they were.
+    m_params.volume = params.volume;
+    if (volumeChanged && m_ready)
+        applyVolume();
+}
+
+void SecondPlayer::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    disconnect(m_loadConnection);
+    if (QVSafeWebPage *p = page()) {
+        if (m_params.removeScriptOnDispose && !m_scriptId.isEmpty()) {
+            for (const QWebEngineScript &s : p->scripts().find(m_scriptId))
+                p->scripts().remove(s);
+        }
+    }
+    if (m_view) {
+        m_stack->removeWidget(m_view);
+        m_view->hide();
+        m_view->setParent(nullptr);
+        m_view->deleteLater();
+    }
+    m_ready = false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// A video page in the embedded web view whose first video element is driven
+// by script: it plays without a user gesture, loops, and has the app's
+// volume. Only http and https addresses are loaded.
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+class QVSafeWebPage;
+#include <QWebEngineView>
+class LoadingIndicator;
+
+class SecondPlayer : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Params
+    {
+        QString videoUrl;
+        QColor backgroundColor = Qt::black;
+        QColor loadingColor = QColor::fromRgba(0xFFE81134);
+        double volume = 0; // 0..100
+        bool removeScriptOnDispose = false;
+    };
+
+    explicit SecondPlayer(Params params, QWidget *parent = nullptr);
+    ~SecondPlayer() override;
+
+    // Rebuild with new parameters: only a new volume is applied.
+    void setParams(const Params &params);
+    const Params &params() const { return m_params; }
+
+    // The script registered at document creation and run after each load.
+    static QString autoplayScript();
+    // Sets the first video's volume; the value is clamped to 0..100 and
+    // written as a plain decimal number whatever the locale.
+    static QString volumeScript(double volume);
+
+    bool isReady() const { return m_ready; }
+    QWebEngineView *view() const { return m_view; }
+    QVSafeWebPage *page() const;
+    QString scriptId() const { return m_scriptId; }
+    // Unregisters the script when asked to and releases the view (deferred).
+    void dispose();
+
+signals:
+    // The start sequence ran to its end.
+    void started();
+    // A navigation of the view completed and the scripts were sent.
+    void navigationCompleted();
+    void startFailed(const QString &code, const QString &message);
+
+private:
+    void start();
+    void fail(const QString &code, const QString &message);
+    void applyVolume();
+
+    Params m_params;
+    QStackedLayout *m_stack;
+    LoadingIndicator *m_spinner;
+    QPointer<QWebEngineView> m_view;
+    QMetaObject::Connection m_loadConnection;
+    QString m_scriptId;
+    bool m_ready = false;
+    bool m_disposed = false;
+};

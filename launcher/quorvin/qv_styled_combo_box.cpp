@@ -1,0 +1,105 @@
+#include "launcher/quorvin/qv_styled_combo_box.h"
+
+#include "launcher/quorvin/qv_button_widget.h"
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+QSize QVComboItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(m_look.itemHeight);
+    return s;
+}
+
+void QVComboItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    painter->save();
+    painter->fillRect(option.rect, m_look.fillColor);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
+        QColor overlay = m_look.textStyle.color.value_or(QColor(Qt::white));
+        overlay.setAlphaF(0.08);
+        painter->fillRect(option.rect, overlay);
+    }
+    const QRectF r = QRectF(option.rect).marginsRemoved(
+        QMarginsF(m_look.itemMargin.left(), 0, m_look.itemMargin.right(), 0));
+    painter->setFont(m_look.textStyle.font());
+    painter->setPen(m_look.textStyle.textColor());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetricsF(painter->font()).elidedText(text, Qt::ElideRight, r.width()));
+    painter->restore();
+}
+
+QVStyledComboBox::QVStyledComboBox(QWidget *parent)
+    : QComboBox(parent), m_delegate(new QVComboItemDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setFocusPolicy(Qt::StrongFocus);
+    setLook(m_look);
+}
+
+void QVStyledComboBox::setLook(const QVComboLook &look)
+{
+    m_look = look;
+    m_delegate->setLook(look);
+    setFont(look.textStyle.font());
+    // The open menu: the box's fill, its own small corner radius, no padding.
+    view()->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; border: none; "
+                                         "border-radius: %2px; padding: 0px; outline: 0; }")
+                              .arg(look.fillColor.name(QColor::HexArgb))
+                              .arg(look.menuRadius));
+    update();
+}
+
+void QVStyledComboBox::setHint(const QString &hint)
+{
+    m_hint = hint;
+    setPlaceholderText(hint);
+    update();
+}
+
+QString QVStyledComboBox::shownText() const
+{
+    return currentIndex() >= 0 ? itemText(currentIndex()) : m_hint;
+}
+
+void QVStyledComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    setFocus(Qt::PopupFocusReason); // the box keeps the focus after a choice or a dismissal
+}
+
+void QVStyledComboBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    const double bw = m_look.borderWidth;
+    const QPainterPath shape = roundedPath(r, QVCornerRadii::all(m_look.borderRadius));
+    p.fillPath(shape, m_look.fillColor);
+    if (bw > 0 && m_look.borderColor.alpha() > 0) {
+        p.setPen(QPen(m_look.borderColor, bw));
+        p.drawPath(roundedPath(r.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2),
+                               QVCornerRadii::all(m_look.borderRadius)));
+    }
+    const QRectF inner = r.marginsRemoved(m_look.margin);
+    const double arrowSide = 24;
+    QRectF arrowRect(inner.right() - arrowSide, r.center().y() - arrowSide / 2, arrowSide, arrowSide);
+    if (!m_look.arrow.isNull()) {
+        QVIcon arrow = m_look.arrow;
+        arrow.size = arrowSide;
+        arrow.paint(&p, arrowRect, arrow.color.value_or(QColor::fromRgba(0xFF95A1AC)));
+    }
+    QRectF textRect = inner;
+    textRect.setRight(arrowRect.left() - 4);
+    p.setFont(m_look.textStyle.font());
+    p.setPen(m_look.textStyle.textColor());
+    const QString text = shownText();
+    const Qt::Alignment align = (m_look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    p.drawText(textRect, int(align) | Qt::TextSingleLine,
+               QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, textRect.width()));
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Model of the card frame; it holds nothing of its own.
+#include "launcher/quorvin/quorvin_model.h"
+
+class BorderWidget2Model : public QuorvinModel
+{
+};

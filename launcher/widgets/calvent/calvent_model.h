@@ -1,0 +1,7 @@
+#pragma once
+// Model of the studio credit line; it holds nothing of its own.
+#include "launcher/quorvin/quorvin_model.h"
+
+class CalventModel : public QuorvinModel
+{
+};

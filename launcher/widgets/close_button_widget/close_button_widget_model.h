@@ -1,0 +1,7 @@
+#pragma once
+// Model of the dialog close button; it holds nothing of its own.
+#include "launcher/quorvin/quorvin_model.h"
+
+class CloseButtonWidgetModel : public QuorvinModel
+{
+};

@@ -1,0 +1,36 @@
+#include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
+
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+
+CloseButtonWidgetWidget::CloseButtonWidgetWidget(QVAsyncCallback onTap, double opacity, QWidget *parent)
+    : QWidget(parent), m_opacity(opacity)
+{
+    m_model = createModel<CloseButtonWidgetModel>(this);
+    const auto theme = QuorvinTheme::of(this);
+    QuorvinIconButton::Params p;
+    p.icon = QVIcon::material(0xe5c9, 24, theme.george); // cancel
+    p.borderRadius = 20;
+    p.buttonSize = 40;
+    p.hoverIconColor = QColor(Qt::white);
+    p.showLoadingIndicator = false;
+    p.onPressed = std::move(onTap);
+    m_button = new QuorvinIconButton(std::move(p), this);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_button, 0, Qt::AlignCenter);
+    if (opacity < 1) {
+        auto *effect = new QGraphicsOpacityEffect(m_button);
+        effect->setOpacity(qBound(0.0, opacity, 1.0));
+        m_button->setGraphicsEffect(effect);
+    }
+}
+
+CloseButtonWidgetWidget::~CloseButtonWidgetWidget()
+{
+    m_model->maybeDispose();
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Model of the empty-list placeholder; it holds nothing of its own.
+#include "launcher/quorvin/quorvin_model.h"
+
+class EmptyListWidgetModel : public QuorvinModel
+{
+};

@@ -1,0 +1,7 @@
+#pragma once
+// Model of the game picture; it holds nothing of its own.
+#include "launcher/quorvin/quorvin_model.h"
+
+class ImageWidgetModel : public QuorvinModel
+{
+};

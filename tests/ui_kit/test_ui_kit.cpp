@@ -1,0 +1,914 @@
+// The UI kit's widgets under the offscreen platform: sizes, colours and
+// texts at a few pixels, animations driven to set times, the buttons' busy
+// guard, the drop-downs, the Markdown view and the shared components.
+#include "ui_kit_test_helpers.h"
+
+#include "launcher/custom_code/widgets/colored_markdown_widget.h"
+#include "launcher/custom_code/widgets/gray_colored_image.h"
+#include "launcher/custom_code/widgets/loading_indicator.h"
+#include "launcher/custom_code/widgets/rainbow_animated_widget.h"
+#include "launcher/quorvin/auto_size_text.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/network_image_view.h"
+#include "launcher/quorvin/quorvin_animations.h"
+#include "launcher/quorvin/quorvin_drop_down.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/quorvin_language_selector.h"
+#include "launcher/quorvin/quorvin_util.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/border_widget2/border_widget2_widget.h"
+#include "launcher/widgets/calvent/calvent_widget.h"
+#include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
+#include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
+#include "launcher/widgets/image_widget/image_widget_widget.h"
+#include "launcher/widgets/start_business_text/start_business_text_widget.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QHttpServer>
+#include <QLabel>
+#include <QNetworkDiskCache>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QtTest>
+#include <stdexcept>
+
+using namespace uikit;
+
+namespace {
+
+// A plain coloured box as the child of the effect widgets.
+QWidget *solidBox(QColor color, QSize size = {140, 60})
+{
+    auto *w = new QWidget;
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+    w->setFixedSize(size);
+    return w;
+}
+
+QVButtonOptions redOptions(std::optional<double> width = 120)
+{
+    QVButtonOptions o;
+    o.textStyle = QuorvinTheme::of().titleSmall();
+    o.height = 44;
+    o.width = width;
+    o.padding = QMarginsF(8, 0, 8, 0);
+    o.color = QColor::fromRgba(0xFFE81134);
+    o.borderRadius = QVCornerRadii::all(8);
+    return o;
+}
+
+// A container with a dark background, so effects can be grabbed on it.
+struct Stage
+{
+    QWidget root;
+    explicit Stage(QWidget *child, QColor background = QColor(0, 0, 0))
+    {
+        root.setAutoFillBackground(true);
+        QPalette p = root.palette();
+        p.setColor(QPalette::Window, background);
+        root.setPalette(p);
+        auto *l = new QVBoxLayout(&root);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(child);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+    }
+};
+
+} // namespace
+
+class TestUiKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void buttonColours_data();
+    void buttonColours();
+    void buttonLabelShrinksThenEllipsis_data();
+    void buttonLabelShrinksThenEllipsis();
+    void buttonPressGuard_data();
+    void buttonPressGuard();
+    void contentSizedButtonKeepsWidthWhileBusy();
+    void throwingHandlerIsCaught();
+    void iconOnlyLayoutForZeroFontSize();
+    void iconButtonGuardAndSpinner_data();
+    void iconButtonGuardAndSpinner();
+    void iconButtonRebuildUpdatesIcon();
+
+    void fadeAtSetTimes_data();
+    void fadeAtSetTimes();
+    void animationStartsWhenFirstShown();
+    void shimmerPresetAndLiveColour();
+    void moveRotateScaleTransforms();
+
+    void loadingIndicator();
+    void rainbowSlides();
+    void grayImage();
+    void markdownStyles();
+    void markdownRefusesRawHtmlAndOpensNoLinks();
+
+    void dropDownHintAndPicks();
+    void dropDownLabels();
+    void languagePickerOrderAndCodes();
+
+    void closeButton();
+    void closeButtonTakesLentModel();
+    void emptyListText();
+    void cardFrame();
+    void startBusinessText_data();
+    void startBusinessText();
+    void calventOpensStudioSite();
+    void networkImageLoadsAndCaches();
+    void networkImageRefusesOtherAddresses_data();
+    void networkImageRefusesOtherAddresses();
+
+private:
+    QList<QUrl> m_opened;
+};
+
+void TestUiKit::initTestCase()
+{
+    QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
+    QVLocalizations::initialize();
+    setUrlOpenerForTesting([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+}
+
+// --- buttons ------------------------------------------------------------------
+
+void TestUiKit::buttonColours_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<std::optional<QColor>>("disabledColor");
+    QTest::addColumn<std::optional<QColor>>("disabledTextColor");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("label");
+
+    const QColor red = QColor::fromRgba(0xFFE81134);
+    const QColor grey = QColor::fromRgba(0xFF262D34);
+    const QColor muted = QColor::fromRgba(0xFF95A1AC);
+    QTest::newRow("enabled") << true << std::optional<QColor>(grey) << std::optional<QColor>(muted)
+                             << red << QColor(Qt::white);
+    QTest::newRow("disabled with colours") << false << std::optional<QColor>(grey)
+                                           << std::optional<QColor>(muted) << grey << muted;
+    QTest::newRow("disabled without colours") << false << std::optional<QColor>()
+                                              << std::optional<QColor>() << red << QColor(Qt::white);
+}
+
+void TestUiKit::buttonColours()
+{
+    QFETCH(bool, enabled);
+    QFETCH(std::optional<QColor>, disabledColor);
+    QFETCH(std::optional<QColor>, disabledTextColor);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, label);
+
+    QVButtonOptions o = redOptions();
+    o.disabledColor = disabledColor;
+    o.disabledTextColor = disabledTextColor;
+    int presses = 0;
+    QVAsyncCallback handler = enabled ? QVAsyncCallback([&] { ++presses; }) : QVAsyncCallback();
+    QVButtonWidget button(QStringLiteral("Start"), o, handler);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QCOMPARE(button.size(), QSize(120, 44));
+
+    const QImage img = grabImage(&button);
+    QV_COMPARE_COLOR(img.pixelColor(4, 22), fill, 6);
+    QCOMPARE(button.label()->color(), label);
+    QCOMPARE(button.label()->displayedText(), QStringLiteral("Start"));
+
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    QCOMPARE(presses, enabled ? 1 : 0);
+}
+
+void TestUiKit::buttonLabelShrinksThenEllipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expectation");
+    QTest::newRow("fits") << QStringLiteral("OK") << QStringLiteral("full");
+    QTest::newRow("shrinks") << QStringLiteral("Install games") << QStringLiteral("smaller");
+    QTest::newRow("cut") << QStringLiteral("Install games on the device right now please")
+                         << QStringLiteral("ellipsis");
+}
+
+void TestUiKit::buttonLabelShrinksThenEllipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expectation);
+    QVButtonOptions o = redOptions(140);
+    o.textStyle.fontSize = 20;
+    QVButtonWidget button(text, o, [] {});
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+    AutoSizeText *label = button.label();
+    QVERIFY(label->width() <= 140 - 16);
+    const int size = label->fittedPixelSize();
+    if (expectation == QLatin1String("full")) {
+        QCOMPARE(size, 20);
+        QCOMPARE(label->displayedText(), text);
+    } else if (expectation == QLatin1String("smaller")) {
+        QVERIFY2(size < 20 && size >= 12, qPrintable(QString::number(size)));
+        QCOMPARE(label->displayedText(), text);
+    } else {
+        QCOMPARE(size, 12);
+        QVERIFY(label->displayedText().endsWith(QChar(0x2026)));
+        QVERIFY(label->displayedText().size() < text.size());
+    }
+}
+
+void TestUiKit::buttonPressGuard_data()
+{
+    QTest::addColumn<bool>("showLoadingIndicator");
+    QTest::addColumn<int>("expectedCalls");
+    QTest::newRow("spinner: second press ignored") << true << 1;
+    QTest::newRow("no spinner: both run") << false << 2;
+}
+
+void TestUiKit::buttonPressGuard()
+{
+    QFETCH(bool, showLoadingIndicator);
+    QFETCH(int, expectedCalls);
+
+    int calls = 0;
+    QList<QVAsyncCallback::Done> pending;
+    QVButtonWidget button(QStringLiteral("Sync"), redOptions(),
+                          QVAsyncCallback([&](QVAsyncCallback::Done done) {
+                              ++calls;
+                              pending << done;
+                          }),
+                          std::nullopt, showLoadingIndicator);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    QCOMPARE(button.isLoading(), showLoadingIndicator);
+    QCOMPARE(button.spinner()->isVisible(), showLoadingIndicator);
+    QCOMPARE(button.label()->isVisible(), !showLoadingIndicator);
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    QCOMPARE(calls, expectedCalls);
+
+    for (const auto &done : pending)
+        done();
+    QVERIFY(!button.isLoading());
+    QVERIFY(button.label()->isVisible());
+    button.press();
+    QCOMPARE(calls, expectedCalls + 1);
+}
+
+void TestUiKit::contentSizedButtonKeepsWidthWhileBusy()
+{
+    QVAsyncCallback::Done pending;
+    QVButtonWidget button(QStringLiteral("Download 12 files"), redOptions(std::nullopt),
+                          QVAsyncCallback([&](QVAsyncCallback::Done done) { pending = done; }));
+    QWidget holder;
+    auto *l = new QHBoxLayout(&holder);
+    button.setParent(&holder);
+    l->addWidget(&button);
+    l->addStretch();
+    holder.resize(500, 60);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    const int idleWidth = button.width();
+    QVERIFY(idleWidth > 60);
+
+    button.press();
+    QVERIFY(button.isLoading());
+    QCoreApplication::processEvents();
+    holder.layout()->activate();
+    QCOMPARE(button.width(), idleWidth);
+    QCOMPARE(button.spinner()->size(), QSize(23, 23));
+    pending();
+    button.setParent(nullptr);
+}
+
+void TestUiKit::throwingHandlerIsCaught()
+{
+    int calls = 0;
+    bool throwOther = false;
+    QVButtonWidget button(QStringLiteral("Start"), redOptions(), [&] {
+        ++calls;
+        if (throwOther)
+            throw 42;
+        throw std::runtime_error("boom");
+    });
+    button.press();
+    QVERIFY(!button.isLoading());
+    throwOther = true;
+    button.press();
+    QVERIFY(!button.isLoading());
+    QCOMPARE(calls, 2);
+
+    // The icon button frees itself the same way.
+    QuorvinIconButton::Params p;
+    p.icon = QVIcon::material(0xe5c9, 24, Qt::gray);
+    p.onPressed = QVAsyncCallback([&](QVAsyncCallback::Done) { throw std::logic_error("late"); });
+    QuorvinIconButton icon(p);
+    icon.press();
+    QVERIFY(!icon.isLoading());
+}
+
+void TestUiKit::iconOnlyLayoutForZeroFontSize()
+{
+    QVButtonOptions o = redOptions(44);
+    o.textStyle.fontSize = 0;
+    QVButtonWidget withIcon(QStringLiteral("hidden"), o, [] {}, QVIcon::material(0xe5d5, 20));
+    withIcon.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&withIcon));
+    QVERIFY(!withIcon.text().has_value());
+    QVERIFY(withIcon.iconWidget()->isVisible());
+    QVERIFY(!withIcon.label()->isVisible());
+
+    QVButtonWidget noIcon(QStringLiteral("hidden"), o, [] {});
+    noIcon.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&noIcon));
+    QVERIFY(noIcon.label()->isVisible());
+    QCOMPARE(noIcon.label()->text(), QString());
+}
+
+void TestUiKit::iconButtonGuardAndSpinner_data()
+{
+    QTest::addColumn<bool>("showLoadingIndicator");
+    QTest::newRow("with spinner") << true;
+    QTest::newRow("without spinner") << false;
+}
+
+void TestUiKit::iconButtonGuardAndSpinner()
+{
+    QFETCH(bool, showLoadingIndicator);
+    int calls = 0;
+    QVAsyncCallback::Done pending;
+    QuorvinIconButton::Params p;
+    p.icon = QVIcon::material(0xe5d5, 24, QColor::fromRgba(0xFF8D8D8D));
+    p.showLoadingIndicator = showLoadingIndicator;
+    p.onPressed = QVAsyncCallback([&](QVAsyncCallback::Done done) {
+        ++calls;
+        pending = done;
+    });
+    QuorvinIconButton button(p);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QCOMPARE(button.size(), QSize(40, 40));
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    button.press();
+    QCOMPARE(calls, 1);
+    QCOMPARE(button.spinner()->isVisible(), showLoadingIndicator);
+    QCOMPARE(button.testAttribute(Qt::WA_TransparentForMouseEvents), showLoadingIndicator);
+    pending();
+    QVERIFY(!button.isLoading());
+    QVERIFY(!button.spinner()->isVisible());
+    button.press();
+    QCOMPARE(calls, 2);
+}
+
+void TestUiKit::iconButtonRebuildUpdatesIcon()
+{
+    QuorvinIconButton::Params p;
+    p.icon = QVIcon::fontAwesomeSolid(0xf021, 20, QColor(Qt::red));
+    p.hoverIconColor = QColor(Qt::white);
+    p.showLoadingIndicator = true;
+    p.onPressed = QVAsyncCallback([](QVAsyncCallback::Done) {});
+    QuorvinIconButton button(p);
+    QCOMPARE(button.iconSize(), std::optional<double>(20));
+    QCOMPARE(button.iconColor(), std::optional<QColor>(QColor(Qt::red)));
+    QVERIFY(button.effectiveIcon().fontAwesome);
+    QVERIFY(!button.effectiveIcon().color);
+    QCOMPARE(button.currentIconColor(), QColor(Qt::red));
+
+    p.icon = QVIcon::material(0xe5d5, 30, QColor(Qt::green));
+    button.setParams(p);
+    QCOMPARE(button.iconSize(), std::optional<double>(30));
+    QCOMPARE(button.iconColor(), std::optional<QColor>(QColor(Qt::green)));
+    button.press();
+    QCOMPARE(button.spinner()->size(), QSize(30, 30));
+    QCOMPARE(button.spinner()->color(), QColor(Qt::green));
+}
+
+// --- page-load animations -------------------------------------------------------
+
+void TestUiKit::fadeAtSetTimes_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<int>("time");
+    QTest::addColumn<double>("opacity");
+    // Linear 1000 ms fade, so the opacity is the time's fraction.
+    QTest::newRow("once, middle") << false << false << 500 << 0.5;
+    QTest::newRow("once, end stays") << false << false << 1000 << 1.0;
+    QTest::newRow("reverse only, back") << false << true << 1500 << 0.5;
+    QTest::newRow("reverse only, done") << false << true << 2000 << 0.0;
+    QTest::newRow("loop, second turn") << true << false << 1250 << 0.25;
+    QTest::newRow("loop reverse, going back") << true << true << 1750 << 0.25;
+    QTest::newRow("loop reverse, next turn") << true << true << 2250 << 0.25;
+}
+
+void TestUiKit::fadeAtSetTimes()
+{
+    QFETCH(bool, loop);
+    QFETCH(bool, reverse);
+    QFETCH(int, time);
+    QFETCH(double, opacity);
+
+    QWidget *box = solidBox(Qt::white, {60, 40});
+    AnimationInfo info(
+        [] { return QList<AnimationEffect>{AnimationEffect::fade(0, 1000, QEasingCurve::Linear)}; },
+        loop, reverse);
+    Stage stage(animateOnPageLoad(box, info));
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    QVERIFY(effect);
+    effect->animation()->stop();
+    effect->animation()->setCurrentTime(time);
+    QVERIFY(qAbs(effect->currentOpacity() - opacity) < 0.01);
+
+    // The painted box is the white at that opacity over black.
+    const QImage img = grabImage(&stage.root);
+    const int v = qRound(255 * opacity);
+    QV_COMPARE_COLOR(img.pixelColor(30, 20), QColor(v, v, v), 6);
+}
+
+void TestUiKit::animationStartsWhenFirstShown()
+{
+    QWidget root;
+    auto *l = new QVBoxLayout(&root);
+    QWidget *box = solidBox(Qt::white, {40, 40});
+    l->addWidget(animateOnPageLoad(box, pulsingFadeAnimation()));
+    box->hide();
+    root.show();
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    QVERIFY(!effect->hasStarted());
+    QCOMPARE(effect->animation()->state(), QAbstractAnimation::Stopped);
+    box->show();
+    QVERIFY(effect->hasStarted());
+    QCOMPARE(effect->animation()->state(), QAbstractAnimation::Running);
+    QCOMPARE(effect->animation()->loopCount(), -1);
+    QCOMPARE(effect->cycleMs(), 1000);
+}
+
+void TestUiKit::shimmerPresetAndLiveColour()
+{
+    QColor band = QColor::fromRgba(0x80FFFFFF);
+    const QColor base = QColor::fromRgba(0xFFE81134);
+    QWidget *box = solidBox(base, {120, 40});
+    Stage stage(animateOnPageLoad(box, buttonShimmerAnimation([&band] { return band; })));
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    QCOMPARE(effect->cycleMs(), 5600);
+    QCOMPARE(effect->animation()->loopCount(), -1);
+    effect->animation()->stop();
+
+    const auto centre = [&] { return grabImage(&stage.root).pixelColor(60, 20); };
+    effect->animation()->setCurrentTime(4900); // still in the delay
+    QV_COMPARE_COLOR(centre(), base, 4);
+    effect->animation()->setCurrentTime(5300); // band in the middle
+    const QColor lit = centre();
+    QVERIFY2(lit.green() > base.green() + 40, qPrintable(describe(lit)));
+    effect->animation()->setCurrentTime(5600 + 5300); // the next turn sweeps again
+    QVERIFY(centre().green() > base.green() + 40);
+
+    // The band colour is read when the frame is painted.
+    band = Qt::transparent;
+    effect->animation()->setCurrentTime(5300);
+    QV_COMPARE_COLOR(centre(), base, 4);
+}
+
+void TestUiKit::moveRotateScaleTransforms()
+{
+    QWidget *box = solidBox(Qt::white, {40, 40});
+    AnimationInfo info([] {
+        return QList<AnimationEffect>{
+            AnimationEffect::move(0, 100, QEasingCurve::Linear, QPointF(0, 20), QPointF(0, 0)),
+            AnimationEffect::scale(0, 100, QEasingCurve::Linear, 0.5, 1.0),
+            AnimationEffect::rotate(100, 100, QEasingCurve::Linear, 0, 0.25),
+            AnimationEffect::flip(0, 0, QEasingCurve::Linear, 0, 0)};
+    });
+    Stage stage(animateOnPageLoad(box, info));
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    effect->animation()->stop();
+    const QRectF bounds(0, 0, 40, 40);
+
+    effect->animation()->setCurrentTime(0);
+    QTransform t = effect->currentTransform(bounds);
+    QCOMPARE(t.map(QPointF(20, 20)), QPointF(20, 40)); // centre moved down by 20
+    QCOMPARE(t.map(QPointF(40, 20)), QPointF(30, 40)); // half size
+
+    effect->animation()->setCurrentTime(200);
+    t = effect->currentTransform(bounds);
+    const QPointF p = t.map(QPointF(40, 20)); // a quarter turn clockwise
+    QVERIFY(qAbs(p.x() - 20) < 0.01 && qAbs(p.y() - 40) < 0.01);
+}
+
+// --- small custom widgets -------------------------------------------------------
+
+void TestUiKit::loadingIndicator()
+{
+    LoadingIndicator spinner(40, QColor::fromRgba(0xFFE81134), 4);
+    spinner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&spinner));
+    QCOMPARE(spinner.size(), QSize(40, 40));
+    QCOMPARE(spinner.animation()->duration(), 1200);
+    spinner.animation()->stop();
+    spinner.animation()->setCurrentTime(0);
+    const QImage img = grabImage(&spinner);
+    // The arc starts at the top and runs clockwise; the centre stays empty.
+    QV_COMPARE_COLOR(img.pixelColor(24, 2), QColor::fromRgba(0xFFE81134), 40);
+    QVERIFY(img.pixelColor(20, 20).alpha() < 30 || img.pixelColor(20, 20) != QColor::fromRgba(0xFFE81134));
+}
+
+void TestUiKit::rainbowSlides()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    auto *rainbow = new RainbowAnimatedWidget(inf, 60, [] { return solidBox(Qt::white, {140, 60}); }, true);
+    Stage stage(rainbow);
+    stage.root.resize(140, 60);
+    QCOMPARE(rainbow->height(), 60);
+    rainbow->clock()->stop();
+
+    rainbow->clock()->setCurrentTime(0);
+    QImage img = grabImage(&stage.root);
+    QV_COMPARE_COLOR(img.pixelColor(0, 30), QColor(255, 0, 0), 12);
+    const QColor atHalf = img.pixelColor(70, 30);
+    QV_COMPARE_COLOR(atHalf, QColor(0, 255, 128), 40);
+
+    rainbow->clock()->setCurrentTime(1000); // half a box to the right
+    img = grabImage(&stage.root);
+    QV_COMPARE_COLOR(img.pixelColor(70, 30), QColor(255, 0, 0), 12);
+    QV_COMPARE_COLOR(img.pixelColor(1, 30), atHalf, 40);
+
+    rainbow->clock()->setCurrentTime(2000); // a full turn looks like the start
+    QCOMPARE(rainbow->clock()->currentValue().toDouble(), 0.0);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(70, 30), atHalf, 4);
+
+    rainbow->setAnimate(false);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(70, 30), QColor(Qt::white), 2);
+    QCOMPARE(rainbow->height(), 60);
+}
+
+void TestUiKit::grayImage()
+{
+    auto *image = new GrayColoredImage([] { return solidBox(QColor(200, 40, 40), {40, 40}); }, true);
+    Stage stage(image);
+    const int lum = qRound(0.3 * 200 + 0.59 * 40 + 0.11 * 40);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(20, 20), QColor(lum, lum, lum), 3);
+    image->setGray(false);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(20, 20), QColor(200, 40, 40), 2);
+}
+
+void TestUiKit::markdownStyles()
+{
+    ColoredMarkdownWidget md(QStringLiteral("# Title\n\nBody **strong** *em*\n\n> quoted\n\n`code` "
+                                            "[site](https://example.com)\n\n- item\n"),
+                             Qt::white, 14);
+    const QTextDocument *doc = md.document();
+    bool sawHeading = false, sawQuote = false, sawCode = false, sawLink = false, sawBody = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat cf = f.charFormat();
+            const QColor c = cf.foreground().color();
+            if (f.text() == QLatin1String("Title")) {
+                sawHeading = true;
+                QCOMPARE(cf.intProperty(QTextFormat::FontPixelSize), 24);
+                QCOMPARE(cf.fontWeight(), 700);
+                QCOMPARE(c, QColor(Qt::white));
+            } else if (f.text().contains(QLatin1String("quoted"))) {
+                sawQuote = true;
+                QCOMPARE(c.alpha(), qRound(255 * 0.8));
+            } else if (f.text() == QLatin1String("code")) {
+                sawCode = true;
+                QCOMPARE(cf.fontFamilies().toStringList().value(0), QStringLiteral("monospace"));
+            } else if (cf.isAnchor()) {
+                sawLink = true;
+                QVERIFY(cf.fontUnderline());
+                QCOMPARE(c, QColor(Qt::white));
+            } else if (f.text().startsWith(QLatin1String("Body"))) {
+                sawBody = true;
+                QCOMPARE(cf.intProperty(QTextFormat::FontPixelSize), 14);
+            }
+        }
+    }
+    QVERIFY(sawHeading && sawQuote && sawCode && sawLink && sawBody);
+
+    Stage stage(&md, QColor(0x1D, 0x24, 0x28));
+    stage.root.resize(300, 300);
+    QVERIFY(md.height() > 60);
+}
+
+void TestUiKit::markdownRefusesRawHtmlAndOpensNoLinks()
+{
+    ColoredMarkdownWidget md(QStringLiteral("Hi <b>bold</b> <img src=\"http://127.0.0.1:1/x.png\">\n\n"
+                                            "<a href=\"javascript:alert(1)\">click</a>\n\n"
+                                            "<span style=\"color:red\">red</span>"));
+    const QTextDocument *doc = md.document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            QVERIFY(!cf.isImageFormat());
+            QVERIFY(!cf.isAnchor());
+            QVERIFY(cf.fontWeight() < 700);
+            QCOMPARE(cf.foreground().color(), QColor(Qt::white));
+        }
+
+    // A click on a link goes nowhere.
+    ColoredMarkdownWidget link(QStringLiteral("[go](https://example.com)"));
+    Stage stage(&link);
+    m_opened.clear();
+    QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(m_opened.isEmpty());
+}
+
+// --- drop-downs -----------------------------------------------------------------
+
+void TestUiKit::dropDownHintAndPicks()
+{
+    FormFieldController<int> controller(5); // not among the options
+    QList<std::optional<int>> changes;
+    QuorvinDropDown<int>::Params p;
+    p.controller = &controller;
+    p.hintText = QStringLiteral("Choose");
+    p.options = {0, 1, 3, 7};
+    p.optionLabels = {QStringLiteral("Off"), QStringLiteral("1 day")};
+    p.onChanged = [&](const std::optional<int> &v) { changes << v; };
+    p.width = 200;
+    p.height = 40;
+    p.fillColor = QColor::fromRgba(0xFF2B2B2B);
+    p.textStyle = QuorvinTheme::of().bodyMedium();
+    p.icon = QVIcon::material(0xe5cf, 24, QColor::fromRgba(0xFF8D8D8D));
+    QuorvinDropDown<int> dropDown(p);
+    dropDown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dropDown));
+
+    QCOMPARE(dropDown.size(), QSize(200, 40));
+    QVERIFY(dropDown.showsHint());
+    QCOMPARE(dropDown.shownText(), QStringLiteral("Choose"));
+    QVERIFY(!dropDown.currentValue());
+    QV_COMPARE_COLOR(grabImage(&dropDown).pixelColor(100, 3), QColor::fromRgba(0xFF2B2B2B), 4);
+
+    emit dropDown.comboBox()->activated(2);
+    QCOMPARE(controller.value(), std::optional<int>(3));
+    QCOMPARE(changes, (QList<std::optional<int>>{3}));
+    QCOMPARE(dropDown.shownText(), QStringLiteral("3")); // no label: the option's own text
+
+    emit dropDown.comboBox()->activated(2); // the same option again
+    QCOMPARE(changes.size(), 1);
+
+    controller.reset(); // another writer of the value
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.last(), std::optional<int>(5));
+    QVERIFY(dropDown.showsHint());
+
+    QCOMPARE(dropDown.comboBox()->view()->sizeHintForRow(0), 48);
+    QCOMPARE(dropDown.comboBox()->look().menuRadius, 4.0);
+}
+
+void TestUiKit::dropDownLabels()
+{
+    FormFieldController<QString> controller(QStringLiteral("B"));
+    QuorvinDropDown<QString>::Params p;
+    p.controller = &controller;
+    p.options = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")};
+    p.optionLabels = {QStringLiteral("first"), QStringLiteral("Zone B"), QStringLiteral("later")};
+    QuorvinDropDown<QString> dropDown(p);
+    QCOMPARE(dropDown.shownText(), QStringLiteral("Zone B"));
+    QCOMPARE(dropDown.comboBox()->count(), 3);
+    QCOMPARE(dropDown.comboBox()->itemText(0), QStringLiteral("later"));
+    QCOMPARE(dropDown.comboBox()->itemText(2), QStringLiteral("later"));
+}
+
+void TestUiKit::languagePickerOrderAndCodes()
+{
+    QStringList picked;
+    QuorvinLanguageSelector::Params p;
+    p.currentLanguage = QStringLiteral("zh_Hans");
+    p.languages = QVLocalizations::languages() + QStringList{QStringLiteral("xx")};
+    p.onChanged = [&](const QString &code) { picked << code; };
+    p.textStyle = QuorvinTheme::of().bodyMedium();
+    QuorvinLanguageSelector selector(p);
+    selector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selector));
+
+    QCOMPARE(selector.size(), QSize(200, 40));
+    QCOMPARE(selector.itemCodes(), (QStringList{"zh_Hans", "en", "de", "pt", "ru", "es"}));
+    QCOMPARE(selector.comboBox()->shownText(), QStringLiteral("中文 (简体)"));
+    QV_COMPARE_COLOR(grabImage(&selector).pixelColor(100, 3), QColor::fromRgba(0xFF272727), 4);
+
+    // A real pick through the open menu.
+    QVStyledComboBox *combo = selector.comboBox();
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect row = view->visualRect(view->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    QTRY_COMPARE(picked, QStringList{QStringLiteral("de")});
+
+    p.currentLanguage = QStringLiteral("de");
+    selector.setParams(p);
+    QCOMPARE(selector.comboBox()->shownText(), QStringLiteral("Deutsch"));
+    p.currentLanguage = QString();
+    selector.setParams(p);
+    QCOMPARE(selector.comboBox()->currentIndex(), -1);
+}
+
+// --- shared components ----------------------------------------------------------
+
+void TestUiKit::closeButton()
+{
+    int taps = 0;
+    QVAsyncCallback::Done pending;
+    CloseButtonWidgetWidget close(QVAsyncCallback([&](QVAsyncCallback::Done done) {
+        ++taps;
+        pending = done;
+    }));
+    close.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&close));
+    QuorvinIconButton *b = close.button();
+    QCOMPARE(b->size(), QSize(40, 40));
+    QCOMPARE(b->params().borderRadius, 20.0);
+    QCOMPARE(b->iconColor(), std::optional<QColor>(QColor::fromRgba(0xFF8D8D8D)));
+    QCOMPARE(b->params().hoverIconColor, std::optional<QColor>(QColor(Qt::white)));
+    QCOMPARE(b->effectiveIcon().codePoint, char32_t(0xe5c9));
+
+    QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(taps, 1);
+    QVERIFY(!b->spinner()->isVisible()); // pending, but no spinner
+    pending();
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(taps, 2);
+}
+
+void TestUiKit::closeButtonTakesLentModel()
+{
+    auto lent = std::make_shared<CloseButtonWidgetModel>();
+    int rebuilds = 0;
+    CloseButtonWidgetWidget *inner = nullptr;
+    std::unique_ptr<QWidget> host(wrapWithModel<CloseButtonWidgetModel>(
+        lent,
+        [&](QWidget *h) {
+            inner = new CloseButtonWidgetWidget([] {}, 1, h);
+            return inner;
+        },
+        [&] { ++rebuilds; }));
+    QCOMPARE(inner->model().get(), lent.get());
+    QVERIFY(!lent->disposeWithWidget);
+    QVERIFY(lent->isInitialized);
+    lent->updatePage();
+    QCOMPARE(rebuilds, 1);
+
+    CloseButtonWidgetWidget own([] {});
+    QVERIFY(own.model() && own.model().get() != lent.get());
+    QVERIFY(own.model()->disposeWithWidget);
+}
+
+void TestUiKit::emptyListText()
+{
+    EmptyListWidgetWidget empty;
+    empty.show();
+    QCOMPARE(empty.label()->textFormat(), Qt::PlainText);
+    QCOMPARE(empty.label()->palette().color(QPalette::WindowText), QColor::fromRgba(0xFFA6ADB5));
+    QCOMPARE(empty.label()->font().pixelSize(), 14);
+
+    const QString before = QVLanguageController::instance()->languageCode();
+    QVLanguageController::instance()->setLocale(QStringLiteral("de"));
+    QCOMPARE(empty.label()->text(), QStringLiteral("Keine Ergebnisse gefunden"));
+    QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+    QCOMPARE(empty.label()->text(), QStringLiteral("No results found"));
+    QVLanguageController::instance()->setLocale(before);
+}
+
+void TestUiKit::cardFrame()
+{
+    auto *frame = new BorderWidget2Widget(3, QColor::fromRgba(0xFF3E3E3E), 16);
+    Stage stage(frame, QColor(0, 0, 0));
+    stage.root.resize(120, 80);
+    QTRY_COMPARE(frame->size(), QSize(120, 80));
+    const QImage img = grabImage(&stage.root);
+    const QColor grey = QColor::fromRgba(0xFF3E3E3E);
+    QV_COMPARE_COLOR(img.pixelColor(1, 40), grey, 4);   // left edge
+    QV_COMPARE_COLOR(img.pixelColor(60, 1), grey, 4);   // top edge
+    QV_COMPARE_COLOR(img.pixelColor(118, 1), grey, 4);  // square top-right corner
+    QV_COMPARE_COLOR(img.pixelColor(118, 78), grey, 4); // square bottom-right corner
+    QV_COMPARE_COLOR(img.pixelColor(1, 1), QColor(0, 0, 0), 4); // rounded top-left
+    QV_COMPARE_COLOR(img.pixelColor(60, 40), QColor(0, 0, 0), 2); // transparent inside
+    QV_COMPARE_COLOR(img.pixelColor(5, 40), QColor(0, 0, 0), 2);  // 3 wide only
+}
+
+void TestUiKit::startBusinessText_data()
+{
+    QTest::addColumn<std::optional<QString>>("text");
+    QTest::addColumn<QString>("shown");
+    const QString fallback = QStringLiteral("🚀 Launch your VR business today..");
+    QTest::newRow("null") << std::optional<QString>() << fallback;
+    QTest::newRow("empty") << std::optional<QString>(QString()) << fallback;
+    QTest::newRow("own") << std::optional<QString>(QStringLiteral("<b>Start</b> now"))
+                         << QStringLiteral("<b>Start</b> now");
+}
+
+void TestUiKit::startBusinessText()
+{
+    QFETCH(std::optional<QString>, text);
+    QFETCH(QString, shown);
+    StartBusinessTextWidget w(text);
+    QCOMPARE(w.label()->text(), shown);
+    QCOMPARE(w.label()->textFormat(), Qt::PlainText);
+    QCOMPARE(w.label()->font().pixelSize(), 28);
+    QCOMPARE(w.label()->font().weight(), QFont::Weight(600));
+}
+
+void TestUiKit::calventOpensStudioSite()
+{
+    QCOMPARE(CalventWidget::studioPageFor(QStringLiteral("ru")), CalventWidget::studioSiteUrl());
+    for (const char *l : {"en", "de", "zh_Hans"})
+        QCOMPARE(CalventWidget::studioPageFor(QLatin1String(l)), CalventWidget::studioSiteUrl() + "/en");
+
+    const QString before = QVLanguageController::instance()->languageCode();
+    QVLanguageController::instance()->setLocale(QStringLiteral("ru"));
+    CalventWidget credit;
+    credit.show();
+    QCOMPARE(credit.creditLabel()->text(), QStringLiteral("Разработано"));
+    QCOMPARE(credit.link()->palette().color(QPalette::ButtonText), QColor::fromRgba(0xFFE81134));
+    m_opened.clear();
+    QTest::mouseClick(credit.link(), Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(CalventWidget::studioSiteUrl())});
+    QVLanguageController::instance()->setLocale(before);
+}
+
+void TestUiKit::networkImageLoadsAndCaches()
+{
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+
+    int requests = 0;
+    QHttpServer server;
+    server.route("/game.png", [&] {
+        ++requests;
+        QHttpServerResponse r("image/png", bytes);
+        r.setHeader("Cache-Control", "max-age=3600");
+        return r;
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(port);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/game.png").arg(port);
+
+    auto *image = new ImageWidgetWidget(url);
+    QSignalSpy loaded(image->imageView(), &QVNetworkImageView::imageLoaded);
+    Stage stage(image);
+    stage.root.resize(100, 60);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(requests, 1);
+    image->imageView()->fade()->stop();
+    image->imageView()->fade()->setCurrentTime(500);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(50, 30), QColor(10, 200, 30), 3);
+
+    // The second picture of the same address comes from the disk cache.
+    QVNetworkImageView again(url);
+    QSignalSpy loadedAgain(&again, &QVNetworkImageView::imageLoaded);
+    QVERIFY(loadedAgain.wait(5000));
+    QCOMPARE(requests, 1);
+    auto *cache = qobject_cast<QNetworkDiskCache *>(QVNetworkImageView::network()->cache());
+    QVERIFY(cache && cache->cacheSize() > 0);
+    QVERIFY(cache->cacheDirectory().startsWith(QVNetworkImageView::cacheDirectory()));
+}
+
+void TestUiKit::networkImageRefusesOtherAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/x.png");
+    QTest::newRow("not a url") << QStringLiteral("::no such::");
+}
+
+void TestUiKit::networkImageRefusesOtherAddresses()
+{
+    QFETCH(QString, address);
+    auto *image = new QVNetworkImageView(address);
+    QSignalSpy loaded(image, &QVNetworkImageView::imageLoaded);
+    QSignalSpy failed(image, &QVNetworkImageView::loadFailed);
+    Stage stage(image, QColor(0x27, 0x27, 0x27));
+    stage.root.resize(60, 40);
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.size(), 0);
+    QCOMPARE(failed.size(), 0); // nothing was asked for
+    QVERIFY(image->image().isNull());
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(30, 20), QColor(0x27, 0x27, 0x27), 1);
+}
+
+QTEST_MAIN(TestUiKit)
+#include "test_ui_kit.moc"
