@@ -1,0 +1,324 @@
+#include "launcher/custom_code/widgets/downloading_files_widget.h"
+
+#include "launcher/app_state.h"
+#include "launcher/custom_code/download_service/downloading_files_service.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_icon.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kTrack = QColor::fromRgba(0xFF424242);
+const QColor kPathGrey = QColor::fromRgba(0xFF8D8D8D);
+const QColor kWarningYellow = QColor::fromRgba(0xFFFFEB3B);
+const QColor kDoneGreen = QColor::fromRgba(0xFF4CAF50);
+
+// The view whose completion handler the service holds. Across a change of
+// page the old view can go away after the new one took over; only the
+// holder may take the handler away again.
+QPointer<DownloadingFilesWidget> g_handlerHolder;
+
+QVTextStyle textStyle(double size, int weight, const QColor &color)
+{
+    QVTextStyle s = QuorvinTheme::of().bodyMedium();
+    s.fontSize = size;
+    s.fontWeight = weight;
+    s.color = color;
+    return s;
+}
+
+QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    style.applyTo(label);
+    return label;
+}
+
+QVButtonOptions actionButtonOptions()
+{
+    QVButtonOptions o;
+    QVTextStyle label;
+    label.fontFamily = QuorvinTheme::kDisplayFont;
+    label.fontSize = 16;
+    label.fontWeight = 500;
+    label.color = Qt::white;
+    o.textStyle = label;
+    o.height = 40;
+    o.padding = QMarginsF(16, 0, 16, 0);
+    o.color = kAccent;
+    o.iconColor = Qt::white;
+    o.iconPadding = QMarginsF(0, 0, 8, 0);
+    o.borderRadius = QVCornerRadii::all(8);
+    return o;
+}
+
+int percent(double fraction)
+{
+    return int(std::lround(fraction * 100));
+}
+} // namespace
+
+namespace downloading_files_widget {
+
+// 24x24 ring of the current file's progress with its percentage inside.
+class ProgressRing : public QWidget
+{
+public:
+    explicit ProgressRing(QWidget *parent) : QWidget(parent) { setFixedSize(24, 24); }
+    void setValue(double v)
+    {
+        m_value = std::clamp(v, 0.0, 1.0);
+        update();
+    }
+    double value() const { return m_value; }
+    QString percentText() const { return QString::number(percent(m_value)) + QLatin1Char('%'); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(kTrack, 2));
+        p.drawEllipse(box);
+        p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(box, 90 * 16, -qRound(m_value * 360 * 16));
+        QVTextStyle s = textStyle(7, 700, kAccent);
+        s.applyTo(&p);
+        p.drawText(rect(), Qt::AlignCenter, percentText());
+    }
+
+private:
+    double m_value = 0;
+};
+
+// Thin bar of the whole run's progress.
+class ProgressBar : public QWidget
+{
+public:
+    explicit ProgressBar(QWidget *parent) : QWidget(parent)
+    {
+        setFixedHeight(4);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setValue(double v)
+    {
+        m_value = std::clamp(v, 0.0, 1.0);
+        update();
+    }
+    double value() const { return m_value; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), kTrack);
+        p.fillRect(QRectF(0, 0, width() * m_value, height()), kAccent);
+    }
+
+private:
+    double m_value = 0;
+};
+
+} // namespace downloading_files_widget
+
+using downloading_files_widget::ProgressBar;
+using downloading_files_widget::ProgressRing;
+
+DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std::function<void(bool)> onComplete,
+                                               QColor accentColor, QColor secondaryColor, QString pauseText,
+                                               QString retryText, QString pausedMessage, QWidget *parent)
+    : QWidget(parent), m_downloadService(DownloadingFilesService::instance()), m_onComplete(std::move(onComplete)),
+      m_pauseText(std::move(pauseText)), m_retryText(std::move(retryText)), m_pausedText(std::move(pausedMessage))
+{
+    Q_UNUSED(width);
+    Q_UNUSED(height);
+    Q_UNUSED(accentColor);
+    Q_UNUSED(secondaryColor);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    // Progress.
+    m_progressView = new QWidget(this);
+    auto *progress = new QVBoxLayout(m_progressView);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(12);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(12);
+    m_ring = new ProgressRing(m_progressView);
+    m_filePath = plainLabel(m_progressView, textStyle(10, 400, kPathGrey));
+    m_filePath->setWordWrap(true);
+    fileRow->addWidget(m_ring, 0, Qt::AlignVCenter);
+    fileRow->addWidget(m_filePath, 1);
+    progress->addLayout(fileRow);
+    m_bar = new ProgressBar(m_progressView);
+    progress->addWidget(m_bar);
+    m_count = plainLabel(m_progressView, textStyle(12, 400, Qt::white));
+    progress->addWidget(m_count);
+    QPointer<DownloadingFilesWidget> self(this);
+    m_pauseButton = new QVButtonWidget(m_pauseText, actionButtonOptions(),
+                                       QVAsyncCallback(std::function<void()>([self] {
+                                           if (self)
+                                               self->pauseDownloading();
+                                       })),
+                                       QVIcon::material(0xe034, 20, Qt::white), false, m_progressView); // pause
+    progress->addWidget(m_pauseButton, 0, Qt::AlignHCenter);
+    column->addWidget(m_progressView);
+
+    // Paused.
+    m_pausedView = new QWidget(this);
+    auto *paused = new QVBoxLayout(m_pausedView);
+    paused->setContentsMargins(0, 0, 0, 0);
+    paused->setSpacing(16);
+    paused->addWidget(new QVIconWidget(QVIcon::material(0xe002, 32, kWarningYellow), m_pausedView), 0,
+                      Qt::AlignHCenter); // warning
+    m_pausedMessage = plainLabel(m_pausedView, textStyle(14, 400, Qt::white));
+    m_pausedMessage->setAlignment(Qt::AlignCenter);
+    m_pausedMessage->setWordWrap(true);
+    paused->addWidget(m_pausedMessage);
+    m_retryButton = new QVButtonWidget(m_retryText, actionButtonOptions(),
+                                       QVAsyncCallback(std::function<void()>([self] {
+                                           if (self)
+                                               self->resumeDownloading();
+                                       })),
+                                       QVIcon::material(0xe042, 20, Qt::white), false, m_pausedView); // replay
+    paused->addWidget(m_retryButton, 0, Qt::AlignHCenter);
+    column->addWidget(m_pausedView);
+
+    // All done.
+    m_allDoneView = new QWidget(this);
+    auto *done = new QVBoxLayout(m_allDoneView);
+    done->setContentsMargins(0, 0, 0, 0);
+    done->setSpacing(12);
+    done->addWidget(new QVIconWidget(QVIcon::material(0xe86c, 48, kDoneGreen), m_allDoneView), 0,
+                    Qt::AlignHCenter); // check_circle
+    m_allDone = plainLabel(m_allDoneView, textStyle(14, 400, Qt::white));
+    m_allDone->setAlignment(Qt::AlignCenter);
+    m_allDone->setText(QStringLiteral("All files are up to date!"));
+    done->addWidget(m_allDone);
+    column->addWidget(m_allDoneView);
+    column->addStretch(1);
+
+    connect(m_downloadService, &DownloadingFilesService::changed, this, &DownloadingFilesWidget::refresh);
+    refresh();
+    // After the first frame, and only while the view still exists.
+    QTimer::singleShot(0, this, [this] { initializeService(); });
+}
+
+DownloadingFilesWidget::~DownloadingFilesWidget()
+{
+    qDebug().noquote() << "dispose _DownloadingFilesWidgetState";
+    // The download goes on without a view; only its report is dropped.
+    if (g_handlerHolder == this) {
+        m_downloadService->detachCallbacks();
+        g_handlerHolder = nullptr;
+    }
+}
+
+void DownloadingFilesWidget::attachHandler()
+{
+    QPointer<DownloadingFilesWidget> self(this);
+    m_downloadService->setOnComplete([self](bool ok) {
+        if (self && self->m_onComplete)
+            self->m_onComplete(ok);
+    });
+    g_handlerHolder = this;
+}
+
+void DownloadingFilesWidget::setOnComplete(std::function<void(bool)> onComplete)
+{
+    m_onComplete = std::move(onComplete);
+}
+
+void DownloadingFilesWidget::initializeService()
+{
+    QVAppState *app = QVAppState::instance();
+    const QString systemName = app->downloadingVersion.systemName();
+    const VersionSyncStateStruct sync = app->downloadingSyncState;
+    const std::optional<QDateTime> lastCheckTime = sync.lastCheckTime();
+
+    attachHandler();
+    if (m_downloadService->needsReinitialization(systemName, lastCheckTime))
+        m_downloadService->reinitialize(sync.filesToDownload(), systemName, lastCheckTime);
+    if (m_downloadService->state() != DownloadingFilesServiceState::downloading
+        && m_downloadService->shouldAutoResume())
+        resumeDownloading();
+    refresh();
+}
+
+void DownloadingFilesWidget::resumeDownloading()
+{
+    DownloadingFilesService *service = m_downloadService;
+    QPointer<DownloadingFilesWidget> self(this);
+    service->checkStorageAvailability(this, [self, service](bool available) {
+        if (available) {
+            service->downloadFiles();
+            return;
+        }
+        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QColor(Qt::red));
+    });
+}
+
+void DownloadingFilesWidget::pauseDownloading()
+{
+    m_downloadService->cancel();
+    refresh();
+}
+
+QString DownloadingFilesWidget::ringPercentText() const
+{
+    return m_ring->percentText();
+}
+
+double DownloadingFilesWidget::ringValue() const
+{
+    return m_ring->value();
+}
+
+double DownloadingFilesWidget::barValue() const
+{
+    return m_bar->value();
+}
+
+void DownloadingFilesWidget::refresh()
+{
+    const DownloadingFilesService *s = m_downloadService;
+    using State = DownloadingFilesServiceState;
+    if (s->state() == State::downloading)
+        m_view = View::Progress;
+    else if (s->state() == State::initial && s->isAllFilesUpToDate())
+        m_view = View::AllDone;
+    else if (s->state() == State::paused)
+        m_view = View::Paused;
+    else
+        m_view = View::None;
+
+    if (m_view == View::Progress) {
+        const int total = s->totalFilesCount();
+        const int checked = s->checkedFilesCount();
+        m_ring->setValue(s->currentFileProgress());
+        m_filePath->setText(s->relativeFilePath());
+        m_bar->setValue(s->progress());
+        const double fraction = total > 0 ? double(checked) / total : 0.0;
+        m_count->setText(QStringLiteral("%1/%2, %3%").arg(checked).arg(total).arg(percent(fraction)));
+        m_pauseButton->setText(m_pauseText);
+    }
+    m_pausedMessage->setText(m_pausedText);
+    m_retryButton->setText(m_retryText);
+
+    m_progressView->setVisible(m_view == View::Progress);
+    m_pausedView->setVisible(m_view == View::Paused);
+    m_allDoneView->setVisible(m_view == View::AllDone);
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Model of the rail's version panel: nothing of its own to keep.
+#include "launcher/quorvin/quorvin_model.h"
+
+class VersionWidgetModel : public QuorvinModel
+{
+};

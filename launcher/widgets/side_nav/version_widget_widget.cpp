@@ -1,0 +1,99 @@
+#include "launcher/widgets/side_nav/version_widget_widget.h"
+
+#include "launcher/app_state.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/widgets/side_nav/version_widget_model.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kSynchronizedGreen = QColor::fromRgb(58, 225, 114);
+
+QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    style.applyTo(label);
+    return label;
+}
+
+QVTextStyle montserrat(double size, int weight, const QColor &color)
+{
+    QVTextStyle s = QuorvinTheme::of().bodyMedium();
+    s.fontSize = size;
+    s.fontWeight = weight;
+    s.color = color;
+    return s;
+}
+
+QVTextStyle display(double size, const QColor &color)
+{
+    QVTextStyle s;
+    s.fontFamily = QuorvinTheme::kDisplayFont;
+    s.fontSize = size;
+    s.color = color;
+    return s;
+}
+} // namespace
+
+VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
+{
+    m_model = createModel<VersionWidgetModel>(this);
+    const LightModeTheme theme = QuorvinTheme::of(this);
+
+    m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation"),
+                           AnimationInfo([] {
+                               return QList<AnimationEffect>{
+                                   AnimationEffect::fade(0, 1000, QEasingCurve::InOutQuad, 0, 1)};
+                           }, /*loop=*/true, /*reverse=*/true));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    m_caption = plainLabel(this, montserrat(14, 400, theme.george));
+    m_version = plainLabel(this, montserrat(12, 600, Qt::white));
+    row->addWidget(m_caption);
+    row->addWidget(m_version);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    m_synchronized = plainLabel(this, display(14, kSynchronizedGreen));
+    m_notSynchronized = plainLabel(this, display(14, theme.error));
+    animateOnPageLoad(m_notSynchronized, m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation")));
+    column->addWidget(m_synchronized, 0, Qt::AlignLeft);
+    column->addWidget(m_notSynchronized, 0, Qt::AlignLeft);
+
+    connect(QVAppState::instance(), &QVAppState::changed, this, &VersionWidgetWidget::refresh);
+    QVLanguageController::follow(this, [this] { refresh(); });
+    refresh();
+}
+
+VersionWidgetWidget::~VersionWidgetWidget()
+{
+    m_model->maybeDispose();
+}
+
+QLabel *VersionWidgetWidget::statusLabel() const
+{
+    return m_synchronized->isVisibleTo(this) ? m_synchronized : m_notSynchronized;
+}
+
+void VersionWidgetWidget::refresh()
+{
+    const QVLocalizations loc = QVLocalizations::of(this);
+    const VersionStruct current = QVAppState::instance()->currentGameVersion();
+    m_caption->setText(loc.getText(QStringLiteral("fp7o4if5")));
+    m_version->setText(current.version());
+
+    const bool synchronized = current.hasIsSynchronized() && current.isSynchronized();
+    m_synchronized->setText(loc.getText(QStringLiteral("tf56rcpa")));
+    m_notSynchronized->setText(loc.getText(QStringLiteral("al5i7j6x")));
+    m_synchronized->setVisible(synchronized);
+    m_notSynchronized->setVisible(!synchronized);
+}
