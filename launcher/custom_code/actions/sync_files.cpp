@@ -309,7 +309,7 @@ void SyncFilesJob::finish()
         // Nothing is offered for download from a partial or failed check.
         m_result.state.setIsSynchronized(false);
         m_result.state.setFilesToDownload({});
-        if (m_result.stopped && newest && !m_folder.isEmpty() && m_scan) {
+        if (m_result.stopped && newest && !m_folder.isEmpty()) {
             removeDownloadedVersion(m_systemName, m_zoneCode);
             deleteSyncMarker(m_folder);
         }

@@ -1,0 +1,26 @@
+// Runs one download run of the service and never exits by itself: the test
+// kills it with SIGKILL in the middle of the transfer.
+// Arguments: downloads-root system-name base-url relative-path size hash
+#include "launcher/app_state.h"
+#include "launcher/custom_code/download_service/downloading_files_service.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 7)
+        return 2;
+    QVAppState::instance()->reset();
+    QVAppState::instance()->setDownloadsPath(args[1]);
+    FileManifestStruct entry;
+    entry.setBaseUrl(args[3]);
+    entry.setRelativePath(args[4]);
+    entry.setSize(args[5].toLongLong());
+    entry.setHash(args[6]);
+    DownloadingFilesService service;
+    service.reinitialize({entry}, args[2], std::nullopt);
+    service.downloadFiles();
+    return app.exec();
+}
