@@ -1,0 +1,743 @@
+// The headset agents' server, spoken to by real WebSocket clients on
+// 127.0.0.1: handshake answers, authentication, reports into slots, the
+// launch command, refused input, and a load of 256 agents.
+#include "agent_client.h"
+
+#include "launcher/custom_code/device_agent_server/agent_protocol.h"
+#include "launcher/custom_code/device_agent_server/device_agent_actions.h"
+#include "launcher/custom_code/device_agent_server/device_agent_server.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString kToken = QStringLiteral("rotate-it");
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// Every field of a slot record, "-" for an absent one.
+QString describe(const DeviceInfoStruct &info)
+{
+    auto text = [](bool has, const QString &value) { return has ? value : QStringLiteral("-"); };
+    return QStringList{text(info.hasTitle(), u'[' + info.title() + u']'),
+                       text(info.hasNumber(), QString::number(info.number())),
+                       text(info.hasMemory(), info.memory()),
+                       text(info.hasBattery(), QString::number(info.battery())),
+                       text(info.hasTemperature(), QString::number(info.temperature())),
+                       text(info.hasActiveApp(), info.activeApp()),
+                       text(info.hasOsVersion(), info.osVersion()),
+                       text(info.hasFirmware(), info.firmware())}
+        .join(u'|');
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestDeviceAgent : public QObject
+{
+    Q_OBJECT
+
+private:
+    DeviceAgentServer *m_server = nullptr;
+    QObject *m_clients = nullptr;
+    QList<DeviceInfoStruct> m_table;
+    int m_emits = 0;
+
+    DeviceAgentServer *makeServer(const QString &token = kToken,
+                                  const QString &package = QStringLiteral(" com.holvane.arena "))
+    {
+        DeviceAgentSettings settings;
+        settings.token = token;
+        settings.packageName = package;
+        settings.port = 0;
+        return new DeviceAgentServer(settings, QStringLiteral("127.0.0.1"), QStringLiteral("/agent"));
+    }
+
+    void watch(DeviceAgentServer *server, qint64 slotCount)
+    {
+        server->setOnDevicesUpdated(
+            [this](const QList<DeviceInfoStruct> &table) {
+                m_table = table;
+                ++m_emits;
+            },
+            slotCount);
+    }
+
+    AgentClient *connectAgent(const QString &path = QStringLiteral("/agent"))
+    {
+        auto *client = new AgentClient(m_clients);
+        client->open(m_server->listeningPort(), path);
+        if (!client->waitConnected())
+            qWarning("agent did not connect");
+        return client;
+    }
+
+    AgentClient *authedAgent(const QString &agentId)
+    {
+        AgentClient *client = connectAgent();
+        client->auth(kToken, agentId);
+        const QJsonObject ack = client->take();
+        if (ack.value(QLatin1String("type")).toString() != QLatin1String("authAck"))
+            qWarning("no authAck");
+        return client;
+    }
+
+    // Sends one report and waits for the table it causes.
+    bool report(AgentClient *client, const QJsonObject &payload)
+    {
+        const int before = m_emits;
+        client->telemetry(payload);
+        return QTest::qWaitFor([&] { return m_emits > before; }, 5000);
+    }
+
+    QByteArray httpExchange(const QByteArray &request)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+        if (!socket.waitForConnected(3000))
+            return "no connection";
+        socket.write(request);
+        QByteArray answer;
+        QTest::qWaitFor(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            5000);
+        return answer + socket.readAll();
+    }
+
+private slots:
+    void init()
+    {
+        m_clients = new QObject;
+        m_server = makeServer();
+        m_table.clear();
+        m_emits = 0;
+        watch(m_server, 8);
+        QCOMPARE(m_server->start(), std::nullopt);
+    }
+
+    void cleanup()
+    {
+        delete m_clients;
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void httpAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QTest::newRow("root") << QByteArray("GET / HTTP/1.1\r\nHost: pc\r\n\r\n") << 404;
+        QTest::newRow("agent without upgrade") << QByteArray("GET /agent HTTP/1.1\r\nHost: pc\r\n\r\n") << 400;
+        QTest::newRow("agent with query, no upgrade") << QByteArray("GET /agent?v=2 HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("other path with upgrade") << "GET /agents HTTP/1.1\r\nHost: pc\r\n" + upgrade << 404;
+        QTest::newRow("upgrade by POST") << "POST /agent HTTP/1.1\r\nHost: pc\r\n" + upgrade << 400;
+        QTest::newRow("garbage request line") << QByteArray("HELLO\r\n\r\n") << 400;
+        QTest::newRow("endless head") << "GET /agent HTTP/1.1\r\nX: " + QByteArray(9000, 'a') << 400;
+    }
+
+    void httpAnswers()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        const QByteArray answer = httpExchange(request);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.constData());
+        QVERIFY(answer.endsWith("\r\n\r\n")); // empty body, then closed
+        QVERIFY(answer.contains("Content-Length: 0\r\n"));
+    }
+
+    void authAndEnvelopes()
+    {
+        AgentClient *client = connectAgent(QStringLiteral("/agent?build=7")); // query is ignored
+        QVERIFY(client->isConnected());
+
+        client->auth(QStringLiteral("Rotate-it"), QStringLiteral("q1"), QStringLiteral("r0"));
+        QVERIFY(QRegularExpression(QStringLiteral(
+                                       R"(^\{"type":"error","schema":1,"ts":\d{13},"code":"AUTH_FAILED",)"
+                                       R"("message":"Invalid token","requestId":"r0"\}$)"))
+                    .match(client->takeRaw())
+                    .hasMatch());
+
+        client->auth(kToken, QStringLiteral("  quest-07  "), QStringLiteral("r1"));
+        const QString ack = client->takeRaw();
+        QVERIFY2(QRegularExpression(QStringLiteral(
+                                        R"(^\{"type":"authAck","schema":1,"ts":\d{13},"requestId":"r1",)"
+                                        R"("payload":\{"ok":true\}\}$)"))
+                     .match(ack)
+                     .hasMatch(),
+                 qPrintable(ack));
+        const qint64 ts = QJsonDocument::fromJson(ack.toUtf8())["ts"].toInteger();
+        QVERIFY(qAbs(ts - QDateTime::currentMSecsSinceEpoch()) < 60000);
+
+        QVERIFY(report(client, json(R"({"number": 1})")));
+        QCOMPARE(m_table.at(0).title(), QStringLiteral("quest-07"));
+
+        // A failed second auth leaves the session authenticated.
+        client->auth(QStringLiteral("wrong"), QStringLiteral("other"));
+        QCOMPARE(client->take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        QVERIFY(report(client, json(R"({"number": 1, "active_app": "still"})")));
+        QCOMPARE(m_table.at(0).activeApp(), QStringLiteral("still"));
+        QCOMPARE(m_table.at(0).title(), QStringLiteral("quest-07"));
+    }
+
+    void authWithoutAgentIdUsesPeerAddress()
+    {
+        AgentClient *client = connectAgent();
+        client->auth(kToken, QString());
+        QCOMPARE(client->take()["type"].toString(), QStringLiteral("authAck"));
+        QVERIFY(report(client, json(R"({"number": 2})")));
+        QCOMPARE(m_table.at(1).title(), QStringLiteral("127.0.0.1:%1").arg(client->socket().localPort()));
+    }
+
+    void refusedMessages_data()
+    {
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("requestId"); // null: no requestId key
+
+        const QString malformed = QStringLiteral("Malformed JSON");
+        QTest::newRow("binary frame") << false << true << "{\"type\":\"auth\"}" << "INVALID_JSON"
+                                      << "Only text JSON messages are supported" << QString();
+        QTest::newRow("binary after auth") << true << true << "x" << "INVALID_JSON"
+                                           << "Only text JSON messages are supported" << QString();
+        QTest::newRow("not JSON") << false << false << "hello" << "INVALID_JSON" << malformed << QString();
+        QTest::newRow("JSON array") << false << false << "[{\"type\":\"auth\"}]" << "INVALID_JSON" << malformed
+                                    << QString();
+        QTest::newRow("JSON text") << true << false << "\"auth\"" << "INVALID_JSON" << malformed << QString();
+        QTest::newRow("telemetry before auth") << false << false << R"({"type":"telemetry","payload":{}})"
+                                               << "AUTH_REQUIRED" << "Authenticate first" << QString();
+        QTest::newRow("numeric requestId") << false << false << R"({"type":"status","requestId":42})"
+                                           << "AUTH_REQUIRED" << "Authenticate first" << "42";
+        QTest::newRow("type case matters") << false << false << R"({"type":"Auth","requestId":"a"})"
+                                           << "AUTH_REQUIRED" << "Authenticate first" << "a";
+        QTest::newRow("no type before auth") << false << false << R"({"requestId":"b"})" << "AUTH_REQUIRED"
+                                             << "Authenticate first" << "b";
+        QTest::newRow("unknown type") << true << false << R"({"type":"reboot","requestId":"r9"})"
+                                      << "UNSUPPORTED_TYPE" << "Unsupported type: reboot" << "r9";
+        QTest::newRow("numeric type") << true << false << R"({"type":5})" << "UNSUPPORTED_TYPE"
+                                      << "Unsupported type: 5" << QString();
+        QTest::newRow("no type") << true << false << R"({"payload":{}})" << "UNSUPPORTED_TYPE"
+                                 << "Unsupported type: " << QString();
+        QTest::newRow("blank requestId not echoed") << true << false << R"({"type":"x","requestId":"  "})"
+                                                    << "UNSUPPORTED_TYPE" << "Unsupported type: x" << QString();
+        QTest::newRow("requestId sent untrimmed") << true << false << R"({"type":"x","requestId":" r "})"
+                                                  << "UNSUPPORTED_TYPE" << "Unsupported type: x" << " r ";
+    }
+
+    void refusedMessages()
+    {
+        QFETCH(bool, authenticated);
+        QFETCH(bool, binary);
+        QFETCH(QString, frame);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, requestId);
+
+        AgentClient *client = authenticated ? authedAgent(QStringLiteral("quest")) : connectAgent();
+        if (binary)
+            client->sendBinary(frame.toUtf8());
+        else
+            client->sendText(frame);
+        const QJsonObject error = client->take();
+        QCOMPARE(error["type"].toString(), QStringLiteral("error"));
+        QCOMPARE(error["schema"].toInt(), 1);
+        QVERIFY(error.contains(QLatin1String("ts")));
+        QCOMPARE(error["code"].toString(), code);
+        QCOMPARE(error["message"].toString(), message);
+        QCOMPARE(error.contains(QLatin1String("requestId")), !requestId.isNull());
+        if (!requestId.isNull())
+            QCOMPARE(error["requestId"], QJsonValue(requestId));
+        QVERIFY(!error.contains(QLatin1String("payload")));
+
+        // The session stays usable.
+        client->auth(kToken, QStringLiteral("after"), QStringLiteral("next"));
+        const QJsonObject ack = client->take();
+        QCOMPARE(ack["type"].toString(), QStringLiteral("authAck"));
+        QCOMPARE(ack["requestId"].toString(), QStringLiteral("next"));
+    }
+
+    void acceptedTypesGetNoAnswer()
+    {
+        AgentClient *client = authedAgent(QStringLiteral("quiet"));
+        for (const char *type : {"ack", "event", "pong", "error"})
+            client->send({{QStringLiteral("type"), QLatin1String(type)}});
+        client->send({{QStringLiteral("type"), QStringLiteral("probe")}});
+        QCOMPARE(client->take()["message"].toString(), QStringLiteral("Unsupported type: probe"));
+        QCOMPARE(client->raw.size(), 2); // authAck and the probe's error
+    }
+
+    void reportFields_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("expected"); // title|number|memory|battery|temp|app|os|firmware
+
+        QTest::newRow("full report")
+            << R"({"number":2,"active_app":"com.holvane.arena","device":{"osVersion":"12","firmware":"v5",
+                   "manufacturer":" Meta ","model":"Quest 3","name":"Q7"},"battery":{"levelPct":87,"tempC":31.5},
+                   "memory":{"availableMb":2048,"totalMb":8192}})"
+            << "[Meta Quest 3 Q7]|2|2048/8192 MB|87|31.5|com.holvane.arena|12|v5";
+        QTest::newRow("no device") << R"({"number":1})" << "[agent-9]|1|-|-|-|-|-|-";
+        QTest::newRow("device not an object") << R"({"device":"quest"})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("only model") << R"({"device":{"model":"Quest 3"}})" << "[ Quest 3 ]|-|-|-|-|-|-|-";
+        QTest::newRow("blank parts") << R"({"device":{"manufacturer":"  ","name":""}})"
+                                     << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("payload not an object") << R"({"payload_is":"elsewhere"})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("temperature not a number") << R"({"battery":{"levelPct":50,"tempC":"hot"}})"
+                                                  << "[agent-9]|-|-|50|-|-|-|-";
+        QTest::newRow("temperature as text") << R"({"battery":{"tempC":" 36.6 "}})" << "[agent-9]|-|-|-|36.6|-|-|-";
+        QTest::newRow("battery real truncated") << R"({"battery":{"levelPct":55.7}})" << "[agent-9]|-|-|55|-|-|-|-";
+        QTest::newRow("battery toward zero") << R"({"battery":{"levelPct":-0.5}})" << "[agent-9]|-|-|0|-|-|-|-";
+        QTest::newRow("number as text") << R"({"number":"4"})" << "[agent-9]|4|-|-|-|-|-|-";
+        QTest::newRow("number not a number") << R"({"number":"four"})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("number real text") << R"({"number":"3.9"})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("number largest") << R"({"number":9223372036854775807})"
+                                        << "[agent-9]|9223372036854775807|-|-|-|-|-|-";
+        QTest::newRow("number too large") << R"({"number":1e30})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("number just too large") << R"({"number":9.3e18})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("number text too large") << R"({"number":"12345678901234567890"})"
+                                               << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("battery hugely negative") << R"({"battery":{"levelPct":-1e300}})"
+                                                 << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("number boolean") << R"({"number":true})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("memory only total") << R"({"memory":{"totalMb":8192}})" << "[agent-9]|-|-/8192 MB|-|-|-|-|-";
+        QTest::newRow("memory real values") << R"({"memory":{"availableMb":1.5,"totalMb":2048.0}})"
+                                            << "[agent-9]|-|1.5/2048 MB|-|-|-|-|-";
+        QTest::newRow("memory not an object") << R"({"memory":[1,2]})" << "[agent-9]|-|-|-|-|-|-|-";
+        QTest::newRow("values in text form") << R"({"active_app":5,"device":{"osVersion":{"v":1},"firmware":true}})"
+                                             << "[agent-9]|-|-|-|-|5|{\"v\":1}|true";
+        QTest::newRow("null is missing") << R"({"active_app":null,"number":null})" << "[agent-9]|-|-|-|-|-|-|-";
+    }
+
+    void reportFields()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, expected);
+        const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8());
+        QVERIFY(document.isObject());
+        QJsonValue value = document.object();
+        if (document.object().contains(QLatin1String("payload_is")))
+            value = QJsonValue(QStringLiteral("not an object"));
+        const QDateTime at = QDateTime::currentDateTime();
+        const DeviceInfoStruct info = agent_protocol::deviceInfoFromPayload(value, QStringLiteral("agent-9"), at);
+        QCOMPARE(describe(info), expected);
+        QVERIFY(info.hasData());
+        QCOMPARE(info.lastUpdate(), std::optional<QDateTime>(at));
+    }
+
+    void reportsLandInSlots_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("slot"); // 0: in no slot
+        QTest::newRow("integer") << "3" << 3;
+        QTest::newRow("real") << "3.9" << 3;
+        QTest::newRow("text") << "\"4\"" << 4;
+        QTest::newRow("last slot") << "8" << 8;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-2" << 0;
+        QTest::newRow("above slot count") << "9" << 0;
+        QTest::newRow("out of range") << "1e30" << 0;
+        QTest::newRow("missing") << "null" << 0;
+    }
+
+    void reportsLandInSlots()
+    {
+        QFETCH(QString, number);
+        QFETCH(int, slot);
+        AgentClient *client = authedAgent(QStringLiteral("quest"));
+        const QString payload = QStringLiteral(R"({"number":%1,"device":{"name":"Q"}})").arg(number);
+        QVERIFY(report(client, QJsonDocument::fromJson(payload.toUtf8()).object()));
+        QCOMPARE(m_table.size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(m_table[i].number(), qint64(i + 1));
+            QCOMPARE(m_table[i].hasData(), i + 1 == slot);
+        }
+        if (slot > 0)
+            QCOMPARE(m_table[slot - 1].title(), QStringLiteral("  Q"));
+    }
+
+    void emptyTableBeforeStart()
+    {
+        DeviceAgentServer *idle = makeServer();
+        QList<DeviceInfoStruct> table;
+        idle->setOnDevicesUpdated([&](const QList<DeviceInfoStruct> &t) { table = t; }, 3);
+        QCOMPARE(table.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const DeviceInfoStruct &slot = table[i];
+            QCOMPARE(describe(slot), QStringLiteral("[]|%1||0|0|||").arg(i + 1));
+            QVERIFY(slot.hasHasData() && !slot.hasData());
+            QVERIFY(slot.lastUpdate().has_value());
+        }
+        idle->setOnDevicesUpdated([&](const QList<DeviceInfoStruct> &t) { table = t; }, 0);
+        QVERIFY(table.isEmpty());
+        delete idle;
+    }
+
+    void sharedNumberLaterEntryWins()
+    {
+        AgentClient *first = authedAgent(QStringLiteral("first"));
+        AgentClient *second = authedAgent(QStringLiteral("second"));
+        QVERIFY(report(first, json(R"({"number":2})")));
+        QVERIFY(report(second, json(R"({"number":2})")));
+        QCOMPARE(m_table[1].title(), QStringLiteral("second"));
+        // A newer report of the first keeps its place in the order.
+        QVERIFY(report(first, json(R"({"number":2,"active_app":"newer"})")));
+        QCOMPARE(m_table[1].title(), QStringLiteral("second"));
+
+        const int before = m_emits;
+        second->socket().close();
+        QTRY_VERIFY(m_emits > before);
+        QCOMPARE(m_table[1].title(), QStringLiteral("first"));
+    }
+
+    void reauthUnderAnotherIdDropsOldEntry()
+    {
+        AgentClient *client = authedAgent(QStringLiteral("old-id"));
+        QVERIFY(report(client, json(R"({"number":1})")));
+        QVERIFY(m_table[0].hasData());
+
+        const int before = m_emits;
+        client->auth(kToken, QStringLiteral("new-id"));
+        QCOMPARE(client->take()["type"].toString(), QStringLiteral("authAck"));
+        QTRY_VERIFY(m_emits > before);
+        QVERIFY(!m_table[0].hasData());
+
+        QVERIFY(report(client, json(R"({"number":1})")));
+        QCOMPARE(m_table[0].title(), QStringLiteral("new-id"));
+    }
+
+    void staleSessionKeepsLiveEntry()
+    {
+        AgentClient *stale = authedAgent(QStringLiteral("quest-5"));
+        QVERIFY(report(stale, json(R"({"number":5,"device":{"name":"old link"}})")));
+        AgentClient *live = authedAgent(QStringLiteral("quest-5"));
+        QVERIFY(report(live, json(R"({"number":5,"device":{"name":"new link"}})")));
+        QCOMPARE(m_table[4].title(), QStringLiteral("  new link"));
+
+        stale->socket().close();
+        QVERIFY(stale->waitDisconnected());
+        // A round trip on the live link: the stale close has been handled by then.
+        live->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(live->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QVERIFY(m_table[4].hasData());
+        QCOMPARE(m_table[4].title(), QStringLiteral("  new link"));
+
+        const int before = m_emits;
+        live->socket().close();
+        QTRY_VERIFY(m_emits > before);
+        QVERIFY(!m_table[4].hasData());
+    }
+
+    void launchReachesAuthenticatedAgents()
+    {
+        DeviceAgentServer::LaunchResult none = m_server->launchApp();
+        QCOMPARE(none.count, 0);
+        QCOMPARE(none.failure, DeviceAgentServer::LaunchResult::Failure::None);
+
+        AgentClient *a = authedAgent(QStringLiteral("a"));
+        AgentClient *b = authedAgent(QStringLiteral("b"));
+        AgentClient *stranger = connectAgent();
+
+        const DeviceAgentServer::LaunchResult result = m_server->launchApp();
+        QCOMPARE(result.count, 2);
+        QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::None);
+
+        const QRegularExpression launch(QStringLiteral(
+            R"re(^\{"type":"launch","schema":1,"ts":\d{13},"requestId":"launch-\d{13}-(\d+)",)re"
+            R"("payload":\{"package":"com\.holvane\.arena","forceStopBeforeLaunch":false\}\}$)"));
+        const auto matchA = launch.match(a->takeRaw());
+        const auto matchB = launch.match(b->takeRaw());
+        QVERIFY(matchA.hasMatch() && matchB.hasMatch());
+        QCOMPARE(matchA.captured(1), QStringLiteral("1"));
+        QCOMPARE(matchB.captured(1), QStringLiteral("2"));
+
+        stranger->auth(QStringLiteral("nope"), {});
+        QCOMPARE(stranger->take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        QCOMPARE(stranger->raw.size(), 1);
+    }
+
+    void launchFailures()
+    {
+        DeviceAgentServer *stopped = makeServer();
+        auto result = stopped->launchApp();
+        QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::State);
+        QCOMPARE(result.error, QStringLiteral("Socket server is not running"));
+        delete stopped;
+
+        DeviceAgentServer *noPackage = makeServer(kToken, QStringLiteral("   "));
+        QCOMPARE(noPackage->start(), std::nullopt);
+        result = noPackage->launchApp();
+        QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::Argument);
+        QCOMPARE(result.error, QStringLiteral("packageName must not be empty"));
+        delete noPackage;
+    }
+
+    void startBindsOnceAndReportsTakenPort()
+    {
+        const quint16 port = m_server->listeningPort();
+        QCOMPARE(m_server->start(), std::nullopt);
+        QCOMPARE(m_server->listeningPort(), port);
+
+        DeviceAgentSettings settings;
+        settings.token = kToken;
+        settings.packageName = QStringLiteral("com.holvane.arena");
+        settings.port = port;
+        DeviceAgentServer rival(settings, QStringLiteral("127.0.0.1"));
+        const std::optional<QString> error = rival.start();
+        QVERIFY(error.has_value() && !error->isEmpty());
+        QVERIFY(!rival.isRunning());
+        QCOMPARE(rival.launchApp().error, QStringLiteral("Socket server is not running"));
+
+        delete m_clients;
+        m_clients = new QObject;
+        delete m_server;
+        m_server = nullptr;
+        QCOMPARE(rival.start(), std::nullopt); // a later start tries again
+        QVERIFY(rival.isRunning());
+    }
+
+    void emptyTokenRefusesEveryAuth()
+    {
+        delete m_server;
+        m_server = makeServer(QString());
+        QCOMPARE(m_server->start(), std::nullopt);
+        AgentClient *client = connectAgent();
+        client->auth(QString(), QStringLiteral("q"));
+        QCOMPARE(client->take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        client->send({{QStringLiteral("type"), QStringLiteral("auth")}}); // no token at all
+        QCOMPARE(client->take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+    }
+
+    void tokenComparison_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same") << "rotate-it" << "rotate-it" << true;
+        QTest::newRow("case differs") << "rotate-it" << "Rotate-it" << false;
+        QTest::newRow("untrimmed") << "rotate-it" << " rotate-it" << false;
+        QTest::newRow("prefix") << "rotate-it" << "rotate" << false;
+        QTest::newRow("longer") << "rotate-it" << "rotate-it!" << false;
+        QTest::newRow("empty given") << "rotate-it" << "" << false;
+        QTest::newRow("nothing configured") << "" << "" << false;
+    }
+
+    void tokenComparison()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, given);
+        QFETCH(bool, matches);
+        QCOMPARE(deviceAgentTokenMatches(configured, given), matches);
+    }
+
+    void badInputLeavesOthersServed()
+    {
+        m_server->setHandshakeTimeout(300);
+        AgentClient *healthy = authedAgent(QStringLiteral("healthy"));
+        QVERIFY(report(healthy, json(R"({"number":1,"active_app":"before"})")));
+
+        // A message far above the limit ends that connection only.
+        AgentClient *flood = authedAgent(QStringLiteral("flood"));
+        flood->sendText(QString(1024 * 1024, u'x'));
+        QVERIFY(flood->waitDisconnected());
+
+        // A client that leaves in the middle of its handshake.
+        {
+            QTcpSocket half;
+            half.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+            QVERIFY(half.waitForConnected());
+            half.write("GET /agent HTTP/1.1\r\nUpgrade: websocket\r\nConn");
+            QVERIFY(half.waitForBytesWritten());
+            half.abort();
+        }
+        // One that never finishes it is closed by the server.
+        QTcpSocket stalled;
+        stalled.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+        QVERIFY(stalled.waitForConnected());
+        stalled.write("GET /agent HTTP/1.1\r\n");
+        QTRY_COMPARE(stalled.state(), QAbstractSocket::UnconnectedState);
+
+        // One that finished the HTTP part but never speaks WebSocket again is
+        // fine too; the healthy agent never noticed any of it.
+        AgentClient *junk = connectAgent();
+        junk->sendText(QStringLiteral("{\"type\":"));
+        QCOMPARE(junk->take()["message"].toString(), QStringLiteral("Malformed JSON"));
+
+        QVERIFY(report(healthy, json(R"({"number":1,"active_app":"after"})")));
+        QCOMPARE(m_table[0].activeApp(), QStringLiteral("after"));
+        QCOMPARE(m_server->launchApp().count, 1); // only the healthy one is left authenticated
+        QCOMPARE(healthy->take()["type"].toString(), QStringLiteral("launch"));
+    }
+
+    void settingsFile()
+    {
+        QFile::remove(DeviceAgentSettings::filePath());
+        QString error;
+        DeviceAgentSettings loaded = DeviceAgentSettings::load(&error);
+        QCOMPARE(error, QString());
+        QVERIFY(loaded.token.isEmpty() && loaded.packageName.isEmpty());
+        QCOMPARE(loaded.port, quint16(8765));
+        // The venue finds the file to fill in, readable by the user alone.
+        QFile file(DeviceAgentSettings::filePath());
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+
+        DeviceAgentSettings venue;
+        venue.token = kToken;
+        venue.packageName = QStringLiteral("com.holvane.arena");
+        QVERIFY(venue.save(&error));
+        loaded = DeviceAgentSettings::load(&error);
+        QCOMPARE(loaded.token, kToken);
+        QCOMPARE(loaded.packageName, QStringLiteral("com.holvane.arena"));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{ not json");
+        file.close();
+        loaded = DeviceAgentSettings::load(&error);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(loaded.token.isEmpty());
+    }
+
+    // The devices page's road: register, start, watch, launch, unregister.
+    void actionsOnTheProcessServer()
+    {
+        DeviceAgentSettings venue;
+        venue.token = kToken;
+        venue.packageName = QStringLiteral("com.holvane.arena");
+        venue.port = freePort();
+        QVERIFY(venue.save());
+
+        QObject page;
+        QList<DeviceInfoStruct> table;
+        int tables = 0;
+        setDeviceAgenHandler(&page, [&](const QList<DeviceInfoStruct> &t) {
+            table = t;
+            ++tables;
+        });
+        QTRY_COMPARE(tables, 1);
+        QCOMPARE(table.size(), 16); // the default headsetsCount
+        QVERIFY(!isDeviceMonitorActive());
+
+        std::optional<std::optional<QString>> started;
+        startDeviceMonitor(&page, [&](std::optional<QString> error) { started = error; });
+        QTRY_VERIFY(started.has_value());
+        QCOMPARE(*started, std::nullopt);
+        QVERIFY(isDeviceMonitorActive());
+        QCOMPARE(DeviceAgentServer::instance()->listeningPort(), venue.port);
+
+        AgentClient agent;
+        agent.open(venue.port);
+        QVERIFY(agent.waitConnected());
+        agent.auth(kToken, QStringLiteral("quest-16"));
+        QCOMPARE(agent.take()["type"].toString(), QStringLiteral("authAck"));
+        agent.telemetry(json(R"({"number":16})"));
+        QTRY_VERIFY(table.size() == 16 && table[15].hasData());
+
+        std::optional<std::optional<QString>> launched;
+        launchDeviceApp(&page, [&](std::optional<QString> error) { launched = error; });
+        QTRY_VERIFY(launched.has_value());
+        QCOMPARE(*launched, std::nullopt);
+        QCOMPARE(agent.take()["type"].toString(), QStringLiteral("launch"));
+
+        setDeviceAgenHandler(&page, {});
+        const int seen = tables;
+        agent.telemetry(json(R"({"number":15})"));
+        agent.send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(agent.take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QTest::qWait(20);
+        QCOMPARE(tables, seen);
+    }
+
+    void load256Agents()
+    {
+        constexpr int kAgents = 256;
+        constexpr int kReports = 100;
+        watch(m_server, kAgents);
+        m_emits = 0;
+
+        QList<AgentClient *> agents;
+        for (int i = 0; i < kAgents; ++i) {
+            auto *agent = new AgentClient(m_clients);
+            agent->open(m_server->listeningPort());
+            agents << agent;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->isConnected(); }),
+                                 20000);
+        for (int i = 0; i < kAgents; ++i)
+            agents[i]->auth(kToken, QStringLiteral("quest-%1").arg(i + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() == 1; }),
+                                 20000);
+
+        QElapsedTimer reports;
+        reports.start();
+        for (int k = 1; k <= kReports; ++k) {
+            for (int i = 0; i < kAgents; ++i) {
+                agents[i]->telemetry({{QStringLiteral("number"), i + 1},
+                                      {QStringLiteral("battery"), QJsonObject{{QStringLiteral("levelPct"), k}}}});
+            }
+        }
+        auto allLatest = [this] {
+            if (m_table.size() != kAgents)
+                return false;
+            for (int i = 0; i < kAgents; ++i) {
+                if (!m_table[i].hasData() || m_table[i].battery() != kReports)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allLatest(), 60000);
+        const qint64 reportsMs = reports.elapsed();
+        QCOMPARE(m_emits, kAgents * kReports);
+        for (int i = 0; i < kAgents; ++i)
+            QCOMPARE(m_table[i].title(), QStringLiteral("quest-%1").arg(i + 1));
+
+        QElapsedTimer fanOut;
+        fanOut.start();
+        QCOMPARE(m_server->launchApp().count, kAgents);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() >= 2; }),
+                                 20000);
+        const qint64 fanOutMs = fanOut.elapsed();
+
+        // A round trip per agent: anything sent before it has arrived.
+        for (AgentClient *agent : std::as_const(agents))
+            agent->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() >= 3; }),
+                                 20000);
+        QSet<QString> requestIds;
+        for (AgentClient *agent : std::as_const(agents)) {
+            QCOMPARE(agent->raw.size(), 3);
+            const QJsonObject launch = QJsonDocument::fromJson(agent->raw[1].toUtf8()).object();
+            QCOMPARE(launch["type"].toString(), QStringLiteral("launch"));
+            requestIds << launch["requestId"].toString();
+        }
+        QCOMPARE(requestIds.size(), kAgents);
+        qInfo("%d agents x %d reports: %lld ms; launch fan-out to %d agents: %lld ms", kAgents, kReports,
+              reportsMs, kAgents, fanOutMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceAgent)
+#include "test_device_agent.moc"
