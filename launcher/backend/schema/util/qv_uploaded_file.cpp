@@ -2,6 +2,7 @@
 #include "launcher/backend/schema/util/serialization_util.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -12,12 +13,23 @@ QString optionalReal(const std::optional<double> &value)
     return value ? formatDouble(*value) : QStringLiteral("null");
 }
 
-bool readReal(const QJsonObject &object, const char *key, std::optional<double> *out, QString *error)
+// QJsonValue keeps 100.0 as the integer 100, so whether the member was
+// written as a real is read from the text itself.
+bool writtenAsInteger(const QString &text, const char *key)
+{
+    const QRegularExpression member(QStringLiteral(R"((?:^|[{,])\s*"%1"\s*:\s*(-?[0-9][0-9.eE+-]*))")
+                                        .arg(QLatin1String(key)));
+    const QString number = member.match(text).captured(1);
+    return !number.isEmpty() && !number.contains(QRegularExpression(QStringLiteral("[.eE]")));
+}
+
+bool readReal(const QString &text, const QJsonObject &object, const char *key, std::optional<double> *out,
+              QString *error)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return true;
-    if (value.toVariant().typeId() != QMetaType::Double) {
+    if (!value.isDouble() || writtenAsInteger(text, key)) {
         if (error)
             *error = QStringLiteral("\"%1\" must be a real or null").arg(QLatin1String(key));
         return false;
@@ -65,7 +77,7 @@ std::optional<QVUploadedFile> QVUploadedFile::deserialize(const QString &text, Q
     const QJsonObject object = document.object();
     QVUploadedFile file;
     if (!readText(object, "name", &file.name, error) || !readText(object, "originalFilename", &file.originalFilename, error)
-        || !readReal(object, "height", &file.height, error) || !readReal(object, "width", &file.width, error))
+        || !readReal(text, object, "height", &file.height, error) || !readReal(text, object, "width", &file.width, error))
         return std::nullopt;
     const QJsonValue hash = object.value(QLatin1String("blurHash"));
     if (hash.isString()) {
