@@ -4,6 +4,7 @@
 #include "qv_commons/ordered_json.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -408,8 +409,13 @@ DeviceAgentServer::LaunchResult DeviceAgentServer::launchApp()
     }
     const QString payload = writeOrderedJsonObject({{QStringLiteral("package"), packageName},
                                                     {QStringLiteral("forceStopBeforeLaunch"), false}});
-    for (Session *session : std::as_const(selected))
-        sendEnvelope(session, QStringLiteral("launch"), payload, nextRequestId());
+    for (Session *session : std::as_const(selected)) {
+        // A connection that ended meanwhile is no longer ours to write to.
+        const bool live = std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                                      [session](const auto &held) { return held.get() == session; });
+        if (live)
+            sendEnvelope(session, QStringLiteral("launch"), payload, nextRequestId());
+    }
     return {int(selected.size()), LaunchResult::Failure::None, {}};
 }
 
