@@ -18,7 +18,7 @@ public:
     virtual QString productUuid(const IdentityLog &log) = 0;
     virtual QString baseboardSerial(const IdentityLog &log) = 0;
     virtual QString diskSerial(const IdentityLog &log) = 0;
-    // The operating system's machine id without braces; none when unavailable.
+    // The operating system's machine id; none when unavailable.
     virtual std::optional<QString> osMachineId() = 0;
     // Named in the log line when the hardware id is unusable.
     virtual QString osMachineIdSourceName() const = 0;

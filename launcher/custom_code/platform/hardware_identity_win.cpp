@@ -1,7 +1,6 @@
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "launcher/custom_code/platform/shell_hardware_query.h"
 
-#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -19,8 +18,7 @@ public:
         QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\SQMClient"), QSettings::Registry64Format);
         if (key.status() != QSettings::NoError)
             return std::nullopt;
-        static const QRegularExpression braces(QStringLiteral("[{}]"));
-        return key.value(QStringLiteral("MachineId")).toString().remove(braces);
+        return key.value(QStringLiteral("MachineId")).toString();
     }
 
     QString osMachineIdSourceName() const override { return QStringLiteral("Windows MachineId (SQMClient)"); }

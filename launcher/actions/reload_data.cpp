@@ -1,0 +1,90 @@
+#include "launcher/actions/reload_data.h"
+
+#include "launcher/actions/data_action_support.h"
+#include "launcher/app_state.h"
+#include "launcher/backend/api_requests/api_calls.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/quorvin/localizations.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString jsonText(const std::optional<QJsonValue> &body)
+{
+    if (!body)
+        return {};
+    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QString gamesReloadFailedText(const QWidget *context)
+{
+    VariableTexts texts;
+    texts.enText = QStringLiteral("Could not reload the games");
+    texts.ruText = QStringLiteral("Не удалось обновить список игр");
+    texts.esText = QStringLiteral("No se pudieron recargar los juegos");
+    texts.deText = QStringLiteral("Die Spiele konnten nicht neu geladen werden");
+    texts.zh_HansText = QStringLiteral("无法重新加载游戏");
+    texts.ptText = QStringLiteral("Não foi possível recarregar os jogos");
+    return QVLocalizations::of(context).getVariableText(texts);
+}
+
+void reloadVersions(QPointer<QWidget> screen, std::function<void()> finish)
+{
+    auto *state = QVAppState::instance();
+    auto end = [state, finish]() {
+        state->isDataLoading = false;
+        finish();
+    };
+    if (state->isVersionsReloadRequired)
+        data_actions::runGetVersions(screen, end);
+    else
+        end();
+}
+
+void reloadGames(QPointer<QWidget> screen, std::function<void()> finish)
+{
+    auto *state = QVAppState::instance();
+    if (!state->isGamesReloadRequired) {
+        reloadVersions(screen, finish);
+        return;
+    }
+    state->isDataLoading = true;
+    logMessage(QStringLiteral("\"Get games\""));
+    ServiceAPIFunctionsGroup::getGamesCall.call(
+        state->systemID, state->gameZoneCode(), data_actions::languageOf(screen), state->pinCode(),
+        data_actions::actionContext(), [state, screen, finish](const ApiCallResponse &response) {
+            logMessage(QStringLiteral("Received games: ") + jsonText(response.jsonBody));
+            const auto games = response.succeeded() ? GetGamesCall::games(response.body()) : std::nullopt;
+            if (games) {
+                state->games = *games;
+                state->isGamesReloadRequired = false;
+                state->isVersionsReloadRequired = false;
+            } else {
+                // A 2xx without games is a failure too, never an empty list.
+                state->games.clear();
+                state->isGamesReloadRequired = false;
+                state->isDataLoading = false;
+                state->update([] {});
+                showSnackBar(screen, gamesReloadFailedText(screen), 4000, QuorvinTheme::of(screen).error);
+            }
+            reloadVersions(screen, finish);
+        });
+}
+
+} // namespace
+
+void reloadData(QWidget *context, std::function<void()> done)
+{
+    auto finish = data_actions::guarded(context, std::move(done));
+    QPointer<QWidget> screen(context);
+    logMessage(QStringLiteral("reload data"));
+    data_actions::runGetDevice(screen, [screen, finish]() {
+        logMessage(QStringLiteral("Device received"));
+        reloadGames(screen, finish);
+    });
+}

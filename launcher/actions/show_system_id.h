@@ -1,0 +1,7 @@
+#pragma once
+// Opens the System ID panel in a small modal dialog over the screen; done runs
+// when the dialog has closed.
+#include <QWidget>
+#include <functional>
+
+void showSystemID(QWidget *context, std::function<void()> done = {});

@@ -1,0 +1,229 @@
+#include "launcher/backend/api_requests/api_calls.h"
+
+#include "launcher/environment_values.h"
+#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/ordered_json.h"
+
+#include <QHostInfo>
+#include <QJsonArray>
+
+namespace {
+
+// Every text goes into a body escaped, control characters included.
+QString text(const QString &value)
+{
+    return jsonQuote(value);
+}
+
+QString optionalText(const std::optional<QString> &value)
+{
+    return value ? jsonQuote(*value) : QStringLiteral("null");
+}
+
+template<typename Record>
+std::optional<QList<Record>> readList(const QJsonValue &body, const QString &path)
+{
+    const JsonFieldResult field = getJsonField(body, path, true);
+    if (field.hasError() || !field.value)
+        return std::nullopt;
+    const QJsonValue value = *field.value;
+    const QJsonArray items = value.isArray() ? value.toArray() : QJsonArray{value};
+    QList<Record> records;
+    for (const QJsonValue &item : items) {
+        if (item.isNull() || item.isUndefined())
+            continue;
+        if (auto record = Record::maybeFromMap(item))
+            records.append(*record);
+    }
+    return records;
+}
+
+template<typename Record>
+std::optional<QList<Record>> readArrayBody(const QJsonValue &body)
+{
+    if (!body.isArray())
+        return std::nullopt;
+    QList<Record> records;
+    for (const QJsonValue &item : body.toArray())
+        if (auto record = Record::maybeFromMap(item))
+            records.append(*record);
+    return records;
+}
+
+void callFunction(const QString &path, const QString &callName, ApiCallType type, const QString &body,
+                  QObject *context, ApiCallCallback done)
+{
+    ApiManager::instance().makeApiCall(ServiceAPIFunctionsGroup::getBaseUrl() + path, callName, type,
+                                       ServiceAPIFunctionsGroup::headers(), {}, context, std::move(done), body,
+                                       BodyType::JSON);
+}
+
+} // namespace
+
+namespace api_calls {
+
+QString resolveServerName(const QString &serverName, const QString &hostName)
+{
+    const QString server = serverName.trimmed();
+    QString host = hostName.trimmed();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        host.clear();
+    if (!server.isEmpty() && !host.isEmpty())
+        return server + QLatin1Char('/') + host;
+    if (!server.isEmpty())
+        return server;
+    if (!host.isEmpty())
+        return host;
+    return QStringLiteral("unknown");
+}
+
+QString resolvedServerName()
+{
+    static const QString name =
+        resolveServerName(QVDevEnvironmentValues::instance().serverName, QHostInfo::localHostName());
+    return name;
+}
+
+QString jsonBodyTemplate(const QList<std::pair<QString, QString>> &members)
+{
+    QStringList lines;
+    for (const auto &[key, value] : members)
+        lines.append(QStringLiteral("  ") + jsonQuote(key) + QStringLiteral(": ") + value);
+    return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
+}
+
+} // namespace api_calls
+
+QString ServiceAPIFunctionsGroup::getBaseUrl()
+{
+    return QVDevEnvironmentValues::instance().serviceAPIUrl + QStringLiteral("/functions/v1");
+}
+
+ApiMap ServiceAPIFunctionsGroup::headers()
+{
+    const auto &env = QVDevEnvironmentValues::instance();
+    return {{QStringLiteral("Api-Key"), env.serviceFunctionsSecret},
+            {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + env.serviceAPIKey},
+            {QStringLiteral("ServerName"), api_calls::resolvedServerName()}};
+}
+
+QString ServiceRestAPIGroup::getBaseUrl()
+{
+    return QVDevEnvironmentValues::instance().serviceAPIUrl + QStringLiteral("/rest/v1");
+}
+
+ApiMap ServiceRestAPIGroup::headers()
+{
+    const auto &env = QVDevEnvironmentValues::instance();
+    return {{QStringLiteral("apiKey"), env.serviceAPIKey},
+            {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + env.serviceAPIKey}};
+}
+
+void GetVersionsCall::call(const QString &deviceHash, const QString &gameZoneCode, bool isGameZoneOverloaded,
+                           const QString &language, const QString &pinCode, QObject *context,
+                           ApiCallCallback done) const
+{
+    const QString body = api_calls::jsonBodyTemplate({
+        {QStringLiteral("device_hash"), text(deviceHash)},
+        {QStringLiteral("game_zone_code"), text(gameZoneCode)},
+        {QStringLiteral("is_game_zone_overloaded"), isGameZoneOverloaded ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("language"), text(language)},
+        {QStringLiteral("pin_code"), text(pinCode)},
+    });
+    callFunction(QStringLiteral("/get_versions_v5"), QStringLiteral("Get Versions"), ApiCallType::POST, body,
+                 context, std::move(done));
+}
+
+std::optional<QList<VersionStruct>> GetVersionsCall::versions(const QJsonValue &body)
+{
+    return readList<VersionStruct>(body, QStringLiteral("$.releases"));
+}
+
+std::optional<QString> GetVersionsCall::error(const QJsonValue &body)
+{
+    const JsonFieldResult field = getJsonField(body, QStringLiteral("$.error"));
+    if (!field.value)
+        return std::nullopt;
+    return castToType<QString>(*field.value).value;
+}
+
+void GetGamesCall::call(const QString &deviceHash, const QString &gameZoneCode, const QString &language,
+                        const QString &pinCode, QObject *context, ApiCallCallback done) const
+{
+    const QString body = api_calls::jsonBodyTemplate({
+        {QStringLiteral("language"), text(language)},
+        {QStringLiteral("game_zone_code"), text(gameZoneCode)},
+        {QStringLiteral("device_hash"), text(deviceHash)},
+        {QStringLiteral("pin_code"), text(pinCode)},
+    });
+    callFunction(QStringLiteral("/get_games_v3"), QStringLiteral("Get Games"), ApiCallType::POST, body, context,
+                 std::move(done));
+}
+
+std::optional<QList<GameMetadataStruct>> GetGamesCall::games(const QJsonValue &body)
+{
+    return readList<GameMetadataStruct>(body, QStringLiteral("$.games"));
+}
+
+void GetDevicesCall::call(const QString &deviceHash, QObject *context, ApiCallCallback done) const
+{
+    const QString body = api_calls::jsonBodyTemplate({{QStringLiteral("device_hash"), text(deviceHash)}});
+    callFunction(QStringLiteral("/get_launcher_device_v1"), QStringLiteral("Get Devices"), ApiCallType::POST, body,
+                 context, std::move(done));
+}
+
+std::optional<QList<DeviceStruct>> GetDevicesCall::devices(const QJsonValue &body)
+{
+    return readArrayBody<DeviceStruct>(body);
+}
+
+void UpdateLauncherVersionCall::call(const QString &appVersion, const QString &deviceHash, QObject *context,
+                                     ApiCallCallback done) const
+{
+    const QString body = api_calls::jsonBodyTemplate({
+        {QStringLiteral("device_hash"), text(deviceHash)},
+        {QStringLiteral("app_version"), text(appVersion)},
+    });
+    callFunction(QStringLiteral("/update_launcher_version_v1"), QStringLiteral("Update Launcher Version"),
+                 ApiCallType::PUT, body, context, std::move(done));
+}
+
+void RegisterDeviceCall::call(const QString &code, const std::optional<QString> &deviceIdentificator,
+                              QObject *context, ApiCallCallback done) const
+{
+    const QString body = api_calls::jsonBodyTemplate({
+        {QStringLiteral("code"), text(code)},
+        {QStringLiteral("device_identificator"), optionalText(deviceIdentificator)},
+    });
+    callFunction(QStringLiteral("/register_launcher_device_by_code_v1"), QStringLiteral("Register Device"),
+                 ApiCallType::POST, body, context, std::move(done));
+}
+
+void CheckPinCodeCall::call(const QString &pin, QObject *context, ApiCallCallback done) const
+{
+    ApiManager::instance().makeApiCall(ServiceAPIFunctionsGroup::getBaseUrl() + QStringLiteral("/check_pin_code_v1"),
+                                       QStringLiteral("Check Pin Code"), ApiCallType::GET,
+                                       ServiceAPIFunctionsGroup::headers(), {{QStringLiteral("pin"), pin}}, context,
+                                       std::move(done));
+}
+
+std::optional<GameServerStruct> CheckPinCodeCall::gameServer(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    return GameServerStruct::maybeFromMap(body);
+}
+
+void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallback done) const
+{
+    const QString url = ServiceRestAPIGroup::getBaseUrl() +
+                        QStringLiteral("/news?select=id,created_at,title,content,image_url&language=eq.") + language +
+                        QStringLiteral("&limit=100&offset=0&is_visible=eq.true&order=created_at.desc");
+    ApiManager::instance().makeApiCall(url, QStringLiteral("Get News"), ApiCallType::GET, ServiceRestAPIGroup::headers(),
+                                       {}, context, std::move(done));
+}
+
+std::optional<QList<NewsStruct>> GetNewsCall::news(const QJsonValue &body)
+{
+    return readArrayBody<NewsStruct>(body);
+}
