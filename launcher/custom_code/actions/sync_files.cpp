@@ -136,15 +136,26 @@ void SyncFilesJob::fetchNext()
             }
             const QByteArray body = reply->readAll();
             m_manifestCrcs << qint64(getCRC32(body));
-            QString error;
-            const auto entries = parseVersionManifest(body, url, &error);
-            if (!entries) {
-                fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, error));
-                return;
-            }
-            m_entries += *entries;
-            ++m_nextUrl;
-            fetchNext();
+            // A manifest of many thousand items takes longer to parse than a
+            // frame, so it is read on the worker too.
+            struct Parsed
+            {
+                std::optional<QList<FileManifestStruct>> entries;
+                QString error;
+            };
+            runInBackground<Parsed>(m_worker.get(), this, [body, url] {
+                Parsed parsed;
+                parsed.entries = parseVersionManifest(body, url, &parsed.error);
+                return parsed;
+            }, std::function<void(Parsed)>([this, url](const Parsed &parsed) {
+                if (!parsed.entries) {
+                    fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, parsed.error));
+                    return;
+                }
+                m_entries += *parsed.entries;
+                ++m_nextUrl;
+                fetchNext();
+            }));
         });
         return;
     }
