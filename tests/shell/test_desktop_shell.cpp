@@ -1,0 +1,405 @@
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/desktop/appcast.h"
+#include "launcher/custom_code/desktop/auto_updater.h"
+#include "launcher/custom_code/desktop/error_tracker.h"
+#include "launcher/custom_code/desktop/system_tray.h"
+#include "launcher/custom_code/widgets/window_drag_area.h"
+#include "launcher/custom_code/widgets/windows_buttons_bar.h"
+#include "launcher/environment_values.h"
+#include "launcher/my_app.h"
+#include "launcher/quorvin/nav/app_state_notifier.h"
+#include "tests/support/fake_backend.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <sodium.h>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+QByteArray appcastWith(const QString &version, const QString &signature = QString())
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
+  <channel>
+    <title>Launcher</title>
+    <item>
+      <title>Version 0.9</title>
+      <enclosure url="https://example.invalid/old.exe" sparkle:version="0.9.0" length="10" type="application/octet-stream"/>
+    </item>
+    <item>
+      <title>Version %1</title>
+      <sparkle:version>%1</sparkle:version>
+      <enclosure url="https://example.invalid/launcher-%1.exe" length="1234" sparkle:edSignature="%2" type="application/octet-stream"/>
+    </item>
+  </channel>
+</rss>)")
+        .arg(version, signature)
+        .toUtf8();
+}
+} // namespace
+
+class DesktopShellTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void trayMenuEntriesAndActions()
+    {
+        QStringList ran;
+        SystemTray::Actions actions{[&] { ran << "show"; }, [&] { ran << "hide"; }, [&] { ran << "check"; },
+                                    [&] { ran << "exit"; }};
+        SystemTray tray(QIcon(QStringLiteral(QV_ASSETS_DIR "/images/favicon.ico")), actions);
+        QStringList entries;
+        for (QAction *action : tray.menu()->actions()) {
+            entries << action->text();
+            QVERIFY(action->isEnabled());
+        }
+        QCOMPARE(entries, QStringList({"Show", "Hide", "Check updates", "Exit"}));
+        for (const QString &entry : entries)
+            tray.action(entry)->trigger();
+        QCOMPARE(ran, QStringList({"show", "hide", "check", "exit"}));
+        // A left click shows the window; other events only print.
+        ran.clear();
+        tray.handleActivation(QSystemTrayIcon::Trigger);
+        tray.handleActivation(QSystemTrayIcon::DoubleClick);
+        QCOMPARE(ran, QStringList({"show"}));
+        QCOMPARE(SystemTray::eventName(QSystemTrayIcon::Context), QStringLiteral("right-click"));
+        // Where the desktop has a tray the icon carries the menu; without one there is no icon.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QCOMPARE(tray.icon()->contextMenu(), tray.menu());
+        else
+            QVERIFY(!tray.icon());
+    }
+
+    void trayDrivesTheMainWindow()
+    {
+        desktop_shell::setAssetsDirForTesting(QStringLiteral(QV_ASSETS_DIR));
+        initSystemTray();
+        SystemTray *tray = desktop_shell::systemTray();
+        QVERIFY(tray);
+        MyApp window;
+        window.setQuitOnClose(false);
+        window.show();
+        tray->action("Hide")->trigger();
+        QVERIFY(!window.isVisible());
+        tray->handleActivation(QSystemTrayIcon::Trigger);
+        QVERIFY(window.isVisible());
+        QSignalSpy closed(&window, &MyApp::closed);
+        tray->action("Exit")->trigger();
+        QCOMPARE(closed.count(), 1);
+        delete tray;
+
+        // A missing icon asset: no tray, start-up goes on.
+        desktop_shell::setAssetsDirForTesting(QDir::temp().filePath("no-such-assets"));
+        initSystemTray();
+        QVERIFY(!desktop_shell::systemTray());
+        desktop_shell::setAssetsDirForTesting({});
+    }
+
+    void appVersion_data()
+    {
+        QTest::addColumn<QString>("productVersion");
+        QTest::addColumn<QString>("appVersion");
+        QTest::newRow("build number") << "2.4.1+57" << "2.4.1";
+        QTest::newRow("plain") << "1.0.0" << "1.0.0";
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("two plus") << "3.0+a+b" << "3.0";
+    }
+    void appVersion()
+    {
+        QFETCH(QString, productVersion);
+        QFETCH(QString, appVersion);
+        QCOMPARE(desktop_shell::versionBeforeBuildNumber(productVersion), appVersion);
+    }
+
+    void platformRecordedWithoutNotifying()
+    {
+        QVAppState *state = QVAppState::instance();
+        QSignalSpy changed(state, &QVAppState::changed);
+        initPlatform();
+        QCOMPARE(state->platformIndex, 1);
+        QCOMPARE(state->appVersion, QStringLiteral(LAUNCHER_VERSION));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void windowSetUpWhenReady()
+    {
+        initializeWindow();
+        MyApp window;
+        window.setQuitOnClose(false);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(window.isVisible());
+        QCOMPARE(window.size(), QSize(1024, 800));
+        QCOMPARE(window.minimumSize(), QSize(1024, 800));
+        QCOMPARE(window.windowTitle(), QStringLiteral("LAUNCHER"));
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY(qAbs(window.geometry().center().x() - available.center().x()) <= 1);
+    }
+
+    void titleBarFollowsWindowState()
+    {
+        QWidget window;
+        auto *bar = new WindowsButtonsBar(QColor::fromRgba(0xFFE81134), std::nullopt, &window);
+        window.resize(1024, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(bar->maximizeOrRestoreButton()->kind(), WindowButton::Kind::Maximize);
+        bar->maximizeOrRestoreButton()->click();
+        QTRY_VERIFY(window.isMaximized());
+        QCOMPARE(bar->maximizeOrRestoreButton()->kind(), WindowButton::Kind::Restore);
+        bar->maximizeOrRestoreButton()->click();
+        QTRY_VERIFY(!window.isMaximized());
+        QCOMPARE(bar->maximizeOrRestoreButton()->kind(), WindowButton::Kind::Maximize);
+        // A double-click on the drag area goes through the window itself; the icon still follows.
+        QTest::mouseDClick(bar->dragArea(), Qt::LeftButton);
+        QTRY_VERIFY(window.isMaximized());
+        QTRY_COMPARE(bar->maximizeOrRestoreButton()->kind(), WindowButton::Kind::Restore);
+        window.showNormal();
+        QTRY_COMPARE(bar->maximizeOrRestoreButton()->kind(), WindowButton::Kind::Maximize);
+        bar->minimizeButton()->click();
+        QTRY_VERIFY(window.isMinimized());
+    }
+
+    void titleBarHoverColours()
+    {
+        WindowsButtonsBar bar(QColor::fromRgba(0xFFE81134));
+        const QColor accent = QColor::fromRgba(0xFFE81134);
+        for (WindowButton *button : {bar.minimizeButton(), bar.closeButton()}) {
+            QCOMPARE(button->currentBackground().alpha(), 0);
+            QCOMPARE(button->currentIconColor(), accent);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(button, &enter);
+            QCOMPARE(button->currentIconColor(), QColor(Qt::white));
+        }
+        QCOMPARE(bar.closeButton()->currentBackground(), accent);
+        const QColor faint = bar.minimizeButton()->currentBackground();
+        QCOMPARE(faint.rgb(), QColor(Qt::white).rgb());
+        QVERIFY(qAbs(faint.alphaF() - 0.1) < 0.01);
+        QVERIFY(!bar.backgroundColor());
+    }
+
+    void closeButtonClosesTheWindow()
+    {
+        MyApp window;
+        window.setQuitOnClose(false);
+        window.show();
+        auto *bar = window.findChild<WindowsButtonsBar *>();
+        if (!bar) {
+            // Still on the splash: go to a page that has the bar.
+            AppStateNotifier::instance()->stopShowingSplashImage();
+            bar = window.findChild<WindowsButtonsBar *>();
+        }
+        QVERIFY(bar);
+        QSignalSpy closed(&window, &MyApp::closed);
+        bar->closeButton()->click();
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void updaterAgainstLocalAppcast_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("expected");
+        using S = UpdateCheckResult::Status;
+        QTest::newRow("newer") << appcastWith("1.2.0") << 200 << int(S::UpdateAvailable);
+        QTest::newRow("same") << appcastWith("1.0.0") << 200 << int(S::UpToDate);
+        QTest::newRow("same, shorter") << appcastWith("1.0") << 200 << int(S::UpToDate);
+        QTest::newRow("older") << appcastWith("0.9.9") << 200 << int(S::UpToDate);
+        QTest::newRow("malformed") << QByteArray("<rss><channel><item>") << 200 << int(S::Failed);
+        QTest::newRow("not rss") << QByteArray("{\"version\": \"2.0\"}") << 200 << int(S::Failed);
+        QTest::newRow("no items") << QByteArray("<rss><channel></channel></rss>") << 200 << int(S::Failed);
+        QTest::newRow("http error") << QByteArray("gone") << 404 << int(S::Failed);
+    }
+    void updaterAgainstLocalAppcast()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(int, expected);
+        FakeBackend feed;
+        QVERIFY(feed.start());
+        feed.setReply("/appcast.xml", FakeReply::text(body, status, "application/rss+xml"));
+        AutoUpdater updater(QStringLiteral("1.0.0"));
+        QVERIFY(updater.setFeedURL(feed.baseUrl() + "/appcast.xml"));
+        QList<UpdateCheckResult> reported;
+        updater.setReporter([&](const UpdateCheckResult &result) { reported << result; });
+        QSignalSpy finished(&updater, &AutoUpdater::checkFinished);
+
+        updater.checkForUpdates(true);
+        QVERIFY(finished.wait(5000));
+        QVERIFY(reported.isEmpty()); // a background check tells nobody
+
+        updater.checkForUpdates(false);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(int(reported.first().status), expected);
+        if (expected == int(UpdateCheckResult::Status::UpdateAvailable)) {
+            QCOMPARE(reported.first().newest->version, QStringLiteral("1.2.0"));
+            QCOMPARE(reported.first().newest->url.toString(), QStringLiteral("https://example.invalid/launcher-1.2.0.exe"));
+        }
+        if (expected == int(UpdateCheckResult::Status::Failed))
+            QVERIFY(!reported.first().error.isEmpty());
+    }
+
+    void updaterUnreachableAndReportedThroughAlert()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        AutoUpdater updater(QStringLiteral("1.0.0"));
+        QVERIFY(updater.setFeedURL(QStringLiteral("http://127.0.0.1:%1/appcast.xml").arg(port)));
+        QStringList alerts;
+        setPlatformAlertResponder([&](PlatformAlertKind kind, const QString &title, const QString &text) {
+            alerts << QStringLiteral("%1|%2|%3").arg(int(kind)).arg(title, text);
+            return PlatformAlertAnswer::Ok;
+        });
+        QSignalSpy finished(&updater, &AutoUpdater::checkFinished);
+        updater.checkForUpdates(false);
+        QVERIFY(finished.wait(5000));
+        setPlatformAlertResponder({});
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.first().startsWith(QStringLiteral("0|Check updates|Failed to check updates: ")));
+
+        QString error;
+        QVERIFY(!updater.setFeedURL(QString(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!updater.setFeedURL(QStringLiteral("file:///etc/passwd"), &error));
+    }
+
+    void versionOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("numeric") << "1.10.0" << "1.9.9" << 1;
+        QTest::newRow("missing parts") << "1.0" << "1.0.0" << 0;
+        QTest::newRow("build number ignored") << "2.4.1+57" << "2.4.1" << 0;
+        QTest::newRow("older") << "0.9" << "1.0" << -1;
+        QTest::newRow("pre-release older") << "1.0.beta" << "1.0" << -1;
+    }
+    void versionOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(compareVersions(a, b), order);
+        QCOMPARE(compareVersions(b, a), -order);
+    }
+
+    void updateSignatureVerified()
+    {
+        QVERIFY(sodium_init() >= 0);
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(publicKey, secretKey);
+        const QByteArray installer("MZ... the installer bytes");
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(installer.constData()),
+                             installer.size(), secretKey);
+        const QString key = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(publicKey), sizeof publicKey).toBase64());
+        const QString sig = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(signature), sizeof signature).toBase64());
+        QString error;
+        QVERIFY2(verifyUpdateSignature(installer, sig, key, &error), qPrintable(error));
+        QVERIFY(!verifyUpdateSignature(installer + "x", sig, key, &error));
+        QVERIFY(!verifyUpdateSignature(installer, sig, QString(), &error));
+        QVERIFY(!verifyUpdateSignature(installer, QString(), key, &error));
+        QVERIFY(!verifyUpdateSignature(installer, QStringLiteral("not base64!"), key, &error));
+
+        // The signature travels in the appcast's enclosure.
+        const std::optional<Appcast> appcast = parseAppcast(appcastWith("2.0.0", sig));
+        QVERIFY(appcast);
+        QCOMPARE(appcast->newest()->edSignature, sig);
+    }
+
+    void dsnParsing_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("storeUrl");
+        QTest::newRow("plain") << "https://abc123@o1.ingest.example.com/42"
+                               << "https://o1.ingest.example.com/api/42/store/";
+        QTest::newRow("port and prefix") << "http://key:secret@127.0.0.1:9000/sentry/7"
+                                         << "http://127.0.0.1:9000/sentry/api/7/store/";
+        QTest::newRow("no key") << "https://example.com/42" << "";
+        QTest::newRow("no project") << "https://key@example.com/" << "";
+        QTest::newRow("not a url") << "just text" << "";
+        QTest::newRow("ftp") << "ftp://key@example.com/1" << "";
+    }
+    void dsnParsing()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, storeUrl);
+        QString error;
+        const std::optional<SentryDsn> parsed = SentryDsn::parse(dsn, &error);
+        QCOMPARE(parsed.has_value(), !storeUrl.isEmpty());
+        if (parsed)
+            QCOMPARE(parsed->storeUrl().toString(), storeUrl);
+        else
+            QVERIFY(!error.isEmpty());
+    }
+
+    void errorTrackerPostsEventsWithoutSecrets()
+    {
+        FakeBackend sentry;
+        QVERIFY(sentry.start());
+        sentry.setReply("/api/42/store/", FakeReply::json(QJsonObject{{"id", "x"}}));
+        const QString secret = QStringLiteral("functions-secret-987");
+        QVDevEnvironmentValues::instance().serviceFunctionsSecret = secret;
+        QVDevEnvironmentValues::instance().sentryDSN =
+            QStringLiteral("http://publickey@127.0.0.1:%1/42").arg(sentry.port());
+        QVAppState::instance()->setPinCode(QStringLiteral("4711"));
+
+        initSentry();
+        ErrorTracker *tracker = ErrorTracker::instance();
+        QVERIFY(tracker);
+        QSignalSpy sent(tracker, &ErrorTracker::sent);
+        reportError(QStringLiteral("SyncError"),
+                    QStringLiteral("call failed with key %1 and pin 4711").arg(secret));
+        QVERIFY(sent.wait(5000));
+        QCOMPARE(sent.first().first().toBool(), true);
+
+        const auto request = sentry.lastRequest();
+        QCOMPARE(request.method, QStringLiteral("POST"));
+        QVERIFY(request.header("X-Sentry-Auth").contains("sentry_key=publickey"));
+        QVERIFY(!request.body.contains(secret.toUtf8()));
+        QVERIFY(!request.body.contains("4711"));
+        const QJsonObject event = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(event.value("level").toString(), QStringLiteral("error"));
+        QCOMPARE(event.value("message").toObject().value("formatted").toString(),
+                 QStringLiteral("call failed with key [Filtered] and pin [Filtered]"));
+        QCOMPARE(event.value("exception").toObject().value("values").toArray().first().toObject().value("type").toString(),
+                 QStringLiteral("SyncError"));
+        QCOMPARE(event.value("event_id").toString().size(), 32);
+
+        // What a fatal error sends before the process ends.
+        QVERIFY(tracker->captureBlocking(ErrorTracker::Level::Fatal, "QtFatal", "out of memory", 5000));
+        QCOMPARE(QJsonDocument::fromJson(sentry.lastRequest().body).object().value("level").toString(),
+                 QStringLiteral("fatal"));
+        delete tracker;
+        QVERIFY(!ErrorTracker::instance());
+        QVAppState::instance()->setPinCode(QString());
+    }
+
+    void emptyOrBadDsnTurnsTrackingOff()
+    {
+        QVDevEnvironmentValues::instance().sentryDSN.clear();
+        initSentry();
+        QVERIFY(!ErrorTracker::instance());
+        reportError("Any", "nothing is sent"); // no tracker, no crash
+        QVDevEnvironmentValues::instance().sentryDSN = QStringLiteral("not a dsn");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Erro ao inicializar o Sentry: "));
+        initSentry();
+        QVERIFY(!ErrorTracker::instance());
+    }
+};
+
+QTEST_MAIN(DesktopShellTest)
+#include "test_desktop_shell.moc"

@@ -1,0 +1,202 @@
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/quorvin/form_field_controller.h"
+#include "launcher/quorvin/instant_timer.h"
+#include "launcher/quorvin/quorvin_model.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+struct CountingModel : QuorvinModel
+{
+    int inits = 0;
+    int disposes = 0;
+    void initState(QWidget *) override { ++inits; }
+    void dispose() override { ++disposes; }
+};
+
+// A component that takes its model the way every screen does.
+class Component : public QWidget
+{
+public:
+    explicit Component(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        model = createModel<CountingModel>(this);
+    }
+    ~Component() override { model->maybeDispose(); }
+    std::shared_ptr<CountingModel> model;
+};
+} // namespace
+
+class ModelsTimersTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ownModelIsDisposedWithComponent()
+    {
+        std::shared_ptr<CountingModel> model;
+        {
+            Component component;
+            model = component.model;
+            QCOMPARE(model->inits, 1);
+        }
+        QCOMPARE(model->disposes, 1);
+    }
+
+    void lentModelLivesUntilItsOwnerDisposesIt()
+    {
+        QWidget parent;
+        auto owned = std::make_shared<CountingModel>();
+        int updates = 0;
+        Component *first = nullptr;
+        QWidget *host = wrapWithModel<CountingModel>(
+            owned, [&](QWidget *h) { return first = new Component(h); }, [&] { ++updates; }, &parent);
+        QCOMPARE(first->model, owned);
+        QVERIFY(!owned->disposeWithWidget);
+        delete host;
+        QCOMPARE(owned->disposes, 0);
+
+        // Built again on the same model: initState does not run twice.
+        QWidget *again = wrapWithModel<CountingModel>(
+            owned, [](QWidget *h) { return new Component(h); }, [&] { ++updates; }, &parent);
+        QCOMPARE(owned->inits, 1);
+        delete again;
+        QCOMPARE(owned->disposes, 0);
+
+        owned->updatePage([&] { updates += 10; });
+        QCOMPARE(updates, 11);
+        owned->dispose();
+        QCOMPARE(owned->disposes, 1);
+    }
+
+    void modelIsFoundThroughIntermediateWidgets()
+    {
+        auto owned = std::make_shared<CountingModel>();
+        QWidget root;
+        provideModel<CountingModel>(&root, owned);
+        auto *middle = new QWidget(&root);
+        auto *component = new Component(middle);
+        QCOMPARE(component->model, owned);
+        // Another type is not offered.
+        struct Other : QuorvinModel {};
+        auto other = createModel<Other>(component);
+        QVERIFY(other);
+        QVERIFY(other->isInitialized);
+    }
+
+    void timerCalls_data()
+    {
+        QTest::addColumn<bool>("startImmediately");
+        QTest::newRow("immediately") << true;
+        QTest::newRow("after one period") << false;
+    }
+    void timerCalls()
+    {
+        QFETCH(bool, startImmediately);
+        int calls = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstCallAt = -1;
+        auto timer = InstantTimer::periodic(
+            std::chrono::milliseconds(150),
+            [&](InstantTimer &) {
+                if (calls++ == 0)
+                    firstCallAt = clock.elapsed();
+            },
+            startImmediately);
+        QVERIFY(isActive(timer));
+        QTRY_COMPARE(calls >= 1, true);
+        // Ordering, not timing: the immediate call comes before the first period.
+        QCOMPARE(firstCallAt < 150, startImmediately);
+        const int seen = calls;
+        QTRY_VERIFY(calls > seen);
+    }
+
+    void cancelledTimerNeverCallsAgain()
+    {
+        int calls = 0;
+        auto timer = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++calls; }, true);
+        timer->cancel();
+        QVERIFY(!timer->isActive());
+        QTest::qWait(80);
+        QCOMPARE(calls, 0);
+
+        // Destroyed before its immediate call: nothing runs either.
+        auto dropped = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++calls; }, true);
+        dropped.reset();
+        QTest::qWait(60);
+        QCOMPARE(calls, 0);
+
+        // Cancelled from inside its own callback.
+        auto self = InstantTimer::periodic(std::chrono::milliseconds(10), [&](InstantTimer &t) {
+            ++calls;
+            t.cancel();
+        });
+        QTRY_COMPARE(calls, 1);
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        QVERIFY(!isActive(std::unique_ptr<InstantTimer>()));
+    }
+
+    void formFieldControllerNotifiesOnChangeOnly()
+    {
+        FormFieldController<QString> controller(QStringLiteral("en"));
+        QSignalSpy spy(&controller, &FormFieldNotifier::valueChanged);
+        controller.reset();
+        QCOMPARE(spy.count(), 0);
+        controller.setValue(QStringLiteral("de"));
+        controller.setValue(QStringLiteral("de"));
+        QCOMPARE(spy.count(), 1);
+        controller.reset();
+        QCOMPARE(controller.value(), std::optional<QString>(QStringLiteral("en")));
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void alertsAnsweredThroughSeam_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("confirmed");
+        using K = PlatformAlertKind;
+        using A = PlatformAlertAnswer;
+        QTest::newRow("ok/cancel ok") << int(K::OkCancel) << int(A::Ok) << true;
+        QTest::newRow("ok/cancel cancel") << int(K::OkCancel) << int(A::Cancel) << false;
+        QTest::newRow("ok/cancel esc") << int(K::OkCancel) << int(A::Closed) << false;
+        QTest::newRow("delete yes") << int(K::Delete) << int(A::Yes) << true;
+        QTest::newRow("delete no") << int(K::Delete) << int(A::No) << false;
+        QTest::newRow("delete closed") << int(K::Delete) << int(A::Closed) << false;
+        QTest::newRow("ok") << int(K::Ok) << int(A::Ok) << false;
+    }
+    void alertsAnsweredThroughSeam()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, answer);
+        QFETCH(bool, confirmed);
+        QList<std::tuple<PlatformAlertKind, QString, QString>> asked;
+        setPlatformAlertResponder([&](PlatformAlertKind k, const QString &title, const QString &text) {
+            asked.append({k, title, text});
+            return PlatformAlertAnswer(answer);
+        });
+        bool result = false;
+        switch (PlatformAlertKind(kind)) {
+        case PlatformAlertKind::Ok:
+            showOkPlatformAlert(QStringLiteral("Title"), QStringLiteral("<b>text</b>"));
+            break;
+        case PlatformAlertKind::OkCancel:
+            result = showOkCancelDialogue(QStringLiteral("Title"), QStringLiteral("<b>text</b>"));
+            break;
+        case PlatformAlertKind::Delete:
+            result = showDeleteDialogue(QStringLiteral("Title"), QStringLiteral("<b>text</b>"));
+            break;
+        }
+        setPlatformAlertResponder({});
+        QCOMPARE(result, confirmed);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(int(std::get<0>(asked.first())), kind);
+        QCOMPARE(std::get<1>(asked.first()), QStringLiteral("Title"));
+        QCOMPARE(std::get<2>(asked.first()), QStringLiteral("<b>text</b>"));
+    }
+};
+
+QTEST_MAIN(ModelsTimersTest)
+#include "test_models_timers.moc"
