@@ -1,7 +1,47 @@
-#include <QApplication>
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/stable_device_id.h"
+#include "launcher/environment_values.h"
+#include "launcher/my_app.h"
+#include "launcher/quorvin/localizations.h"
+#include "qv_theme/quorvin_theme.h"
 
+#include <QApplication>
+#include <QDir>
+
+// Start-up: every step finishes before the next begins, and only then is the
+// first screen shown.
 int main(int argc, char **argv)
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
-    return 0;
+
+    // The router's location always follows goNamed; there is no option to turn on.
+    auto &environment = QVDevEnvironmentValues::instance();
+    environment.initialize();
+
+    auto &library = QVLibraryValues::instance();
+    library.backendUrl = environment.serviceAPIUrl;
+    library.anonKey = environment.serviceAPIKey;
+    library.apiKey = environment.serviceFunctionsSecret;
+
+    initSentry();
+    initSystemTray();
+    initAutoUpdates();
+    initSystemID();
+    QVLocalizations::initialize();
+    QVAppState::instance()->initializePersistedState();
+    initPlatform();
+    initializeWindow();
+    clearLogs();
+
+    QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
+    QVLanguageController::instance()->initializeFromStore();
+
+    // The root screen shows the splash for one second, then the starting page.
+    MyApp root;
+    return app.exec();
 }
