@@ -37,6 +37,7 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
             guard->stopShowingSplashImage();
     });
 
+    m_screenshotPath = qEnvironmentVariable("QV_SCREENSHOT");
     desktop_shell::setMainWindow(this);
     desktop_shell::runWindowSetup(this);
 }
@@ -66,7 +67,7 @@ void MyApp::showEvent(QShowEvent *event)
 // (QV_SCREENSHOT_DELAY_MS, default 1500, past the splash), then quit.
 void MyApp::scheduleScreenshot()
 {
-    const QString path = qEnvironmentVariable("QV_SCREENSHOT");
+    const QString path = m_screenshotPath;
     if (path.isEmpty() || m_screenshotScheduled)
         return;
     m_screenshotScheduled = true;

@@ -34,4 +34,5 @@ private:
     QVRouter *m_router = nullptr;
     bool m_quitOnClose = true;
     bool m_screenshotScheduled = false;
+    QString m_screenshotPath;
 };

@@ -28,21 +28,11 @@ using testsupport::FakeReply;
 namespace {
 QByteArray appcastWith(const QString &version, const QString &signature = QString())
 {
-    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
-  <channel>
-    <title>Launcher</title>
-    <item>
-      <title>Version 0.9</title>
-      <enclosure url="https://example.invalid/old.exe" sparkle:version="0.9.0" length="10" type="application/octet-stream"/>
-    </item>
-    <item>
-      <title>Version %1</title>
-      <sparkle:version>%1</sparkle:version>
-      <enclosure url="https://example.invalid/launcher-%1.exe" length="1234" sparkle:edSignature="%2" type="application/octet-stream"/>
-    </item>
-  </channel>
-</rss>)")
+    // %1 is the newest version, %2 its signature.
+    QFile file(QStringLiteral(QV_TEST_DATA_DIR "/appcast_template.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll())
         .arg(version, signature)
         .toUtf8();
 }

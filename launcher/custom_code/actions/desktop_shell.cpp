@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QScreen>
@@ -27,10 +28,12 @@ QPointer<ErrorTracker> g_errorTracker;
 QPointer<SystemTray> g_tray;
 QPointer<AutoUpdater> g_updater;
 bool g_windowSetupPending = false;
+QString g_assetsParent;
 
 QString assetFile(const QString &relative)
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+    const QString base = g_assetsParent.isEmpty() ? QCoreApplication::applicationDirPath() : g_assetsParent;
+    return QDir(base).filePath(relative);
 }
 } // namespace
 
@@ -174,6 +177,12 @@ void setUpWindow(QWidget *window)
 QString versionBeforeBuildNumber(const QString &productVersion)
 {
     return productVersion.section(QLatin1Char('+'), 0, 0).trimmed();
+}
+
+void setAssetsDirForTesting(const QString &dir)
+{
+    // `dir` is the assets folder itself; asset paths start with "assets/".
+    g_assetsParent = dir.isEmpty() ? QString() : QFileInfo(dir).absolutePath();
 }
 
 ErrorTracker *errorTracker()

@@ -37,6 +37,9 @@ void setUpWindow(QWidget *window);
 
 QString versionBeforeBuildNumber(const QString &productVersion);
 
+// Where initSystemTray looks for assets/ (default: beside the executable).
+void setAssetsDirForTesting(const QString &dir);
+
 // The facilities made by the steps above (null when off or failed).
 ErrorTracker *errorTracker();
 SystemTray *systemTray();

@@ -58,7 +58,8 @@ void WindowButton::paintEvent(QPaintEvent *)
     QPen pen(currentIconColor(), 1.0);
     pen.setCosmetic(true);
     painter.setPen(pen);
-    painter.setRenderHint(QPainter::Antialiasing, m_kind == Kind::Close);
+    // Crisp 1 px strokes, like the desktop's own caption glyphs.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     // A 10 px glyph in the middle, like the desktop's own caption buttons.
     const QRectF box(width() / 2.0 - 5, height() / 2.0 - 5, 10, 10);
     switch (m_kind) {
