@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -56,10 +58,14 @@ void fatalMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
 {
     if (type == QtFatalMsg && g_tracker)
         g_tracker->captureBlocking(ErrorTracker::Level::Fatal, QStringLiteral("QtFatal"), message);
-    if (g_previousHandler)
+    if (g_previousHandler) {
         g_previousHandler(type, context, message);
-    else
-        qt_message_output(type, context, message);
+    } else {
+        // Not qt_message_output: it would call this handler again.
+        fprintf(stderr, "%s\n", qPrintable(message));
+        if (type == QtFatalMsg)
+            std::abort();
+    }
 }
 
 void terminateHandler()

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <vector>
 
+// GetFileVersionInfoW and VerQueryValueW live in version.lib.
+#pragma comment(lib, "version.lib")
+
 QString readProductVersion()
 {
     wchar_t path[MAX_PATH];
