@@ -116,8 +116,9 @@ bool isTransportError(QNetworkReply::NetworkError error)
 {
     if (error == QNetworkReply::NoError)
         return false;
+    // Qt reports 400 as ProtocolInvalidOperationError; that one is an answer.
     const int code = int(error);
-    return code < 200 || (code >= 300 && code < 400);
+    return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 } // namespace

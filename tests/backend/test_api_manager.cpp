@@ -159,6 +159,7 @@ private Q_SLOTS:
         QTest::newRow("scalar text") << 200 << QByteArray("\"ok\"") << QByteArray("application/json") << true << true;
         QTest::newRow("number") << 299 << QByteArray("5") << QByteArray("application/json") << true << true;
         QTest::newRow("two values") << 200 << QByteArray("1,2") << QByteArray("application/json") << false << true;
+        QTest::newRow("400") << 400 << QByteArray("{\"error\":\"Bad\"}") << QByteArray("application/json") << true << false;
         QTest::newRow("500") << 500 << QByteArray("oops") << QByteArray("text/plain") << false << false;
         QTest::newRow("latin1 declared") << 200 << QByteArray("\"\xe4\"") << QByteArray("application/json; charset=ISO-8859-1") << true << true;
     }

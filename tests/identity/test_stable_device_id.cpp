@@ -1,0 +1,230 @@
+// The stable identifier: the stored file first, then the PowerShell / WMIC
+// chain run for real against fake tools on PATH, then the OS machine id.
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/stable_device_id.h"
+#include "launcher/custom_code/platform/hardware_identity.h"
+#include "launcher/custom_code/platform/shell_hardware_query.h"
+#include "tests/support/fake_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::FakeTools;
+
+namespace {
+
+QStringList consoleLines;
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (!text.startsWith(QStringLiteral("Логирование выключено")))
+        consoleLines.append(text);
+}
+
+// The Windows side of the identity, with a chosen OS machine id.
+class ShellIdentity : public HardwareIdentity
+{
+public:
+    std::optional<QString> osId;
+    QString productUuid(const IdentityLog &log) override { return ShellHardwareValues::productUuid(log); }
+    QString baseboardSerial(const IdentityLog &log) override { return ShellHardwareValues::baseboardSerial(log); }
+    QString diskSerial(const IdentityLog &log) override { return ShellHardwareValues::diskSerial(log); }
+    std::optional<QString> osMachineId() override { return osId; }
+    QString osMachineIdSourceName() const override { return QStringLiteral("os id"); }
+};
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
+// A shell that prints the given output per query.
+QString shellScript(const QString &uuid, const QString &board, const QString &disk)
+{
+    return QStringLiteral("case \"$*\" in\n"
+                          "*ComputerSystemProduct*) printf '%s' %1;;\n"
+                          "*BaseBoard*) printf '%s' %2;;\n"
+                          "*DiskDrive*) printf '%s' %3;;\n"
+                          "esac")
+        .arg(quoted(uuid), quoted(board), quoted(disk));
+}
+
+QString wmicScript(const QString &uuid, const QString &board, const QString &disk)
+{
+    return QStringLiteral("case \"$1\" in\n"
+                          "csproduct) printf '%s' %1;;\n"
+                          "baseboard) printf '%s' %2;;\n"
+                          "diskdrive) printf '%s' %3;;\n"
+                          "esac")
+        .arg(quoted(uuid), quoted(board), quoted(disk));
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+class TestStableDeviceId : public QObject
+{
+    Q_OBJECT
+    ShellIdentity identity;
+    QString idFile;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        stable_device_id::setHardwareIdentity(&identity);
+        idFile = stable_device_id::persistedIdFile();
+        QVERIFY(!idFile.isEmpty());
+        QVERIFY(idFile.endsWith(QStringLiteral("machine_id.txt")));
+        qInstallMessageHandler(captureConsole);
+    }
+    void init()
+    {
+        QFile::remove(idFile);
+        QDir(idFile).removeRecursively();
+        identity.osId = QStringLiteral("os-machine-id");
+        shell_hardware_query::setTimeLimit(shell_hardware_query::defaultTimeLimitMs);
+        consoleLines.clear();
+        QVAppState::instance()->systemID.clear();
+    }
+    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+
+    void storedIdIsTrimmedAndNotRewritten()
+    {
+        FakeTools tools;
+        writeFile(idFile, "  stored-id \n");
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("stored-id")));
+        QCOMPARE(readFile(idFile), QStringLiteral("  stored-id \n"));
+        QVERIFY(tools.calls().isEmpty());
+        initSystemID();
+        QCOMPARE(QVAppState::instance()->systemID, calculateSHA256(QStringLiteral("stored-id")));
+    }
+
+    void sha256IsLowerHex()
+    {
+        QCOMPARE(calculateSHA256(QStringLiteral("abc")),
+                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    }
+
+    void missingFirstShell()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("powershell"),
+                  shellScript(QString(QChar(0xFEFF)) + QStringLiteral("  UUID-1\r\n"), QStringLiteral("none\r\nBOARD-2\r\n"),
+                              QStringLiteral("\r\n DISK-3 \r\n")));
+        const auto id = getStableDeviceID();
+        QCOMPARE(id.value_or(QStringLiteral("<none>")), QStringLiteral("UUID-1:BOARD-2:DISK-3"));
+        QCOMPARE(consoleLines.filter(QRegularExpression(QStringLiteral("^pwsh error: "))).size(), 3);
+        QCOMPARE(readFile(idFile), QStringLiteral("UUID-1:BOARD-2:DISK-3"));
+        QCOMPARE(tools.calls().first(),
+                 QStringLiteral("powershell -NoProfile -Command Get-CimInstance Win32_ComputerSystemProduct | Select -ExpandProperty UUID"));
+    }
+
+    void hangingShellIsCutOff()
+    {
+        FakeTools tools;
+        tools.addHanging(QStringLiteral("pwsh"));
+        tools.add(QStringLiteral("powershell"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        shell_hardware_query::setTimeLimit(300);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        QVERIFY(timer.elapsed() < 8000);
+        QCOMPARE(consoleLines.filter(QStringLiteral("pwsh error: no answer within 300 ms")).size(), 3);
+    }
+
+    void wmicFallback()
+    {
+        FakeTools tools;
+        // Both shells answer only placeholders; WMIC has the values.
+        const QString junk = QStringLiteral("To Be Filled By O.E.M.\r\n----\r\n");
+        tools.add(QStringLiteral("pwsh"), shellScript(junk, junk, junk));
+        tools.add(QStringLiteral("powershell"), shellScript(junk, junk, junk));
+        tools.add(QStringLiteral("wmic"),
+                  wmicScript(QStringLiteral("\r\n\r\nUUID=AB-CD\r\n\r\n"), QStringLiteral("serialnumber =  B 1 \r\n\r\n"),
+                             QStringLiteral("SerialNumber=\r\n")));
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("AB-CD:B 1:")));
+        QVERIFY(tools.calls().contains(QStringLiteral("wmic diskdrive where index=0 get SerialNumber /format:value")));
+        QVERIFY(consoleLines.filter(QStringLiteral("error")).isEmpty());
+    }
+
+    void placeholderUuidLeavesItsPlaceEmpty()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"),
+                                                      QStringLiteral("BOARD"), QStringLiteral("DISK")));
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral(":BOARD:DISK")));
+    }
+
+    void weakIdFallsBackToOsIdMasked()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("UUID-SECRET-123456"),
+                                                      QStringLiteral("DeFaUlT sTrInG"), QString()));
+        tools.add(QStringLiteral("powershell"), QString());
+        tools.add(QStringLiteral("wmic"), QString());
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("os-machine-id")));
+        QCOMPARE(readFile(idFile), QStringLiteral("os-machine-id"));
+        const QStringList weak = consoleLines.filter(QStringLiteral("weak windows id"));
+        QCOMPARE(weak, QStringList{QStringLiteral("getStableDeviceID: weak windows id \"**************3456::\" (empty=2)")});
+        QVERIFY(consoleLines.contains(QStringLiteral("getStableDeviceID: primary id invalid (\"null\"), falling back to os id")));
+        for (const QString &line : consoleLines)
+            QVERIFY2(!line.contains(QStringLiteral("UUID-SECRET")), qPrintable(line));
+    }
+
+    void invalidStoredIdIsReplaced()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        writeFile(idFile, " :-: - \n");
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        QCOMPARE(readFile(idFile), QStringLiteral("U:B:D"));
+    }
+
+    void nothingValidLeavesSystemIdEmpty()
+    {
+        FakeTools tools;  // no tools at all
+        identity.osId = QStringLiteral("{}");
+        initSystemID();
+        QCOMPARE(QVAppState::instance()->systemID, QString());
+        QVERIFY(consoleLines.contains(QStringLiteral("getStableDeviceID: failed to obtain any valid device id")));
+        QCOMPARE(consoleLines.filter(QStringLiteral("wmic fallback error: ")).size(), 3);
+        QVERIFY(!QFile::exists(idFile));
+    }
+
+    void unwritableFileStillGivesTheId()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        QVERIFY(QDir().mkpath(idFile));  // a folder where the file should be
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        QCOMPARE(consoleLines.filter(QStringLiteral("getStableDeviceID: write persisted error: ")).size(), 1);
+    }
+
+    void asyncRunsOffTheEventLoop()
+    {
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        std::optional<std::optional<QString>> result;
+        QObject context;
+        getStableDeviceIDAsync(&context, [&](std::optional<QString> id) { result = id; });
+        QVERIFY(!result);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QCOMPARE(*result, std::optional<QString>(QStringLiteral("U:B:D")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStableDeviceId)
+#include "test_stable_device_id.moc"

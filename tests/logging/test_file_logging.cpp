@@ -1,0 +1,160 @@
+// The day log with a fixed clock in a temporary working directory: file name,
+// line form, logging off at retention 0, and which files clearLogs keeps.
+#include "launcher/custom_code/actions/file_logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+QStringList consoleLines;
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    consoleLines.append(text);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+}
+
+class TestFileLogging : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> work;
+    QDateTime now;
+    qint64 retention = 3;
+
+private Q_SLOTS:
+    void init()
+    {
+        work = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(work->path()));
+        now = QDateTime(QDate(2024, 5, 17), QTime(9, 5, 7));
+        retention = 3;
+        file_logging::setClock([this] { return now; });
+        file_logging::setRetentionProvider([this] { return retention; });
+        consoleLines.clear();
+        qInstallMessageHandler(captureConsole);
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        file_logging::setClock({});
+        file_logging::setRetentionProvider({});
+    }
+
+    void firstLineCreatesFolderAndDayFile()
+    {
+        logMessage(QStringLiteral("Get device: abc"));
+        const QString folder = QDir::fromNativeSeparators(work->path()) + QStringLiteral("/logs");
+        QCOMPARE(logFolderPath(), folder);
+        QCOMPARE(readAll(folder + QStringLiteral("/2024-05-17.log")), QByteArray("[09:05:07] Get device: abc\n"));
+        QCOMPARE(consoleLines, (QStringList{QStringLiteral("Get device: abc"), QStringLiteral("Создаём директорию: ") + folder}));
+
+        // Later lines append, a line break stays as it is, UTF-8 throughout.
+        now = now.addSecs(3600 * 14);
+        logMessage(QStringLiteral("первая\nsecond"));
+        QCOMPARE(readAll(folder + QStringLiteral("/2024-05-17.log")),
+                 QByteArray("[09:05:07] Get device: abc\n[23:05:07] первая\nsecond\n"));
+        now = now.addSecs(3600);
+        logMessage(QStringLiteral("next day"));
+        QCOMPARE(readAll(folder + QStringLiteral("/2024-05-18.log")), QByteArray("[00:05:07] next day\n"));
+    }
+
+    void offAndEmpty_data()
+    {
+        QTest::addColumn<qint64>("retentionDays");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("console");
+        QTest::newRow("off") << qint64(0) << "hello"
+                             << QStringList{"hello", "Логирование выключено (logRetentionDays = 0)"};
+        QTest::newRow("off wins over empty") << qint64(0) << ""
+                                             << QStringList{"", "Логирование выключено (logRetentionDays = 0)"};
+        QTest::newRow("empty") << qint64(3) << "" << QStringList{"", "Текст для логирования пустой или null"};
+    }
+    void offAndEmpty()
+    {
+        QFETCH(qint64, retentionDays);
+        QFETCH(QString, text);
+        QFETCH(QStringList, console);
+        retention = retentionDays;
+        logMessage(text);
+        QCOMPARE(consoleLines, console);
+        QVERIFY(!QDir(QStringLiteral("logs")).exists());
+    }
+
+    void unwritableFolderIsSwallowed()
+    {
+        touch(QStringLiteral("logs"));  // a file where the folder should be
+        logMessage(QStringLiteral("x"));
+        QCOMPARE(consoleLines.first(), QStringLiteral("x"));
+        QVERIFY(consoleLines.last().startsWith(QStringLiteral("Ошибка записи лога: ")));
+    }
+
+    void clearLogsWithoutFolder()
+    {
+        clearLogs();
+        QCOMPARE(consoleLines, QStringList{QStringLiteral("Папка логов не существует: ") + logFolderPath()});
+    }
+
+    void clearLogsKeepsRetentionDays_data()
+    {
+        QTest::addColumn<qint64>("retentionDays");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("3 keeps today and two before")
+            << qint64(3) << QStringList{"2024-05-15.log", "2024-05-16.log", "2024-05-17.log", "2024-05-18.log", "readme.txt"};
+        QTest::newRow("1 keeps today") << qint64(1) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
+        QTest::newRow("0 counts as 1") << qint64(0) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
+    }
+    void clearLogsKeepsRetentionDays()
+    {
+        QFETCH(qint64, retentionDays);
+        QFETCH(QStringList, kept);
+        retention = retentionDays;
+        // Just after midnight: yesterday's file is one calendar day old even
+        // though less than 24 hours have passed since its last line.
+        now = QDateTime(QDate(2024, 5, 17), QTime(0, 0, 1));
+        QVERIFY(QDir().mkpath(QStringLiteral("logs/sub")));
+        for (const char *name : {"2024-05-14.log", "2024-05-15.log", "2024-05-16.log", "2024-05-17.log",
+                                 "2024-05-18.log", "2024-05-13.log.bak", "readme.txt"})
+            touch(QStringLiteral("logs/") + QLatin1String(name));
+        clearLogs();
+        QStringList left = QDir(QStringLiteral("logs")).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(left, kept);
+        QVERIFY(QDir(QStringLiteral("logs/sub")).exists());
+        QCOMPARE(consoleLines.first(), retentionDays == 0
+                     ? QStringLiteral("logRetentionDays = 0, используем запасное значение: 1 дней")
+                     : QStringLiteral("clearLogs: текущее значение retentionDays: %1").arg(retentionDays));
+        QVERIFY(consoleLines.contains(QStringLiteral("Удаляем старый файл лога: %1/2024-05-13.log.bak (возраст: 4 дней, retentionDays: %2)")
+                                          .arg(logFolderPath()).arg(qMax<qint64>(retentionDays, 1))));
+        QCOMPARE(consoleLines.filter(QStringLiteral("Ошибка парсинга даты файла или удаления: ")).size(), 1);
+    }
+
+    void dayLightSavingDoesNotShortenADay()
+    {
+        // 27 October 2024 has 25 hours in Berlin: 48.5 hours after the start
+        // of the 26th it is still only the next calendar day.
+        retention = 2;
+        now = QDateTime(QDate(2024, 10, 27), QTime(23, 30), QTimeZone("Europe/Berlin"));
+        QVERIFY(QDir().mkpath(QStringLiteral("logs")));
+        touch(QStringLiteral("logs/2024-10-26.log"));
+        touch(QStringLiteral("logs/2024-10-25.log"));
+        clearLogs();
+        QVERIFY(QFile::exists(QStringLiteral("logs/2024-10-26.log")));
+        QVERIFY(!QFile::exists(QStringLiteral("logs/2024-10-25.log")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileLogging)
+#include "test_file_logging.moc"
