@@ -5,6 +5,7 @@
 // button stays busy.
 #include <QString>
 #include <functional>
+#include <type_traits>
 
 class QVAsyncCallback
 {
@@ -15,6 +16,15 @@ public:
     QVAsyncCallback(std::nullptr_t) {}
     QVAsyncCallback(std::function<void()> handler);
     QVAsyncCallback(std::function<void(Done)> handler);
+    // Lambdas of either form.
+    template<class F, std::enable_if_t<std::is_invocable_v<F &>, int> = 0>
+    QVAsyncCallback(F handler) : m_sync(std::move(handler))
+    {
+    }
+    template<class F, std::enable_if_t<!std::is_invocable_v<F &> && std::is_invocable_v<F &, Done>, int> = 0>
+    QVAsyncCallback(F handler) : m_async(std::move(handler))
+    {
+    }
 
     explicit operator bool() const { return bool(m_sync) || bool(m_async); }
 

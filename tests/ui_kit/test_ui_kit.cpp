@@ -184,6 +184,8 @@ void TestUiKit::buttonColours()
     QVERIFY(QTest::qWaitForWindowExposed(&button));
     QCOMPARE(button.size(), QSize(120, 44));
 
+    QEvent leave(QEvent::Leave); // the offscreen pointer may rest on the button
+    QApplication::sendEvent(button.button(), &leave);
     const QImage img = grabImage(&button);
     QV_COMPARE_COLOR(img.pixelColor(4, 22), fill, 6);
     QCOMPARE(button.label()->color(), label);
@@ -568,10 +570,10 @@ void TestUiKit::grayImage()
 
 void TestUiKit::markdownStyles()
 {
-    ColoredMarkdownWidget md(QStringLiteral("# Title\n\nBody **strong** *em*\n\n> quoted\n\n`code` "
+    auto *md = new ColoredMarkdownWidget(QStringLiteral("# Title\n\nBody **strong** *em*\n\n> quoted\n\n`code` "
                                             "[site](https://example.com)\n\n- item\n"),
                              Qt::white, 14);
-    const QTextDocument *doc = md.document();
+    const QTextDocument *doc = md->document();
     bool sawHeading = false, sawQuote = false, sawCode = false, sawLink = false, sawBody = false;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -601,9 +603,16 @@ void TestUiKit::markdownStyles()
     }
     QVERIFY(sawHeading && sawQuote && sawCode && sawLink && sawBody);
 
-    Stage stage(&md, QColor(0x1D, 0x24, 0x28));
+    Stage stage(md, QColor(0x1D, 0x24, 0x28));
     stage.root.resize(300, 300);
-    QVERIFY(md.height() > 60);
+    QTRY_VERIFY(md->height() > 60);
+    // The heading's glyphs are drawn in white on the dark background.
+    const QImage img = grabImage(&stage.root);
+    int white = 0;
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 30; ++y)
+            white += img.pixelColor(x, y).lightness() > 240;
+    QVERIFY(white > 20);
 }
 
 void TestUiKit::markdownRefusesRawHtmlAndOpensNoLinks()
@@ -622,10 +631,10 @@ void TestUiKit::markdownRefusesRawHtmlAndOpensNoLinks()
         }
 
     // A click on a link goes nowhere.
-    ColoredMarkdownWidget link(QStringLiteral("[go](https://example.com)"));
-    Stage stage(&link);
+    auto *link = new ColoredMarkdownWidget(QStringLiteral("[go](https://example.com)"));
+    Stage stage(link);
     m_opened.clear();
-    QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(m_opened.isEmpty());
 }
 

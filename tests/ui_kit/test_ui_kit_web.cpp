@@ -5,6 +5,7 @@
 #include "launcher/quorvin/quorvin_web_view.h"
 #include "launcher/quorvin/safe_web_page.h"
 
+#include <QAbstractButton>
 #include <QHttpServer>
 #include <QMessageBox>
 #include <QWebEngineHistory>

@@ -76,8 +76,8 @@ void SecondPlayer::start()
 {
     // 1. The view and its page; the page's video may start without a gesture.
     m_view = new QWebEngineView;
-    auto *page = new QVSafeWebPage(m_view, /*mediaNeedsGesture=*/false);
-    m_view->setPage(page);
+    auto *webPage = new QVSafeWebPage(m_view, /*mediaNeedsGesture=*/false);
+    m_view->setPage(webPage);
     m_stack->addWidget(m_view);
 
     // 2. The autoplay script at the creation of every document.
@@ -88,10 +88,10 @@ void SecondPlayer::start()
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
+    webPage->scripts().insert(script);
 
     // 3. After every completed navigation: the volume, then autoplay.
-    m_loadConnection = connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    m_loadConnection = connect(webPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok || !page())
             return;
         applyVolume();
@@ -100,10 +100,10 @@ void SecondPlayer::start()
     });
 
     // 4., 5. Background; pop-ups are refused by the page itself.
-    page->setBackgroundColor(m_params.backgroundColor);
+    webPage->setBackgroundColor(m_params.backgroundColor);
 
     // 6. Load the address.
-    if (!page->loadAddress(QUrl(m_params.videoUrl))) {
+    if (!webPage->loadAddress(QUrl(m_params.videoUrl))) {
         fail(QStringLiteral("unsupported-address"),
              QStringLiteral("Only http and https video addresses are played: ") + m_params.videoUrl);
         return;
@@ -111,7 +111,7 @@ void SecondPlayer::start()
 
     // 7. Volume and autoplay on the current document; 8. show the page.
     applyVolume();
-    page->runJavaScript(autoplayScript());
+    webPage->runJavaScript(autoplayScript());
     m_ready = true;
     m_stack->setCurrentWidget(m_view);
     emit started();
