@@ -74,8 +74,8 @@ void SideNavEntry::paintEvent(QPaintEvent *)
         p.restore();
         x += 24;
     } else if (!m_glyph.isNull()) {
-        const QFontMetricsF fm(m_glyph.font());
-        const double w = qMax(m_glyph.size, fm.horizontalAdvance(m_glyph.text()));
+        // A square of the icon's size; a wider glyph spills over evenly.
+        const double w = m_glyph.size;
         m_glyph.paint(&p, QRectF(x, (height() - m_glyph.size) / 2.0, w, m_glyph.size),
                       m_glyph.color.value_or(Qt::white));
         x += w;

@@ -165,7 +165,7 @@ void SideNavWidget::buildContent()
     column->addWidget(dragStrip);
 
     auto *header = new QVBoxLayout;
-    header->setContentsMargins(24, 0, 16, 24);
+    header->setContentsMargins(24, 0, 8, 24);
     header->setSpacing(8);
 
     auto *logoRow = new QHBoxLayout;
@@ -183,6 +183,8 @@ void SideNavWidget::buildContent()
     titleStyle.lineHeight = 0.8;
     titleStyle.applyTo(m_title);
     m_chip = new VersionChip(m_content);
+    // The title keeps its whole width; the chip gives way first.
+    m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
