@@ -624,6 +624,13 @@ bool responsiveVisibility(const QWidget *context)
     return responsiveVisibility(context->window()->width());
 }
 
+QWidget *addWalkthrough(QWidget *widget, const QString &key, const QObject *controller)
+{
+    if (widget && controller)
+        widget->setProperty("walkthroughKey", key);
+    return widget;
+}
+
 QString textOf(const QLineEdit *controller)
 {
     return controller ? controller->text() : QString();

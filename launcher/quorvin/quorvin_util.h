@@ -151,6 +151,10 @@ void safeSetState(const QPointer<Screen> &screen, const std::function<void()> &f
         refresh(screen.data());
 }
 
+// Marks `widget` as a target of a coach-mark walkthrough under `key` (the
+// property "walkthroughKey"); without a controller the widget is left as is.
+QWidget *addWalkthrough(QWidget *widget, const QString &key, const QObject *controller);
+
 // --- list and map helpers ---------------------------------------------------
 template<typename T>
 QList<T> withoutNulls(const QList<std::optional<T>> &items)

@@ -3,6 +3,7 @@
 
 #include "launcher/quorvin/custom_functions.h"
 #include "launcher/quorvin/quorvin_util.h"
+#include "launcher/backend/schema/structs/version_struct.h"
 
 #include <QJsonDocument>
 
@@ -46,6 +47,7 @@ private slots:
     void launchUrl_data();
     void launchUrl();
     void smallHelpers();
+    void versionHelpers();
 };
 
 void TestUtils::formatBytes_data()
@@ -377,6 +379,31 @@ void TestUtils::smallHelpers()
     delete screen.data();
     safeSetState<QWidget>(screen, [&] { ++runs; });
     QCOMPARE(runs, 1);
+}
+
+void TestUtils::versionHelpers()
+{
+    VersionStruct a, b, unnamed;
+    a.setSystemName(QStringLiteral("A"));
+    b.setSystemName(QStringLiteral("B"));
+    QVERIFY(!isVersionsViewed({}, {}));
+    QVERIFY(!isVersionsViewed({}, {QStringLiteral("A")}));
+    QVERIFY(isVersionsViewed({a, b}, {QStringLiteral("B"), QStringLiteral("A")}));
+    QVERIFY(isVersionsViewed({a, b, a}, {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("A")}));
+    QVERIFY(!isVersionsViewed({a, b}, {QStringLiteral("A")}));
+    QVERIFY(!isVersionsViewed({unnamed}, {QStringLiteral("A")}));
+    QVERIFY(isVersionsViewed({unnamed}, {QString()}));
+
+    VersionStruct v;
+    v.setVersion(QStringLiteral("2.1"));
+    v.setZoneManifestUrl(QStringLiteral("https://example.com/zone.json"));
+    const VersionStruct copy = getVersionCopy(v);
+    QCOMPARE(copy.version(), QStringLiteral("2.1"));
+    QCOMPARE(copy.zoneManifestUrl(), v.zoneManifestUrl());
+    // Absent fields come back set to their defaults.
+    QVERIFY(copy.hasSystemName() && copy.systemName().isEmpty());
+    QVERIFY(copy.hasIsSynchronized() && !copy.isSynchronized());
+    QVERIFY(copy.hasReleaseDate() && copy.hasChangelog() && copy.hasGeneralManifestUrl());
 }
 
 QTEST_MAIN(TestUtils)
