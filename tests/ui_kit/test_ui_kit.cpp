@@ -6,6 +6,8 @@
 #include "launcher/custom_code/widgets/colored_markdown_widget.h"
 #include "launcher/custom_code/widgets/gray_colored_image.h"
 #include "launcher/custom_code/widgets/loading_indicator.h"
+#include "launcher/custom_code/widgets/mac_second_player.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/quorvin/auto_size_text.h"
 #include "launcher/quorvin/localizations.h"
@@ -130,6 +132,8 @@ private slots:
     void networkImageLoadsAndCaches();
     void networkImageRefusesOtherAddresses_data();
     void networkImageRefusesOtherAddresses();
+    void macPlayerVolumeAndNotice_data();
+    void macPlayerVolumeAndNotice();
 
 private:
     QList<QUrl> m_opened;
@@ -917,6 +921,32 @@ void TestUiKit::networkImageRefusesOtherAddresses()
     QCOMPARE(failed.size(), 0); // nothing was asked for
     QVERIFY(image->image().isNull());
     QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(30, 20), QColor(0x27, 0x27, 0x27), 1);
+}
+
+void TestUiKit::macPlayerVolumeAndNotice_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("above") << 150.0 << 100.0;
+    QTest::newRow("below") << -5.0 << 0.0;
+    QTest::newRow("inside") << 40.0 << 40.0;
+}
+
+void TestUiKit::macPlayerVolumeAndNotice()
+{
+    QFETCH(double, volume);
+    QFETCH(double, kept);
+    // A non-http address is never handed to the media player.
+    MacSecondPlayer player({QStringLiteral("file:///etc/hostname"), volume, true});
+    QCOMPARE(player.volume(), kept);
+    QVERIFY(!player.player());
+    QCOMPARE(player.notice()->text(), QStringLiteral("Supported only on macOS..."));
+    QCOMPARE(player.notice()->textFormat(), Qt::PlainText);
+    QCOMPARE(player.notice()->font().pixelSize(), 16);
+    QCOMPARE(player.notice()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    const qsizetype before = snack_bar::history().size();
+    QTRY_COMPARE(snack_bar::history().size(), before + 1);
+    QVERIFY(snack_bar::history().last().text.startsWith(QStringLiteral("Failed to load video: ")));
 }
 
 QTEST_MAIN(TestUiKit)

@@ -1,5 +1,6 @@
 #include "launcher/custom_code/widgets/mac_second_player.h"
 
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/quorvin/safe_web_page.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -7,6 +8,8 @@
 #include <QDebug>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -77,8 +80,15 @@ void MacSecondPlayer::openPlayer()
 void MacSecondPlayer::onFailure(const QString &error)
 {
     m_initialised = true; // one report per address
-    emit failed(QStringLiteral("Failed to load video: ") + error);
+    const QString text = QStringLiteral("Failed to load video: ") + error;
+    emit failed(text);
     qWarning().noquote() << "Error initializing video: " + error;
+    // On the next turn, so a player failing while it is built reports in its window.
+    QPointer<MacSecondPlayer> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        if (self)
+            showSnackBar(self, text, 4000, QColor(0x32, 0x32, 0x32), QColor(Qt::white));
+    });
 }
 
 void MacSecondPlayer::releasePlayer()
