@@ -39,6 +39,8 @@ int main(int argc, char **argv)
     clearLogs();
 
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
+    // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
+    QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
     QVLanguageController::instance()->initializeFromStore();
 
     // The root screen shows the splash for one second, then the starting page.
