@@ -11,6 +11,7 @@
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_widget.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/quorvin/auto_size_text.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/quorvin_animations.h"
@@ -93,6 +94,18 @@ public:
     QString diskSerial(const IdentityLog &) override { return {}; }
     std::optional<QString> osMachineId() override { return std::nullopt; }
     QString osMachineIdSourceName() const override { return QStringLiteral("none"); }
+};
+
+// A page's rail model that counts its disposals.
+class CountingSideNavModel : public SideNavModel
+{
+public:
+    int disposed = 0;
+    void dispose() override
+    {
+        ++disposed;
+        SideNavModel::dispose();
+    }
 };
 
 } // namespace
@@ -205,6 +218,34 @@ private Q_SLOTS:
         QCOMPARE(rail->entry(3)->text(), QStringLiteral("Versions"));
         QCOMPARE(rail->entry(3)->width(), 300 - 16 - 1);
         QCOMPARE(rail->entry(3)->height(), 56);
+    }
+
+    void pageOwnsTheRailModel()
+    {
+        // A page lends its model to the rail; the rail neither makes a second
+        // one nor disposes the lent one.
+        QWidget page;
+        auto pageModel = std::make_shared<CountingSideNavModel>();
+        pageModel->initializeFor(&page);
+        const auto versionModel = pageModel->versionWidgetModel;
+        const auto downloadModel = pageModel->dowloadingDialogModel;
+        QVERIFY(versionModel && downloadModel && downloadModel->closeButtonWidgetModel);
+        int pageRebuilds = 0;
+        QPointer<SideNavWidget> rail;
+        QWidget *host = wrapWithModel<SideNavModel>(
+            pageModel, [&](QWidget *h) { return rail = new SideNavWidget(3, h); }, [&] { ++pageRebuilds; }, &page);
+        QCOMPARE(rail->model().get(), static_cast<SideNavModel *>(pageModel.get()));
+        QCOMPARE(pageModel->versionWidgetModel, versionModel);
+        QCOMPARE(pageModel->dowloadingDialogModel, downloadModel);
+        QCOMPARE(rail->versionPanel()->model(), versionModel.get());
+        delete host;
+        QVERIFY(rail.isNull());
+        QCOMPARE(pageModel->disposed, 0);
+
+        // Standing alone, the rail makes and initialises its own.
+        SideNavWidget alone(1);
+        QVERIFY(alone.model()->isInitialized);
+        QVERIFY(alone.model()->dowloadingDialogModel);
     }
 
     void versionChip_data()
@@ -595,6 +636,12 @@ private Q_SLOTS:
         QCOMPARE(view->pausedMessageLabel()->text(),
                  QStringLiteral("Not all files have been downloaded.. Please, retry."));
         QCOMPARE(view->retryButton()->text(), std::optional<QString>(QStringLiteral("Retry")));
+        // The panel's texts follow the language.
+        QVLanguageController::instance()->setLocale(QStringLiteral("ru"));
+        QCOMPARE(view->pausedMessageLabel()->text(),
+                 QStringLiteral("Не все файлы были загружены. Пожалуйста, повторите попытку."));
+        QCOMPARE(view->retryButton()->text(), std::optional<QString>(QStringLiteral("Возобновить")));
+        QVLanguageController::instance()->setLocale(QStringLiteral("en"));
         QCOMPARE(DownloadingFilesService::instance()->checkedFilesCount(), 1);
         QCOMPARE(pageUpdates, 0);
         QVERIFY(!app->downloadingVersion.version().isEmpty());

@@ -277,6 +277,14 @@ void DownloadingFilesWidget::pauseDownloading()
     refresh();
 }
 
+void DownloadingFilesWidget::setTexts(QString pauseText, QString retryText, QString pausedMessage)
+{
+    m_pauseText = std::move(pauseText);
+    m_retryText = std::move(retryText);
+    m_pausedText = std::move(pausedMessage);
+    refresh();
+}
+
 QString DownloadingFilesWidget::ringPercentText() const
 {
     return m_ring->percentText();

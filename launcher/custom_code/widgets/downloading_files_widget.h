@@ -32,6 +32,9 @@ public:
     // A new completion handler; handed to the service when this view holds it.
     void setOnComplete(std::function<void(bool success)> onComplete);
 
+    // The host's texts again (after a change of language).
+    void setTexts(QString pauseText, QString retryText, QString pausedMessage);
+
     void refresh();
 
     enum class View { None, Progress, Paused, AllDone };

@@ -159,6 +159,34 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     body->backdrop = m_rainbow;
     animateOnPageLoad(m_rainbow, m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation")));
 
+    m_downloadView = new DownloadingFilesWidget(
+        kUnbounded, kUnbounded,
+        [self](bool success) {
+            if (self)
+                self->onDownloadFinished(success);
+        },
+        kAccent, QColor::fromRgba(0xFF8D8D8D), QString(), QString(), QString(), m_body);
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(m_downloadView);
+    m_downloadView->raise();
+
+    connect(QVAppState::instance(), &QVAppState::changed, this, &DowloadingDialogWidget::refresh);
+    QVLanguageController::follow(this, [this] { refresh(); });
+    refresh();
+}
+
+DowloadingDialogWidget::~DowloadingDialogWidget()
+{
+    m_model->maybeDispose();
+}
+
+void DowloadingDialogWidget::refresh()
+{
+    const QVAppState *app = QVAppState::instance();
+    m_version->setText(app->downloadingVersion.version());
+    m_size->setText(formatBytes(app->downloadingSyncState.totalCapacity()));
+
     const QVLocalizations loc = QVLocalizations::of(this);
     const QString pauseText = loc.getVariableText({QStringLiteral("Pause"), QStringLiteral("Пауза"),
                                                    QStringLiteral("Pausa"), QStringLiteral("Pause"),
@@ -175,32 +203,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
          QStringLiteral("不是所有文件都已下载。请重试。"),
          QStringLiteral("Nem todos os arquivos foram baixados. Por favor, tente novamente.")});
 
-    m_downloadView = new DownloadingFilesWidget(
-        kUnbounded, kUnbounded,
-        [self](bool success) {
-            if (self)
-                self->onDownloadFinished(success);
-        },
-        kAccent, QColor::fromRgba(0xFF8D8D8D), pauseText, retryText, pausedMessage, m_body);
-    auto *bodyLayout = new QVBoxLayout(m_body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(m_downloadView);
-    m_downloadView->raise();
-
-    connect(QVAppState::instance(), &QVAppState::changed, this, &DowloadingDialogWidget::refresh);
-    refresh();
-}
-
-DowloadingDialogWidget::~DowloadingDialogWidget()
-{
-    m_model->maybeDispose();
-}
-
-void DowloadingDialogWidget::refresh()
-{
-    const QVAppState *app = QVAppState::instance();
-    m_version->setText(app->downloadingVersion.version());
-    m_size->setText(formatBytes(app->downloadingSyncState.totalCapacity()));
+    m_downloadView->setTexts(pauseText, retryText, pausedMessage);
 }
 
 void DowloadingDialogWidget::closePanel()
