@@ -3,6 +3,7 @@
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
 #include "launcher/quorvin/localizations.h"
@@ -45,5 +46,6 @@ int main(int argc, char **argv)
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;
+    snack_bar::setMainWindow(&root);
     return app.exec();
 }
