@@ -106,7 +106,7 @@ QVTextStyle displayStyle(double size, const QColor &color, std::optional<int> we
     return s;
 }
 
-struct EntrySpec
+struct EntryDescription
 {
     int number;
     const char *labelKey;
@@ -115,7 +115,7 @@ struct EntrySpec
     QString picture;
 };
 
-QList<EntrySpec> entrySpecs()
+QList<EntryDescription> entryDescriptions()
 {
     return {
         {1, "gnuppwtn", "GamesPage", QVIcon::fontAwesomeSolid(0xf11b, 24, Qt::white), {}},
@@ -230,13 +230,13 @@ void SideNavWidget::buildContent()
     auto *entries = new QVBoxLayout;
     entries->setContentsMargins(8, 0, 8, 0);
     entries->setSpacing(0);
-    for (const EntrySpec &spec : entrySpecs()) {
-        auto *entry = new SideNavEntry(spec.number, QString::fromLatin1(spec.labelKey),
-                                       QString::fromLatin1(spec.route), m_content);
-        if (spec.glyph)
-            entry->setGlyph(*spec.glyph);
+    for (const EntryDescription &item : entryDescriptions()) {
+        auto *entry = new SideNavEntry(item.number, QString::fromLatin1(item.labelKey),
+                                       QString::fromLatin1(item.route), m_content);
+        if (item.glyph)
+            entry->setGlyph(*item.glyph);
         else
-            entry->setPicture(spec.picture);
+            entry->setPicture(item.picture);
         // No guard: a tap on the lit entry shows its page again.
         connect(entry, &QAbstractButton::clicked, this, [route = entry->routeName()] { goNamed(route); });
         entries->addWidget(entry);
