@@ -1,25 +1,13 @@
 #include "launcher/pages/starting_page/starting_page_widget.h"
 
-#include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/pages/starting_page/starting_page_model.h"
-#include "qv_theme/quorvin_theme.h"
-
-#include <QVBoxLayout>
+#include "launcher/widgets/page_frame/page_frame.h"
 
 StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StartingPage"));
     m_model = createModel<StartingPageModel>(this);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QuorvinTheme::of(this).primaryBackground);
-    setPalette(palette);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new WindowsButtonsBar(QColor::fromRgba(0xFFE81134), std::nullopt, this));
-    layout->addStretch(1);
+    setUpPageFrame(this);
 }
 
 StartingPageWidget::~StartingPageWidget()
