@@ -129,22 +129,8 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     header->addWidget(m_closeBox, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    QPointer<DowloadingDialogWidget> self(this);
-    QWidget *close = wrapWithModel<CloseButtonWidgetModel>(
-        m_model->closeButtonWidgetModel,
-        [self](QWidget *host) {
-            return new CloseButtonWidgetWidget(QVAsyncCallback(std::function<void()>([self] {
-                                                   if (self)
-                                                       self->closePanel();
-                                               })),
-                                               1, host);
-        },
-        [self] {
-            if (self)
-                self->refresh();
-        },
-        m_closeBox);
-    qv_detail::adoptSingleChild(m_closeBox, close);
+    embedCloseButton(m_model->closeButtonWidgetModel, this, m_closeBox, [this] { closePanel(); },
+                     [this] { refresh(); });
 
     auto *bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(16, 16, 16, 0);
@@ -159,6 +145,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     body->backdrop = m_rainbow;
     animateOnPageLoad(m_rainbow, m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation")));
 
+    QPointer<DowloadingDialogWidget> self(this);
     m_downloadView = new DownloadingFilesWidget(
         kUnbounded, kUnbounded,
         [self](bool success) {

@@ -1,10 +1,12 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 
 #include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/quorvin_model.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPointer>
 
 CloseButtonWidgetWidget::CloseButtonWidgetWidget(QVAsyncCallback onTap, double opacity, QWidget *parent)
     : QWidget(parent), m_opacity(opacity)
@@ -33,4 +35,25 @@ CloseButtonWidgetWidget::CloseButtonWidgetWidget(QVAsyncCallback onTap, double o
 CloseButtonWidgetWidget::~CloseButtonWidgetWidget()
 {
     m_model->maybeDispose();
+}
+
+void embedCloseButton(const std::shared_ptr<CloseButtonWidgetModel> &model, QWidget *panel, QWidget *box,
+                      const std::function<void()> &onClose, const std::function<void()> &refresh)
+{
+    QPointer<QWidget> self(panel);
+    QWidget *close = wrapWithModel<CloseButtonWidgetModel>(
+        model,
+        [self, onClose](QWidget *host) {
+            return new CloseButtonWidgetWidget(QVAsyncCallback(std::function<void()>([self, onClose] {
+                                                   if (self)
+                                                       onClose();
+                                               })),
+                                               1, host);
+        },
+        [self, refresh] {
+            if (self)
+                refresh();
+        },
+        box);
+    qv_detail::adoptSingleChild(box, close);
 }

@@ -5,6 +5,7 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_model.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QuorvinIconButton;
@@ -25,3 +26,8 @@ private:
     QuorvinIconButton *m_button;
     double m_opacity;
 };
+
+// Embeds a close button whose model the panel owns into `box`: a tap runs
+// `onClose`, a model update runs `refresh`. Both are dropped once `panel` is gone.
+void embedCloseButton(const std::shared_ptr<CloseButtonWidgetModel> &model, QWidget *panel, QWidget *box,
+                      const std::function<void()> &onClose, const std::function<void()> &refresh);

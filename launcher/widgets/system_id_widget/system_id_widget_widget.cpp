@@ -73,23 +73,8 @@ SystemIDWidgetWidget::SystemIDWidgetWidget(QWidget *parent) : QWidget(parent)
     m_spinner = new LoadingIndicator(40, QColor::fromRgba(0xFFE81134), 3, this);
     m_closeBox = new QWidget(this);
     m_closeBox->setFixedSize(56, 56);
-    QPointer<SystemIDWidgetWidget> self(this);
-    QWidget *close = wrapWithModel<CloseButtonWidgetModel>(
-        m_model->closeButtonWidgetModel,
-        [self](QWidget *host) {
-            return new CloseButtonWidgetWidget(
-                QVAsyncCallback(std::function<void()>([self] {
-                    if (self)
-                        self->closePanel();
-                })),
-                1, host);
-        },
-        [self] {
-            if (self)
-                self->refresh();
-        },
-        m_closeBox);
-    qv_detail::adoptSingleChild(m_closeBox, close);
+    embedCloseButton(m_model->closeButtonWidgetModel, this, m_closeBox, [this] { closePanel(); },
+                     [this] { refresh(); });
 
     QVLanguageController::follow(this, [this] { refresh(); });
     refresh();
