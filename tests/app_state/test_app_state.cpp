@@ -1,6 +1,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/quorvin/preferences_store.h"
+#include "tests/support/console_capture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,12 +9,7 @@
 
 namespace {
 
-QStringList g_messages;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
+QStringList &g_messages = testsupport::capturedLines();
 
 QByteArray readFile(const QString &path)
 {
@@ -47,9 +43,9 @@ private Q_SLOTS:
         m_store = std::make_unique<PreferencesStore>(m_dir.filePath("prefs.json"));
         state()->reset();
         g_messages.clear();
-        qInstallMessageHandler(captureMessages);
+        testsupport::startCapturingConsole();
     }
-    void cleanup() { qInstallMessageHandler(nullptr); }
+    void cleanup() { testsupport::stopCapturingConsole(); }
 
     void emptyStoreGivesDefaults()
     {

@@ -10,6 +10,7 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "qv_theme/quorvin_theme.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/console_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,11 +28,7 @@ const QString kReport = QStringLiteral("/functions/v1/update_launcher_version_v1
 const QString kVersions = QStringLiteral("/functions/v1/get_versions_v5");
 const QString kGames = QStringLiteral("/functions/v1/get_games_v3");
 
-QStringList consoleLines;
-void captureConsole(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    consoleLines.append(text);
-}
+QStringList &consoleLines = testsupport::capturedLines();
 
 QJsonObject device(const QString &zone, int serverType, const QString &launcherVersion = QStringLiteral("1.0.0"))
 {
@@ -83,12 +80,12 @@ private Q_SLOTS:
         window.resize(1024, 800);
         screen = new QWidget(&window);
         window.show();
-        qInstallMessageHandler(captureConsole);
+        testsupport::startCapturingConsole();
         file_logging::setRetentionProvider([] { return qint64(1); });
     }
     void cleanupTestCase()
     {
-        qInstallMessageHandler(nullptr);
+        testsupport::stopCapturingConsole();
         file_logging::setRetentionProvider({});
     }
     void init()

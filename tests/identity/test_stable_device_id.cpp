@@ -5,6 +5,7 @@
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "launcher/custom_code/platform/shell_hardware_query.h"
 #include "tests/support/fake_tools.h"
+#include "tests/support/console_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,7 @@ using testsupport::FakeTools;
 
 namespace {
 
-QStringList consoleLines;
-void captureConsole(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    if (!text.startsWith(QStringLiteral("Логирование выключено")))
-        consoleLines.append(text);
-}
+QStringList &consoleLines = testsupport::capturedLines();
 
 // The Windows side of the identity, with a chosen OS machine id.
 class ShellIdentity : public HardwareIdentity
@@ -88,7 +84,7 @@ private Q_SLOTS:
         idFile = stable_device_id::persistedIdFile();
         QVERIFY(!idFile.isEmpty());
         QVERIFY(idFile.endsWith(QStringLiteral("machine_id.txt")));
-        qInstallMessageHandler(captureConsole);
+        testsupport::startCapturingConsole([](const QString &text) { return !text.startsWith(QStringLiteral("Логирование выключено")); });
     }
     void init()
     {
@@ -99,7 +95,7 @@ private Q_SLOTS:
         consoleLines.clear();
         QVAppState::instance()->systemID.clear();
     }
-    void cleanupTestCase() { qInstallMessageHandler(nullptr); }
+    void cleanupTestCase() { testsupport::stopCapturingConsole(); }
 
     void storedIdIsTrimmedAndNotRewritten()
     {

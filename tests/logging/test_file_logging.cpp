@@ -1,6 +1,7 @@
 // The day log with a fixed clock in a temporary working directory: file name,
 // line form, logging off at retention 0, and which files clearLogs keeps.
 #include "launcher/custom_code/actions/file_logging.h"
+#include "tests/support/console_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,7 @@
 #include <QTimeZone>
 
 namespace {
-QStringList consoleLines;
-void captureConsole(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    consoleLines.append(text);
-}
+QStringList &consoleLines = testsupport::capturedLines();
 
 QByteArray readAll(const QString &path)
 {
@@ -45,11 +42,11 @@ private Q_SLOTS:
         file_logging::setClock([this] { return now; });
         file_logging::setRetentionProvider([this] { return retention; });
         consoleLines.clear();
-        qInstallMessageHandler(captureConsole);
+        testsupport::startCapturingConsole();
     }
     void cleanup()
     {
-        qInstallMessageHandler(nullptr);
+        testsupport::stopCapturingConsole();
         file_logging::setClock({});
         file_logging::setRetentionProvider({});
     }

@@ -1,17 +1,13 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/environment_values.h"
+#include "tests/support/console_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-QStringList g_messages;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
+QStringList &g_messages = testsupport::capturedLines();
 
 void resetValues()
 {
@@ -39,9 +35,9 @@ private Q_SLOTS:
     {
         resetValues();
         g_messages.clear();
-        qInstallMessageHandler(captureMessages);
+        testsupport::startCapturingConsole();
     }
-    void cleanup() { qInstallMessageHandler(nullptr); }
+    void cleanup() { testsupport::stopCapturingConsole(); }
 
     void loads_data()
     {

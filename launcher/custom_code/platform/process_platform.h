@@ -4,6 +4,7 @@
 // and console output there comes in the console's code page.
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <memory>
 
@@ -25,6 +26,16 @@ class ConsoleOutputDecoder
 public:
     virtual ~ConsoleOutputDecoder() = default;
     virtual QString decode(QByteArrayView bytes) = 0;
+};
+
+// UTF-8 output, the console's encoding on Linux and on a UTF-8 Windows console.
+class Utf8ConsoleOutputDecoder final : public ConsoleOutputDecoder
+{
+public:
+    QString decode(QByteArrayView bytes) override { return m_decoder.decode(bytes); }
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 
 std::unique_ptr<ConsoleOutputDecoder> newConsoleOutputDecoder();

@@ -23,20 +23,9 @@ bool prepareProcess(QProcess &process, const QString &path, const QStringList &a
     return true;
 }
 
-namespace {
-class Utf8Decoder final : public ConsoleOutputDecoder
-{
-public:
-    QString decode(QByteArrayView bytes) override { return m_decoder.decode(bytes); }
-
-private:
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-};
-} // namespace
-
 std::unique_ptr<ConsoleOutputDecoder> newConsoleOutputDecoder()
 {
-    return std::make_unique<Utf8Decoder>();
+    return std::make_unique<Utf8ConsoleOutputDecoder>();
 }
 
 } // namespace process_platform

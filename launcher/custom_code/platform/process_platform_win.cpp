@@ -77,15 +77,6 @@ bool prepareProcess(QProcess &process, const QString &path, const QStringList &a
 
 namespace {
 
-class Utf8Decoder final : public ConsoleOutputDecoder
-{
-public:
-    QString decode(QByteArrayView bytes) override { return m_decoder.decode(bytes); }
-
-private:
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-};
-
 // A legacy code page (866, 1251, 936 ...). A double-byte lead byte at the end
 // of a chunk waits for the next chunk.
 class CodePageDecoder final : public ConsoleOutputDecoder
@@ -130,7 +121,7 @@ std::unique_ptr<ConsoleOutputDecoder> newConsoleOutputDecoder()
     if (codePage == 0)
         codePage = GetOEMCP();
     if (codePage == CP_UTF8)
-        return std::make_unique<Utf8Decoder>();
+        return std::make_unique<Utf8ConsoleOutputDecoder>();
     return std::make_unique<CodePageDecoder>(codePage);
 }
 
