@@ -1,4 +1,5 @@
 #include "launcher/quorvin/preferences_store.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 // On disk every key maps to {"type": ..., "value": ...}; integers are kept as
@@ -158,15 +158,9 @@ bool PreferencesStore::set(const QString &key, const QString &type, const QJsonV
 
 bool PreferencesStore::write()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Preferences: cannot write" << m_filePath << file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qWarning().noquote() << "Preferences: cannot write" << m_filePath << file.errorString();
+    QString error;
+    if (!writeWholeFile(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
+        qWarning().noquote() << "Preferences: cannot write" << m_filePath << error;
         return false;
     }
     return true;

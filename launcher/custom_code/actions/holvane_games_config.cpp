@@ -3,23 +3,20 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/quorvin/custom_functions.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 void createConfigFile(const QString &path, const QString &text)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    QSaveFile file(path);
-    if (!QDir().mkpath(parent) || !file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0
-        || !file.commit()) {
-        logMessage(QStringLiteral("Error creating config file at ") + path + QStringLiteral(": ")
-                   + file.errorString());
+    QString error;
+    if (!writeWholeFile(path, text.toUtf8(), &error)) {
+        logMessage(QStringLiteral("Error creating config file at ") + path + QStringLiteral(": ") + error);
         return;
     }
     qInfo().noquote() << "Created config file at: " + path;

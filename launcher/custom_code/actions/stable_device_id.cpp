@@ -3,6 +3,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
+#include "qv_commons/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <atomic>
@@ -52,10 +52,9 @@ void writePersistedId(const QString &id, const IdentityLog &log)
     if (existing.open(QIODevice::ReadOnly) && QString::fromUtf8(existing.readAll()).trimmed() == id)
         return;
     existing.close();
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(id.toUtf8()) < 0 || !file.commit())
-        log(QStringLiteral("getStableDeviceID: write persisted error: ") +
-            (path.isEmpty() ? QStringLiteral("no application data folder") : file.errorString()));
+    QString error = QStringLiteral("no application data folder");
+    if (path.isEmpty() || !writeWholeFile(path, id.toUtf8(), &error))
+        log(QStringLiteral("getStableDeviceID: write persisted error: ") + error);
 }
 
 std::optional<QString> collectHardwareId(const IdentityLog &log)

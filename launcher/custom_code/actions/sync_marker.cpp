@@ -1,13 +1,13 @@
 #include "launcher/custom_code/actions/sync_marker.h"
 
 #include "qv_commons/ordered_json.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -134,10 +134,9 @@ std::optional<SyncMarker> readSyncMarker(const QString &folder)
 
 bool writeSyncMarker(const QString &folder, const VersionSyncStateStruct &result)
 {
-    QSaveFile file(markerPath(folder));
-    if (!file.open(QIODevice::WriteOnly) || file.write(SyncMarker::fromResult(result).toJson()) < 0
-        || !file.commit()) {
-        qWarning().noquote() << "syncFiles: failed to write marker — " + file.errorString();
+    QString error;
+    if (!writeWholeFile(markerPath(folder), SyncMarker::fromResult(result).toJson(), &error)) {
+        qWarning().noquote() << "syncFiles: failed to write marker — " + error;
         return false;
     }
     return true;

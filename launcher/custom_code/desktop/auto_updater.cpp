@@ -2,6 +2,7 @@
 
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/platform/update_installer.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <sodium.h>
 
@@ -186,9 +186,9 @@ void AutoUpdater::install(const AppcastItem &item)
         const QString name = QFileInfo(item.url.path()).fileName();
         const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                                  .filePath(name.isEmpty() ? QStringLiteral("launcher-update.exe") : name);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-            showOkPlatformAlert(title, QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+        QString saveError;
+        if (!writeWholeFile(path, data, &saveError)) {
+            showOkPlatformAlert(title, QStringLiteral("The update could not be saved: %1").arg(saveError));
             return;
         }
         if (!UpdateInstaller::instance().runInstaller(path, &error))

@@ -1,10 +1,10 @@
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -52,24 +52,11 @@ DeviceAgentSettings DeviceAgentSettings::load(QString *error)
 
 bool DeviceAgentSettings::save(QString *error) const
 {
-    QDir().mkpath(QFileInfo(filePath()).path());
     QJsonObject object{{kTokenKey, token}, {kPackageKey, packageName}};
     if (port != kDefaultPort)
         object.insert(kPortKey, port);
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented), error,
+                          FileAccess::OwnerOnly);
 }
 
 bool deviceAgentTokenMatches(const QString &configured, const QString &given)

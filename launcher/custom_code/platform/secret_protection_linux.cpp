@@ -1,10 +1,10 @@
 #include "launcher/custom_code/platform/secret_protection.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -34,17 +34,9 @@ std::optional<QByteArray> loadOrCreateKey()
         qWarning().noquote() << "Secret key file has the wrong size:" << path;
         return std::nullopt;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot create the secret key file:" << path;
-        return std::nullopt;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(key);
-    if (!file.commit()) {
+    if (!writeWholeFile(path, key, nullptr, FileAccess::OwnerOnly)) {
         qWarning().noquote() << "Cannot create the secret key file:" << path;
         return std::nullopt;
     }
