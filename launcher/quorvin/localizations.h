@@ -116,3 +116,7 @@ private:
     QVLocale m_locale{QStringLiteral("en"), {}, {}};
     QTranslator *m_qtTranslator = nullptr;
 };
+
+// Switches the launcher's language (a locale text such as "pt" or "zh_Hans")
+// and stores the choice; every shown screen follows at once.
+void setAppLanguage(QWidget *context, const QString &language);

@@ -1,6 +1,6 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 
-#include "launcher/custom_code/widgets/loading_indicator.h"
+#include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 
-#include "launcher/custom_code/widgets/loading_indicator.h"
-#include "launcher/quorvin/auto_size_text.h"
+#include "qv_commons/loading_indicator.h"
+#include "qv_commons/auto_size_text.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

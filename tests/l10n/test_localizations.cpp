@@ -4,7 +4,7 @@
 
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 #include "launcher/quorvin/translation_table.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/quorvin/form_field_controller.h"
 #include "launcher/quorvin/instant_timer.h"
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 #include <QSignalSpy>
 #include <QtTest>

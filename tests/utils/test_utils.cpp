@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "launcher/quorvin/custom_functions.h"
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 #include "launcher/backend/schema/structs/version_struct.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "launcher/backend/api_requests/api_calls.h"
 
 #include "launcher/environment_values.h"
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 #include "qv_commons/ordered_json.h"
 
 #include <QHostInfo>

@@ -1,6 +1,6 @@
 #include "launcher/custom_code/widgets/second_player.h"
 
-#include "launcher/custom_code/widgets/loading_indicator.h"
+#include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/safe_web_page.h"
 
 #include <QDebug>

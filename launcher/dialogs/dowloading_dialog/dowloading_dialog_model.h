@@ -2,7 +2,7 @@
 // State of the download panel; the rail owns it, so it outlives every panel
 // that shows the same download.
 #include "launcher/backend/schema/structs/version_struct.h"
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_model.h"
 
 #include <memory>

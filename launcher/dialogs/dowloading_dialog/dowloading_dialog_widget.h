@@ -2,7 +2,7 @@
 // The download panel at the bottom of the side rail: which version downloads
 // and how large it is, the download view with Pause and Retry, a close button;
 // after a complete download it opens the version sync dialog on the version.
-#include "launcher/quorvin/quorvin_animations.h"
+#include "qv_commons/quorvin_animations.h"
 
 #include <QWidget>
 #include <memory>

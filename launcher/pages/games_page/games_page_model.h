@@ -1,6 +1,6 @@
 #pragma once
 // The model of the games page: its transient state.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class GamesPageModel : public QuorvinModel
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The model of the versions page: its transient state.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class VersionsPageModel : public QuorvinModel
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The model of the wiki page: its transient state.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class WikiPageModel : public QuorvinModel
 {

@@ -1,7 +1,7 @@
 #include "launcher/widgets/calvent/calvent_widget.h"
 
 #include "launcher/quorvin/localizations.h"
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>

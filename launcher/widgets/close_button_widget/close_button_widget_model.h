@@ -1,6 +1,6 @@
 #pragma once
 // Model of the dialog close button; it holds nothing of its own.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class CloseButtonWidgetModel : public QuorvinModel
 {

@@ -1,7 +1,7 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 
 #include "launcher/quorvin/quorvin_icon_button.h"
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QGraphicsOpacityEffect>

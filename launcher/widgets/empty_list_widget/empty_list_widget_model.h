@@ -1,6 +1,6 @@
 #pragma once
 // Model of the empty-list placeholder; it holds nothing of its own.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class EmptyListWidgetModel : public QuorvinModel
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Model of the game picture; it holds nothing of its own.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class ImageWidgetModel : public QuorvinModel
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Model of the side navigation rail: the models of its version panel and of
 // its download panel. A page model owns it (its sideNavModel field).
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "launcher/quorvin/custom_functions.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/nav.h"
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
 #include "launcher/widgets/side_nav/version_widget_model.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Model of the rail's version panel: nothing of its own to keep.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 class VersionWidgetModel : public QuorvinModel
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The rail's version panel: the chosen game version and whether its files
 // are synchronised (a pulsing red line while they are not).
-#include "launcher/quorvin/quorvin_animations.h"
+#include "qv_commons/quorvin_animations.h"
 
 #include <QWidget>
 #include <memory>

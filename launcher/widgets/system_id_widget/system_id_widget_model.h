@@ -1,6 +1,6 @@
 #pragma once
 // State of the System ID panel: the identifier once it has been read.
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_model.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
-#include "launcher/custom_code/widgets/loading_indicator.h"
-#include "launcher/quorvin/auto_size_text.h"
+#include "qv_commons/loading_indicator.h"
+#include "qv_commons/auto_size_text.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"

@@ -112,9 +112,6 @@ using UrlOpener = std::function<bool(const QUrl &)>;
 void setUrlOpenerForTesting(UrlOpener opener);
 
 // --- language and layout ----------------------------------------------------
-// Switches the launcher's language (a locale text such as "pt" or "zh_Hans")
-// and stores the choice; every shown screen follows at once.
-void setAppLanguage(QWidget *context, const QString &language);
 
 // True when the window holding `context` is at least 767 logical pixels wide.
 bool responsiveVisibility(const QWidget *context);

@@ -1,4 +1,4 @@
-#include "launcher/quorvin/quorvin_util.h"
+#include "qv_commons/quorvin_util.h"
 
 #include <QDebug>
 #include <QDesktopServices>

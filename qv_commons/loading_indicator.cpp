@@ -1,4 +1,4 @@
-#include "launcher/custom_code/widgets/loading_indicator.h"
+#include "qv_commons/loading_indicator.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,4 +1,4 @@
-#include "launcher/quorvin/quorvin_model.h"
+#include "qv_commons/quorvin_model.h"
 
 #include <QHash>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "launcher/quorvin/quorvin_animations.h"
+#include "qv_commons/quorvin_animations.h"
 
 #include <QEvent>
 #include <QLinearGradient>

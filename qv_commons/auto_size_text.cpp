@@ -1,4 +1,4 @@
-#include "launcher/quorvin/auto_size_text.h"
+#include "qv_commons/auto_size_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
