@@ -24,9 +24,11 @@ test: build
 bench: build
 	./tools/bench $(BUILD_DIR)
 
-# Starts the launcher under Xvfb on PAGE and writes OUT (a PNG).
+# Starts the launcher under Xvfb on PAGE and writes OUT (a PNG). Optional:
+# DIALOG=<sample dialog> PREFS=<shared_preferences.json> LOCALE=ru SIZE=1440x900
 screenshot: build
-	./tools/screenshot $(BUILD_DIR) $(PAGE) $(OUT)
+	DIALOG="$(DIALOG)" PREFS="$(PREFS)" LOCALE="$(LOCALE)" SIZE="$(SIZE)" \
+	    ./tools/screenshot $(BUILD_DIR) $(PAGE) $(OUT)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -3,6 +3,7 @@
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/quorvin/nav/nav.h"
+#include "launcher/sample_dialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -60,6 +61,14 @@ void MyApp::closeEvent(QCloseEvent *event)
 void MyApp::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // QV_WINDOW_SIZE=<W>x<H>: another window size for screenshots.
+    if (const QStringList size = qEnvironmentVariable("QV_WINDOW_SIZE").split(u'x'); size.size() == 2 && !m_sized) {
+        m_sized = true;
+        const int w = size.at(0).toInt();
+        const int h = size.at(1).toInt();
+        if (w >= minimumWidth() && h >= minimumHeight())
+            resize(w, h);
+    }
     scheduleScreenshot();
 }
 
@@ -75,6 +84,20 @@ void MyApp::scheduleScreenshot()
     int delay = qEnvironmentVariableIntValue("QV_SCREENSHOT_DELAY_MS", &ok);
     if (!ok)
         delay = 1500;
+    const QString dialog = qEnvironmentVariable("QV_SCREENSHOT_DIALOG");
+    if (!dialog.isEmpty()) {
+        // QV_SCREENSHOT_DIALOG=<name>: open that sample dialog once the page
+        // has settled, then grab a second later.
+        const auto opener = sampleDialogs().value(dialog);
+        if (!opener) {
+            qWarning().noquote() << "No sample dialog named" << dialog << "- known:"
+                                 << sampleDialogs().keys().join(QStringLiteral(", "));
+            QCoreApplication::exit(1);
+            return;
+        }
+        QTimer::singleShot(delay, this, [this, opener] { opener(m_pageHost); });
+        delay += 1000;
+    }
     QTimer::singleShot(delay, this, [this, path] {
         QPixmap shot;
         if (QScreen *screen = this->screen(); screen && windowHandle())

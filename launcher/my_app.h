@@ -34,5 +34,6 @@ private:
     QVRouter *m_router = nullptr;
     bool m_quitOnClose = true;
     bool m_screenshotScheduled = false;
+    bool m_sized = false;
     QString m_screenshotPath;
 };

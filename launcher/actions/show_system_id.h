@@ -1,5 +1,5 @@
 #pragma once
-// Opens the System ID panel in a small modal dialog over the screen; done runs
+// Opens the System ID panel in a modal dialog over the window; done runs
 // when the dialog has closed.
 #include <QWidget>
 #include <functional>

@@ -2,6 +2,7 @@
 // load, their scripts run, and the page can reach no window, file or other
 // kind of address.
 #include "launcher/custom_code/widgets/second_player.h"
+#include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/quorvin_web_view.h"
 #include "launcher/quorvin/safe_web_page.h"
 
@@ -58,6 +59,8 @@ private slots:
     void webViewRefusesOtherAddresses_data();
     void webViewRefusesOtherAddresses();
     void pageOpensNoWindowsAndNoFiles();
+    void dialogHostStaysAboveWebView_data();
+    void dialogHostStaysAboveWebView();
 
     void volumeScriptIsPlainNumber_data();
     void volumeScriptIsPlainNumber();
@@ -265,6 +268,39 @@ void TestUiKitWeb::secondPlayerRefusesNonHttpAddress()
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->buttons().first()->text(), QStringLiteral("Continue"));
     box->buttons().first()->click();
+}
+
+void TestUiKitWeb::dialogHostStaysAboveWebView_data()
+{
+    QTest::addColumn<bool>("closeOnOutsideTap");
+    QTest::newRow("outside tap closes") << true;
+    QTest::newRow("outside tap does not close") << false;
+}
+
+// A tap through the window (its real hit test) over a web view reaches the
+// dialog host, never the page below it.
+void TestUiKitWeb::dialogHostStaysAboveWebView()
+{
+    QFETCH(bool, closeOnOutsideTap);
+    QWidget window;
+    window.resize(800, 600);
+    auto *view = new QWebEngineView(&window);
+    view->setGeometry(window.rect());
+    view->setHtml(QStringLiteral("<body onmousedown=\"document.title='pressed'\">x</body>"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QVERIFY(loaded.wait(10000));
+
+    int done = 0;
+    QPointer<DialogHost> host = DialogHost::show(view, new QWidget, {QSize(200, 100), closeOnOutsideTap, Qt::transparent},
+                                                 [&done] { ++done; });
+    QVERIFY(host);
+    QTest::qWait(100);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::qWait(300);
+    QCOMPARE(done, closeOnOutsideTap ? 1 : 0);
+    QVERIFY(view->title() != QLatin1String("pressed"));
 }
 
 QTEST_MAIN(TestUiKitWeb)

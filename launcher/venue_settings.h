@@ -1,0 +1,28 @@
+#pragma once
+// The venue's own addresses and choices that are neither in the program nor in
+// the shipped environment file: "venue.json" in the launcher's per-user config
+// folder, beside device_agent.json. A missing file is created with every known
+// key empty, so the venue finds what it can set; unset keys read as "".
+#include <QString>
+#include <QStringList>
+
+namespace VenueSettings {
+
+// Starting page.
+inline constexpr char kStartingPageVideoUrl[] = "startingPageVideoUrl";
+inline constexpr char kDefaultLocationImageUrl[] = "defaultLocationImageUrl";
+// Support contacts: the bot for the Russian locale and the one for every other.
+inline constexpr char kTelegramBotRu[] = "telegramBotRu";
+inline constexpr char kTelegramBotInternational[] = "telegramBotInternational";
+
+QString filePath();
+// The text of `key`; "" when unset or not a text.
+QString value(const char *key);
+// The list of `key` (a JSON array of texts); empty when unset.
+QStringList list(const char *key);
+// Reads the file again (it is read once per process otherwise).
+void reload();
+// Stores `value` under `key` and writes the file whole; false with the reason.
+bool setValue(const char *key, const QString &value, QString *error = nullptr);
+
+} // namespace VenueSettings
