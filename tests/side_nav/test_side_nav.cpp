@@ -7,6 +7,7 @@
 #include "launcher/custom_code/download_service/downloading_files_service.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "launcher/custom_code/widgets/downloading_files_widget.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_model.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_widget.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
@@ -194,6 +195,68 @@ private Q_SLOTS:
         delete m_remote;
         setPlatformAlertResponder({});
         setVersionSyncDialogOpenerForTesting({});
+    }
+
+    // --- outside text ---------------------------------------------------
+
+    // Every label fed by the backend shows markup and <img src=file:> as
+    // the characters they are.
+    void outsideTextIsPlain_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("snack bar") << "snack bar";
+        QTest::newRow("zone title") << "zone title";
+        QTest::newRow("game server zone") << "game server zone";
+        QTest::newRow("chosen version") << "chosen version";
+        QTest::newRow("downloading version") << "downloading version";
+        QTest::newRow("file being downloaded") << "file being downloaded";
+    }
+
+    void outsideTextIsPlain()
+    {
+        QFETCH(QString, where);
+        const QString hostile = QStringLiteral("<b>bold</b><img src=\"file:///etc/hostname\">");
+        QVAppState *app = QVAppState::instance();
+        QWidget window;
+        QLabel *label = nullptr;
+        bool textChecked = true;
+        std::unique_ptr<RailHost> host;
+        if (where == QLatin1String("snack bar")) {
+            window.show();
+            showSnackBar(&window, hostile, 4000, Qt::black);
+            label = SnackBarHost::of(&window)->label();
+        } else if (where == QLatin1String("zone title")) {
+            DeviceStruct device;
+            device.setGameZoneTitle(hostile);
+            app->setDevice(device);
+            host = std::make_unique<RailHost>(1);
+            label = host->rail->zoneLabel();
+        } else if (where == QLatin1String("game server zone")) {
+            app->gameServer.setGameZoneCode(hostile);
+            host = std::make_unique<RailHost>(1);
+            label = host->rail->zoneLabel();
+        } else if (where == QLatin1String("chosen version")) {
+            app->setCurrentGameVersion(version(hostile, QStringLiteral("s")));
+            host = std::make_unique<RailHost>(1);
+            label = host->rail->versionPanel()->versionLabel();
+        } else {
+            publish(QStringLiteral("plain"), 1);
+            app->downloadingVersion.setVersion(hostile);
+            host = std::make_unique<RailHost>(1);
+            auto *panel = host->rail->downloadPanelBox()->findChild<DowloadingDialogWidget *>();
+            QVERIFY(panel);
+            if (where == QLatin1String("downloading version")) {
+                label = panel->versionLabel();
+            } else {
+                label = panel->findChild<DownloadingFilesWidget *>()->filePathLabel();
+                textChecked = false; // the manifest's paths are checked before they get here
+            }
+        }
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        if (textChecked)
+            QCOMPARE(label->text(), hostile);
+        app->reset();
     }
 
     // --- the rail -------------------------------------------------------

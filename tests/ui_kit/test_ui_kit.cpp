@@ -32,11 +32,18 @@
 #include <QLabel>
 #include <QNetworkDiskCache>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtTest>
 #include <stdexcept>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace uikit;
 
@@ -117,6 +124,8 @@ private slots:
     void grayImage();
     void markdownStyles();
     void markdownRefusesRawHtmlAndOpensNoLinks();
+    void markdownReadsNoLocalFile_data();
+    void markdownReadsNoLocalFile();
 
     void dropDownHintAndPicks();
     void dropDownLabels();
@@ -640,6 +649,62 @@ void TestUiKit::markdownRefusesRawHtmlAndOpensNoLinks()
     m_opened.clear();
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(m_opened.isEmpty());
+}
+
+void TestUiKit::markdownReadsNoLocalFile_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("picture, file address") << false << "file://%1";
+    QTest::newRow("picture, bare path") << false << "%1";
+    QTest::newRow("fifo, file address") << true << "file://%1";
+    QTest::newRow("fifo, bare path") << true << "%1";
+}
+
+void TestUiKit::markdownReadsNoLocalFile()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, form);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fifo ? QStringLiteral("pipe") : QStringLiteral("red.png"));
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QImage red(40, 40, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(path));
+    }
+    // Something that opens the FIFO would block; a writer that finds a reader
+    // lets it go and tells.
+    std::atomic<bool> stop{false}, readerSeen{false};
+    std::thread writer;
+    if (fifo)
+        writer = std::thread([&] {
+            while (!stop) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    readerSeen = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+
+    auto *md = new ColoredMarkdownWidget(QStringLiteral("News\n\n![x](%1)\n").arg(form.arg(path)));
+    Stage stage(md, QColor(0x1D, 0x24, 0x28));
+    stage.root.resize(300, 200);
+    QCoreApplication::processEvents();
+    const QImage shot = grabImage(&stage.root);
+    stop = true;
+    if (writer.joinable())
+        writer.join();
+
+    QVERIFY(!readerSeen);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += uikit::near(shot.pixelColor(x, y), QColor(Qt::red), 20);
+    QCOMPARE(red, 0);
 }
 
 // --- drop-downs -----------------------------------------------------------------

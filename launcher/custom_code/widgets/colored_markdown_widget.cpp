@@ -16,6 +16,11 @@ ColoredMarkdownWidget::ColoredMarkdownWidget(const QString &text, QColor color, 
     setText(text);
 }
 
+QVariant ColoredMarkdownWidget::OfflineDocument::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
 void ColoredMarkdownWidget::setText(const QString &text)
 {
     m_text = text;
@@ -24,9 +29,27 @@ void ColoredMarkdownWidget::setText(const QString &text)
     m_document.setDefaultFont(base);
     m_document.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
                                                                  | QTextDocument::MarkdownNoHTML));
+    dropImages();
     applyStyleSheet();
     updateGeometry();
     update();
+}
+
+void ColoredMarkdownWidget::dropImages()
+{
+    // The layout loads a picture by its bare path (QImage::load) when no
+    // resource gives one, so the images themselves go, not only the loading.
+    QList<QPair<int, int>> images;
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                images.append({it.fragment().position(), it.fragment().length()});
+    for (auto it = images.crbegin(); it != images.crend(); ++it) {
+        QTextCursor c(&m_document);
+        c.setPosition(it->first);
+        c.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
 }
 
 void ColoredMarkdownWidget::applyStyleSheet()

@@ -1,7 +1,7 @@
 #pragma once
 // Markdown from the backend drawn in white on the dark screens. Raw HTML in
-// the source is dropped, links are only underlined (nothing opens them) and
-// the text cannot be selected.
+// the source is dropped, links are only underlined (nothing opens them), the
+// text cannot be selected and images are never loaded.
 #include <QColor>
 #include <QTextDocument>
 #include <QWidget>
@@ -27,10 +27,20 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    // QTextDocument's own loadResource opens `file:` and relative addresses
+    // on the UI thread: backend text could show any local picture or block
+    // on a FIFO. This one gives nothing for every resource.
+    class OfflineDocument : public QTextDocument
+    {
+    protected:
+        QVariant loadResource(int type, const QUrl &name) override;
+    };
+
+    void dropImages();
     void applyStyleSheet();
 
     QString m_text;
     QColor m_color;
     double m_fontSize;
-    mutable QTextDocument m_document;
+    mutable OfflineDocument m_document;
 };

@@ -73,6 +73,8 @@ SnackBarHost::SnackBarHost(QWidget *window)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(m_label);
+    // Backend errors land here: never markup, never a picture from disk.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SnackBarHost::showNext);

@@ -48,6 +48,7 @@ public:
     // The message on screen, if any.
     std::optional<SnackBarMessage> current() const { return m_current; }
     int queuedCount() const { return int(m_queue.size()); }
+    QLabel *label() const { return m_label; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -178,10 +178,10 @@ void DowloadingDialogWidget::refresh()
     const QString pauseText = loc.getVariableText({QStringLiteral("Pause"), QStringLiteral("Пауза"),
                                                    QStringLiteral("Pausa"), QStringLiteral("Pause"),
                                                    QStringLiteral("暂停"), QStringLiteral("Pausar")});
-    // The Chinese Retry is the same word as Pause in the shipped texts.
+    // A button that retries never says "pause" (Chinese) or "review" (Spanish).
     const QString retryText = loc.getVariableText({QStringLiteral("Retry"), QStringLiteral("Возобновить"),
-                                                   QStringLiteral("Rever"), QStringLiteral("Wiederholen"),
-                                                   QStringLiteral("暂停"), QStringLiteral("Retomar")});
+                                                   QStringLiteral("Reintentar"), QStringLiteral("Wiederholen"),
+                                                   QStringLiteral("重试"), QStringLiteral("Retomar")});
     const QString pausedMessage = loc.getVariableText(
         {QStringLiteral("Not all files have been downloaded.. Please, retry."),
          QStringLiteral("Не все файлы были загружены. Пожалуйста, повторите попытку."),
