@@ -15,7 +15,8 @@ void setVersionSyncDialogOpenerForTesting(VersionSyncDialogOpener opener)
     testOpener() = std::move(opener);
 }
 
-void showVersionSyncDialog(const VersionStruct &version, QWidget *window)
+void showVersionSyncDialog(const VersionStruct &version, QWidget *window, const VersionSyncDialogOptions &options,
+                           std::function<void()> done)
 {
     if (testOpener()) {
         testOpener()(version, window);
@@ -25,4 +26,6 @@ void showVersionSyncDialog(const VersionStruct &version, QWidget *window)
     // screens; until then opening it does nothing.
     Q_UNUSED(version);
     Q_UNUSED(window);
+    Q_UNUSED(options);
+    Q_UNUSED(done);
 }
