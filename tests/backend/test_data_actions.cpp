@@ -113,6 +113,8 @@ private Q_SLOTS:
         QTest::newRow("error status") << 500 << QByteArray("{\"error\":\"down\"}");
         QTest::newRow("2xx not an array") << 200 << QByteArray("{\"devices\":[]}");
         QTest::newRow("2xx not json") << 200 << QByteArray("<html>");
+        QTest::newRow("2xx no record decodes") << 200 << QByteArray("[{\"game_zone_code\":\"Z\",\"server_port\":\"7777\"}]");
+        QTest::newRow("2xx only nulls and numbers") << 200 << QByteArray("[null,5]");
     }
     void deviceFailureKeepsTheListAndShowsOneSnackBar()
     {
@@ -140,6 +142,9 @@ private Q_SLOTS:
         QTest::newRow("empty list reports") << QJsonArray{} << true;
         QTest::newRow("other version reports") << QJsonArray{device(QStringLiteral("Z1"), 1, QStringLiteral("0.9"))} << true;
         QTest::newRow("same version is quiet") << QJsonArray{device(QStringLiteral("Z1"), 1), QJsonValue(5)} << false;
+        QJsonObject portAsText = device(QStringLiteral("Z2"), 1);
+        portAsText.insert(QStringLiteral("server_port"), QStringLiteral("7777"));
+        QTest::newRow("one record of two decodes") << QJsonArray{device(QStringLiteral("Z1"), 1), portAsText} << false;
     }
     void deviceSuccessAndVersionReport()
     {
@@ -158,6 +163,8 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
         QVERIFY(snack_bar::history().isEmpty());
         QVERIFY(consoleLines.contains(QStringLiteral("Get device: hash-1")));
+        // Each dropped item says so once.
+        QCOMPARE(consoleLines.filter(QStringLiteral("Dropped zone record")).size(), records.size() > 1 ? 1 : 0);
     }
 
     void gameServerModeCheck_data()
@@ -235,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("empty error") << 400 << QByteArray("{\"error\":\"\"}") << "Unknown error";
         QTest::newRow("error not a text") << 400 << QByteArray("{\"error\":{\"code\":1}}") << "Unknown error";
         QTest::newRow("2xx without releases") << 200 << QByteArray("{\"items\":[]}") << "Unknown error";
+        QTest::newRow("2xx releases null") << 200 << QByteArray("{\"releases\":null}") << "Unknown error";
+        QTest::newRow("2xx releases a number") << 200 << QByteArray("{\"releases\":5}") << "Unknown error";
+        QTest::newRow("2xx releases a text") << 200 << QByteArray("{\"releases\":\"2.0\"}") << "Unknown error";
         QTest::newRow("not json") << 502 << QByteArray("Bad gateway") << "Unknown error";
     }
     void versionsFailure()
@@ -300,6 +310,31 @@ private Q_SLOTS:
         }
         const QStringList order = consoleLines.filter(QRegularExpression(QStringLiteral("^(reload data|Device received|\"Get games\")$")));
         QCOMPARE(order.mid(0, 2), (QStringList{QStringLiteral("reload data"), QStringLiteral("Device received")}));
+    }
+
+    void gamesMemberMustBeAList_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("games");  // -1: the reload failed
+        QTest::newRow("missing") << QByteArray("{}") << -1;
+        QTest::newRow("null") << QByteArray("{\"games\":null}") << -1;
+        QTest::newRow("a number") << QByteArray("{\"games\":3}") << -1;
+        QTest::newRow("a text") << QByteArray("{\"games\":\"x\"}") << -1;
+        QTest::newRow("one object") << QByteArray("{\"games\":{\"id\":4}}") << 1;
+        QTest::newRow("empty list") << QByteArray("{\"games\":[]}") << 0;
+    }
+    void gamesMemberMustBeAList()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, games);
+        state->isGamesReloadRequired = true;
+        state->isVersionsReloadRequired = true;
+        backend.setReply(kGames, FakeReply::text(body, 200, "application/json"));
+        runAction(reloadData, screen);
+        QCOMPARE(backend.requestsTo(kVersions).size(), games < 0 ? 1 : 0);
+        QCOMPARE(snack_bar::history().size(), games < 0 ? 1 : 0);
+        if (games >= 0)
+            QCOMPARE(state->games.size(), games);
     }
 
     void actionFinishesWhenTheScreenCloses()

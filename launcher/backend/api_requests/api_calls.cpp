@@ -4,6 +4,7 @@
 #include "qv_commons/quorvin_util.h"
 #include "qv_commons/ordered_json.h"
 
+#include <QDebug>
 #include <QHostInfo>
 #include <QJsonArray>
 
@@ -20,34 +21,52 @@ QString optionalText(const std::optional<QString> &value)
     return value ? jsonQuote(*value) : QStringLiteral("null");
 }
 
+// Each item that is not a record is dropped with one console line (a null is
+// no item and goes silently); the rest of the list is kept.
 template<typename Record>
-std::optional<QList<Record>> readList(const QJsonValue &body, const QString &path)
+QList<Record> readRecords(const QJsonArray &items, const QString &what)
 {
-    const JsonFieldResult field = getJsonField(body, path, true);
-    if (field.hasError() || !field.value)
-        return std::nullopt;
-    const QJsonValue value = *field.value;
-    const QJsonArray items = value.isArray() ? value.toArray() : QJsonArray{value};
     QList<Record> records;
-    for (const QJsonValue &item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonValue item = items.at(i);
         if (item.isNull() || item.isUndefined())
             continue;
-        if (auto record = Record::maybeFromMap(item))
+        QString error;
+        if (auto record = Record::maybeFromMap(item, &error))
             records.append(*record);
+        else
+            qWarning().noquote() << QStringLiteral("Dropped %1 #%2: %3")
+                                        .arg(what)
+                                        .arg(i)
+                                        .arg(error.isEmpty() ? QStringLiteral("not an object") : error);
     }
     return records;
 }
 
+// A list member that is missing, null or not a list (a single object counts
+// as a list of one) is no answer, never an empty list.
 template<typename Record>
-std::optional<QList<Record>> readArrayBody(const QJsonValue &body)
+std::optional<QList<Record>> readList(const QJsonValue &body, const QString &path, const QString &what)
+{
+    const JsonFieldResult field = getJsonField(body, path);
+    if (field.hasError() || !field.value)
+        return std::nullopt;
+    const QJsonValue value = *field.value;
+    if (value.isObject())
+        return readRecords<Record>(QJsonArray{value}, what);
+    if (!value.isArray()) {
+        qWarning().noquote() << QStringLiteral("%1 is not a list").arg(path);
+        return std::nullopt;
+    }
+    return readRecords<Record>(value.toArray(), what);
+}
+
+template<typename Record>
+std::optional<QList<Record>> readArrayBody(const QJsonValue &body, const QString &what)
 {
     if (!body.isArray())
         return std::nullopt;
-    QList<Record> records;
-    for (const QJsonValue &item : body.toArray())
-        if (auto record = Record::maybeFromMap(item))
-            records.append(*record);
-    return records;
+    return readRecords<Record>(body.toArray(), what);
 }
 
 void callFunction(const QString &path, const QString &callName, ApiCallType type, const QString &body,
@@ -136,7 +155,7 @@ void GetVersionsCall::call(const QString &deviceHash, const QString &gameZoneCod
 
 std::optional<QList<VersionStruct>> GetVersionsCall::versions(const QJsonValue &body)
 {
-    return readList<VersionStruct>(body, QStringLiteral("$.releases"));
+    return readList<VersionStruct>(body, QStringLiteral("$.releases"), QStringLiteral("release"));
 }
 
 std::optional<QString> GetVersionsCall::error(const QJsonValue &body)
@@ -162,7 +181,7 @@ void GetGamesCall::call(const QString &deviceHash, const QString &gameZoneCode, 
 
 std::optional<QList<GameMetadataStruct>> GetGamesCall::games(const QJsonValue &body)
 {
-    return readList<GameMetadataStruct>(body, QStringLiteral("$.games"));
+    return readList<GameMetadataStruct>(body, QStringLiteral("$.games"), QStringLiteral("game"));
 }
 
 void GetDevicesCall::call(const QString &deviceHash, QObject *context, ApiCallCallback done) const
@@ -174,7 +193,12 @@ void GetDevicesCall::call(const QString &deviceHash, QObject *context, ApiCallCa
 
 std::optional<QList<DeviceStruct>> GetDevicesCall::devices(const QJsonValue &body)
 {
-    return readArrayBody<DeviceStruct>(body);
+    const auto devices = readArrayBody<DeviceStruct>(body, QStringLiteral("zone record"));
+    // Records that all fail to decode are a broken answer, not "no zones":
+    // an empty list would change the folder rule of every version.
+    if (devices && devices->isEmpty() && !body.toArray().isEmpty())
+        return std::nullopt;
+    return devices;
 }
 
 void UpdateLauncherVersionCall::call(const QString &appVersion, const QString &deviceHash, QObject *context,
@@ -225,5 +249,5 @@ void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallbac
 
 std::optional<QList<NewsStruct>> GetNewsCall::news(const QJsonValue &body)
 {
-    return readArrayBody<NewsStruct>(body);
+    return readArrayBody<NewsStruct>(body, QStringLiteral("news item"));
 }

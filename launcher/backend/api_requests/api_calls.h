@@ -20,7 +20,8 @@ class GetVersionsCall
 public:
     void call(const QString &deviceHash, const QString &gameZoneCode, bool isGameZoneOverloaded,
               const QString &language, const QString &pinCode, QObject *context, ApiCallCallback done) const;
-    // $.releases as versions; none when the member is missing.
+    // $.releases as versions; none when the member is missing, null or not a
+    // list (one object reads as a list of one).
     static std::optional<QList<VersionStruct>> versions(const QJsonValue &body);
     // $.error as text; none when missing or not a text.
     static std::optional<QString> error(const QJsonValue &body);
@@ -31,7 +32,7 @@ class GetGamesCall
 public:
     void call(const QString &deviceHash, const QString &gameZoneCode, const QString &language,
               const QString &pinCode, QObject *context, ApiCallCallback done) const;
-    // $.games as games; none when the member is missing.
+    // $.games as games; none as for versions().
     static std::optional<QList<GameMetadataStruct>> games(const QJsonValue &body);
 };
 
@@ -39,7 +40,8 @@ class GetDevicesCall
 {
 public:
     void call(const QString &deviceHash, QObject *context, ApiCallCallback done) const;
-    // The body as a list of zone records; none when the body is not an array.
+    // The body as a list of zone records; none when the body is not an array
+    // or none of its items decodes.
     static std::optional<QList<DeviceStruct>> devices(const QJsonValue &body);
 };
 
