@@ -2,6 +2,7 @@
 
 #include "qv_commons/ordered_json.h"
 
+#include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -121,6 +123,12 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+// A line break in a header would end it early and start another one.
+bool breaksHeaderLine(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
 } // namespace
 
 QString apiCallTypeName(ApiCallType type)
@@ -201,6 +209,11 @@ void ApiManager::watch(QNetworkReply *reply, QObject *context, ApiCallCallback d
 {
     // The reply is freed whether or not the context still exists.
     connect(reply, &QNetworkReply::finished, this, [reply]() { reply->deleteLater(); });
+    // The transfer time-out holds only for silence; this one holds for the call.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(m_callDeadlineMs);
     connect(reply, &QNetworkReply::finished, context ? context : this, [reply, done = std::move(done)]() {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         ApiCallResponse response;
@@ -240,6 +253,15 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         deliver(context, std::move(done), ApiCallResponse::failed());
         return;
+    }
+
+    for (const auto &[key, value] : headers) {
+        if (breaksHeaderLine(key) || breaksHeaderLine(variantText(value))) {
+            qWarning().noquote() << QStringLiteral("Request not sent: the header %1 holds a line break")
+                                        .arg(breaksHeaderLine(key) ? QStringLiteral("name") : key);
+            deliver(context, std::move(done), ApiCallResponse::failed());
+            return;
+        }
     }
 
     QNetworkRequest request(url);

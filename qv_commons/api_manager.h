@@ -3,6 +3,8 @@
 // which completes the URL, encodes the query or body and wraps whatever comes
 // back (or goes wrong) in an ApiCallResponse. Nothing is cached, retried or
 // logged; a request that cannot be built, sent or answered gives status -1.
+// A header whose name or value holds a line break is never sent: the call is
+// refused with a console line.
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -85,6 +87,11 @@ public:
     static constexpr int defaultTransferTimeoutMs = 30000;
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
     int transferTimeout() const { return m_transferTimeoutMs; }
+    // A request still unfinished this long after it was sent ends with status
+    // -1, however steadily its bytes trickle in.
+    static constexpr int defaultCallDeadlineMs = 30000;
+    void setCallDeadline(int ms) { m_callDeadlineMs = ms; }
+    int callDeadline() const { return m_callDeadlineMs; }
 
     // The query text of params: key=value pairs, each URI-component encoded.
     static QString asQueryParams(const ApiMap &params);
@@ -96,4 +103,5 @@ private:
 
     QNetworkAccessManager *m_network = nullptr;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
+    int m_callDeadlineMs = defaultCallDeadlineMs;
 };

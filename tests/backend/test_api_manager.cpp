@@ -2,12 +2,15 @@
 // body encoding, answers with and without JSON, and every way of getting no
 // answer (refused, time-out, cross-origin redirect, bad URL).
 #include "qv_commons/api_manager.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
@@ -25,6 +28,24 @@ ApiCallResponse call(const QString &url, ApiCallType type, const ApiMap &headers
         return ApiCallResponse{std::nullopt, -2, std::nullopt};  // never answered
     return *result;
 }
+
+// Answers every request with a whole head, then its body one byte every
+// 500 ms: never long silent, never done.
+class TrickleServer : public QTcpServer
+{
+public:
+    TrickleServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
+                auto *tick = new QTimer(socket);
+                connect(tick, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                tick->start(500);
+            }
+        });
+    }
+};
 }
 
 class TestApiManager : public QObject
@@ -229,6 +250,47 @@ private Q_SLOTS:
         ApiManager::instance().setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
         QCOMPARE(response.statusCode, -1);
         QCOMPARE(backend.requestsTo(QStringLiteral("/hang")).size(), 1);
+    }
+
+    void tricklingAnswerMeetsTheCallDeadline()
+    {
+        TrickleServer trickle;
+        QVERIFY(trickle.listen(QHostAddress::LocalHost));
+        auto &manager = ApiManager::instance();
+        manager.setTransferTimeout(2000);
+        manager.setCallDeadline(1500);
+        const auto response = call(QStringLiteral("http://127.0.0.1:%1/x").arg(trickle.serverPort()), ApiCallType::GET);
+        manager.setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
+        manager.setCallDeadline(ApiManager::defaultCallDeadlineMs);
+        QCOMPARE(response.statusCode, -1);
+        QVERIFY(!response.response);
+    }
+
+    void lineBreakInAHeaderIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF in value") << "ServerName" << "Venue\r\nX-Injected: 1";
+        QTest::newRow("LF in value") << "ServerName" << "Venue\nX-Injected: 1";
+        QTest::newRow("CR in value") << "ServerName" << "Venue\rX-Injected: 1";
+        QTest::newRow("CR LF in name") << "X-A\r\nX-Injected" << "1";
+    }
+    void lineBreakInAHeaderIsNeverSent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        const auto response = call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::POST,
+                                   {{QStringLiteral("Api-Key"), QStringLiteral("secret")}, {name, value}}, {},
+                                   QStringLiteral("{}"), BodyType::JSON);
+        testsupport::stopCapturingConsole();
+        QCOMPARE(response.statusCode, -1);
+        QCOMPARE(backend.requestCount(), 0);
+        QCOMPARE(testsupport::capturedLines().filter(QStringLiteral("holds a line break")).size(), 1);
+        // A plain value still goes out.
+        QCOMPARE(call(backend.baseUrl() + QStringLiteral("/ok"), ApiCallType::GET, {{QStringLiteral("ServerName"), QStringLiteral("Venue")}})
+                     .statusCode, 200);
     }
 
     void redirectsStayOnOrigin()
