@@ -128,12 +128,17 @@ void QVAppState::initializePersistedState(PreferencesStore *store)
     if (auto v = store->getBool(kIsVersionsWalkthroughCompleted))
         m_isVersionsWalkthroughCompleted = *v;
     if (auto v = store->getString(kPinCode)) {
-        // A PIN stored in clear by an older launcher is still accepted; it is
-        // protected the next time it is written.
-        if (auto pin = secret_protection::unprotect(*v))
+        // A PIN stored in clear by an older launcher is still accepted, and
+        // protected at once rather than left in clear until the next sign-in.
+        if (auto pin = secret_protection::unprotect(*v)) {
             m_pinCode = *pin;
-        else
+            if (!pin->isEmpty() && !secret_protection::isProtected(*v)) {
+                qInfo().noquote() << "The PIN was stored in clear; it is stored protected now.";
+                setPinCode(*pin);
+            }
+        } else {
             qWarning().noquote() << "The stored PIN cannot be read back; signed-in zones need it again.";
+        }
     }
     if (auto v = store->getInt(kPinCodeErrorsCount))
         m_pinCodeErrorsCount = *v;

@@ -181,9 +181,15 @@ private Q_SLOTS:
         QCOMPARE(state()->pinCode(), QString("4821"));
     }
 
-    void pinStoredInClearIsReadAndProtectedOnNextWrite()
+    void pinStoredInClearIsProtectedAtLoad()
     {
         m_store->setString("qv_pinCode", "1234");
+        QVERIFY(readFile(m_store->filePath()).contains("1234"));
+        restart();
+        QCOMPARE(state()->pinCode(), QString("1234"));
+        // Protected by the load itself, not only by the next sign-in.
+        QVERIFY(!readFile(m_store->filePath()).contains("1234"));
+        QVERIFY(secret_protection::isProtected(m_store->getString("qv_pinCode").value()));
         restart();
         QCOMPARE(state()->pinCode(), QString("1234"));
         state()->setPinCode("5678");

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimeZone>
+#include <time.h>
 
 namespace {
 QStringList &consoleLines = testsupport::capturedLines();
@@ -113,6 +115,8 @@ private Q_SLOTS:
             << qint64(3) << QStringList{"2024-05-15.log", "2024-05-16.log", "2024-05-17.log", "2024-05-18.log", "readme.txt"};
         QTest::newRow("1 keeps today") << qint64(1) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
         QTest::newRow("0 counts as 1") << qint64(0) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
+        QTest::newRow("-1 counts as 1") << qint64(-1) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
+        QTest::newRow("-30 counts as 1") << qint64(-30) << QStringList{"2024-05-17.log", "2024-05-18.log", "readme.txt"};
     }
     void clearLogsKeepsRetentionDays()
     {
@@ -130,8 +134,8 @@ private Q_SLOTS:
         QStringList left = QDir(QStringLiteral("logs")).entryList(QDir::Files, QDir::Name);
         QCOMPARE(left, kept);
         QVERIFY(QDir(QStringLiteral("logs/sub")).exists());
-        QCOMPARE(consoleLines.first(), retentionDays == 0
-                     ? QStringLiteral("logRetentionDays = 0, используем запасное значение: 1 дней")
+        QCOMPARE(consoleLines.first(), retentionDays < 1
+                     ? QStringLiteral("logRetentionDays = %1, используем запасное значение: 1 дней").arg(retentionDays)
                      : QStringLiteral("clearLogs: текущее значение retentionDays: %1").arg(retentionDays));
         QVERIFY(consoleLines.contains(QStringLiteral("Удаляем старый файл лога: %1/2024-05-13.log.bak (возраст: 4 дней, retentionDays: %2)")
                                           .arg(logFolderPath()).arg(qMax<qint64>(retentionDays, 1))));
@@ -142,8 +146,22 @@ private Q_SLOTS:
     {
         // 27 October 2024 has 25 hours in Berlin: 48.5 hours after the start
         // of the 26th it is still only the next calendar day.
+        // The program's own local time must be Berlin's too, or an age counted
+        // in hours from local midnight passes in a UTC test run.
+        const QByteArray oldTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restoreTz = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", oldTz);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        QCOMPARE(QDateTime(QDate(2024, 10, 27), QTime(12, 0)).offsetFromUtc(), 3600);
         retention = 2;
-        now = QDateTime(QDate(2024, 10, 27), QTime(23, 30), QTimeZone("Europe/Berlin"));
+        now = QDateTime(QDate(2024, 10, 27), QTime(23, 30));
         QVERIFY(QDir().mkpath(QStringLiteral("logs")));
         touch(QStringLiteral("logs/2024-10-26.log"));
         touch(QStringLiteral("logs/2024-10-25.log"));

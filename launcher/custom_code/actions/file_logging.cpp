@@ -110,8 +110,9 @@ void clearLogs()
         return;
     }
     qint64 retention = retentionDays();
-    if (retention == 0) {
-        console(QStringLiteral("logRetentionDays = 0, используем запасное значение: 1 дней"));
+    // Below 1 a negative age limit would delete today's file too.
+    if (retention < 1) {
+        console(QStringLiteral("logRetentionDays = %1, используем запасное значение: 1 дней").arg(retention));
         retention = 1;
     }
     console(QStringLiteral("clearLogs: текущее значение retentionDays: ") + QString::number(retention));
