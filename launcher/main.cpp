@@ -7,6 +7,7 @@
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
 #include "launcher/quorvin/localizations.h"
+#include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+    QApplication::setStyle(new QuorvinStyle);
     QVLanguageController::instance()->initializeFromStore();
 
     // The root screen shows the splash for one second, then the starting page.

@@ -41,6 +41,26 @@ void AutoSizeText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void AutoSizeText::setWrapAtMinimum(bool wrap)
+{
+    m_wrap = wrap;
+    update();
+}
+
+bool AutoSizeText::wraps() const
+{
+    return m_wrap && QFontMetricsF(fontAt(fittedPixelSize())).horizontalAdvance(m_text) > width();
+}
+
+int AutoSizeText::displayedLineCount() const
+{
+    if (!wraps())
+        return 1;
+    const QFontMetrics fm(fontAt(fittedPixelSize()));
+    const QRect box = fm.boundingRect(QRect(0, 0, qMax(1, width()), 1 << 20), Qt::TextWrapAnywhere, m_text);
+    return qMax(1, qRound(double(box.height()) / fm.lineSpacing()));
+}
+
 QFont AutoSizeText::fontAt(int pixels) const
 {
     QFont f = m_font;
@@ -60,7 +80,7 @@ int AutoSizeText::fittedPixelSize() const
 QString AutoSizeText::displayedText() const
 {
     const QFontMetricsF fm(fontAt(fittedPixelSize()));
-    if (fm.horizontalAdvance(m_text) <= width())
+    if (m_wrap || fm.horizontalAdvance(m_text) <= width())
         return m_text;
     return fm.elidedText(m_text, Qt::ElideRight, width());
 }
@@ -85,5 +105,5 @@ void AutoSizeText::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(fontAt(fittedPixelSize()));
     p.setPen(m_color);
-    p.drawText(rect(), int(m_alignment) | Qt::TextSingleLine, displayedText());
+    p.drawText(rect(), int(m_alignment) | (wraps() ? Qt::TextWrapAnywhere : Qt::TextSingleLine), displayedText());
 }

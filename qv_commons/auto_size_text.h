@@ -1,7 +1,8 @@
 #pragma once
 // One line of plain text that lowers its font size in steps of 1 down to a
 // minimum until it fits its width, and cuts what still does not fit with an
-// ellipsis. The text is never read as rich text.
+// ellipsis (or, when asked, wraps it onto more lines at the minimum size).
+// The text is never read as rich text.
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -20,6 +21,11 @@ public:
     QColor color() const { return m_color; }
     void setMinimumFontSize(int pixels);
     void setAlignment(Qt::Alignment alignment);
+    // Text that does not fit at the minimum size goes onto more lines, broken
+    // anywhere (an identifier has no spaces), instead of being cut.
+    void setWrapAtMinimum(bool wrap);
+    // Lines a paint at the current width draws.
+    int displayedLineCount() const;
 
     // What a paint at the current width draws: the size chosen and the text
     // after the ellipsis cut.
@@ -36,10 +42,12 @@ protected:
 
 private:
     QFont fontAt(int pixels) const;
+    bool wraps() const;
 
     QString m_text;
     QFont m_font;
     QColor m_color = Qt::white;
     int m_minimum = 12;
     Qt::Alignment m_alignment = Qt::AlignCenter;
+    bool m_wrap = false;
 };

@@ -130,7 +130,8 @@ QStringList QuorvinTheme::registerFonts(const QString &assetsDir)
 {
     QStringList families;
     const QDir dir(QDir(assetsDir).filePath(QStringLiteral("fonts")));
-    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
+                                             QStringLiteral("*.ttc")},
                                             QDir::Files, QDir::Name);
     if (files.isEmpty())
         qWarning().noquote() << "No font files in" << dir.absolutePath();
@@ -146,9 +147,9 @@ QStringList QuorvinTheme::registerFonts(const QString &assetsDir)
     }
 
     // Montserrat has no Chinese glyphs and no emoji: texts like "中文 (简体)"
-    // and "🎮" fall back to the system's CJK and colour emoji fonts.
+    // fall back to the shipped WenQuanYi face (whatever other CJK face the
+    // machine has), "🎮" to the system's colour emoji font.
     const QStringList fallbacks = {QStringLiteral("WenQuanYi Micro Hei"),
-                                   QStringLiteral("Microsoft YaHei"),
                                    QStringLiteral("Noto Color Emoji"),
                                    QStringLiteral("Segoe UI Emoji")};
     QStringList present;

@@ -3,14 +3,14 @@
 
 - The three one-glyph icon fonts from the drawings in tools/fonts/glyphs/
   ("MyZelvoryApp" U+E800, "Upload" U+E802, "VodovivuZov" U+E803).
-- "DezevoDora": the OFL display face Orbitron (npm @expo-google-fonts/orbitron)
-  renamed. The OFL asks modified versions to drop the reserved name, which the
-  rename does.
+- "DezevoDora": the OFL display face Exo 2 (npm @expo-google-fonts/exo-2),
+  which draws Latin and Cyrillic, renamed. The OFL asks modified versions to
+  drop the original name, which the rename does.
 
 Needs python3-fonttools (Debian). The generated files are committed, so a
 normal build never runs this.
 
-    tools/build_fonts.py [--orbitron DIR]   DIR: the unpacked npm package
+    tools/build_fonts.py [--exo2 DIR]   DIR: the unpacked npm package
 """
 import argparse
 import os
@@ -76,7 +76,7 @@ def build_icon_font(family, codepoint, svg_name):
     print("wrote", out)
 
 
-def rename_family(src, dst, family, style, weight):
+def rename_family(src, dst, family, style, weight, original):
     font = TTFont(src)
     name = font["name"]
     ps = f"{family}-{style.replace(' ', '')}"
@@ -98,8 +98,8 @@ def rename_family(src, dst, family, style, weight):
     # Style names of the STAT table still carry the old name.
     for record in name.names:
         text = record.toUnicode()
-        if "Orbitron" in text and record.nameID >= 256:
-            record.string = text.replace("Orbitron", family)
+        if original in text and record.nameID >= 256:
+            record.string = text.replace(original, family)
     font["OS/2"].usWeightClass = weight
     font.save(dst)
     print("wrote", dst)
@@ -107,16 +107,17 @@ def rename_family(src, dst, family, style, weight):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--orbitron", help="unpacked @expo-google-fonts/orbitron package folder")
+    parser.add_argument("--exo2", help="unpacked @expo-google-fonts/exo-2 package folder")
     args = parser.parse_args()
     os.makedirs(OUT, exist_ok=True)
     for family, codepoint, svg_name in ICON_FONTS:
         build_icon_font(family, codepoint, svg_name)
-    if args.orbitron:
+    if args.exo2:
         for folder, style, weight in (("400Regular", "Regular", 400), ("500Medium", "Medium", 500),
-                                      ("700Bold", "Bold", 700)):
-            src = os.path.join(args.orbitron, folder, f"Orbitron_{folder}.ttf")
-            rename_family(src, os.path.join(OUT, f"DezevoDora-{style}.ttf"), "DezevoDora", style, weight)
+                                      ("600SemiBold", "SemiBold", 600), ("700Bold", "Bold", 700)):
+            src = os.path.join(args.exo2, folder, f"Exo2_{folder}.ttf")
+            rename_family(src, os.path.join(OUT, f"DezevoDora-{style}.ttf"), "DezevoDora", style, weight,
+                          "Exo 2")
     return 0
 
 

@@ -17,6 +17,7 @@
 #include "launcher/quorvin/nav/nav.h"
 #include "qv_commons/quorvin_animations.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "qv_commons/loading_indicator.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
@@ -27,6 +28,7 @@
 #include "launcher/widgets/system_id_widget/system_id_widget_model.h"
 #include "launcher/widgets/system_id_widget/system_id_widget_widget.h"
 #include "qv_theme/quorvin_theme.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/file_server.h"
 
 #include <QApplication>
@@ -38,7 +40,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 using testsupport::FileServer;
 
@@ -86,6 +90,13 @@ QByteArray pattern(int size, int seed)
     return bytes;
 }
 
+// The identifier file as a first run leaves it.
+bool storeIdentifier(const QString &id)
+{
+    QFile file(stable_device_id::persistedIdFile());
+    return file.open(QIODevice::WriteOnly) && file.write(id.toUtf8()) == id.toUtf8().size();
+}
+
 // No hardware and no machine id: the PC has no identifier at all.
 class NoIdentity : public HardwareIdentity
 {
@@ -95,6 +106,21 @@ public:
     QString diskSerial(const IdentityLog &) override { return {}; }
     std::optional<QString> osMachineId() override { return std::nullopt; }
     QString osMachineIdSourceName() const override { return QStringLiteral("none"); }
+};
+
+// Hardware that answers only once the test lets it (then with nothing usable).
+class SlowIdentity : public NoIdentity
+{
+public:
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    QString productUuid(const IdentityLog &) override
+    {
+        started = true;
+        while (!release)
+            QThread::msleep(2);
+        return {};
+    }
 };
 
 // A page's rail model that counts its disposals.
@@ -279,8 +305,62 @@ private Q_SLOTS:
             order << e->number();
         QCOMPARE(order, (QList<int>{1, 7, 3, 4, 5, 2}));
         QCOMPARE(rail->entry(3)->text(), QStringLiteral("Versions"));
-        QCOMPARE(rail->entry(3)->width(), 300 - 16 - 1);
+        QCOMPARE(rail->entry(3)->width(), 300 - 16);
         QCOMPARE(rail->entry(3)->height(), 56);
+    }
+
+    void railTextsEndInEllipsis_data()
+    {
+        QTest::addColumn<QString>("appVersion");
+        QTest::addColumn<QString>("zoneTitle");
+        QTest::addColumn<QString>("chosenVersion");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("release candidate") << "1.14.25-rc.3" << "Moscow" << "1.4.2" << "en";
+        QTest::newRow("long texts, Russian")
+            << "1.14.25-rc.3+build.20261215" << "Зона виртуальной реальности на Тверской улице, 12"
+            << "1.14.25-rc.3-hotfix-very-long-build-name-2026" << "ru";
+    }
+
+    void railTextsEndInEllipsis()
+    {
+        QFETCH(QString, appVersion);
+        QFETCH(QString, zoneTitle);
+        QFETCH(QString, chosenVersion);
+        QFETCH(QString, language);
+        QVAppState *app = QVAppState::instance();
+        app->appVersion = appVersion;
+        DeviceStruct device;
+        device.setGameZoneTitle(zoneTitle);
+        app->setDevice(device);
+        app->setCurrentGameVersion(version(chosenVersion, QStringLiteral("s"), true));
+        const QString before = QVLanguageController::instance()->languageCode();
+        QVLanguageController::instance()->setLocale(language);
+        RailHost host(3);
+        SideNavWidget *rail = host.rail;
+        auto right = [rail](QWidget *w) { return w->mapTo(rail, QPoint(w->width(), 0)).x(); };
+
+        // The title is whole, in a line box of 0.8 of its size.
+        auto *title = qobject_cast<QVTextLabel *>(rail->titleLabel());
+        QVERIFY(title);
+        QCOMPARE(title->displayedText(), title->text());
+        QVERIFY(title->width() >= title->naturalWidth());
+        QCOMPARE(title->height(), qRound(24 * 0.8));
+
+        // What does not fit ends in an ellipsis, inside the rail.
+        const QList<QVTextLabel *> cut = {qobject_cast<QVTextLabel *>(rail->versionChip()),
+                                          qobject_cast<QVTextLabel *>(rail->zoneLabel()),
+                                          qobject_cast<QVTextLabel *>(rail->versionPanel()->versionLabel())};
+        for (QVTextLabel *label : cut) {
+            QVERIFY(label);
+            QVERIFY2(right(label) <= SideNavWidget::kWidth - 8, qPrintable(label->text()));
+            if (label->naturalWidth() > label->contentsRect().width())
+                QVERIFY2(label->displayedText().endsWith(QChar(0x2026)), qPrintable(label->displayedText()));
+            else
+                QCOMPARE(label->displayedText(), label->text());
+        }
+        if (zoneTitle.size() > 20)
+            QVERIFY(qobject_cast<QVTextLabel *>(rail->zoneLabel())->displayedText().endsWith(QChar(0x2026)));
+        QVLanguageController::instance()->setLocale(before);
     }
 
     void pageOwnsTheRailModel()
@@ -739,10 +819,7 @@ private Q_SLOTS:
     void systemIdShownAndCopied()
     {
         const QString id = QStringLiteral("4C4C4544-0042-3510-8052-B4C04F4E3732");
-        QFile file(stable_device_id::persistedIdFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(id.toUtf8());
-        file.close();
+        QVERIFY(storeIdentifier(id));
 
         QList<QPair<QString, QString>> alerts;
         bool dialogOpenAtAlert = true;
@@ -814,11 +891,57 @@ private Q_SLOTS:
 
     void systemIdLateAnswerAfterClose()
     {
-        // A panel gone before its read finishes leaves nothing behind.
-        auto *panel = new SystemIDWidgetWidget;
-        panel->show();
-        delete panel;
-        QTest::qWait(50);
+        // A panel gone before its read finishes leaves nothing behind: the
+        // late answer reaches neither the panel nor the model it was lent.
+        QFile::remove(stable_device_id::persistedIdFile());
+        SlowIdentity slow;
+        stable_device_id::setHardwareIdentity(&slow);
+        testsupport::startCapturingConsole(
+            [](const QString &line) { return line.contains(QLatin1String("getStableDeviceID")); });
+        testsupport::capturedLines().clear();
+
+        auto model = std::make_shared<SystemIDWidgetModel>();
+        auto *page = new QWidget;
+        QWidget *host = wrapWithModel<SystemIDWidgetModel>(
+            model, [](QWidget *h) { return new SystemIDWidgetWidget(h); }, [] {}, page);
+        QVERIFY(host);
+        page->show();
+        QTRY_VERIFY(slow.started.load());
+        delete page;
+        slow.release.store(true);
+        // The answer has come back to the UI thread once its log lines are out.
+        QTRY_VERIFY(!testsupport::capturedLines().isEmpty());
+        QCoreApplication::processEvents();
+        testsupport::stopCapturingConsole();
+        stable_device_id::setHardwareIdentity(nullptr);
+        QVERIFY(model->isLoading);
+        QVERIFY(!model->deviceId);
+        QVERIFY(!model->stableDeviceIdResult);
+    }
+
+    void systemIdLongIdentifierWraps()
+    {
+        // Product UUID, baseboard and disk serials, as a Windows PC gives them.
+        const QString id = QStringLiteral("4C4C4544-0042-3510-8052-B4C04F4E3732:/7B3QX12/CNCMK0097Q0A2Y/:WD-WCC4N7KX5L2V");
+        QVERIFY(storeIdentifier(id));
+        QWidget box;
+        box.resize(375, 200);
+        auto *layout = new QVBoxLayout(&box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new SystemIDWidgetWidget(&box);
+        layout->addWidget(panel);
+        box.show();
+        QTRY_VERIFY(!panel->model()->isLoading);
+        AutoSizeText *text = panel->identifierText();
+        QCOMPARE(text->displayedText(), id);
+        QCOMPARE(text->fittedPixelSize(), 10);
+        QVERIFY(text->displayedLineCount() >= 2);
+        QVERIFY(text->displayedLineCount() * QFontMetrics(text->textFont()).lineSpacing() * 10
+                    / qMax(1, text->textFont().pixelSize())
+                <= text->height() + 2);
+        // Centred across the panel.
+        const QRect r = text->geometry();
+        QVERIFY(qAbs(r.center().x() - panel->width() / 2) <= 1);
     }
 };
 

@@ -2,9 +2,12 @@
 // shipped fonts (not substitutes) draw the texts and icons.
 #include <QtTest>
 
+#include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,6 +88,7 @@ private slots:
     void iconFontsCarryTheirGlyphs_data();
     void iconFontsCarryTheirGlyphs();
     void screenshotUsesTheShippedFonts();
+    void scrollBarThumbInEveryState();
 
 private:
     QStringList m_families;
@@ -291,6 +295,44 @@ void TestTheme::screenshotUsesTheShippedFonts()
                                                     {.fontFamily = QuorvinTheme::kDisplayFont, .fontWeight = 500});
     QCOMPARE(QFontInfo(display.font()).family(), QStringLiteral("DezevoDora"));
     QCOMPARE(drawingFamilies(QStringLiteral("LAUNCHER"), display.font()), QStringList{QStringLiteral("DezevoDora")});
+    // Russian titles, statuses and buttons too, in the weights the screens use.
+    for (int weight : {500, 600}) {
+        display.fontWeight = weight;
+        QCOMPARE(QFontInfo(display.font()).weight(), weight);
+        QCOMPARE(drawingFamilies(QStringLiteral("ЛАУНЧЕР Синхронизирована"), display.font()),
+                 QStringList{QStringLiteral("DezevoDora")});
+    }
+}
+
+void TestTheme::scrollBarThumbInEveryState()
+{
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(new QuorvinStyle);
+    bar.setRange(0, 1000);
+    bar.setPageStep(100);
+    bar.resize(14, 300);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    option.subControls = QStyle::SC_All;
+    const QRect thumb = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+    QVERIFY(!thumb.isEmpty());
+    for (bool down : {false, true}) {
+        bar.setSliderDown(down);
+        const QImage shot = bar.grab().toImage();
+        QCOMPARE(shot.pixelColor(thumb.center()), QColor::fromRgba(0xFFE81134));
+    }
+    // Under the pointer it stays the same.
+    QTest::mouseMove(&bar, thumb.center());
+    QCOMPARE(bar.grab().toImage().pixelColor(thumb.center()), QColor::fromRgba(0xFFE81134));
 }
 
 QTEST_MAIN(TestTheme)

@@ -7,6 +7,7 @@
 #include "launcher/quorvin/custom_functions.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/nav.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "qv_commons/quorvin_util.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
@@ -66,14 +67,14 @@ protected:
     }
 };
 
-// "v.<version>" on a rounded grey fill.
-class VersionChip : public QLabel
+// "v.<version>" on a rounded grey fill; a long version ends in an ellipsis.
+class VersionChip : public QVTextLabel
 {
 public:
-    explicit VersionChip(QWidget *parent) : QLabel(parent)
+    explicit VersionChip(QWidget *parent) : QVTextLabel(parent)
     {
-        setTextFormat(Qt::PlainText);
         setContentsMargins(8, 2, 8, 2);
+        setAlignment(Qt::AlignCenter);
         QVTextStyle style = QuorvinTheme::of().bodyMedium();
         style.fontSize = 12;
         style.fontWeight = 500;
@@ -92,7 +93,7 @@ protected:
             path.addRoundedRect(QRectF(rect()), r, r);
             p.fillPath(path, QuorvinTheme::of(this).alternate);
         }
-        QLabel::paintEvent(event);
+        QVTextLabel::paintEvent(event);
     }
 };
 
@@ -156,8 +157,8 @@ void SideNavWidget::buildContent()
     const LightModeTheme theme = QuorvinTheme::of(this);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
-    // The right edge line stays visible beside the content.
-    column->setContentsMargins(0, 0, 1, 0);
+    // Nothing of the content is painted where the right edge line is.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto *dragStrip = new MovieWindowsBar(m_content);
@@ -177,11 +178,12 @@ void SideNavWidget::buildContent()
     identity->addStretch(1);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    m_title = new QLabel(m_content);
-    m_title->setTextFormat(Qt::PlainText);
+    auto *title = new QVTextLabel(m_content);
+    m_title = title;
     QVTextStyle titleStyle = displayStyle(24, theme.primary, 600);
     titleStyle.lineHeight = 0.8;
     titleStyle.applyTo(m_title);
+    title->setLineHeight(titleStyle.lineHeight);
     m_chip = new VersionChip(m_content);
     // The title keeps its whole width; the chip gives way first.
     m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -193,8 +195,7 @@ void SideNavWidget::buildContent()
     auto *zoneRow = new QHBoxLayout;
     zoneRow->setSpacing(0);
     m_zoneIcon = new QVIconWidget(QVIcon::material(0xe8b8, 14, theme.primary), m_content); // settings
-    m_zoneText = new QLabel(m_content);
-    m_zoneText->setTextFormat(Qt::PlainText);
+    m_zoneText = new QVTextLabel(m_content);
     displayStyle(14, theme.primary).applyTo(m_zoneText);
     zoneRow->addWidget(m_zoneIcon, 0, Qt::AlignVCenter);
     zoneRow->addWidget(m_zoneText, 1, Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "launcher/app_state.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/side_nav/version_widget_model.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -14,8 +15,7 @@ const QColor kSynchronizedGreen = QColor::fromRgb(58, 225, 114);
 
 QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new QVTextLabel(parent);
     style.applyTo(label);
     return label;
 }
@@ -59,8 +59,7 @@ VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
     m_caption = plainLabel(this, montserrat(14, 400, theme.george));
     m_version = plainLabel(this, montserrat(12, 600, Qt::white));
     row->addWidget(m_caption);
-    row->addWidget(m_version);
-    row->addStretch(1);
+    row->addWidget(m_version, 1);
     column->addLayout(row);
 
     m_synchronized = plainLabel(this, display(14, kSynchronizedGreen));

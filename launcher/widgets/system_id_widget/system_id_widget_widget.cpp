@@ -62,6 +62,8 @@ SystemIDWidgetWidget::SystemIDWidgetWidget(QWidget *parent) : QWidget(parent)
     m_identifier->setTextFont(QuorvinTheme::of().bodyMedium().font());
     m_identifier->setColor(kIdentifierColor);
     m_identifier->setMinimumFontSize(10);
+    // A Windows identifier joins three serials: wrapped, never cut.
+    m_identifier->setWrapAtMinimum(true);
     m_identifier->setAlignment(Qt::AlignCenter);
     m_identifier->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_identifier, 1);
