@@ -1,7 +1,7 @@
 // The headset agents' server, spoken to by real WebSocket clients on
 // 127.0.0.1: handshake answers, authentication, reports into slots, the
 // launch command, refused input, and a load of 256 agents.
-#include "agent_client.h"
+#include "tests/support/agent_client.h"
 
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "launcher/custom_code/device_agent_server/device_agent_actions.h"

@@ -1,16 +1,296 @@
 #include "launcher/pages/devices_page/devices_page_widget.h"
 
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/desktop/error_tracker.h"
+#include "launcher/custom_code/device_agent_server/device_agent_actions.h"
+#include "launcher/pages/devices_page/device_slot_card.h"
 #include "launcher/pages/devices_page/devices_page_model.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "launcher/widgets/page_frame/page_frame.h"
+#include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/quorvin_animations.h"
+#include "qv_commons/quorvin_util.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pulsing red dot beside "Monitoring is running".
+class MonitorDot : public QWidget
+{
+public:
+    explicit MonitorDot(QWidget *parent) : QWidget(parent) { setFixedSize(12, 12); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(0xFFE81134), 0.5));
+        painter.setBrush(QColor::fromRgba(0xFFE81134));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+    }
+};
+
+QVTextStyle sized(QVTextStyle style, double size, int weight)
+{
+    style.fontSize = size;
+    style.fontWeight = weight;
+    return style;
+}
+
+} // namespace
 
 DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DevicesPage"));
     m_model = createModel<DevicesPageModel>(this);
-    setUpPageFrame(this);
+    const LightModeTheme theme = QuorvinTheme::of(this);
+    const QVTextStyle body = theme.typography().bodyMedium();
+
+    PageFrameWithRail frame = setUpPageFrame(this, m_model->sideNavModel, 10, [this] { refresh(); });
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(24, 16, 24, 16);
+    content->setSpacing(12);
+    frame.layout->addLayout(content, 1);
+
+    auto *header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    sized(body, 24, 600).applyTo(m_title);
+    header->addWidget(m_title);
+    header->addStretch(1);
+    m_indicator = new QWidget(this);
+    auto *indicator = new QHBoxLayout(m_indicator);
+    indicator->setContentsMargins(0, 0, 0, 0);
+    indicator->setSpacing(8);
+    m_indicatorText = new QLabel(m_indicator);
+    m_indicatorText->setTextFormat(Qt::PlainText);
+    sized(body, 14, 400).applyTo(m_indicatorText);
+    indicator->addWidget(m_indicatorText);
+    indicator->addWidget(animateOnPageLoad(new MonitorDot(m_indicator), pulsingFadeAnimation()));
+    header->addWidget(m_indicator);
+    content->addLayout(header);
+
+    auto *divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #272727; border: none;"));
+    content->addWidget(divider);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    m_cardColumn = new QVBoxLayout(list);
+    m_cardColumn->setContentsMargins(0, 0, 8, 0);
+    m_cardColumn->setSpacing(12);
+    m_cardColumn->addStretch(1);
+    m_scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turned it on
+    content->addWidget(m_scroll, 1);
+    m_empty = new EmptyListWidgetWidget(this);
+    content->addWidget(m_empty, 1);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("devicesBottomBar"));
+    bar->setStyleSheet(QStringLiteral("#devicesBottomBar { background: #121212; border-radius: 8px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 80));
+    bar->setGraphicsEffect(shadow);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 10, 12, 10);
+    barRow->addStretch(1);
+    QVButtonOptions options;
+    options.textStyle = sized(body, 18, 400);
+    options.textStyle.fontFamily = QuorvinTheme::kDisplayFont;
+    options.textStyle.color = Qt::white;
+    options.height = 42;
+    options.padding = QMarginsF(16, 0, 16, 0);
+    options.color = theme.primary;
+    options.disabledColor = theme.alternate;
+    options.disabledTextColor = theme.secondaryText;
+    options.iconColor = Qt::white;
+    options.iconPadding = QMarginsF(0, 0, 8, 0);
+    options.borderRadius = QVCornerRadii::all(8);
+    m_launch = new QVButtonWidget(QString(), options, nullptr, QVIcon::material(0xeb9b, 24), true, bar);
+    barRow->addWidget(m_launch);
+    content->addWidget(bar);
+
+    connect(QVAppState::instance(), &QVAppState::changed, this, &DevicesPageWidget::refresh);
+    QVLanguageController::follow(this, [this] { refresh(); });
+    refresh();
+    // The page's steps run once its first frame is on screen.
+    QTimer::singleShot(0, this, &DevicesPageWidget::runFirstFrame);
 }
 
 DevicesPageWidget::~DevicesPageWidget()
 {
-    m_model->dispose();
+    // The server keeps running and stops calling this page.
+    setDeviceAgenHandler(this, {});
+    m_model->maybeDispose();
+}
+
+void DevicesPageWidget::runFirstFrame()
+{
+    QPointer<DevicesPageWidget> self(this);
+    setDeviceAgenHandler(this, [self](const QList<DeviceInfoStruct> &table) {
+        safeSetState<DevicesPageWidget>(self, [&] { self->m_model->devices = table; },
+                                        [](DevicesPageWidget *page) { page->refresh(); });
+    });
+    startDeviceMonitor(this, [self](std::optional<QString> error) {
+        if (!self)
+            return;
+        if (error) {
+            // The port is taken or refused: no monitoring on this visit; the
+            // next visit tries again.
+            logMessage(QStringLiteral("Device monitor could not start: ") + *error);
+            reportError(QStringLiteral("DeviceMonitor"), *error);
+            return;
+        }
+        self->m_model->monitorTimer = InstantTimer::periodic(
+            DevicesPageModel::monitorPeriod,
+            [self](InstantTimer &) {
+                safeSetState<DevicesPageWidget>(
+                    self,
+                    [&] {
+                        const bool active = isDeviceMonitorActive();
+                        self->m_model->monitorCheckResult = active;
+                        self->m_model->isMonitorActive = active;
+                    },
+                    [](DevicesPageWidget *page) { page->refresh(); });
+            },
+            /*startImmediately=*/true);
+        self->refresh();
+    });
+}
+
+void DevicesPageWidget::refresh()
+{
+    const QVLocalizations texts = QVLocalizations::of(this);
+    const LightModeTheme theme = QuorvinTheme::of(this);
+    m_title->setText(texts.getText(QStringLiteral("81wrwshp")));
+    m_indicatorText->setText(texts.getText(QStringLiteral("lgsdvd56")));
+    m_indicator->setVisible(m_model->isMonitorActive);
+
+    // One card per slot, kept and updated in place.
+    const QList<DeviceInfoStruct> &devices = m_model->devices;
+    while (m_cards.size() > devices.size())
+        delete m_cards.takeLast();
+    while (m_cards.size() < devices.size()) {
+        auto *card = new DeviceSlotCard(m_scroll->widget());
+        m_cardColumn->insertWidget(m_cardColumn->count() - 1, card);
+        connect(card, &DeviceSlotCard::hovered, this, [this](qint64 number) {
+            m_model->hoveredNumber = number;
+            refresh();
+        });
+        connect(card, &DeviceSlotCard::left, this, [this] {
+            m_model->hoveredNumber.reset();
+            refresh();
+        });
+        m_cards.append(card);
+    }
+    const bool timerRuns = isActive(m_model->monitorTimer);
+    const QString locale = texts.languageCode();
+    for (int i = 0; i < devices.size(); ++i) {
+        DeviceSlotCard *card = m_cards.at(i);
+        card->setTexts(texts.getText(QStringLiteral("j6tc805r")), texts.getText(QStringLiteral("0w07mlsf")),
+                       texts.getText(QStringLiteral("n2440s7v")),
+                       texts.getVariableText({QStringLiteral("No started game"), QStringLiteral("Игра не запущена"),
+                                              QStringLiteral("Ningún juego iniciado"),
+                                              QStringLiteral("Kein Spiel gestartet"), QStringLiteral("未启动游戏"),
+                                              QStringLiteral("Nenhum jogo iniciado")}));
+        card->setDevice(devices.at(i), locale);
+        const bool hovered = m_model->hoveredNumber && *m_model->hoveredNumber == card->number();
+        card->setBorder(timerRuns ? 3 : 0, hovered ? theme.primary : QColor(Qt::transparent));
+    }
+    m_scroll->setVisible(!devices.isEmpty());
+    m_empty->setVisible(devices.isEmpty());
+
+    m_launch->setText(texts.getText(QStringLiteral("d5cz7zmx")));
+    const bool usable = m_model->isMonitorActive && !m_model->isLaunching;
+    if (usable != m_launch->isButtonEnabled()) {
+        m_launch->setOnPressed(usable ? QVAsyncCallback([this](QVAsyncCallback::Done done) { launchGame(std::move(done)); })
+                                      : QVAsyncCallback());
+    }
+}
+
+void DevicesPageWidget::launchGame(std::function<void()> done)
+{
+    if (m_model->isLaunching) {
+        done();
+        return;
+    }
+    m_model->isLaunching = true;
+    refresh();
+    QPointer<DevicesPageWidget> self(this);
+    launchDeviceApp(this, [self, done](std::optional<QString> error) {
+        if (!self)
+            return;
+        if (error) {
+            // A failed send has nothing to wait for: the button is usable again
+            // at once and the operator learns why.
+            self->m_model->isLaunching = false;
+            self->refresh();
+            done();
+            self->tellLaunchFailed(*error);
+            return;
+        }
+        QTimer::singleShot(DevicesPageModel::launchBusyPeriod, self, [self, done] {
+            self->m_model->isLaunching = false;
+            self->refresh();
+            done();
+        });
+    });
+}
+
+void DevicesPageWidget::tellLaunchFailed(const QString &error)
+{
+    const QVLocalizations texts = QVLocalizations::of(this);
+    QString text;
+    if (error.contains(QLatin1String("packageName"))) {
+        text = texts.getVariableText(
+            {QStringLiteral("The headset game is not set: add its application id as \"packageName\" in device_agent.json."),
+             QStringLiteral("Игра для гарнитур не задана: укажите её идентификатор приложения в \"packageName\" в device_agent.json."),
+             QStringLiteral("El juego de los visores no está configurado: añade su id de aplicación como \"packageName\" en device_agent.json."),
+             QStringLiteral("Das Headset-Spiel ist nicht festgelegt: trage seine App-ID als \"packageName\" in device_agent.json ein."),
+             QStringLiteral("未设置头显游戏：请在 device_agent.json 的 \"packageName\" 中填写其应用 ID。"),
+             QStringLiteral("O jogo dos headsets não está definido: adicione o id do aplicativo como \"packageName\" em device_agent.json.")});
+    } else if (error.contains(QLatin1String("not running"))) {
+        text = texts.getVariableText(
+            {QStringLiteral("The headset server is not running. Open this page again to start it."),
+             QStringLiteral("Сервер гарнитур не запущен. Откройте эту страницу снова, чтобы запустить его."),
+             QStringLiteral("El servidor de visores no está en marcha. Vuelve a abrir esta página para iniciarlo."),
+             QStringLiteral("Der Headset-Server läuft nicht. Öffne diese Seite erneut, um ihn zu starten."),
+             QStringLiteral("头显服务器未运行。请重新打开此页面以启动它。"),
+             QStringLiteral("O servidor dos headsets não está em execução. Abra esta página novamente para iniciá-lo.")});
+    } else {
+        text = texts.getVariableText({QStringLiteral("The game could not be launched: "),
+                                      QStringLiteral("Не удалось запустить игру: "),
+                                      QStringLiteral("No se pudo iniciar el juego: "),
+                                      QStringLiteral("Das Spiel konnte nicht gestartet werden: "),
+                                      QStringLiteral("无法启动游戏："), QStringLiteral("Não foi possível iniciar o jogo: ")})
+               + error;
+    }
+    qWarning().noquote() << "Launch Game failed:" << error;
+    const QString title = texts.getText(QStringLiteral("d5cz7zmx"));
+    // The alert blocks; it runs after this handler has returned.
+    QMetaObject::invokeMethod(qApp, [title, text] { showOkPlatformAlert(title, text); }, Qt::QueuedConnection);
 }

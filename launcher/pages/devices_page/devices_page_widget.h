@@ -1,9 +1,18 @@
 #pragma once
-// The devices page; it draws the window's title bar at its top.
+// The devices page: one card per headset slot, live from the headset agents'
+// server (which opening this page starts), and "Launch Game" for all of them.
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class DeviceSlotCard;
 class DevicesPageModel;
+class EmptyListWidgetWidget;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QVButtonWidget;
 
 class DevicesPageWidget : public QWidget
 {
@@ -14,6 +23,26 @@ public:
 
     DevicesPageModel *model() const { return m_model.get(); }
 
+    void refresh();
+
+    QList<DeviceSlotCard *> cards() const { return m_cards; }
+    EmptyListWidgetWidget *emptyList() const { return m_empty; }
+    QWidget *monitorIndicator() const { return m_indicator; }
+    QVButtonWidget *launchButton() const { return m_launch; }
+    QLabel *titleLabel() const { return m_title; }
+
 private:
+    void runFirstFrame();
+    void launchGame(std::function<void()> done);
+    void tellLaunchFailed(const QString &error);
+
     std::shared_ptr<DevicesPageModel> m_model;
+    QLabel *m_title = nullptr;
+    QWidget *m_indicator = nullptr;
+    QLabel *m_indicatorText = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_cardColumn = nullptr;
+    EmptyListWidgetWidget *m_empty = nullptr;
+    QList<DeviceSlotCard *> m_cards;
+    QVButtonWidget *m_launch = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "agent_client.h"
+#include "tests/support/agent_client.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

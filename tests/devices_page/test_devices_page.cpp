@@ -1,0 +1,297 @@
+// The devices page on the process's real headset server, with real agents on
+// 127.0.0.1: slot cards filled live and in place, "Launch Game" for every
+// authenticated headset, a taken port, leaving and coming back.
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/device_agent_server/device_agent_server.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/pages/devices_page/battery_gauge.h"
+#include "launcher/quorvin/preferences_store.h"
+#include "launcher/pages/devices_page/device_slot_card.h"
+#include "launcher/pages/devices_page/devices_page_model.h"
+#include "launcher/pages/devices_page/devices_page_widget.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
+#include "tests/support/agent_client.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString kToken = QStringLiteral("venue-secret-token");
+const QString kPackage = QStringLiteral("com.example.vrgame");
+const char *const kFullReport = R"({"number":1,"active_app":"com.example.vrgame","battery":{"levelPct":85,"tempC":36.6},"memory":{"availableMb":2048,"totalMb":8192},"device":{"model":"Quest 3","osVersion":"14","firmware":"v71"}})";
+const char *const kMarkupReport = R"({"number":2,"active_app":"<b>x</b><img src=file:///etc/passwd>","device":{"name":"<h1>Big</h1>\nline"}})";
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct Alerts
+{
+    QStringList texts;
+    Alerts()
+    {
+        setPlatformAlertResponder([this](PlatformAlertKind, const QString &, const QString &text) {
+            texts << text;
+            return PlatformAlertAnswer::Ok;
+        });
+    }
+    ~Alerts() { setPlatformAlertResponder({}); }
+};
+
+} // namespace
+
+class TestDevicesPage : public QObject
+{
+    Q_OBJECT
+
+    quint16 m_port = 0;
+
+    std::unique_ptr<DevicesPageWidget> openPage()
+    {
+        auto page = std::make_unique<DevicesPageWidget>();
+        page->resize(1024, 800);
+        page->show();
+        return page;
+    }
+
+    std::unique_ptr<AgentClient> connectAgent(const QString &token, const QString &id)
+    {
+        auto agent = std::make_unique<AgentClient>();
+        agent->open(m_port);
+        if (!agent->waitConnected())
+            return nullptr;
+        agent->auth(token, id);
+        return agent;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DevicesPageModel::monitorPeriod = std::chrono::milliseconds(200);
+        DevicesPageModel::launchBusyPeriod = std::chrono::milliseconds(400);
+        DeviceAgentSettings venue;
+        venue.token = kToken;
+#ifndef QV_UNSET_HEADSET_GAME
+        venue.packageName = kPackage;
+#endif
+        m_port = freePort();
+        venue.port = m_port;
+        QVERIFY(venue.save());
+    }
+
+#ifndef QV_UNSET_HEADSET_GAME
+    // Runs first: the server is not bound yet, so a held port makes it fail.
+    void takenPortLeavesNoMonitoring()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, m_port));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
+        {
+            auto page = openPage();
+            QTRY_COMPARE(page->cards().size(), 16);
+            QTest::qWait(500); // more than two monitor periods
+            QVERIFY(!page->monitorIndicator()->isVisibleTo(page.get()));
+            QVERIFY(!page->launchButton()->isButtonEnabled());
+            QVERIFY(!page->model()->monitorTimer);
+            for (DeviceSlotCard *card : page->cards())
+                QCOMPARE(card->borderWidth(), 0);
+        }
+        holder.close();
+        // The next visit binds.
+        auto page = openPage();
+        QTRY_VERIFY(page->monitorIndicator()->isVisibleTo(page.get()));
+        QVERIFY(page->launchButton()->isButtonEnabled());
+        QCOMPARE(DeviceAgentServer::instance()->listeningPort(), m_port);
+    }
+
+    void placeholdersThenLiveCardsInPlace()
+    {
+        auto page = openPage();
+        QCOMPARE(page->cards().size(), 0);
+        QVERIFY(!page->emptyList()->isHidden());
+        QTRY_COMPARE(page->cards().size(), 16);
+        QVERIFY(page->emptyList()->isHidden());
+        QList<DeviceSlotCard *> before = page->cards();
+        for (int i = 0; i < 16; ++i) {
+            QCOMPARE(before[i]->numberText(), QStringLiteral("№%1").arg(i + 1));
+            QCOMPARE(before[i]->statusText(), QStringLiteral("Offline"));
+            QCOMPARE(before[i]->contentOpacity(), 0.3);
+        }
+
+        auto agent = connectAgent(kToken, QStringLiteral("quest-a"));
+        QVERIFY(agent);
+        QCOMPARE(agent->take()["type"].toString(), QStringLiteral("authAck"));
+        agent->telemetry(json(kFullReport));
+        DeviceSlotCard *first = page->cards().at(0);
+        QTRY_VERIFY(first->hasData());
+        QCOMPARE(page->cards(), before); // updated in place, not rebuilt
+        QCOMPARE(first->batteryText(), QStringLiteral("85%"));
+        QCOMPARE(first->temperatureText(), QStringLiteral("37 C"));
+        QCOMPARE(first->activeAppText(), QStringLiteral("com.example.vrgame"));
+        QCOMPARE(first->memoryText(), QStringLiteral("MEM: 2048/8192 MB"));
+        QCOMPARE(first->systemText(), QStringLiteral("OS_VER: 14  FIRMWARE: v71"));
+        QCOMPARE(first->contentOpacity(), 1.0);
+        QTRY_COMPARE(first->batteryGauge()->shownFraction(), 0.85);
+
+        // Hover gives the red border only to a card with data, while the timer runs.
+        QTRY_VERIFY(page->model()->monitorTimer);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(page->cards().at(1), &enter);
+        QVERIFY(!page->model()->hoveredNumber);
+        QCoreApplication::sendEvent(first, &enter);
+        QCOMPARE(page->model()->hoveredNumber, std::optional<qint64>(1));
+        QCOMPARE(first->borderWidth(), 3);
+        QCOMPARE(first->borderColor(), QColor::fromRgba(0xFFE81134));
+        QCOMPARE(page->cards().at(1)->borderColor().alpha(), 0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(first, &leave);
+        QVERIFY(!page->model()->hoveredNumber);
+
+        agent->socket().close();
+        QTRY_COMPARE(first->statusText(), QStringLiteral("Offline"));
+        QCOMPARE(page->cards(), before);
+    }
+
+    void cardShowsReportsAsPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("battery");
+        QTest::addColumn<double>("bar");
+        QTest::addColumn<QString>("memory");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no app, no memory") << QByteArray(R"({"number":2,"battery":{"levelPct":50}})")
+                                           << "No started game" << "50%" << 0.5 << "MEM:" << "quest-b";
+        QTest::newRow("battery over 100") << QByteArray(R"({"number":2,"battery":{"levelPct":120}})")
+                                          << "No started game" << "120%" << 1.0 << "MEM:" << "quest-b";
+        QTest::newRow("battery below 0") << QByteArray(R"({"number":2,"battery":{"levelPct":-5}})")
+                                         << "No started game" << "-5%" << 0.0 << "MEM:" << "quest-b";
+        QTest::newRow("markup stays text")
+            << QByteArray(kMarkupReport)
+            << "<b>x</b><img src=file:///etc/passwd>" << "0%" << 0.0 << "MEM:" << "  <h1>Big</h1> line";
+    }
+
+    void cardShowsReportsAsPlainText()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, app);
+        QFETCH(QString, battery);
+        QFETCH(double, bar);
+        QFETCH(QString, memory);
+        QFETCH(QString, title);
+        auto page = openPage();
+        QTRY_COMPARE(page->cards().size(), 16);
+        auto agent = connectAgent(kToken, QStringLiteral("quest-b"));
+        QVERIFY(agent);
+        agent->telemetry(QJsonDocument::fromJson(payload).object());
+        DeviceSlotCard *card = page->cards().at(1);
+        QTRY_VERIFY(card->hasData());
+        QCOMPARE(card->activeAppText(), app);
+        QCOMPARE(card->batteryText(), battery);
+        QTRY_COMPARE(card->batteryGauge()->shownFraction(), bar);
+        QCOMPARE(card->memoryText(), memory);
+        QCOMPARE(card->titleText(), title);
+        for (QLabel *label : card->labels()) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(!label->text().contains(u'\n'));
+        }
+        agent->socket().close();
+        QTRY_VERIFY(!card->hasData());
+    }
+
+    void launchReachesEveryAuthenticatedHeadset()
+    {
+        auto page = openPage();
+        QTRY_VERIFY(page->launchButton()->isButtonEnabled());
+        auto a = connectAgent(kToken, QStringLiteral("quest-1"));
+        auto b = connectAgent(kToken, QStringLiteral("quest-3"));
+        auto stranger = connectAgent(QStringLiteral("wrong"), QStringLiteral("quest-2"));
+        QVERIFY(a && b && stranger);
+        QCOMPARE(a->take()["type"].toString(), QStringLiteral("authAck"));
+        QCOMPARE(b->take()["type"].toString(), QStringLiteral("authAck"));
+        stranger->take();
+
+        page->launchButton()->press();
+        QVERIFY(page->model()->isLaunching);
+        page->launchButton()->press(); // within the busy period: nothing more
+        const QJsonObject got = a->take();
+        QCOMPARE(got["type"].toString(), QStringLiteral("launch"));
+        QCOMPARE(got["payload"].toObject()["package"].toString(), kPackage);
+        QCOMPARE(b->take()["type"].toString(), QStringLiteral("launch"));
+        QTest::qWait(100);
+        QCOMPARE(a->raw.size(), 2);
+        QVERIFY(!page->launchButton()->isButtonEnabled());
+        QTRY_VERIFY(!page->model()->isLaunching);
+        QVERIFY(page->launchButton()->isButtonEnabled());
+        for (const QString &message : stranger->raw)
+            QVERIFY(!message.contains(QLatin1String("\"launch\"")));
+    }
+
+    void leavingStopsCallsAndKeepsOneServer()
+    {
+        auto agent = connectAgent(kToken, QStringLiteral("quest-4"));
+        QVERIFY(agent);
+        agent->take();
+        {
+            auto page = openPage();
+            QTRY_COMPARE(page->cards().size(), 16);
+            agent->telemetry(json(R"({"number":4})"));
+            QTRY_VERIFY(page->cards().at(3)->hasData());
+        }
+        // Reports after the page left reach no page; a new visit sees them at once.
+        agent->telemetry(json(R"({"number":4,"battery":{"levelPct":42}})"));
+        QTest::qWait(100);
+        auto page = openPage();
+        QTRY_COMPARE(page->cards().size(), 16);
+        QTRY_COMPARE(page->cards().at(3)->batteryText(), QStringLiteral("42%"));
+        QCOMPARE(DeviceAgentServer::instance()->listeningPort(), m_port);
+    }
+
+    void noSlotsShowsEmptyList()
+    {
+        QTemporaryDir dir;
+        PreferencesStore store(dir.filePath(QStringLiteral("prefs.json")));
+        store.setInt(QStringLiteral("qv_headsetsCount"), 0);
+        QVAppState::instance()->initializePersistedState(&store);
+        QCOMPARE(QVAppState::instance()->headsetsCount(), 0);
+        {
+            auto page = openPage();
+            QTRY_VERIFY(page->model()->monitorTimer);
+            QTest::qWait(100);
+            QVERIFY(page->cards().isEmpty());
+            QVERIFY(!page->emptyList()->isHidden());
+        }
+        store.setInt(QStringLiteral("qv_headsetsCount"), 16);
+        QVAppState::instance()->initializePersistedState(&store);
+    }
+#else
+    void unsetGameAlertsAndFreesTheButton()
+    {
+        Alerts alerts;
+        auto page = openPage();
+        QTRY_VERIFY(page->launchButton()->isButtonEnabled());
+        page->launchButton()->press();
+        QTRY_COMPARE(alerts.texts.size(), 1);
+        QVERIFY(alerts.texts.first().contains(QLatin1String("packageName")));
+        QVERIFY(!page->model()->isLaunching);
+        QVERIFY(page->launchButton()->isButtonEnabled());
+        QVERIFY(!page->launchButton()->isLoading());
+    }
+#endif
+};
+
+QTEST_MAIN(TestDevicesPage)
+#include "test_devices_page.moc"
