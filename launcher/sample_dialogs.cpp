@@ -3,6 +3,8 @@
 #include "launcher/actions/show_system_id.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
+#include "launcher/app_state.h"
+#include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 
 namespace {
 QString sampleChangeLog()
@@ -19,6 +21,23 @@ GameMetadataStruct sampleGame()
     game.setTitle(QStringLiteral("Северный порт · 北港"));
     return game; // no trailer address: the dialog shows no player
 }
+
+// A version whose files were found complete: the dialog shows its held result.
+void openSampleVersionSync(QWidget *page)
+{
+    VersionStruct version;
+    version.setVersion(QStringLiteral("2.4.1"));
+    version.setSystemName(QStringLiteral("HolvaneArena_2_4_1"));
+    version.setReleaseDate(QStringLiteral("2026-11-20T10:00:00Z"));
+    VersionSyncStateStruct held;
+    held.setSystemName(version.systemName());
+    held.setGameZoneCode(QVAppState::instance()->device().gameZoneCode());
+    held.setFilesCount(1287);
+    held.setTotalCapacity(Q_INT64_C(14) * 1024 * 1024 * 1024 + Q_INT64_C(300) * 1024 * 1024);
+    held.setIsSynchronized(true);
+    QVAppState::instance()->downloadedVersions.append(held);
+    showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
+}
 } // namespace
 
 // One line per dialog; keep the names those of the dialogs' classes without
@@ -29,6 +48,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("SystemID"), [](QWidget *page) { showSystemID(page); }},
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
+        {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
     };
     return openers;
 }

@@ -1,6 +1,10 @@
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 
 #include "launcher/backend/schema/structs/version_struct.h"
+#include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
+#include "launcher/quorvin/dialog_host.h"
+
+#include <QApplication>
 
 namespace {
 VersionSyncDialogOpener &testOpener()
@@ -22,10 +26,11 @@ void showVersionSyncDialog(const VersionStruct &version, QWidget *window, const 
         testOpener()(version, window);
         return;
     }
-    // The dialog itself (GetUpdatesDialogWidget) arrives with the game
-    // screens; until then opening it does nothing.
-    Q_UNUSED(version);
-    Q_UNUSED(window);
-    Q_UNUSED(options);
-    Q_UNUSED(done);
+    QWidget *context = window ? window : QApplication::activeWindow();
+    if (!context)
+        return;
+    DialogOptions dialogOptions;
+    dialogOptions.size = options.size;
+    dialogOptions.closeOnOutsideTap = options.closeOnOutsideTap;
+    DialogHost::show(context, new GetUpdatesDialogWidget(version), dialogOptions, std::move(done));
 }

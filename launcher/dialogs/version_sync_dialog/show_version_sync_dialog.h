@@ -1,7 +1,8 @@
 #pragma once
-// Opens the version sync dialog (375 x 255, a tap outside closes it) for a
-// version, over `window` or the active window. Callers hand it a copy of the
-// version and call it from an object that outlives them.
+// Opens the version sync dialog (GetUpdatesDialogWidget; 375 x 255, a tap
+// outside closes it) for a version on the window's dialog host, over `window`
+// or the active window. Callers hand it a copy of the version and call it
+// from an object that outlives them.
 #include <QSize>
 #include <QWidget>
 #include <functional>
