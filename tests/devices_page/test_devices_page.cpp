@@ -144,6 +144,8 @@ private slots:
         QCOMPARE(first->memoryText(), QStringLiteral("MEM: 2048/8192 MB"));
         QCOMPARE(first->systemText(), QStringLiteral("OS_VER: 14  FIRMWARE: v71"));
         QCOMPARE(first->contentOpacity(), 1.0);
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(first->lastUpdateText()).hasMatch(),
+                 qPrintable(first->lastUpdateText()));
         QTRY_COMPARE(first->batteryGauge()->shownFraction(), 0.85);
 
         // Hover gives the red border only to a card with data, while the timer runs.

@@ -23,7 +23,7 @@ public:
     explicit ElidedLabel(QWidget *parent = nullptr) : QLabel(parent)
     {
         setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     void setFullText(const QString &text)
     {
@@ -109,8 +109,9 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     m_activeApp = makeLabel(m_content, bodyStyle(14, 600, theme.tertiary));
     m_activeApp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     first->addWidget(m_number);
-    first->addWidget(m_title, 2);
-    first->addWidget(m_activeApp, 1);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    first->addWidget(m_title, 1);
+    first->addWidget(m_activeApp);
 
     m_offlineGroup = new QWidget(m_content);
     auto *offline = new QHBoxLayout(m_offlineGroup);
@@ -149,9 +150,10 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     image->setScaledContents(true);
     second->addWidget(image);
     m_system = makeLabel(m_content, bodyStyle(14, 400, theme.primaryText));
-    second->addWidget(m_system, 2);
+    second->addWidget(m_system);
     second->addSpacing(4);
     m_memory = makeLabel(m_content, bodyStyle(14, 400, theme.primaryText));
+    m_memory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(m_memory, 1);
     m_lastUpdateLabel = makeLabel(m_content, bodyStyle(12, 400, theme.secondaryText));
     m_lastUpdateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
