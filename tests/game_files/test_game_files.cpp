@@ -2,6 +2,7 @@
 // check, synchronisation with the sync marker, and the download service.
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
+#include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/actions/sync_files.h"
@@ -20,6 +21,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using testsupport::FileServer;
 
@@ -59,6 +68,60 @@ QStringList filesBelow(const QString &folder)
     out.sort();
     return out;
 }
+
+// A named pipe in place of a game file: whoever reads it waits until the test
+// writes, which shows where a reader blocks and whether it stops per chunk.
+class Fifo
+{
+public:
+    explicit Fifo(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    ~Fifo() { closeWriter(); }
+    bool made() const { return m_made; }
+    // True once a reader has the pipe open (a non-blocking writer open succeeds only then).
+    bool waitForReader(int ms)
+    {
+        return QTest::qWaitFor([&] { return (m_fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK)) >= 0; }, ms);
+    }
+    bool write(const QByteArray &bytes) { return m_fd >= 0 && ::write(m_fd, bytes.constData(), bytes.size()) > 0; }
+    // Feeds the reader until it closes its end without waiting for the end of
+    // the data; false when it takes all of `limit` bytes and still reads on.
+    bool feedUntilReaderGone(qint64 limit)
+    {
+        const QByteArray block(64 * 1024, 'x');
+        for (qint64 fed = 0; m_fd >= 0 && fed < limit;) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                return false;  // the reader takes nothing more
+            const ssize_t n = ::write(m_fd, block.constData(), block.size());
+            if (n < 0 && errno == EPIPE)
+                return true;
+            fed += std::max<ssize_t>(n, 0);
+        }
+        return false;
+    }
+    void closeWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    int m_fd = -1;
+};
+
+// Shortens the silence limit of game-file transfers for one test.
+struct ShortTimeout
+{
+    explicit ShortTimeout(int ms) { setGameFileTimeoutForTesting(ms); }
+    ~ShortTimeout() { setGameFileTimeoutForTesting(0); }
+};
 
 class RecordingOpener : public FolderOpener
 {
@@ -122,6 +185,18 @@ class TestGameFiles : public QObject
         return result.value_or(SyncFilesResult{});
     }
 
+    // One run of a fresh service over the list: whether it completed, and its error.
+    std::pair<bool, QString> download(const QList<FileManifestStruct> &files, const QString &systemName = "Game")
+    {
+        DownloadingFilesService service;
+        service.reinitialize(files, systemName, {});
+        QSignalSpy done(&service, &DownloadingFilesService::finished);
+        service.downloadFiles();
+        if (!done.wait(15000))
+            return {false, QStringLiteral("the run did not end")};
+        return {done.first().at(0).toBool(), done.first().at(1).toString()};
+    }
+
     FileManifestStruct entryFor(const QString &rel)
     {
         FileManifestStruct e;
@@ -133,6 +208,11 @@ class TestGameFiles : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // Fifo::readerGone writes to a pipe nobody reads
+    }
+
     void init()
     {
         m_root = new QTemporaryDir;
@@ -224,6 +304,12 @@ private Q_SLOTS:
         QTest::newRow("trailing dots") << ".../x" << "";
         QTest::newRow("only dots") << "./." << "";
         QTest::newRow("temp suffix") << "a.bin.holvane_part" << "";
+        // The launcher's own files in the version folder are never a game file.
+        QTest::newRow("sync marker") << ".holvane_sync_state.json" << "";
+        QTest::newRow("sync marker via a level") << "a/../.holvane_sync_state.json" << "";
+        QTest::newRow("config file") << "HolvaneGames.conf" << "";
+        QTest::newRow("config file, other case") << "holvanegames.CONF" << "";
+        QTest::newRow("config name deeper") << "Saved/HolvaneGames.conf" << "Saved/HolvaneGames.conf";
     }
     void pathEscapes()
     {
@@ -433,7 +519,11 @@ private Q_SLOTS:
         QTest::newRow("404") << 404 << QByteArray() << "Bad response: 404";
         QTest::newRow("no files list") << 200 << QByteArray(R"({"items":[]})") << "\"files\" is not a List";
         QTest::newRow("item without hash") << 200 << QByteArray(R"({"files":[{"relative_path":"z","size":1}]})") << "item 0";
-        QTest::newRow("escaping path") << 200 << QByteArray(R"({"files":[{"relative_path":"../../x","hash":"0","size":0}]})") << "climbs out";
+        QTest::newRow("escaping path") << 200 << QByteArray(R"({"files":[{"relative_path":"../x","hash":"0","size":0}]})") << "climbs out";
+        QTest::newRow("sync marker as a path") << 200 << QByteArray(R"({"files":[{"relative_path":".holvane_sync_state.json","hash":"0","size":0}]})") << "item 0";
+        // A valid manifest, but larger than any real one: refused before it is parsed.
+        QByteArray huge = "{\"files\":[],\"pad\":\"" + QByteArray(64 * 1024 * 1024, 'x') + "\"}";
+        QTest::newRow("larger than 64 MiB") << 200 << huge << "larger than 64 MiB";
     }
     void manifestFailuresFailTheRun()
     {
@@ -452,7 +542,26 @@ private Q_SLOTS:
         QVERIFY(!r.state.isSynchronized());
         QVERIFY(r.state.filesToDownload().isEmpty());
         QVERIFY(!QVAppState::instance()->isSyncInProgress);
-        QVERIFY(!QFile::exists("/x"));
+        // The earlier "synchronised" result no longer stands for this version.
+        QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
+    }
+
+    // A path that climbs out never reaches the disk, even when a list hands it
+    // to the download service without the manifest reader.
+    void escapingPathIsNeverWritten()
+    {
+        writeFile(QDir(m_remote->path()).filePath("x"), "x");
+        writeFile(QDir(m_remote->path()).filePath("v1/x"), "x");
+        FileManifestStruct entry;
+        entry.setRelativePath("../x");
+        entry.setHash(crc32Text(getCRC32("x")));
+        entry.setSize(1);
+        entry.setBaseUrl(m_server->baseUrl() + "/files/v1/");
+        const auto [ok, error] = download({entry});
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("climbs out"), qPrintable(error));
+        QVERIFY(!QFile::exists(QDir::cleanPath(versionFolder() + "/../x")));
+        QVERIFY(m_server->requestedPaths().isEmpty());
     }
 
     void nothingListed()
@@ -494,21 +603,35 @@ private Q_SLOTS:
 
     void stoppedRunStaysStopped()
     {
-        QJsonArray items;
-        for (int i = 0; i < 40; ++i)
-            items.append(remoteFile(QString("f%1.bin").arg(i), pattern(64 * 1024, i)));
-        const QString url = publishManifest("general.json", items);
-        for (int i = 0; i < 40; ++i)
-            writeFile(QDir(versionFolder()).filePath(QString("f%1.bin").arg(i)), pattern(64 * 1024, i));
+        // Five missing files, then a file whose read waits for the test, then intact ones.
+        QJsonArray items, intact;
+        for (int i = 0; i < 5; ++i)
+            items.append(remoteFile(QString("m%1.bin").arg(i), pattern(1000, i)));
+        items.append(QJsonObject{{"relative_path", "slow.pak"}, {"hash", "0"}, {"size", 0}});
+        for (int i = 0; i < 10; ++i) {
+            intact.append(remoteFile(QString("f%1.bin").arg(i), pattern(1000, 10 + i)));
+            writeFile(QDir(versionFolder()).filePath(QString("f%1.bin").arg(i)), pattern(1000, 10 + i));
+        }
+        for (const auto &item : std::as_const(intact))
+            items.append(item);
+        const QString withSlow = publishManifest("general.json", items);
+        const QString intactOnly = publishManifest("intact.json", intact);
+        Fifo slow(QDir(versionFolder()).filePath("slow.pak"));
+        QVERIFY(slow.made());
+
         QObject context;
         std::optional<SyncFilesResult> first;
-        syncFiles("Game", {url}, &context, {}, [&](const SyncFilesResult &r) { first = r; });
+        syncFiles("Game", {withSlow}, &context, {}, [&](const SyncFilesResult &r) { first = r; });
+        QVERIFY(slow.waitForReader(10000));  // the five mismatches are found by now
         // The operator stops it, and a newer run sets the shared flag again.
         QVAppState::instance()->isSyncInProgress = false;
-        const SyncFilesResult second = runSync({url});
+        const SyncFilesResult second = runSync({intactOnly});
+        slow.write(QByteArray(4096, 'x'));
+        slow.closeWriter();
         QTRY_VERIFY(first.has_value());
         QVERIFY(first->stopped);
         QVERIFY(!first->state.isSynchronized());
+        // A partial check offers nothing for download, though it found five files missing.
         QVERIFY(first->state.filesToDownload().isEmpty());
         QVERIFY(second.state.isSynchronized());
         QVERIFY(QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
@@ -516,20 +639,81 @@ private Q_SLOTS:
 
         // A stop that nobody follows up: not synchronised, no marker, nothing held.
         std::optional<SyncFilesResult> third;
-        syncFiles("Game", {url}, &context, {}, [&](const SyncFilesResult &r) { third = r; });
+        syncFiles("Game", {withSlow}, &context, {}, [&](const SyncFilesResult &r) { third = r; });
+        QVERIFY(slow.waitForReader(10000));
         QVAppState::instance()->isSyncInProgress = false;
+        slow.write(QByteArray(4096, 'x'));
+        slow.closeWriter();
         QTRY_VERIFY(third.has_value());
         QVERIFY(third->stopped);
+        QVERIFY(third->state.filesToDownload().isEmpty());
         QVERIFY(!QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
         QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
+    }
+
+    // Closing a sync dialog or quitting during a long read must not freeze the
+    // window: the read stops at its next chunk and nobody waits for it.
+    void destroyedMidFileWaitsForNoRead_data()
+    {
+        QTest::addColumn<bool>("syncRun");
+        QTest::newRow("sync run") << true;
+        QTest::newRow("download run") << false;
+    }
+    void destroyedMidFileWaitsForNoRead()
+    {
+        QFETCH(bool, syncRun);
+        const QString url = publishManifest("general.json",
+                                            {QJsonObject{{"relative_path", "big.pak"}, {"hash", "0"}, {"size", 0}}});
+        Fifo big(QDir(versionFolder()).filePath("big.pak"));
+        QVERIFY(big.made());
+        auto *job = new SyncFilesJob("Game", {url});
+        auto *service = new DownloadingFilesService;
+        if (syncRun) {
+            job->start();
+        } else {
+            FileManifestStruct entry;
+            entry.setRelativePath("big.pak");
+            entry.setHash("0");
+            entry.setSize(0);
+            entry.setBaseUrl(m_server->baseUrl() + "/files/v1/");
+            service->reinitialize({entry}, "Game", {});
+            service->downloadFiles();
+        }
+        QVERIFY(big.waitForReader(10000));
+        big.write(QByteArray(4096, 'x'));  // the reader is in the middle of the file now
+
+        // Should the destructor wait, only the end of the data lets it go on.
+        std::atomic<bool> destroyed{false}, rescued{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 500 && !destroyed; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!destroyed) {
+                rescued = true;
+                big.closeWriter();
+            }
+        });
+        if (syncRun)
+            delete job;
+        else
+            delete service;
+        destroyed = true;
+        watchdog.join();
+        QVERIFY2(!rescued, "the destructor waited for the read");
+        if (syncRun)
+            delete service;
+        else
+            delete job;
+
+        // The reader gives up at its next chunk instead of reading to the end.
+        QVERIFY(big.feedUntilReaderGone(16 * 1024 * 1024));
     }
 
     void downloadFailures_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("error");
-        QTest::newRow("404 in the middle") << int(FileServer::Mode::NotFound) << "";
-        QTest::newRow("truncated body") << int(FileServer::Mode::Truncate) << "";
+        QTest::newRow("404 in the middle") << int(FileServer::Mode::NotFound) << "Bad response: 404";
+        QTest::newRow("truncated body") << int(FileServer::Mode::Truncate) << "Connection closed after 10000 of 20000 bytes";
         QTest::newRow("wrong CRC") << int(FileServer::Mode::Corrupt) << "arrived damaged";
     }
     void downloadFailures()
@@ -669,6 +853,200 @@ private Q_SLOTS:
         QVERIFY(done.wait(10000));
         QCOMPARE(filesBelow(versionFolder()), QStringList{"game.pak"});
         QCOMPARE(readFile(QDir(versionFolder()).filePath("game.pak")), body);
+    }
+
+    // Names a venue really has: Cyrillic and CJK file names, a Cyrillic
+    // downloads root, a name near the file system's 255-byte limit.
+    void nonAsciiNamesThroughSyncAndDownload_data()
+    {
+        QTest::addColumn<QString>("rootName");
+        QTest::addColumn<QString>("systemName");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("Cyrillic root") << "Загрузки" << "Game" << QStringList{"data/a.bin", "b.bin"};
+        QTest::newRow("Cyrillic and CJK names") << "root" << "Игра"
+                                                << QStringList{"é.bin", "данные/файл.pak", "数据/文件.bin"};
+        QTest::newRow("all of them") << "Загрузки" << "游戏" << QStringList{"Карта 1/уровень.pak", "音声/声.ogg"};
+        // 123 two-byte letters and ".bin": 250 bytes, no room for a suffix.
+        QTest::newRow("250-byte name") << "root" << "Game" << QStringList{QString(123, QChar(0x0436)) + ".bin"};
+    }
+    void nonAsciiNamesThroughSyncAndDownload()
+    {
+        QFETCH(QString, rootName);
+        QFETCH(QString, systemName);
+        QFETCH(QStringList, paths);
+        const QString root = QDir(m_root->path()).filePath(rootName);
+        QVAppState::instance()->setDownloadsPath(root);
+        QJsonArray items;
+        for (int i = 0; i < paths.size(); ++i)
+            items.append(remoteFile(paths[i], pattern(3000 + i, i)));
+        const QString url = publishManifest("general.json", items);
+
+        SyncFilesResult r = runSync({url}, nullptr, systemName);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.state.filesToDownload().size(), paths.size());
+        const auto [ok, error] = download(r.state.filesToDownload(), systemName);
+        QVERIFY2(ok, qPrintable(error));
+
+        const QString folder = QDir(root).filePath(systemName);
+        QStringList expected = paths;
+        expected.sort();
+        QCOMPARE(filesBelow(folder), expected);  // no temporary file left
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(readFile(QDir(folder).filePath(paths[i])), pattern(3000 + i, i));
+        r = runSync({url}, nullptr, systemName);
+        QVERIFY(r.state.isSynchronized());
+        QVERIFY(QFile::exists(QDir(folder).filePath(kSyncMarkerFileName)));
+        QVERIFY(runSync({url}, nullptr, systemName).markerHit);
+    }
+
+    void sizesOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<QString>("error");  // "" = valid
+        QTest::newRow("1e300") << QByteArray(R"([{"relative_path":"a","hash":"0","size":1e300}])") << "item 0";
+        QTest::newRow("2^63") << QByteArray(R"([{"relative_path":"a","hash":"0","size":9223372036854775808}])") << "item 0";
+        QTest::newRow("two of 9e18") << QByteArray(R"([{"relative_path":"a","hash":"0","size":9e18},{"relative_path":"b","hash":"0","size":9e18}])") << "item 0";
+        QTest::newRow("just above 2^53") << QByteArray(R"([{"relative_path":"a","hash":"0","size":9007199254740994}])") << "item 0";
+        QTest::newRow("2^53 is a size") << QByteArray(R"([{"relative_path":"a","hash":"0","size":9007199254740992}])") << "";
+        QByteArray many = "[";
+        for (int i = 0; i < 1100; ++i)
+            many += (i ? "," : "") + QByteArray("{\"relative_path\":\"f") + QByteArray::number(i)
+                    + "\",\"hash\":\"0\",\"size\":9007199254740992}";
+        QTest::newRow("1100 of 2^53 add up past 2^63") << many + "]" << "add up";
+    }
+    void sizesOutOfRange()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(QString, error);
+        m_server->setBody("/files/v1/m.json", "{\"files\":" + items + "}");
+        const SyncFilesResult r = runSync({m_server->baseUrl() + "/files/v1/m.json"});
+        QVERIFY(!r.state.isSynchronized());
+        if (error.isEmpty()) {
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.state.totalCapacity(), qint64(1) << 53);
+            QCOMPARE(r.state.filesToDownload().size(), 1);
+        } else {
+            QVERIFY2(r.error.contains(error), qPrintable(r.error));
+            QVERIFY(r.state.filesToDownload().isEmpty());
+        }
+    }
+
+    // The free space of the disk that will hold the version folder against
+    // what is still to come; a "no" leaves the service as it was.
+    void storageCheck_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<int>("doneCount");  // the first entries are already done
+        QTest::addColumn<bool>("enough");
+        const qint64 petabytes4 = qint64(1) << 52;
+        QTest::newRow("a small file") << QList<qint64>{1000} << 0 << true;
+        QTest::newRow("more than any disk") << QList<qint64>{1000, petabytes4} << 0 << false;
+        QTest::newRow("what is done needs no room") << QList<qint64>{petabytes4, 1000} << 1 << true;
+        QTest::newRow("sizes that overflow a sum") << QList<qint64>(2100, qint64(1) << 53) << 0 << false;
+    }
+    void storageCheck()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(int, doneCount);
+        QFETCH(bool, enough);
+        // Neither the root nor the version folder exists yet.
+        QVAppState::instance()->setDownloadsPath(QDir(m_root->path()).filePath("Загрузки/новые"));
+        QList<FileManifestStruct> files;
+        for (int i = 0; i < sizes.size(); ++i) {
+            FileManifestStruct e;
+            e.setRelativePath(QString("f%1.bin").arg(i));
+            e.setSize(sizes[i]);
+            e.setIsDownloaded(i < doneCount);
+            files << e;
+        }
+        DownloadingFilesService service;
+        service.reinitialize(files, "Game", {});
+        std::optional<bool> answer;
+        QObject context;
+        service.checkStorageAvailability(&context, [&](bool ok) { answer = ok; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, enough);
+        QVERIFY(service.state() == DownloadingFilesServiceState::initial);
+        QCOMPARE(service.checkedFilesCount(), doneCount);
+        QVERIFY(!QFileInfo::exists(QDir(m_root->path()).filePath("Загрузки")));
+    }
+
+    // Files come from the manifest's own origin: a redirect elsewhere is refused
+    // before anything is asked of the other server.
+    void redirects_data()
+    {
+        QTest::addColumn<bool>("manifest");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("file, same origin") << false << true;
+        QTest::newRow("file, other origin") << false << false;
+        QTest::newRow("manifest, other origin") << true << false;
+    }
+    void redirects()
+    {
+        QFETCH(bool, manifest);
+        QFETCH(bool, sameOrigin);
+        FileServer other;
+        QVERIFY(other.start());
+        QTemporaryDir otherFiles;
+        other.serveFolder("/files", otherFiles.path());
+        const QJsonObject item = remoteFile("a.bin", pattern(1000, 1));
+        writeFile(QDir(otherFiles.path()).filePath("v1/a.bin"), pattern(1000, 1));
+        const QString elsewhere = (sameOrigin ? m_server->baseUrl() : other.baseUrl()) + "/files/v1/a.bin";
+        if (manifest) {
+            other.setBody("/m.json", QJsonDocument(QJsonObject{{"files", QJsonArray{item}}}).toJson());
+            m_server->setRedirect("/m.json", other.baseUrl() + "/m.json");
+            const SyncFilesResult r = runSync({m_server->baseUrl() + "/m.json"});
+            QVERIFY(!r.error.isEmpty());
+        } else {
+            m_server->setRedirect("/files/v1/moved.bin", elsewhere);
+            FileManifestStruct entry = entryFor("a.bin");
+            entry.setRelativePath("moved.bin");
+            const auto [ok, error] = download({entry});
+            QCOMPARE(ok, sameOrigin);
+            QCOMPARE(QFile::exists(QDir(versionFolder()).filePath("moved.bin")), sameOrigin);
+        }
+        QVERIFY(other.requestedPaths().isEmpty());
+    }
+
+    void timeOutIsNamed_data()
+    {
+        QTest::addColumn<bool>("manifest");
+        QTest::newRow("manifest") << true;
+        QTest::newRow("file") << false;
+    }
+    void timeOutIsNamed()
+    {
+        QFETCH(bool, manifest);
+        ShortTimeout shortLimit(300);
+        QString error;
+        if (manifest) {
+            publishManifest("general.json", {remoteFile("a.bin", "abc")});
+            m_server->setMode("/files/v1/general.json", FileServer::Mode::Stall);
+            error = runSync({m_server->baseUrl() + "/files/v1/general.json"}).error;
+        } else {
+            remoteFile("a.bin", pattern(100000, 1));
+            m_server->setMode("/files/v1/a.bin", FileServer::Mode::Stall);
+            error = download({entryFor("a.bin")}).second;
+        }
+        QVERIFY2(error.contains("time-out"), qPrintable(error));
+        QVERIFY2(!error.contains("Bad response"), qPrintable(error));
+    }
+
+    void stopDuringManifestFetch()
+    {
+        const QString url = publishManifest("general.json", {remoteFile("a.bin", "abc")});
+        m_server->setMode("/files/v1/general.json", FileServer::Mode::Stall);
+        QSignalSpy stalled(m_server, &FileServer::stalled);
+        QObject context;
+        std::optional<SyncFilesResult> result;
+        syncFiles("Game", {url}, &context, {}, [&](const SyncFilesResult &r) { result = r; });
+        QVERIFY(stalled.wait(5000));
+        QVAppState::instance()->isSyncInProgress = false;
+        // Well before the 10 s network limit.
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 3000);
+        QVERIFY(result->stopped);
+        QVERIFY(result->error.isEmpty());
+        QVERIFY(!QDir(versionFolder()).exists());
     }
 };
 

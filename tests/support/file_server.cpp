@@ -46,6 +46,11 @@ void FileServer::setMode(const QString &path, Mode mode)
     m_modes.insert(path, mode);
 }
 
+void FileServer::setRedirect(const QString &path, const QString &location, int status)
+{
+    m_redirects.insert(path, {status, location});
+}
+
 void FileServer::onReadyRead(QTcpSocket *socket)
 {
     QByteArray &buffer = m_pending[socket];
@@ -68,6 +73,12 @@ void FileServer::onReadyRead(QTcpSocket *socket)
 
 void FileServer::answer(QTcpSocket *socket, const QString &path)
 {
+    if (m_redirects.contains(path)) {
+        const auto &[status, location] = m_redirects[path];
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location.toUtf8()
+                      + "\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+        return;
+    }
     int status = 404;
     QByteArray body;
     if (m_bodies.contains(path)) {

@@ -29,6 +29,8 @@ public:
     void setBody(const QString &path, const QByteArray &body, int status = 200);
     // Truncate and Stall send half the body (after full headers); Corrupt flips a byte.
     void setMode(const QString &path, Mode mode);
+    // Answers a path with a redirect to location (another server, another path).
+    void setRedirect(const QString &path, const QString &location, int status = 302);
 
     QStringList requestedPaths() const { return m_requested; }
     int requestCount(const QString &path) const { return int(m_requested.count(path)); }
@@ -43,6 +45,7 @@ private:
     QList<std::pair<QString, QString>> m_folders;
     QHash<QString, std::pair<int, QByteArray>> m_bodies;
     QHash<QString, Mode> m_modes;
+    QHash<QString, std::pair<int, QString>> m_redirects;
     QHash<QTcpSocket *, QByteArray> m_pending;
     QSet<QTcpSocket *> m_stalledSockets;
     QStringList m_requested;

@@ -6,6 +6,16 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <functional>
+#include <memory>
+
+// A job's own one-thread worker. Dropping it never waits: work still running
+// (a file read in hand) finishes on its own and the pool is freed after it.
+struct WorkerPoolDeleter
+{
+    void operator()(QThreadPool *pool) const;
+};
+using WorkerPool = std::unique_ptr<QThreadPool, WorkerPoolDeleter>;
+WorkerPool makeWorkerPool();
 
 template<typename Result, typename Work>
 void runInBackground(QThreadPool *pool, QObject *context, Work work, std::function<void(Result)> done)

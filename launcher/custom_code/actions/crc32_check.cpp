@@ -71,9 +71,11 @@ FileCrcResult computeFileCrc32(const QString &path)
     return result;
 }
 
-FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash)
+FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash,
+                            const std::atomic<bool> *stop)
 {
     FileVerification out;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (file.exists()) {
@@ -89,6 +91,10 @@ FileVerification verifyFile(const QString &path, qint64 expectedSize, const QStr
     thread_local std::unique_ptr<char[]> buffer(new char[kChunkSize]);
     quint32 crc = 0;
     for (;;) {
+        if (stopped()) {
+            out.verdict = FileVerdict::Stopped;
+            return out;
+        }
         const qint64 n = file.read(buffer.get(), kChunkSize);
         if (n < 0) {
             out.verdict = FileVerdict::Unreadable;

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class FileManifestStruct;
@@ -35,15 +36,17 @@ struct FileCrcResult
 FileCrcResult computeFileCrc32(const QString &path);
 
 // Verdict on one file of a version against its manifest entry.
-enum class FileVerdict { Intact, Missing, Different, Unreadable };
+enum class FileVerdict { Intact, Missing, Different, Unreadable, Stopped };
 struct FileVerification
 {
     FileVerdict verdict = FileVerdict::Missing;
     QString error;  // why an existing file could not be read
 };
 // Size first (a file of another size is not read at all), then the CRC-32.
-// Blocking: run it on a worker.
-FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash);
+// Blocking: run it on a worker. A set stop flag ends the read at the next
+// chunk (Stopped), so a 30 GiB file never holds up a cancel.
+FileVerification verifyFile(const QString &path, qint64 expectedSize, const QString &hash,
+                            const std::atomic<bool> *stop = nullptr);
 
 // Result of comparing a file with a manifest entry. An error (the file exists
 // but could not be read) is not a mismatch; callers decide what it means.

@@ -35,7 +35,7 @@ void safeDeleteFile(const QString &path)
 void checkHolvaneGamesConfig(const QString &folder)
 {
     qInfo().noquote() << "checkHolvaneGamesConfig: Start";
-    const QString first = QDir(folder).filePath(QStringLiteral("HolvaneGames.conf"));
+    const QString first = QDir(folder).filePath(QLatin1String(kHolvaneGamesConfigFileName));
     QString second;
     const QString localAppData = qEnvironmentVariable("LOCALAPPDATA");
     if (localAppData.isEmpty())

@@ -1,5 +1,8 @@
 #include "launcher/custom_code/actions/relative_path_check.h"
 
+#include "launcher/custom_code/actions/holvane_games_config.h"
+#include "launcher/custom_code/actions/sync_marker.h"
+
 #include <QStringList>
 
 namespace {
@@ -84,6 +87,13 @@ std::optional<QString> checkRelativePath(const QString &raw, QString *error)
     }
     if (levels.isEmpty()) {
         setError(error, QStringLiteral("path \"%1\" names no file").arg(raw));
+        return std::nullopt;
+    }
+    // A download over the marker or the config file would forge what the launcher keeps itself.
+    if (levels.size() == 1
+        && (levels[0].compare(QLatin1String(kSyncMarkerFileName), Qt::CaseInsensitive) == 0
+            || levels[0].compare(QLatin1String(kHolvaneGamesConfigFileName), Qt::CaseInsensitive) == 0)) {
+        setError(error, QStringLiteral("path \"%1\" names a file the launcher keeps itself").arg(raw));
         return std::nullopt;
     }
     if (levels.last().endsWith(QLatin1String(kDownloadTempSuffix))) {

@@ -13,7 +13,8 @@ inline constexpr char kDownloadTempSuffix[] = ".holvane_part";
 // empty levels dropped, ".." resolved, levels joined with "/". Refused (none,
 // with the reason) when empty, absolute (leading separator, drive letter, UNC),
 // holding ":" or NUL, naming a reserved Windows device, ending a level in "." or
-// " ", climbing out of the folder, or ending in the download temporary suffix.
+// " ", climbing out of the folder, ending in the download temporary suffix, or
+// naming the sync marker or the config file at the top of the folder.
 std::optional<QString> checkRelativePath(const QString &raw, QString *error = nullptr);
 
 // True when name is one plain path level: not empty, no separator, no ":" or

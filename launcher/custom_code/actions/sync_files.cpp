@@ -4,6 +4,7 @@
 #include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/holvane_games_config.h"
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kNetworkTimeoutMs = 10000;
 constexpr int kProgressIntervalMs = 33;
 
 // Generation of the newest run; an older run that sees another number stops.
@@ -51,11 +51,14 @@ struct SyncFilesJob::ScanState
 };
 
 SyncFilesJob::SyncFilesJob(const QString &systemName, const QStringList &manifestUrls, QObject *parent)
-    : QObject(parent), m_systemName(systemName), m_urls(manifestUrls), m_worker(new QThreadPool)
+    : QObject(parent), m_systemName(systemName), m_urls(manifestUrls), m_worker(makeWorkerPool())
 {
-    m_worker->setMaxThreadCount(1);
     m_pollTimer.setInterval(kProgressIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Fetching && isStopped()) {
+            stopFetching();
+            return;
+        }
         if (m_scan && isStopped())
             m_scan->stop = true;
         if (m_scan && !m_scan->paths.isEmpty())
@@ -65,9 +68,11 @@ SyncFilesJob::SyncFilesJob(const QString &systemName, const QStringList &manifes
 
 SyncFilesJob::~SyncFilesJob()
 {
-    // The pool waits for the file in hand; the flag keeps it from starting another.
+    // The read in hand ends at its next chunk; the pool is freed without waiting for it.
     if (m_scan)
         m_scan->stop = true;
+    if (m_reply)
+        m_reply->disconnect(this);
 }
 
 bool SyncFilesJob::isStopped()
@@ -83,6 +88,21 @@ void SyncFilesJob::cancel()
     m_cancelled = true;
     if (m_scan)
         m_scan->stop = true;
+    if (m_state == State::Fetching)
+        stopFetching();
+}
+
+void SyncFilesJob::stopFetching()
+{
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_result.stopped = true;
+    finish();
 }
 
 void SyncFilesJob::start()
@@ -106,6 +126,7 @@ void SyncFilesJob::start()
     m_folder = *folder;
     m_state = State::Fetching;
     m_network = new QNetworkAccessManager(this);
+    m_pollTimer.start();  // a stop during a fetch is seen at once, not after the download
     fetchNext();
 }
 
@@ -123,14 +144,27 @@ void SyncFilesJob::fetchNext()
             ++m_nextUrl;
             continue;
         }
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(kNetworkTimeoutMs);
-        QNetworkReply *reply = m_network->get(request);
+        QNetworkReply *reply = m_network->get(gameFileRequest(QUrl(url)));
+        m_reply = reply;
+        // No manifest is this large; a bigger answer is refused before it is held whole.
+        auto refuseHuge = [this, reply](qint64 size) {
+            if (size > kMaxManifestBytes && m_reply == reply) {
+                m_manifestTooLarge = true;
+                reply->abort();
+            }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, refuseHuge] {
+            refuseHuge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [refuseHuge](qint64 received, qint64) {
+            refuseHuge(received);
+        });
         connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
             reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError || status != 200) {
-                const QString why = status ? QStringLiteral("Bad response: %1").arg(status) : reply->errorString();
+            m_reply = nullptr;
+            const QString why = m_manifestTooLarge ? QStringLiteral("it is larger than 64 MiB")
+                                                   : gameFileTransferError(reply);
+            if (!why.isEmpty()) {
                 fail(QStringLiteral("The manifest %1 could not be fetched: %2").arg(url, why));
                 return;
             }
@@ -148,6 +182,8 @@ void SyncFilesJob::fetchNext()
                 parsed.entries = parseVersionManifest(body, url, &parsed.error);
                 return parsed;
             }, std::function<void(Parsed)>([this, url](const Parsed &parsed) {
+                if (m_state == State::Finished)
+                    return;  // stopped while the manifest was read
                 if (!parsed.entries) {
                     fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, parsed.error));
                     return;
@@ -164,10 +200,17 @@ void SyncFilesJob::fetchNext()
 
 void SyncFilesJob::manifestsFetched()
 {
+    m_pollTimer.stop();
     m_result.state.setManifestsCRC32(m_manifestCrcs);
     qint64 total = 0;
-    for (const auto &entry : std::as_const(m_entries))
+    for (const auto &entry : std::as_const(m_entries)) {
+        // Each size is at most 2^53, so this never wraps; a sum past 2^53 is no version.
         total += entry.size();
+        if (total > kMaxManifestFileSize) {
+            fail(QStringLiteral("The sizes of the manifests add up to more than %1 bytes").arg(kMaxManifestFileSize));
+            return;
+        }
+    }
     m_result.state.setFilesCount(m_entries.size());
     m_result.state.setTotalCapacity(total);
 
@@ -246,10 +289,14 @@ void SyncFilesJob::startScan()
         for (qsizetype i = 0; i < n; ++i) {
             if (scan->stop)
                 return false;
-            const FileVerification v = verifyFile(scan->paths.at(i), scan->sizes.at(i), scan->hashes.at(i));
+            const FileVerification v =
+                verifyFile(scan->paths.at(i), scan->sizes.at(i), scan->hashes.at(i), &scan->stop);
+            if (v.verdict == FileVerdict::Stopped)
+                return false;
             scan->verdicts[size_t(i)] = v.verdict;
             switch (v.verdict) {
             case FileVerdict::Intact:
+            case FileVerdict::Stopped:
                 break;
             case FileVerdict::Missing:
                 qInfo().noquote() << "File does not exist. Needs to be downloaded.";
@@ -311,19 +358,22 @@ void SyncFilesJob::fail(const QString &error)
 
 void SyncFilesJob::finish()
 {
+    if (m_state == State::Finished)
+        return;
     m_pollTimer.stop();
     m_state = State::Finished;
     auto *app = QVAppState::instance();
     const bool newest = m_generation == g_latestGeneration;
     m_result.state.setLastCheckTime(QDateTime::currentDateTime());
     if (m_result.stopped || !m_result.error.isEmpty()) {
-        // Nothing is offered for download from a partial or failed check.
+        // Nothing is offered for download from a partial or failed check, and
+        // an earlier "synchronised" no longer stands for this version.
         m_result.state.setIsSynchronized(false);
         m_result.state.setFilesToDownload({});
-        if (m_result.stopped && newest && !m_folder.isEmpty()) {
+        if (newest && !m_folder.isEmpty())
             removeDownloadedVersion(m_systemName, m_zoneCode);
+        if (m_result.stopped && newest && !m_folder.isEmpty())
             deleteSyncMarker(m_folder);
-        }
     } else if (!m_entries.isEmpty()) {
         removeDownloadedVersion(m_systemName, m_zoneCode);
         if (m_result.state.isSynchronized()) {

@@ -4,6 +4,7 @@
 // CRC-32 on one background worker. Results that are synchronised are held in
 // QVAppState::downloadedVersions.
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
+#include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/game_folders.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QThreadPool;
+class QNetworkReply;
 
 struct SyncFilesResult
 {
@@ -57,6 +58,7 @@ private:
 
     bool isStopped();
     void fetchNext();
+    void stopFetching();
     void manifestsFetched();
     void afterMarkerCheck(bool hit);
     void startScan();
@@ -80,7 +82,9 @@ private:
     QList<qint64> m_manifestCrcs;
     SyncFilesResult m_result;
     QNetworkAccessManager *m_network = nullptr;
-    std::unique_ptr<QThreadPool> m_worker;
+    QNetworkReply *m_reply = nullptr;
+    bool m_manifestTooLarge = false;
+    WorkerPool m_worker;
     std::shared_ptr<ScanState> m_scan;
     QTimer m_pollTimer;
 };

@@ -31,10 +31,11 @@ std::optional<QList<FileManifestStruct>> parseVersionManifest(const QByteArray &
         const QJsonValue path = item.value(QLatin1String("relative_path"));
         const QJsonValue hash = item.value(QLatin1String("hash"));
         const QJsonValue size = item.value(QLatin1String("size"));
+        // Compared as doubles before any conversion: casting 1e300 to an integer is undefined.
         if (!items.at(i).isObject() || !path.isString() || !hash.isString() || !size.isDouble()
-            || !std::isfinite(size.toDouble()) || size.toDouble() < 0) {
+            || !(size.toDouble() >= 0 && size.toDouble() <= double(kMaxManifestFileSize))) {
             *error = QStringLiteral("Invalid manifest item %1: it needs a text \"relative_path\", a text "
-                                    "\"hash\" and a number \"size\"")
+                                    "\"hash\" and a \"size\" from 0 to 2^53")
                          .arg(i);
             return std::nullopt;
         }

@@ -3,10 +3,13 @@
 #include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
+#include "launcher/custom_code/platform/file_replace.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -14,14 +17,16 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QStorageInfo>
 #include <QThreadPool>
 
-#include <filesystem>
+#include <limits>
 
 namespace {
 
-constexpr int kNetworkTimeoutMs = 10000;
 constexpr int kProgressIntervalMs = 33;
+// Room kept free beyond the files themselves (file system overhead, logs).
+constexpr qint64 kStorageMarginBytes = 32 * 1024 * 1024;
 constexpr qint64 kReadChunk = 256 * 1024;
 
 // Removes temporary files that an earlier run left behind (a crash, a kill).
@@ -35,16 +40,31 @@ void removeStaleTempFiles(const QString &folder)
     }
 }
 
-// Replaces the target in one step where the platform can (rename over it).
-bool replaceFile(const QString &from, const QString &to, QString *error)
+// The temporary file beside a target: short whatever the target's name (a
+// 250-byte name plus a suffix would pass the file system's limit), and unique
+// per run so a stopped run's clean-up never meets a newer run's file.
+QString temporaryPathFor(const QString &target, quint64 runId)
 {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()), ec);
-    if (ec) {
-        *error = QString::fromStdString(ec.message());
-        return false;
+    const QFileInfo info(target);
+    const QByteArray hash =
+        QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return info.dir().filePath(QStringLiteral(".%1.%2-%3")
+                                   .arg(QString::fromLatin1(hash))
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(runId)
+                               + QLatin1String(kDownloadTempSuffix));
+}
+
+// The nearest folder on the way to path that exists: where its bytes will land.
+QString nearestExistingFolder(QString path)
+{
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
     }
-    return true;
+    return path;
 }
 
 } // namespace
@@ -64,7 +84,8 @@ QString toString(DownloadingFilesServiceState state)
 class DownloadRun : public QObject
 {
 public:
-    DownloadRun(DownloadingFilesService *service, quint64 id) : QObject(service), m_service(service), m_id(id)
+    DownloadRun(DownloadingFilesService *service, quint64 id)
+        : QObject(service), m_service(service), m_id(id), m_stopFlag(std::make_shared<std::atomic<bool>>(false))
     {
         m_buffer.resize(kReadChunk);
     }
@@ -86,6 +107,8 @@ private:
 
     DownloadingFilesService *m_service;
     quint64 m_id;
+    // Seen by a check on the worker at its next chunk.
+    std::shared_ptr<std::atomic<bool>> m_stopFlag;
     QString m_folder;
     qsizetype m_index = 0;
     bool m_stopped = false;
@@ -151,10 +174,13 @@ void DownloadRun::next()
     // A file already there counts when it is intact; nothing is fetched then.
     const qint64 size = entry.size();
     const QString hash = entry.hash();
+    const auto stopFlag = m_stopFlag;
     runInBackground<FileVerification>(m_service->m_worker.get(), this,
-                                      [target, size, hash] { return verifyFile(target, size, hash); },
+                                      [target, size, hash, stopFlag] {
+                                          return verifyFile(target, size, hash, stopFlag.get());
+                                      },
                                       std::function<void(FileVerification)>([this, entry, target](FileVerification v) {
-                                          if (stopped()) {
+                                          if (stopped() || v.verdict == FileVerdict::Stopped) {
                                               finish({});
                                           } else if (v.verdict == FileVerdict::Intact) {
                                               markDone();
@@ -190,16 +216,12 @@ void DownloadRun::download(const FileManifestStruct &entry, const QString &targe
         finish(QStringLiteral("The folder %1 could not be created").arg(parent));
         return;
     }
-    // Unique per run, so a stopped run's clean-up never meets a newer run's file.
-    m_temp.setFileName(target + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(m_id)
-                       + QLatin1String(kDownloadTempSuffix));
+    m_temp.setFileName(temporaryPathFor(target, m_id));
     if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         finish(QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString()));
         return;
     }
-    QNetworkRequest request(fileDownloadUrl(entry.baseUrl(), m_relativePath));
-    request.setTransferTimeout(kNetworkTimeoutMs);
-    m_reply = m_service->m_network->get(request);
+    m_reply = m_service->m_network->get(gameFileRequest(fileDownloadUrl(entry.baseUrl(), m_relativePath)));
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadRun::readAvailable);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0 && !stopped()) {
@@ -252,12 +274,12 @@ void DownloadRun::transferFinished()
         finish({});
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error = m_transferError;
-    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
-        error = reply->errorString();
-    else if (error.isEmpty() && status != 200)
-        error = QStringLiteral("Bad response: %1").arg(status);
+    if (error.isEmpty()) {
+        error = gameFileTransferError(reply);
+        if (!error.isEmpty() && m_received > 0)
+            error += QStringLiteral(" after %1 of %2 bytes").arg(m_received).arg(m_expectedSize);
+    }
     if (error.isEmpty() && (m_received != m_expectedSize
                             || !crc32TextsMatch(crc32Text(m_crc), m_expectedHash))) {
         error = QStringLiteral("%1 arrived damaged: %2 bytes with CRC-32 %3, the manifest lists %4 bytes with %5")
@@ -272,7 +294,7 @@ void DownloadRun::transferFinished()
         if (m_temp.error() != QFileDevice::NoError)
             error = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
     }
-    if (error.isEmpty() && !replaceFile(m_temp.fileName(), m_target, &error))
+    if (error.isEmpty() && !file_replace::replaceFile(m_temp.fileName(), m_target, &error))
         error = QStringLiteral("Cannot replace %1: %2").arg(m_target, error);
     if (!error.isEmpty()) {
         discardTemp();
@@ -293,6 +315,7 @@ void DownloadRun::discardTemp()
 void DownloadRun::stop()
 {
     m_stopped = true;
+    m_stopFlag->store(true);
     if (m_reply) {
         QNetworkReply *reply = m_reply;
         m_reply = nullptr;
@@ -321,9 +344,8 @@ DownloadingFilesService *DownloadingFilesService::instance()
 }
 
 DownloadingFilesService::DownloadingFilesService(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_worker(new QThreadPool)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_worker(makeWorkerPool())
 {
-    m_worker->setMaxThreadCount(1);
     m_progressTimer.setSingleShot(true);
     m_progressTimer.setInterval(kProgressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
@@ -334,6 +356,7 @@ DownloadingFilesService::DownloadingFilesService(QObject *parent)
 
 DownloadingFilesService::~DownloadingFilesService()
 {
+    // A check in hand ends at its next chunk; nobody waits for it here.
     if (m_run)
         m_run->stop();
 }
@@ -422,7 +445,31 @@ bool DownloadingFilesService::needsReinitialization(const QString &systemName,
 
 void DownloadingFilesService::checkStorageAvailability(QObject *context, std::function<void(bool)> done)
 {
-    QMetaObject::invokeMethod(context ? context : this, [done] { done(true); }, Qt::QueuedConnection);
+    // Every file still to come is written whole beside its old copy, so each
+    // needs its full size. The sum saturates instead of wrapping.
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    qint64 needed = kStorageMarginBytes;
+    for (const auto &file : std::as_const(m_files)) {
+        const qint64 size = std::max<qint64>(file.size(), 0);
+        if (!file.isDownloaded())
+            needed = size > kMost - needed ? kMost : needed + size;
+    }
+    bool available = true;
+    const auto folder = VersionFolderRule::current().versionFolder(m_systemName);
+    // A refused name is left to the run, which says why.
+    if (folder) {
+        const QStorageInfo storage(nearestExistingFolder(*folder));
+        if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed) {
+            available = false;
+            qWarning().noquote() << QStringLiteral("Not enough room for %1: %2 bytes free on %3, %4 needed")
+                                        .arg(*folder)
+                                        .arg(storage.bytesAvailable())
+                                        .arg(storage.rootPath())
+                                        .arg(needed);
+        }
+    }
+    QMetaObject::invokeMethod(context ? context : this, [done, available] { done(available); },
+                              Qt::QueuedConnection);
 }
 
 void DownloadingFilesService::runEnded(DownloadRun *run, const QString &error)

@@ -4,6 +4,7 @@
 // its target while its CRC-32 is computed, checked for size and CRC against
 // the manifest, and only then renamed over the target.
 #include "launcher/backend/schema/structs/file_manifest_struct.h"
+#include "launcher/custom_code/actions/background_work.h"
 
 #include <QDateTime>
 #include <QList>
@@ -61,7 +62,8 @@ public:
     void reinitialize(const QList<FileManifestStruct> &files, const QString &systemName,
                       const std::optional<QDateTime> &lastCheckTime);
     bool needsReinitialization(const QString &systemName, const std::optional<QDateTime> &lastCheckTime) const;
-    // Asked before every start; a false answer leaves the service untouched.
+    // Asked before every start: whether the disk of the version folder has room
+    // for the files still to come. A false answer leaves the service untouched.
     void checkStorageAvailability(QObject *context, std::function<void(bool)> done);
 
 Q_SIGNALS:
@@ -94,7 +96,7 @@ private:
     quint64 m_runCounter = 0;
     QPointer<DownloadRun> m_run;
     QNetworkAccessManager *m_network = nullptr;
-    std::unique_ptr<QThreadPool> m_worker;
+    WorkerPool m_worker;
     QTimer m_progressTimer;
     bool m_progressPending = false;
 };
