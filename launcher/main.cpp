@@ -3,6 +3,7 @@
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
+#include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
@@ -11,7 +12,9 @@
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
+#include <QStandardPaths>
 
 // Start-up: every step finishes before the next begins, and only then is the
 // first screen shown.
@@ -20,6 +23,15 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
+
+    // Before anything is read or written: a second launcher on this PC would
+    // share the store and the headsets' port. It shows the first one and leaves.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!instance.acquire()) {
+        qInfo().noquote() << "The launcher is already running; its window was asked to come to the front.";
+        return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { desktop_shell::showMainWindow(); });
 
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();

@@ -1,6 +1,7 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "qv_commons/whole_file.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -36,21 +37,47 @@ PreferencesStore::PreferencesStore(const QString &filePath) : m_filePath(filePat
 void PreferencesStore::reload()
 {
     m_values = {};
+    m_keptAside = false;
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
+        return;
+    if (!info.isFile()) {
+        qWarning().noquote() << "Preferences: " + m_filePath + " is not a file; starting empty";
+        return;
+    }
     QFile file(m_filePath);
-    if (!file.exists())
-        return;
+    QString why;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Preferences: cannot read" << m_filePath << file.errorString();
+        why = file.errorString();
+    } else {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
+        why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    }
+    file.close();
+    moveAside(why);
+}
+
+void PreferencesStore::moveAside(const QString &why)
+{
+    // The sign-in, PIN and settings may still be in there: the file is kept
+    // under another name before a new store is written in its place.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_filePath + QStringLiteral(".broken-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    if (QFile::rename(m_filePath, aside)) {
+        qWarning().noquote() << "Preferences: " + m_filePath + " could not be read (" + why
+                                    + "); moved aside to " + aside + ", starting empty";
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!doc.isObject()) {
-        qWarning().noquote() << "Preferences: file is not a JSON object, starting empty:"
-                             << error.errorString();
-        return;
-    }
-    m_values = doc.object();
+    m_keptAside = true;
+    qWarning().noquote() << "Preferences: " + m_filePath + " could not be read (" + why
+                                + ") nor moved aside; nothing is written over it this time";
 }
 
 bool PreferencesStore::contains(const QString &key) const
@@ -158,6 +185,10 @@ bool PreferencesStore::set(const QString &key, const QString &type, const QJsonV
 
 bool PreferencesStore::write()
 {
+    if (m_keptAside) {
+        qWarning().noquote() << "Preferences: not written, " + m_filePath + " is an unreadable store kept as it is";
+        return false;
+    }
     QString error;
     if (!writeWholeFile(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
         qWarning().noquote() << "Preferences: cannot write" << m_filePath << error;

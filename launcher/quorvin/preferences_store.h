@@ -1,7 +1,8 @@
 #pragma once
 // The key-value preferences store: one JSON file in the per-user application
 // data folder. Each value keeps its type across a reload (an integer stays an
-// integer, a real a real), and the file is written whole or not at all.
+// integer, a real a real), and the file is written whole or not at all. A file
+// that cannot be read is moved aside ("<file>.broken-<time>"), never overwritten.
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,10 @@ public:
 private:
     bool set(const QString &key, const QString &type, const QJsonValue &value);
     bool write();
+    void moveAside(const QString &why);
 
     QString m_filePath;
     QJsonObject m_values;
+    // An unreadable file that could not be moved aside: nothing replaces it.
+    bool m_keptAside = false;
 };

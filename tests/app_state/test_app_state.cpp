@@ -1,11 +1,16 @@
 #include "launcher/app_state.h"
+#include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "tests/support/console_capture.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -221,6 +226,117 @@ private Q_SLOTS:
         QVERIFY(!store.setString("a", "2"));
         QCOMPARE(store.getString("a").value(), QString("2"));
         QVERIFY(QFileInfo(dir.filePath("prefs.json")).isDir());
+    }
+
+    // A full disk cuts the new file short; the good file must stay as it was,
+    // or the next start finds the PC signed out. A child process under a
+    // file-size limit stands in for the full disk.
+    void shortWriteKeepsTheGoodFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("size");
+        QTest::newRow("preferences store") << "store" << 10000;
+        QTest::newRow("whole file within the write buffer") << "whole" << 10000;
+        QTest::newRow("whole file beyond the write buffer") << "whole" << 1000000;
+    }
+    void shortWriteKeepsTheGoodFile()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Данные");
+        const QString path = QDir(folder).filePath("shared_preferences.json");
+        {
+            PreferencesStore good(path);
+            QVERIFY(good.setString("qv_gameZoneCode", "Z1"));
+            QVERIFY(good.setString("qv_device", "{\"game_zone_code\":\"Z1\"}"));
+        }
+        const QByteArray before = readFile(path);
+        QVERIFY(before.size() < 4096);
+
+        QProcess child;
+        child.setChildProcessModifier([] {
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        });
+        child.start(QV_FULL_DISK_CHILD, {mode, path, QString::number(size)});
+        QVERIFY(child.waitForFinished(10000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(output.contains("File too large"), qPrintable(output));  // the line says why
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"shared_preferences.json"});
+    }
+
+    // A store that cannot be read is kept for whoever wants to look at it:
+    // moved aside before anything writes a new one.
+    void unreadableStoreIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut short") << QByteArray("{\"qv_gameZoneCode\": {\"type\": \"str");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unreadableStoreIsMovedAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Настройки/shared_preferences.json");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile broken(path);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(bytes);
+        broken.close();
+
+        PreferencesStore store(path);
+        QVERIFY(store.setString("qv_gameZoneCode", "Z2"));
+        const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({"shared_preferences.json.broken-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = QDir(QFileInfo(path).absolutePath()).filePath(aside.first());
+        QCOMPARE(readFile(asidePath), bytes);
+        QCOMPARE(g_messages.filter(asidePath).size(), 1);  // the line says where
+        QCOMPARE(PreferencesStore(path).getString("qv_gameZoneCode").value_or(""), QString("Z2"));
+    }
+
+    // A second launcher finds the first, asks for its window and leaves
+    // without writing a thing.
+    void secondLauncherLeavesTheFirstAlone()
+    {
+        QTemporaryDir home;
+        const QString data = home.filePath("data");
+        const QString folder = QDir(data).filePath("Holvane/Launcher");
+        SingleInstance first(folder);
+        QVERIFY(first.acquire());
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", data);
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(home.path());
+        second.start(QV_LAUNCHER, {});
+        QVERIFY(second.waitForFinished(20000));
+        const QString output = QString::fromLocal8Bit(second.readAllStandardError() + second.readAllStandardOutput());
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(output.contains("already running"), qPrintable(output));
+        QVERIFY(asked.count() > 0 || asked.wait(5000));
+
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(!QDir(home.path()).exists("logs"));
+        QVERIFY(!QDir(home.path()).exists("config/Holvane"));
+
+        // Another lock-holder in the same folder is refused too.
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
     }
 };
 

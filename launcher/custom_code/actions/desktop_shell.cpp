@@ -67,13 +67,7 @@ void initSystemTray()
         return;
     }
     SystemTray::Actions actions;
-    actions.show = [] {
-        if (QWidget *window = desktop_shell::mainWindow()) {
-            window->show();
-            window->raise();
-            window->activateWindow();
-        }
-    };
+    actions.show = [] { desktop_shell::showMainWindow(); };
     actions.hide = [] {
         if (QWidget *window = desktop_shell::mainWindow())
             window->hide();
@@ -147,6 +141,18 @@ void setMainWindow(QWidget *window)
 QWidget *mainWindow()
 {
     return g_mainWindow;
+}
+
+void showMainWindow()
+{
+    QWidget *window = g_mainWindow;
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void runWindowSetup(QWidget *window)

@@ -29,6 +29,8 @@ namespace desktop_shell {
 // The launcher's main window; set by MyApp. The tray acts on it.
 void setMainWindow(QWidget *window);
 QWidget *mainWindow();
+// Brings the main window to the front (tray "Show", a second start).
+void showMainWindow();
 // Runs the registered window set-up on `window` once its native window is
 // ready; nothing when initializeWindow() was not called.
 void runWindowSetup(QWidget *window);

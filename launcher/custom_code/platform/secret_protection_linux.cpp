@@ -36,8 +36,9 @@ std::optional<QByteArray> loadOrCreateKey()
     }
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-    if (!writeWholeFile(path, key, nullptr, FileAccess::OwnerOnly)) {
-        qWarning().noquote() << "Cannot create the secret key file:" << path;
+    QString error;
+    if (!writeWholeFile(path, key, &error, FileAccess::OwnerOnly)) {
+        qWarning().noquote() << "Cannot create the secret key file:" << path << error;
         return std::nullopt;
     }
     return key;
