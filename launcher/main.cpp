@@ -1,4 +1,3 @@
-#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/desktop_shell.h"
@@ -9,7 +8,6 @@
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
 #include "launcher/quorvin/localizations.h"
-#include "launcher/venue_settings.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -43,11 +41,6 @@ int main(int argc, char **argv)
     library.backendUrl = environment.serviceAPIUrl;
     library.anonKey = environment.serviceAPIKey;
     library.apiKey = environment.serviceFunctionsSecret;
-    library.partnerWebAddress = VenueSettings::value(VenueSettings::kKnowledgePartnerAddress);
-    library.documentServicePrefix = VenueSettings::value(VenueSettings::kKnowledgeDocumentPrefix);
-    library.whatsAppChat = VenueSettings::value(VenueSettings::kSupportWhatsAppChat);
-    library.telegramBotRu = VenueSettings::value(VenueSettings::kTelegramBotRu);
-    library.telegramBotInternational = VenueSettings::value(VenueSettings::kTelegramBotInternational);
 
     initSentry();
     initSystemTray();
@@ -64,12 +57,6 @@ int main(int argc, char **argv)
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
     QApplication::setStyle(new QuorvinStyle);
     QVLanguageController::instance()->initializeFromStore();
-    // The knowledge base follows the launcher's language; it has no choice of its own.
-    auto *language = QVLanguageController::instance();
-    knowledge_base_oijrvm::QVLibraryLanguage::instance()->setLocale(language->languageCode());
-    QObject::connect(language, &QVLanguageController::languageChanged, [language] {
-        knowledge_base_oijrvm::QVLibraryLanguage::instance()->setLocale(language->languageCode());
-    });
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;

@@ -5,6 +5,10 @@
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/app_state.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
+#include "qv_commons/whole_file.h"
+
+#include <QTemporaryDir>
 
 namespace {
 QString sampleChangeLog()
@@ -38,6 +42,15 @@ void openSampleVersionSync(QWidget *page)
     QVAppState::instance()->downloadedVersions.append(held);
     showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
 }
+
+// A start script that prints one line and keeps running, as a server does.
+QString sampleServerScript()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Run.bat"));
+    writeWholeFile(path, QStringLiteral("echo \"Сервер слушает 0.0.0.0:7777 · 服务器已启动 <b>ok</b>\"\nsleep 20\n").toUtf8());
+    return path;
+}
 } // namespace
 
 // One line per dialog; keep the names those of the dialogs' classes without
@@ -49,6 +62,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
+        {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
     };
     return openers;
 }

@@ -19,9 +19,6 @@ const char *const kKnownKeys[] = {
     kDefaultLocationImageUrl,
     kTelegramBotRu,
     kTelegramBotInternational,
-    kKnowledgePartnerAddress,
-    kKnowledgeDocumentPrefix,
-    kSupportWhatsAppChat,
 };
 
 QJsonObject &settings()

@@ -2,6 +2,7 @@
 // version folder's Windows names, and a copy of `sleep` as the game server.
 #include "launcher/custom_code/actions/host_checks.h"
 #include "launcher/custom_code/actions/launch_process.h"
+#include "tests/support/script_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,16 +50,7 @@ private:
     QString writeScript(const QString &relativePath, const QByteArray &body, bool executable = false)
     {
         const QString path = m_version.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(body);
-        file.close();
-        auto permissions = QFile::ReadOwner | QFile::WriteOwner;
-        if (executable)
-            permissions |= QFile::ExeOwner;
-        file.setPermissions(permissions);
+        testsupport::writeScriptFile(path, body, executable);
         return path;
     }
 

@@ -1,0 +1,315 @@
+#include "launcher/pages/games_page/game_card_widget.h"
+
+#include "launcher/custom_code/widgets/gray_colored_image.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
+#include "launcher/widgets/image_widget/image_widget_widget.h"
+#include "qv_commons/auto_size_text.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QEnterEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace {
+const QColor kCardColor = QColor::fromRgba(0xFF121212);
+const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kGenreColor = QColor::fromRgba(0xFF8D8D8D);
+const QColor kDescriptionColor = QColor::fromRgba(0xFFA6ADB5);
+const QColor kTrailerFill = QColor::fromRgba(0xFF2B2B2B);
+constexpr double kRadius = 16;
+constexpr int kPad = 16;
+constexpr int kPreviewHeight = 186;
+constexpr int kDescriptionTop = 255;
+constexpr int kDescriptionBottomGap = 76;
+constexpr int kTrailerHeight = 44;
+
+QPainterPath cardPath(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, kRadius, kRadius);
+    return path;
+}
+
+// Clips the preview to the card's rounded top corners, antialiased.
+class RoundedTopEffect : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (source.isNull())
+            return;
+        const QRectF box(offset, source.deviceIndependentSize());
+        QPainterPath path;
+        path.addRoundedRect(box.adjusted(0, 0, 0, kRadius), kRadius, kRadius);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipPath(path);
+        painter->drawPixmap(offset, source);
+        painter->restore();
+    }
+};
+
+// Word-wrapped plain text, cut after `maxLines` lines with an ellipsis (0: as
+// many lines as fit, the rest clipped).
+class DescriptionText : public QWidget
+{
+public:
+    DescriptionText(int maxLines, QWidget *parent) : QWidget(parent), m_maxLines(maxLines)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QVTextStyle style = QuorvinTheme::of().bodyMedium();
+        m_font = style.font();
+    }
+
+    void setText(const QString &text)
+    {
+        m_text = text;
+        update();
+    }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        QString text = m_text;
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const QFontMetricsF metrics(m_font);
+        const int fitting = qMax(1, int(height() / metrics.lineSpacing()));
+        const int limit = m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width());
+            if (out.size() == limit - 1 && line.textStart() + line.textLength() < text.size()) {
+                // The last line shown takes the rest of the text, cut to fit.
+                const QString rest = text.mid(line.textStart()).simplified();
+                out.append(metrics.elidedText(rest, Qt::ElideRight, width()));
+                break;
+            }
+            out.append(text.mid(line.textStart(), line.textLength()).trimmed());
+            if (out.size() == limit)
+                break;
+        }
+        layout.endLayout();
+        return out;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(m_font);
+        p.setPen(kDescriptionColor);
+        const QFontMetricsF metrics(m_font);
+        double y = metrics.ascent();
+        for (const QString &line : lines()) {
+            p.drawText(QPointF(0, y), line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    int m_maxLines;
+    QFont m_font;
+    QString m_text;
+};
+
+// The hover frame over the whole card; it takes no pointer input.
+class HoverFrame : public QWidget
+{
+public:
+    explicit HoverFrame(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    bool shown = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!shown)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kAccent, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(cardPath(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5)));
+    }
+};
+
+QVButtonOptions trailerOptions()
+{
+    QVButtonOptions o;
+    QVTextStyle label = QuorvinTheme::of().titleSmall();
+    label.fontFamily = QuorvinTheme::kDisplayFont;
+    label.fontWeight = 400;
+    label.color = Qt::white;
+    o.textStyle = label;
+    o.height = kTrailerHeight;
+    o.width = GameCardWidget::kWidth - 2 * kPad;
+    o.color = kTrailerFill;
+    o.iconColor = Qt::white;
+    o.iconPadding = QMarginsF(0, 0, 8, 0);
+    o.borderRadius = QVCornerRadii::all(12);
+    return o;
+}
+} // namespace
+
+GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, Handlers handlers,
+                               QWidget *parent)
+    : QWidget(parent), m_game(game), m_available(available), m_handlers(std::move(handlers))
+{
+    setObjectName(available ? QStringLiteral("availableGameCard") : QStringLiteral("unavailableGameCard"));
+    setFixedSize(kWidth, kHeight);
+    const LightModeTheme theme = QuorvinTheme::of(this);
+
+    QWidget *preview = nullptr;
+    const QString previewUrl = game.previewImgUrl();
+    if (available) {
+        preview = new ImageWidgetWidget(previewUrl, this);
+    } else {
+        m_grayPreview = new GrayColoredImage([previewUrl] { return new ImageWidgetWidget(previewUrl); }, false, this);
+        preview = m_grayPreview;
+    }
+    preview->setObjectName(QStringLiteral("gamePreview"));
+    preview->setGeometry(0, 0, kWidth, kPreviewHeight);
+    preview->setGraphicsEffect(new RoundedTopEffect(preview));
+
+    const int rowTop = kPreviewHeight + kPad;
+    constexpr int kBadge = 48;
+    const int textWidth = kWidth - 3 * kPad - kBadge;
+    m_title = new AutoSizeText(this);
+    QVTextStyle titleStyle = theme.titleLarge();
+    titleStyle.fontFamily = QuorvinTheme::kDisplayFont;
+    m_title->setTextFont(titleStyle.font());
+    m_title->setColor(Qt::white);
+    m_title->setMinimumFontSize(12);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_title->setGeometry(kPad, rowTop, textWidth, 26);
+
+    m_genre = new QVTextLabel(this);
+    QVTextStyle genreStyle = theme.bodyMedium();
+    genreStyle.color = kGenreColor;
+    genreStyle.applyTo(m_genre);
+    m_genre->setGeometry(kPad, rowTop + 26, textWidth, 20);
+
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("ageBadge"));
+    m_badge->setTextFormat(Qt::PlainText);
+    m_badge->setAlignment(Qt::AlignCenter);
+    QVTextStyle badgeStyle = theme.bodyMedium();
+    badgeStyle.fontSize = 16;
+    badgeStyle.applyTo(m_badge);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #E81134; border-radius: 24px; }"));
+    m_badge->setGeometry(kWidth - kPad - kBadge, rowTop, kBadge, kBadge);
+
+    const int trailerTop = kHeight - kPad - kTrailerHeight;
+    auto *description = new DescriptionText(available ? 3 : 0, this);
+    m_description = description;
+    m_description->setObjectName(QStringLiteral("gameDescription"));
+    if (available) {
+        constexpr int kInfo = 40;
+        m_description->setGeometry(kPad, kDescriptionTop, kWidth - 2 * kPad - kInfo - 8,
+                                   kHeight - kDescriptionBottomGap - kDescriptionTop);
+        QuorvinIconButton::Params info;
+        info.icon = QVIcon::material(0xe88f, 24, Qt::white); // info_outline
+        info.buttonSize = kInfo;
+        info.borderRadius = 8;
+        info.onPressed = QVAsyncCallback(std::function<void()>([this] {
+            if (m_handlers.onInfo)
+                m_handlers.onInfo();
+        }));
+        m_info = new QuorvinIconButton(info, this);
+        m_info->setObjectName(QStringLiteral("gameInfoButton"));
+        m_info->setGeometry(kWidth - kPad - kInfo, kDescriptionTop, kInfo, kInfo);
+    } else {
+        m_description->setGeometry(kPad, kDescriptionTop, kWidth - 2 * kPad, trailerTop - 12 - kDescriptionTop);
+    }
+    description->setText(game.description());
+
+    const QVIcon glyph = QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, Qt::white);
+    m_trailer = new QVButtonWidget(QString(), trailerOptions(), m_handlers.onWatchTrailer, glyph, true, this);
+    m_trailer->setObjectName(QStringLiteral("watchTrailerButton"));
+    m_trailer->setGeometry(kPad, trailerTop, kWidth - 2 * kPad, kTrailerHeight);
+
+    m_frame = new HoverFrame(this);
+    m_frame->setGeometry(rect());
+    m_frame->raise();
+
+    if (available) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        setGraphicsEffect(shadow);
+    }
+    refresh();
+}
+
+void GameCardWidget::refresh()
+{
+    const QVLocalizations loc = QVLocalizations::of(this);
+    m_title->setText(m_game.title());
+    m_genre->setText(m_game.genreTitle());
+    m_badge->setText(loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p")));
+    m_trailer->setText(loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4")));
+}
+
+void GameCardWidget::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    static_cast<HoverFrame *>(m_frame)->shown = hovered;
+    m_frame->update();
+}
+
+void GameCardWidget::setPreviewGray(bool gray)
+{
+    if (m_grayPreview)
+        m_grayPreview->setGray(gray);
+}
+
+bool GameCardWidget::isPreviewGray() const
+{
+    return m_grayPreview && m_grayPreview->isGray();
+}
+
+QString GameCardWidget::displayedDescription() const
+{
+    return static_cast<const DescriptionText *>(m_description)->lines().join(u'\n');
+}
+
+void GameCardWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(cardPath(QRectF(rect())), kCardColor);
+}
+
+void GameCardWidget::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (m_handlers.onHover)
+        m_handlers.onHover(true);
+}
+
+void GameCardWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (m_handlers.onHover)
+        m_handlers.onHover(false);
+}

@@ -1,0 +1,613 @@
+// The games page and its launch dialog against the fake backend, with real
+// scripts under the version folder's Windows names in a temporary downloads
+// root, alerts answered through the alert seam.
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/widgets/rainbow_animated_widget.h"
+#include "launcher/dialogs/launch_dialog/launch_dialog_model.h"
+#include "launcher/dialogs/launch_dialog/launch_dialog_widget.h"
+#include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
+#include "launcher/environment_values.h"
+#include "launcher/pages/games_page/game_card_widget.h"
+#include "launcher/pages/games_page/games_page_model.h"
+#include "launcher/pages/games_page/games_page_widget.h"
+#include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/preferences_store.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "qv_commons/loading_indicator.h"
+#include "qv_commons/quorvin_animations.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/script_files.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+
+const QString kDevices = QStringLiteral("/functions/v1/get_launcher_device_v1");
+const QString kReport = QStringLiteral("/functions/v1/update_launcher_version_v1");
+const QString kVersions = QStringLiteral("/functions/v1/get_versions_v5");
+const QString kGames = QStringLiteral("/functions/v1/get_games_v3");
+const QString kSystemName = QStringLiteral("Версия_1·北港");
+
+struct Alert
+{
+    PlatformAlertKind kind;
+    QString title;
+    QString text;
+};
+
+QJsonObject game(int id, bool available, const QString &title = QStringLiteral("Game"))
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("is_available"), available},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("genre_title"), QStringLiteral("Шутер")},
+            {QStringLiteral("description"), QStringLiteral("<img src=file:///etc/passwd> 描述")}};
+}
+
+QStringList titles(const QList<Alert> &alerts)
+{
+    QStringList out;
+    for (const Alert &alert : alerts)
+        out << alert.title;
+    return out;
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestGamesPage : public QObject
+{
+    Q_OBJECT
+    FakeBackend backend;
+    QVAppState *state = QVAppState::instance();
+    QList<Alert> alerts;
+    QList<PlatformAlertAnswer> answers; // consumed in order; OK when empty
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<QWidget> window;
+    QPointer<GamesPageWidget> page;
+    int serverChecks = 0;
+    int adapters = 1;
+
+    QString versionFile(const QString &relative) const
+    {
+        return QDir(root->path()).filePath(kSystemName + u'/' + relative);
+    }
+
+    // The version folder: scripts as a Windows batch file would be (plain
+    // text, run by the shell), the admin client an executable.
+    void writeVersionFolder(bool withAdminClient = true)
+    {
+        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Run.bat")),
+                  "d=$(dirname \"$0\")\nprintf '%s\\n' \"$#\" \"$@\" > \"$d/run.args\"\n", false);
+        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Kill.bat")),
+                  "echo killing\ntouch \"$(dirname \"$0\")/kill.ran\"\n", false);
+        if (withAdminClient)
+            testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Admin/HolvaneGamesClient.exe")),
+                      "#!/bin/sh\nd=$(dirname \"$0\")\necho client\n"
+                      "if [ -e \"$d/../Windows_Server/run.args\" ]; then echo after; else echo alone; fi > \"$d/admin.ran\"\n",
+                      true);
+    }
+
+    void setVersion(bool synchronized, const QString &systemName = kSystemName)
+    {
+        VersionStruct version;
+        version.setVersion(QStringLiteral("1.0"));
+        version.setSystemName(systemName);
+        version.setIsSynchronized(synchronized);
+        state->setCurrentGameVersion(version);
+    }
+
+    void setZone(const QString &zone, int serverType)
+    {
+        state->setGameZoneCode(zone);
+        DeviceStruct device;
+        device.setGameZoneCode(zone);
+        device.setServerType(serverType);
+        state->setDevice(device);
+    }
+
+    void setGames(const QJsonArray &games)
+    {
+        backend.setReply(kGames, FakeReply::json(QJsonObject{{QStringLiteral("games"), games}}));
+    }
+
+    // Opens the page and waits for its first load.
+    void openPage()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 900);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new GamesPageWidget(window.get());
+        layout->addWidget(page);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(!backend.requestsTo(kGames).isEmpty());
+        QTRY_VERIFY(!state->isDataLoading);
+    }
+
+    void pressStartAndWait()
+    {
+        QVERIFY(page->startButton()->isButtonEnabled());
+        page->startButton()->press();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->startButton()->isLoading(), 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(backend.start());
+        auto &env = QVDevEnvironmentValues::instance();
+        env.serviceAPIUrl = backend.baseUrl();
+        env.serviceAPIKey = QStringLiteral("anon");
+        env.serviceFunctionsSecret = QStringLiteral("secret");
+        testsupport::startCapturingConsole();
+        file_logging::setRetentionProvider([] { return qint64(0); });
+        setPlatformAlertResponder([this](PlatformAlertKind kind, const QString &title, const QString &text) {
+            alerts.append({kind, title, text});
+            return answers.isEmpty() ? PlatformAlertAnswer::Ok : answers.takeFirst();
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        setPlatformAlertResponder({});
+        testsupport::stopCapturingConsole();
+        file_logging::setRetentionProvider({});
+    }
+
+    void init()
+    {
+        state->reset();
+        state->initializePersistedState(PreferencesStore::instance());
+        root = std::make_unique<QTemporaryDir>();
+        state->setDownloadsPath(root->path());
+        // The store keeps what the previous case wrote.
+        state->setCurrentGameVersion(VersionStruct());
+        setZone(QString(), 0);
+        state->setIsAutoLaunchAdminApp(true);
+        backend.clearRequests();
+        backend.setReply(kDevices, FakeReply::json(QJsonArray{QJsonObject{
+                                       {QStringLiteral("game_zone_code"), QStringLiteral("Z1")},
+                                       {QStringLiteral("server_type"), 1}}}));
+        backend.setReply(kReport, FakeReply::json(QJsonObject{}));
+        backend.setReply(kVersions, FakeReply::json(QJsonObject{{QStringLiteral("releases"), QJsonArray{}}}));
+        setGames({game(1, true), game(2, false)});
+        alerts.clear();
+        answers.clear();
+        testsupport::capturedLines().clear();
+        serverChecks = 0;
+        adapters = 1;
+        auto &settings = GamesPageSettings::instance();
+        settings.serverCheckPeriod = std::chrono::milliseconds(10000);
+        settings.launchWait = std::chrono::milliseconds(200);
+        settings.checkServer = [this](QObject *context, std::function<void(GameServerCheckResult)> done) {
+            ++serverChecks;
+            QMetaObject::invokeMethod(context, [done] { done({false, {}}); }, Qt::QueuedConnection);
+        };
+        settings.countNetworkAdapters = [this](QObject *context, std::function<void(int)> done) {
+            QMetaObject::invokeMethod(context, [this, done] { done(adapters); }, Qt::QueuedConnection);
+        };
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        GamesPageSettings::instance() = GamesPageSettings();
+        QTest::qWait(0);
+    }
+
+    // --- lists --------------------------------------------------------------
+
+    void lists_data()
+    {
+        QTest::addColumn<QJsonArray>("games");
+        QTest::addColumn<int>("availableCards");
+        QTest::addColumn<int>("unavailableCards");
+        QTest::addColumn<QString>("unavailableHeading"); // "" = not shown
+        QTest::addColumn<bool>("gray");
+        QTest::newRow("both") << QJsonArray{game(2, false), game(1, true), game(3, true)} << 2 << 1
+                              << QStringLiteral("Unavailable Games") << true;
+        QTest::newRow("only unavailable, in colour")
+            << QJsonArray{game(1, false), QJsonObject{{QStringLiteral("id"), 2}}} << 0 << 2
+            << QStringLiteral("Games") << false;
+        QTest::newRow("none") << QJsonArray{} << 0 << 0 << QString() << false;
+    }
+    void lists()
+    {
+        QFETCH(QJsonArray, games);
+        QFETCH(int, availableCards);
+        QFETCH(int, unavailableCards);
+        QFETCH(QString, unavailableHeading);
+        QFETCH(bool, gray);
+        setGames(games);
+        openPage();
+
+        const auto cards = page->cards();
+        int available = 0;
+        int unavailable = 0;
+        for (GameCardWidget *card : cards) {
+            if (card->isAvailable()) {
+                // Available first: no available card after an unavailable one.
+                QCOMPARE(unavailable, 0);
+                ++available;
+                QVERIFY(card->infoButton());
+            } else {
+                ++unavailable;
+                QVERIFY(!card->infoButton());
+                QCOMPARE(card->isPreviewGray(), gray);
+            }
+            QVERIFY(card->isVisibleTo(window.get()));
+            QCOMPARE(card->trailerButton()->text(), std::optional<QString>(QStringLiteral("Watch Trailer")));
+            QCOMPARE(card->badge()->text(), QStringLiteral("12+"));
+            QCOMPARE(card->badge()->textFormat(), Qt::PlainText);
+        }
+        QCOMPARE(available, availableCards);
+        QCOMPARE(unavailable, unavailableCards);
+        QCOMPARE(page->availableHeading()->isVisibleTo(window.get()), availableCards > 0);
+        QCOMPARE(page->unavailableHeading()->isVisibleTo(window.get()), !unavailableHeading.isEmpty());
+        if (!unavailableHeading.isEmpty())
+            QCOMPARE(page->unavailableHeading()->text(), unavailableHeading);
+        QVERIFY(!page->loadingOverlay()->isVisible());
+        QVERIFY(testsupport::capturedLines().contains(QStringLiteral("\"GamesPage reload\"")));
+    }
+
+    void reloadWithGamesListedShowsNoOverlay()
+    {
+        openPage();
+        QCOMPARE(page->cards().size(), 2);
+        backend.setReply(kGames, FakeReply::hang());
+        page->reloadButton()->press();
+        QVERIFY(state->isDataLoading);
+        QVERIFY(page->reloadButton()->isLoading());
+        QVERIFY(!page->loadingOverlay()->isVisible());
+        QTRY_VERIFY(!backend.requestsTo(kGames).isEmpty() && backend.requestsTo(kGames).size() == 2);
+
+        // An empty list while loading shows the overlay.
+        state->update([&] { state->games.clear(); });
+        QVERIFY(page->loadingOverlay()->isVisible());
+    }
+
+    void hoverFramesFollowTheGameId()
+    {
+        setGames({game(5, true), game(5, false), game(6, true)});
+        openPage();
+        const auto cards = page->cards();
+        QCOMPARE(cards.size(), 3);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(cards.at(0), &enter);
+        QVERIFY(cards.at(0)->isHovered());
+        QVERIFY(cards.at(2)->isHovered()); // the unavailable card of the same id
+        QVERIFY(!cards.at(1)->isHovered());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(cards.at(0), &leave);
+        for (GameCardWidget *card : cards)
+            QVERIFY(!card->isHovered());
+    }
+
+    void startPanelLook()
+    {
+        // No version when the page is first drawn: no rainbow, a transparent
+        // shimmer that stays transparent once a version is chosen.
+        openPage();
+        const auto &animations = page->animationsMap();
+        QVERIFY(animations.contains(QStringLiteral("buttonOnPageLoadAnimation")));
+        const auto shimmer = animations.value(QStringLiteral("buttonOnPageLoadAnimation")).effects().first();
+        QCOMPARE(shimmer.bandColor().alpha(), 0);
+        QVERIFY(!page->startRainbow()->animate());
+        QVERIFY(page->startButton()->isButtonEnabled());
+        setVersion(true);
+        state->update([] {});
+        QVERIFY(page->startRainbow()->animate());
+        QCOMPARE(shimmer.bandColor().alpha(), 0);
+    }
+
+    // --- Start --------------------------------------------------------------
+
+    void start_data()
+    {
+        QTest::addColumn<bool>("synchronized");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("serverType");
+        QTest::addColumn<bool>("autoLaunch");
+        QTest::addColumn<int>("adapterCount");
+        QTest::addColumn<bool>("adminClientPresent");
+        QTest::addColumn<QList<PlatformAlertAnswer>>("answersGiven");
+        QTest::addColumn<QString>("runArgs");   // what Run.bat got; "" = never ran
+        QTest::addColumn<QString>("adminRan");  // "after" the script, "alone", "" = never
+        QTest::addColumn<QStringList>("alertTitles");
+
+        using A = QList<PlatformAlertAnswer>;
+        QTest::newRow("not synchronised") << false << "Z1" << 1 << true << 1 << true << A{} << "" << ""
+                                          << QStringList{QStringLiteral("Failed")};
+        QTest::newRow("local server, one adapter") << true << "Z1" << 1 << true << 1 << true << A{}
+                                                   << "1\nlogDisabled\n" << "after\n" << QStringList{};
+        QTest::newRow("two adapters, declined")
+            << true << "Z1" << 1 << true << 2 << true << A{PlatformAlertAnswer::Cancel} << "" << ""
+            << QStringList{QStringLiteral("Network Issue")};
+        QTest::newRow("two adapters, confirmed")
+            << true << "Z1" << 1 << false << 2 << true << A{PlatformAlertAnswer::Ok} << "1\nlogDisabled\n" << ""
+            << QStringList{QStringLiteral("Network Issue")};
+        QTest::newRow("no zone code: admin client only")
+            << true << "" << 1 << true << 3 << true << A{} << "" << "alone\n" << QStringList{};
+        QTest::newRow("server elsewhere, auto-launch off")
+            << true << "Z1" << 0 << false << 1 << true << A{} << "" << "" << QStringList{};
+        QTest::newRow("missing admin client")
+            << true << "Z1" << 0 << true << 1 << false << A{} << "" << "" << QStringList{QStringLiteral("Error")};
+    }
+    void start()
+    {
+        QFETCH(bool, synchronized);
+        QFETCH(QString, zone);
+        QFETCH(int, serverType);
+        QFETCH(bool, autoLaunch);
+        QFETCH(int, adapterCount);
+        QFETCH(bool, adminClientPresent);
+        QFETCH(QList<PlatformAlertAnswer>, answersGiven);
+        QFETCH(QString, runArgs);
+        QFETCH(QString, adminRan);
+        QFETCH(QStringList, alertTitles);
+
+        writeVersionFolder(adminClientPresent);
+        setVersion(synchronized);
+        setZone(zone, serverType);
+        state->setIsAutoLaunchAdminApp(autoLaunch);
+        adapters = adapterCount;
+        openPage();
+        if (!zone.isEmpty())
+            QTRY_VERIFY(page->model()->serverCheckResult.has_value());
+        answers = answersGiven;
+
+        page->startButton()->press();
+        QCOMPARE(page->startButton()->isLoading(), synchronized);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->startButton()->isLoading(), 10000);
+        if (!adminRan.isEmpty())
+            QTRY_VERIFY(QFile::exists(versionFile(QStringLiteral("Windows_Admin/admin.ran"))));
+        QTRY_COMPARE(titles(alerts), alertTitles);
+
+        QCOMPARE(readFile(versionFile(QStringLiteral("Windows_Server/run.args"))), runArgs);
+        QCOMPARE(readFile(versionFile(QStringLiteral("Windows_Admin/admin.ran"))), adminRan);
+        QVERIFY(!QFile::exists(versionFile(QStringLiteral("Windows_Server/kill.ran"))));
+        QVERIFY(DialogHost::openHosts(window.get()).isEmpty());
+        QCOMPARE(page->model()->isLaunching, false);
+        if (zone.isEmpty())
+            QCOMPARE(serverChecks, 0);
+        if (!alerts.isEmpty() && alerts.first().title == QStringLiteral("Error"))
+            QVERIFY2(alerts.first().text.startsWith(QStringLiteral("Error: ")), qPrintable(alerts.first().text));
+        // Stop turns red only for what this page started and what still runs.
+        QCOMPARE(page->model()->isAdminAppRunning, !adminRan.isEmpty());
+        QCOMPARE(page->stopButton()->button()->fillColor() == QColor::fromRgba(0xFFE81134),
+                 page->model()->isServerRunning || page->model()->isAdminAppRunning);
+        if (alertTitles == QStringList{QStringLiteral("Network Issue")} && runArgs.isEmpty()) {
+            // Declined: taken as running until the next check says otherwise.
+            QVERIFY(page->model()->isServerRunning);
+            QVERIFY(!page->startButton()->isButtonEnabled());
+        }
+    }
+
+    void startRefusesAVersionFolderOutsideTheRoot()
+    {
+        writeVersionFolder();
+        setVersion(true, QStringLiteral("../escape"));
+        setZone(QStringLiteral("Z1"), 1);
+        openPage();
+        page->startButton()->press();
+        QTRY_VERIFY(!page->startButton()->isLoading());
+        QCOMPARE(titles(alerts), QStringList{QStringLiteral("Error")});
+        QVERIFY(alerts.first().text.contains(QStringLiteral("not a valid folder name")));
+        QVERIFY(!page->model()->isLaunching && !page->model()->isServerRunning);
+        QVERIFY(DialogHost::openHosts(window.get()).isEmpty());
+    }
+
+    // --- Stop ---------------------------------------------------------------
+
+    void stop_data()
+    {
+        QTest::addColumn<bool>("hasVersion");
+        QTest::addColumn<PlatformAlertAnswer>("answer");
+        QTest::addColumn<bool>("killRuns");
+        QTest::newRow("OK runs Kill.bat") << true << PlatformAlertAnswer::Ok << true;
+        QTest::newRow("Cancel runs nothing") << true << PlatformAlertAnswer::Cancel << false;
+        QTest::newRow("no current version") << false << PlatformAlertAnswer::Ok << false;
+    }
+    void stop()
+    {
+        QFETCH(bool, hasVersion);
+        QFETCH(PlatformAlertAnswer, answer);
+        QFETCH(bool, killRuns);
+        writeVersionFolder();
+        if (hasVersion)
+            setVersion(true);
+        setZone(QStringLiteral("Z1"), 1);
+        openPage();
+        QTRY_VERIFY(page->model()->serverCheckResult.has_value());
+        page->model()->isServerRunning = true;
+        page->model()->isAdminAppRunning = true;
+        page->refresh();
+        answers = {answer};
+        page->stopButton()->press();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().title, QStringLiteral("Kill Game"));
+        QCOMPARE(alerts.first().kind, PlatformAlertKind::OkCancel);
+        const QString marker = versionFile(QStringLiteral("Windows_Server/kill.ran"));
+        if (killRuns) {
+            QTRY_VERIFY(QFile::exists(marker));
+            QTRY_VERIFY(testsupport::capturedLines().contains(QStringLiteral("\"Output\"")));
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!QFile::exists(marker));
+        }
+        const bool confirmed = answer == PlatformAlertAnswer::Ok;
+        QCOMPARE(page->model()->isServerRunning, !confirmed);
+        QCOMPARE(page->model()->isAdminAppRunning, !confirmed);
+        QCOMPARE(alerts.size(), 1);
+        if (!hasVersion)
+            QVERIFY(testsupport::capturedLines().contains(
+                QStringLiteral("Stop: no current version, no kill script to run")));
+    }
+
+    // --- server check ---------------------------------------------------------
+
+    void serverCheckFollowsARealProcess()
+    {
+        GamesPageSettings::instance().checkServer = checkGameServerRun;
+        GamesPageSettings::instance().serverCheckPeriod = std::chrono::milliseconds(50);
+        const QString sleepPath = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleepPath.isEmpty());
+        const QString serverPath = QDir(root->path()).filePath(kGameServerImageName);
+        QVERIFY(QFile::copy(sleepPath, serverPath));
+        setZone(QStringLiteral("Z1"), 1);
+        openPage();
+        QTest::qWait(150);
+        QVERIFY(!page->model()->isServerRunning);
+        QVERIFY(!page->runningIndicator()->isVisible());
+
+        QProcess server;
+        server.start(serverPath, {QStringLiteral("30")});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY(page->model()->isServerRunning);
+        QVERIFY(page->runningIndicator()->isVisible());
+        QVERIFY(!page->startButton()->isButtonEnabled());
+        server.kill();
+        server.waitForFinished();
+        QTRY_VERIFY(!page->model()->isServerRunning);
+        QVERIFY(!page->runningIndicator()->isVisible());
+    }
+
+    void serverCheckNeverOverlapsAndKeepsStateOnError()
+    {
+        std::function<void(GameServerCheckResult)> pending;
+        GamesPageSettings::instance().serverCheckPeriod = std::chrono::milliseconds(20);
+        GamesPageSettings::instance().checkServer = [&](QObject *, std::function<void(GameServerCheckResult)> done) {
+            ++serverChecks;
+            pending = std::move(done); // hangs until the test answers
+        };
+        setZone(QStringLiteral("Z1"), 1);
+        openPage();
+        QTRY_COMPARE(serverChecks, 1);
+        QTest::qWait(150);
+        QCOMPARE(serverChecks, 1);
+
+        page->model()->isServerRunning = true;
+        pending({false, QStringLiteral("the process list cannot be read")});
+        QVERIFY(page->model()->isServerRunning);
+        QTRY_COMPARE(serverChecks, 2);
+        pending({false, {}});
+        QVERIFY(!page->model()->isServerRunning);
+    }
+
+    // --- launch dialog ----------------------------------------------------------
+
+    void launchDialog_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // "" = no script at all
+        QTest::addColumn<QString>("whileRunning"); // the output line once `ready` exists; "-" hidden
+        QTest::addColumn<QStringList>("alertTitles");
+        QTest::addColumn<QString>("alertText");
+        const QByteArray wait = "touch \"$d/ready\"\nwhile [ ! -e \"$d/go\" ]; do sleep 0.02; done\n";
+        QTest::newRow("exit 0 closes") << QByteArray("echo fine\nexit 0\n") << QString() << QStringList{} << QString();
+        QTest::newRow("exit 1 fails") << QByteArray("exit 1\n") << QString() << QStringList{QStringLiteral("Fail")}
+                                      << QStringLiteral("The launch is failed..");
+        QTest::newRow("missing script") << QByteArray() << QString() << QStringList{QStringLiteral("Failed")}
+                                        << QStringLiteral("Error: ");
+        QTest::newRow("standard error") << QByteArray("echo 'oops <b>x</b>' >&2\n" + wait) << "ERROR: oops <b>x</b>"
+                                        << QStringList{} << QString();
+        QTest::newRow("last chunk blank") << QByteArray("echo hello\nsleep 0.2\necho '   '\n" + wait) << "-"
+                                          << QStringList{} << QString();
+    }
+    void launchDialog()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, whileRunning);
+        QFETCH(QStringList, alertTitles);
+        QFETCH(QString, alertText);
+        const QString folder = QDir(root->path()).filePath(QStringLiteral("Скрипты"));
+        const QString path = QDir(folder).filePath(QStringLiteral("Run.bat"));
+        if (!script.isEmpty())
+            testsupport::writeScriptFile(path, "d=$(dirname \"$0\")\n" + script, false);
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        bool closed = false;
+        showLaunchDialog(&host, QStringLiteral("Start Game Server"), path, QStringLiteral("logDisabled"),
+                         [&] { closed = true; });
+        const auto hosts = DialogHost::openHosts(&host);
+        QCOMPARE(hosts.size(), 1);
+        QCOMPARE(hosts.first()->boxGeometry().size(), QSize(300, 300));
+        auto *dialog = qobject_cast<LaunchDialogWidget *>(hosts.first()->content());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Start Game Server"));
+        if (!whileRunning.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("ready"))));
+            if (whileRunning == QStringLiteral("-")) {
+                QTRY_VERIFY(dialog->model()->lastOutputLine == QString());
+                QVERIFY(!dialog->outputLabel()->isVisible());
+            } else {
+                QTRY_COMPARE(dialog->outputLabel()->text(), whileRunning);
+                QVERIFY(dialog->outputLabel()->isVisible());
+                QCOMPARE(dialog->outputLabel()->textFormat(), Qt::PlainText);
+            }
+            QVERIFY(dialog->spinner()->isVisible());
+            QVERIFY(!dialog->okButton()->isVisible());
+            testsupport::writeScriptFile(QDir(folder).filePath(QStringLiteral("go")), "", false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+        QTRY_COMPARE(titles(alerts), alertTitles);
+        QTest::qWait(50);
+        QCOMPARE(titles(alerts), alertTitles);
+        if (!alertText.isEmpty())
+            QVERIFY2(alerts.first().text.startsWith(alertText), qPrintable(alerts.first().text));
+        const QStringList lines = testsupport::capturedLines();
+        QCOMPARE(lines.filter(QStringLiteral("Launch error: Error: ")).size(), script.isEmpty() ? 1 : 0);
+    }
+
+    void launchDialogClosedEarlyLeavesTheProgramRunning()
+    {
+        const QString folder = QDir(root->path()).filePath(QStringLiteral("server"));
+        testsupport::writeScriptFile(QDir(folder).filePath(QStringLiteral("Run.bat")),
+                  "d=$(dirname \"$0\")\necho started\nwhile [ ! -e \"$d/go\" ]; do sleep 0.02; done\n"
+                  "echo late\ntouch \"$d/ended\"\nexit 3\n",
+                  false);
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        bool closed = false;
+        showLaunchDialog(&host, QStringLiteral("Start Game Server"), QDir(folder).filePath(QStringLiteral("Run.bat")),
+                         QString(), [&] { closed = true; });
+        auto *dialog = qobject_cast<LaunchDialogWidget *>(DialogHost::openHosts(&host).first()->content());
+        QTRY_COMPARE(dialog->outputLabel()->text(), QStringLiteral("started"));
+        dialog->closeButton()->press();
+        QVERIFY(closed);
+        testsupport::capturedLines().clear();
+        testsupport::writeScriptFile(QDir(folder).filePath(QStringLiteral("go")), "", false);
+        QTRY_VERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("ended"))));
+        QTRY_VERIFY(testsupport::capturedLines().contains(QStringLiteral("\"text\"")));
+        QTest::qWait(100);
+        QVERIFY(alerts.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestGamesPage)
+#include "test_games_page.moc"
