@@ -3,6 +3,7 @@
 #include "launcher/actions/show_system_id.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
+#include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
 #include "launcher/app_state.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
@@ -63,6 +64,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
+        {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
     };
     return openers;
 }
