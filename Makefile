@@ -26,8 +26,9 @@ bench: build
 
 # Starts the launcher under Xvfb on PAGE and writes OUT (a PNG). Optional:
 # DIALOG=<sample dialog> PREFS=<shared_preferences.json> LOCALE=ru SIZE=1440x900
+# STATE=<sample app state>, e.g. STATE=tools/screenshot-state.json DIALOG=SideNav
 screenshot: build
-	DIALOG="$(DIALOG)" PREFS="$(PREFS)" LOCALE="$(LOCALE)" SIZE="$(SIZE)" \
+	DIALOG="$(DIALOG)" PREFS="$(PREFS)" LOCALE="$(LOCALE)" SIZE="$(SIZE)" STATE="$(STATE)" \
 	    ./tools/screenshot $(BUILD_DIR) $(PAGE) $(OUT)
 
 clean:

@@ -7,6 +7,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
+#include "launcher/sample_state.h"
 #include "launcher/quorvin/localizations.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
@@ -51,6 +52,15 @@ int main(int argc, char **argv)
     initPlatform();
     initializeWindow();
     clearLogs();
+    // QV_SAMPLE_STATE=<file.json>: made-up data for screenshots, over what start-up
+    // recorded (the launcher's own version too).
+    if (const QString sample = qEnvironmentVariable("QV_SAMPLE_STATE"); !sample.isEmpty()) {
+        QString error;
+        if (!applySampleState(sample, &error)) {
+            qWarning().noquote() << "Sample state not applied:" << error;
+            return 1;
+        }
+    }
 
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.

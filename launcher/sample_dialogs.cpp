@@ -53,12 +53,16 @@ QString sampleServerScript()
     return path;
 }
 } // namespace
+#include "launcher/sample_screens.h"
 
 // One line per dialog; keep the names those of the dialogs' classes without
 // "Widget".
 const QMap<QString, SampleDialogOpener> &sampleDialogs()
 {
     static const QMap<QString, SampleDialogOpener> openers = {
+        // Pieces no page hosts yet, over the whole window.
+        {QStringLiteral("SideNav"), showSampleSideNav},
+        {QStringLiteral("StartBusinessText"), showSampleStartBusinessText},
         {QStringLiteral("SystemID"), [](QWidget *page) { showSystemID(page); }},
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},

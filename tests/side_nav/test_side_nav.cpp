@@ -10,6 +10,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_model.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_widget.h"
+#include "launcher/dialogs/dowloading_dialog/pulsing_rainbow_frame.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "qv_commons/auto_size_text.h"
 #include "launcher/quorvin/localizations.h"
@@ -47,6 +48,12 @@
 using testsupport::FileServer;
 
 namespace {
+
+bool uikitNear(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
 
 QColor pixel(QWidget *w, QPoint at)
 {
@@ -607,6 +614,49 @@ private Q_SLOTS:
         // The panel works on the rail's model, not one of its own.
         QCOMPARE(panel->model(), rail->model()->dowloadingDialogModel);
         QVERIFY(panel->model()->closeButtonWidgetModel);
+    }
+
+    void panelFramePulsesAndRepaintsOnlyItself()
+    {
+        QVAppState *app = QVAppState::instance();
+        VersionSyncStateStruct sync;
+        sync.setSystemName(QStringLiteral("Still"));
+        app->downloadingSyncState = sync; // nothing to fetch: the all-done view stands still
+        app->downloadingVersion = version(QStringLiteral("1.0"), QStringLiteral("Still"));
+        RailHost host(3);
+        auto *panel = host.rail->downloadPanelBox()->findChild<DowloadingDialogWidget *>();
+        QVERIFY(panel);
+        PulsingRainbowFrame *frame = panel->rainbowFrame();
+        QLabel *still = panel->downloadView()->allDoneLabel();
+        QTRY_VERIFY(still->isVisible());
+
+        struct PaintCounter : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } framePaints, labelPaints;
+        QCoreApplication::processEvents();
+        frame->installEventFilter(&framePaints);
+        still->installEventFilter(&labelPaints);
+        QTRY_VERIFY(framePaints.count >= 5);
+        QCOMPARE(labelPaints.count, 0);
+
+        // The outline fades in over 2 s and out again; the rainbow starts red
+        // at the left edge.
+        const QPoint edge(1, frame->height() / 2);
+        frame->setElapsedMs(0);
+        QVERIFY(!uikitNear(frame->grab().toImage().pixelColor(edge), Qt::red));
+        frame->setElapsedMs(2000);
+        QCOMPARE(frame->opacity(), 1.0);
+        QVERIFY(uikitNear(frame->grab().toImage().pixelColor(edge), Qt::red));
+        frame->setElapsedMs(3000);
+        QCOMPARE(frame->slideShift(), 0.5);
+        frame->setElapsedMs(4000);
+        QCOMPARE(frame->opacity(), 0.0);
     }
 
     void closeDuringDownloadKeepsItGoing()

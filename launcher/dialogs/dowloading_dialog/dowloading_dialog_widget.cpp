@@ -2,8 +2,8 @@
 
 #include "launcher/app_state.h"
 #include "launcher/custom_code/widgets/downloading_files_widget.h"
-#include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_model.h"
+#include "launcher/dialogs/dowloading_dialog/pulsing_rainbow_frame.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/quorvin/custom_functions.h"
 #include "launcher/quorvin/localizations.h"
@@ -26,56 +26,6 @@ const QColor kBodyFill = QColor::fromRgba(0xFF14181B);
 const QColor kBodyBorder = QColor::fromRgba(0xFF3E3E3E);
 const QColor kAccent = QColor::fromRgba(0xFFE81134);
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-
-// The body's rounded outline, 3 wide; the rainbow paints over its pixels.
-// Stands in for the walkthrough's BorderWidgetWidget(3, accent, 12), which
-// comes with the versions page.
-class PanelFrame : public QWidget
-{
-public:
-    explicit PanelFrame(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kAccent, 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 12, 12);
-    }
-};
-
-// The body box: dark fill with a thin grey border.
-class PanelBody : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    // Kept at the body's size, behind everything else.
-    QWidget *backdrop = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (backdrop) {
-            backdrop->setGeometry(rect());
-            backdrop->lower();
-        }
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kBodyBorder, 1));
-        p.setBrush(kBodyFill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
 
 QLabel *plainLabel(QWidget *parent, double size, int weight)
 {
@@ -134,16 +84,12 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
 
     auto *bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(16, 16, 16, 0);
-    auto *body = new PanelBody(this);
-    m_body = body;
+    // The body paints its box and, behind the view, the pulsing rainbow frame.
+    m_rainbow = new PulsingRainbowFrame(m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation")),
+                                        {kBodyFill, kBodyBorder, QuorvinTheme::of(this).clay}, this);
+    m_body = m_rainbow;
     bodyRow->addWidget(m_body);
     column->addLayout(bodyRow, 1);
-
-    // Behind the view: the pulsing rainbow frame, kept at the body's size.
-    m_rainbow = new RainbowAnimatedWidget(
-        kUnbounded, kUnbounded, [] { return new PanelFrame(nullptr); }, true, m_body);
-    body->backdrop = m_rainbow;
-    animateOnPageLoad(m_rainbow, m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation")));
 
     QPointer<DowloadingDialogWidget> self(this);
     m_downloadView = new DownloadingFilesWidget(
@@ -156,7 +102,6 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(m_downloadView);
-    m_downloadView->raise();
 
     connect(QVAppState::instance(), &QVAppState::changed, this, &DowloadingDialogWidget::refresh);
     QVLanguageController::follow(this, [this] { refresh(); });

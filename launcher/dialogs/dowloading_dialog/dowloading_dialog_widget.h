@@ -10,7 +10,7 @@
 class DownloadingFilesWidget;
 class DowloadingDialogModel;
 class QLabel;
-class RainbowAnimatedWidget;
+class PulsingRainbowFrame;
 
 class DowloadingDialogWidget : public QWidget
 {
@@ -26,7 +26,7 @@ public:
     QLabel *sizeLabel() const { return m_size; }
     DownloadingFilesWidget *downloadView() const { return m_downloadView; }
     QWidget *closeButtonBox() const { return m_closeBox; }
-    RainbowAnimatedWidget *rainbowFrame() const { return m_rainbow; }
+    PulsingRainbowFrame *rainbowFrame() const { return m_rainbow; }
 
     // The close button's action: drops the panel, the download goes on.
     void closePanel();
@@ -43,6 +43,6 @@ private:
     QLabel *m_size;
     QWidget *m_closeBox;
     QWidget *m_body;
-    RainbowAnimatedWidget *m_rainbow;
+    PulsingRainbowFrame *m_rainbow;
     DownloadingFilesWidget *m_downloadView;
 };

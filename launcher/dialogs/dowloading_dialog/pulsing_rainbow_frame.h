@@ -1,0 +1,61 @@
+#pragma once
+// The download panel's body: a rounded box with a thin border and, over it,
+// a rounded outline 3 wide painted through the rainbow that slides one width
+// to the right every 2 s, fading in and out by the panel's pulse. Opaque and
+// drawn directly on one coarse timer, repainting only the outline, with the
+// rainbow strip cached per width: the rainbow and fade effects it replaces
+// redrew the whole body and everything behind it through off-screen pictures
+// on every frame.
+#include "qv_commons/quorvin_animations.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class PulsingRainbowFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kStroke = 3;
+    static constexpr double kRadius = 12;
+    static constexpr int kSlideMs = 2000;
+    static constexpr int kFrameMs = 40;
+
+    struct Colours
+    {
+        QColor fill;
+        QColor border;
+        QColor outside; // the panel behind the rounded corners
+    };
+
+    PulsingRainbowFrame(const AnimationInfo &pulse, Colours colours, QWidget *parent = nullptr);
+
+    // Time on the animation's clock; tests set it, the timer moves it on.
+    void setElapsedMs(qint64 ms);
+    qint64 elapsedMs() const;
+    double slideShift() const;  // 0..1 of the width
+    double opacity() const;     // the pulse
+    const QTimer &timer() const { return m_timer; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    QRegion outline() const;
+    QPixmap drawBox() const;
+
+    QList<AnimationEffect> m_pulse;
+    Colours m_colours;
+    int m_pulseCycleMs = 1;
+    bool m_pulseReverses = false;
+    QElapsedTimer m_clock;
+    qint64 m_offsetMs = 0;
+    std::optional<qint64> m_fixedMs;
+    QTimer m_timer;
+    QPixmap m_strip;
+    QPixmap m_box;
+};
