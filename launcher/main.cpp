@@ -1,3 +1,4 @@
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/desktop_shell.h"
@@ -9,6 +10,7 @@
 #include "launcher/my_app.h"
 #include "launcher/sample_state.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/venue_settings.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -42,6 +44,11 @@ int main(int argc, char **argv)
     library.backendUrl = environment.serviceAPIUrl;
     library.anonKey = environment.serviceAPIKey;
     library.apiKey = environment.serviceFunctionsSecret;
+    library.partnerWebAddress = VenueSettings::value(VenueSettings::kKnowledgePartnerAddress);
+    library.documentServicePrefix = VenueSettings::value(VenueSettings::kKnowledgeDocumentPrefix);
+    library.whatsAppChat = VenueSettings::value(VenueSettings::kSupportWhatsAppChat);
+    library.telegramBotRu = VenueSettings::value(VenueSettings::kTelegramBotRu);
+    library.telegramBotInternational = VenueSettings::value(VenueSettings::kTelegramBotInternational);
 
     initSentry();
     initSystemTray();
@@ -67,6 +74,12 @@ int main(int argc, char **argv)
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
     QApplication::setStyle(new QuorvinStyle);
     QVLanguageController::instance()->initializeFromStore();
+    // The knowledge base follows the launcher's language; it has no choice of its own.
+    auto *language = QVLanguageController::instance();
+    knowledge_base_oijrvm::QVLibraryLanguage::instance()->setLocale(language->languageCode());
+    QObject::connect(language, &QVLanguageController::languageChanged, [language] {
+        knowledge_base_oijrvm::QVLibraryLanguage::instance()->setLocale(language->languageCode());
+    });
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;

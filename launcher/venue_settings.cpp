@@ -19,6 +19,9 @@ const char *const kKnownKeys[] = {
     kDefaultLocationImageUrl,
     kTelegramBotRu,
     kTelegramBotInternational,
+    kKnowledgePartnerAddress,
+    kKnowledgeDocumentPrefix,
+    kSupportWhatsAppChat,
 };
 
 QJsonObject &settings()

@@ -14,6 +14,11 @@ inline constexpr char kDefaultLocationImageUrl[] = "defaultLocationImageUrl";
 // Support contacts: the bot for the Russian locale and the one for every other.
 inline constexpr char kTelegramBotRu[] = "telegramBotRu";
 inline constexpr char kTelegramBotInternational[] = "telegramBotInternational";
+// Knowledge base: start of share links, the document service's page prefix,
+// the support line's WhatsApp chat of its error dialog.
+inline constexpr char kKnowledgePartnerAddress[] = "knowledgePartnerAddress";
+inline constexpr char kKnowledgeDocumentPrefix[] = "knowledgeDocumentPrefix";
+inline constexpr char kSupportWhatsAppChat[] = "supportWhatsAppChat";
 
 QString filePath();
 // The text of `key`; "" when unset or not a text.

@@ -546,6 +546,15 @@ private Q_SLOTS:
         QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
     }
 
+    // Without a length in the answer the cap holds while the bytes arrive.
+    void hugeManifestWithoutLength()
+    {
+        m_server->setBody("/m.json", "{\"files\":[],\"pad\":\"" + QByteArray(65 * 1024 * 1024, 'x') + "\"}");
+        m_server->setMode("/m.json", FileServer::Mode::Unsized);
+        const SyncFilesResult r = runSync({m_server->baseUrl() + "/m.json"});
+        QVERIFY2(r.error.contains("larger than 64 MiB"), qPrintable(r.error));
+    }
+
     // A path that climbs out never reaches the disk, even when a list hands it
     // to the download service without the manifest reader.
     void escapingPathIsNeverWritten()

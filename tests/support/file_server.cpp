@@ -106,6 +106,11 @@ void FileServer::answer(QTcpSocket *socket, const QString &path)
     if (mode == Mode::Corrupt && !body.isEmpty())
         body[body.size() / 2] = char(body[body.size() / 2] ^ 0x5a);
 
+    if (mode == Mode::Unsized) {
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " OK\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
                       + "\r\nContent-Length: " + QByteArray::number(body.size())
                       + "\r\nContent-Type: application/octet-stream\r\nConnection: keep-alive\r\n\r\n";

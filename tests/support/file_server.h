@@ -17,7 +17,7 @@ class FileServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    enum class Mode { Normal, NotFound, Truncate, Stall, Corrupt };
+    enum class Mode { Normal, NotFound, Truncate, Stall, Corrupt, Unsized };
 
     explicit FileServer(QObject *parent = nullptr);
     bool start();
@@ -27,7 +27,8 @@ public:
     void serveFolder(const QString &urlPrefix, const QString &folder);
     // A fixed answer for one path (decoded, without query).
     void setBody(const QString &path, const QByteArray &body, int status = 200);
-    // Truncate and Stall send half the body (after full headers); Corrupt flips a byte.
+    // Truncate and Stall send half the body (after full headers); Corrupt flips a
+    // byte; Unsized sends the body with no Content-Length and closes after it.
     void setMode(const QString &path, Mode mode);
     // Answers a path with a redirect to location (another server, another path).
     void setRedirect(const QString &path, const QString &location, int status = 302);

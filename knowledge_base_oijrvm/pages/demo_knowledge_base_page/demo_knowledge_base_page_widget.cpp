@@ -1,6 +1,15 @@
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 
+#include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_model.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
+#include "qv_commons/focus_drop.h"
 #include "qv_theme/quorvin_theme.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace knowledge_base_oijrvm;
 
 DemoKnowledgeBasePageWidget::DemoKnowledgeBasePageWidget(std::optional<qint64> id, std::optional<qint64> partnerID,
                                                          QWidget *parent)
@@ -11,4 +20,49 @@ DemoKnowledgeBasePageWidget::DemoKnowledgeBasePageWidget(std::optional<qint64> i
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QuorvinTheme::of(this).primaryBackground);
     setPalette(palette);
+
+    m_model = createModel<DemoKnowledgeBasePageModel>(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<DemoKnowledgeBasePageWidget> guard(this);
+    layout->addWidget(wrapWithModel<KBPageWidgetModel>(
+        m_model->kBPageWidgetModel,
+        [this](QWidget *host) {
+            m_browser = new KBPageWidgetWidget(browserParams(), host);
+            return m_browser;
+        },
+        [guard] {
+            if (guard)
+                guard->refresh();
+        },
+        this));
+    dropFocusOnFreeTap(this);
+    QVLibraryLanguage::follow(this, [this] { refresh(); });
+}
+
+DemoKnowledgeBasePageWidget::~DemoKnowledgeBasePageWidget()
+{
+    m_model->dispose();
+}
+
+KBPageParams DemoKnowledgeBasePageWidget::browserParams() const
+{
+    KBPageParams params;
+    params.pageId = m_id;
+    params.partnerId = m_partnerID.value_or(232);
+    params.languageCode = QVLocalizations::of(this).languageCode();
+    params.accentColor = QuorvinTheme::of(this).accent1;
+    params.errorColor = QuorvinTheme::of(this).primary;
+    params.isLightTheme = true; // the launcher's one theme is its light one
+    params.tags = {};
+    params.showShare = true;
+    return params;
+}
+
+void DemoKnowledgeBasePageWidget::refresh()
+{
+    if (!m_browser)
+        return;
+    m_browser->setParams(browserParams());
+    m_browser->refresh();
 }

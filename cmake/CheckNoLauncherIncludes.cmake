@@ -1,0 +1,13 @@
+# Fails when a file under DIR includes a header of launcher/.
+file(GLOB_RECURSE _files ${DIR}/*.h ${DIR}/*.cpp)
+set(_found "")
+foreach(_file ${_files})
+  file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]launcher/")
+  if(_lines)
+    list(APPEND _found "${_file}: ${_lines}")
+  endif()
+endforeach()
+if(_found)
+  list(JOIN _found "\n" _text)
+  message(FATAL_ERROR "includes of launcher/ in ${DIR}:\n${_text}")
+endif()

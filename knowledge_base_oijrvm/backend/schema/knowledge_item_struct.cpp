@@ -1,0 +1,140 @@
+#include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
+
+#include "qv_commons/quorvin_util.h"
+
+#include <QDebug>
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <tuple>
+
+namespace knowledge_base_oijrvm {
+
+namespace {
+
+using Text = std::optional<QString> KnowledgeItemStruct::*;
+using Number = std::optional<qint64> KnowledgeItemStruct::*;
+
+struct TextField
+{
+    const char *key;
+    Text member;
+};
+
+const TextField kTextFields[] = {
+    {"title", &KnowledgeItemStruct::titleValue},
+    {"description", &KnowledgeItemStruct::descriptionValue},
+    {"image_url", &KnowledgeItemStruct::imageUrlValue},
+    {"page_link", &KnowledgeItemStruct::pageLinkValue},
+    {"content_light", &KnowledgeItemStruct::contentLightValue},
+    {"content_changed_at", &KnowledgeItemStruct::contentChangedAtValue},
+    {"page_id", &KnowledgeItemStruct::pageIdValue},
+    {"changed_at", &KnowledgeItemStruct::changedAtValue},
+    {"content_dark", &KnowledgeItemStruct::contentDarkValue},
+    {"created_at", &KnowledgeItemStruct::createdAtValue},
+};
+
+auto getterValues(const KnowledgeItemStruct &i)
+{
+    return std::make_tuple(i.id(), i.title(), i.description(), i.imageUrl(), i.pageLink(), i.parentId(),
+                           i.contentLight(), i.contentChangedAt(), i.pageId(), i.changedAt(), i.contentDark(),
+                           i.createdAt());
+}
+
+} // namespace
+
+std::optional<KnowledgeItemStruct> KnowledgeItemStruct::fromMap(const QJsonObject &data, QString *error)
+{
+    KnowledgeItemStruct item;
+    const auto readNumber = [&](const char *key, Number member) {
+        const ConversionResult<qint64> value = castToType<qint64>(data.value(QLatin1String(key)));
+        if (value.hasError()) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QLatin1String(key), value.error);
+            return false;
+        }
+        item.*member = value.value;
+        return true;
+    };
+    if (!readNumber("id", &KnowledgeItemStruct::idValue) || !readNumber("parent_id", &KnowledgeItemStruct::parentIdValue))
+        return std::nullopt;
+    for (const TextField &field : kTextFields) {
+        const ConversionResult<QString> value = castToType<QString>(data.value(QLatin1String(field.key)));
+        if (value.hasError()) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(QLatin1String(field.key), value.error);
+            return std::nullopt;
+        }
+        item.*field.member = value.value;
+    }
+    return item;
+}
+
+std::optional<KnowledgeItemStruct> KnowledgeItemStruct::maybeFromMap(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QString error;
+    std::optional<KnowledgeItemStruct> item = fromMap(value.toObject(), &error);
+    if (!item) {
+        // Only the id: the rest is the backend's text and may be long.
+        qWarning().noquote() << "Knowledge item dropped (id" << value.toObject().value(QLatin1String("id")).toVariant().toString()
+                             << "):" << error;
+    }
+    return item;
+}
+
+std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(const std::optional<QJsonValue> &body)
+{
+    if (!body || !body->isArray())
+        return std::nullopt;
+    QList<KnowledgeItemStruct> items;
+    for (const QJsonValue &element : body->toArray())
+        if (std::optional<KnowledgeItemStruct> item = maybeFromMap(element))
+            items.append(*item);
+    return items;
+}
+
+OrderedJsonFields KnowledgeItemStruct::toMap() const
+{
+    OrderedJsonFields out;
+    const auto addNumber = [&](const char *key, const std::optional<qint64> &value) {
+        if (value)
+            out.append({QString::fromLatin1(key), QJsonValue(*value)});
+    };
+    const auto addText = [&](const char *key, const std::optional<QString> &value) {
+        if (value)
+            out.append({QString::fromLatin1(key), QJsonValue(*value)});
+    };
+    addNumber("id", idValue);
+    addText("title", titleValue);
+    addText("description", descriptionValue);
+    addText("image_url", imageUrlValue);
+    addText("page_link", pageLinkValue);
+    addNumber("parent_id", parentIdValue);
+    addText("content_light", contentLightValue);
+    addText("content_changed_at", contentChangedAtValue);
+    addText("page_id", pageIdValue);
+    addText("changed_at", changedAtValue);
+    addText("content_dark", contentDarkValue);
+    addText("created_at", createdAtValue);
+    return out;
+}
+
+QString KnowledgeItemStruct::toString() const
+{
+    return QStringLiteral("KnowledgeItemStruct(") + writeOrderedJsonObject(toMap()) + QLatin1Char(')');
+}
+
+bool KnowledgeItemStruct::operator==(const KnowledgeItemStruct &other) const
+{
+    return getterValues(*this) == getterValues(other);
+}
+
+size_t qHash(const KnowledgeItemStruct &item, size_t seed)
+{
+    const auto v = getterValues(item);
+    return std::apply([seed](const auto &...values) { return qHashMulti(seed, values...); }, v);
+}
+
+} // namespace knowledge_base_oijrvm

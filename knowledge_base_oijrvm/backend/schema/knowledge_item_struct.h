@@ -1,0 +1,65 @@
+#pragma once
+// One knowledge item as the backend sends it: a folder of further items or a
+// page whose HTML comes from the document service. Every field may be absent;
+// the getters read an absent number as 0 and an absent text as "".
+#include "qv_commons/ordered_json.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace knowledge_base_oijrvm {
+
+class KnowledgeItemStruct
+{
+public:
+    std::optional<qint64> idValue;
+    std::optional<QString> titleValue;
+    std::optional<QString> descriptionValue;
+    std::optional<QString> imageUrlValue;
+    std::optional<QString> pageLinkValue;
+    std::optional<qint64> parentIdValue;
+    std::optional<QString> contentLightValue;
+    std::optional<QString> contentChangedAtValue;
+    std::optional<QString> pageIdValue;
+    std::optional<QString> changedAtValue;
+    std::optional<QString> contentDarkValue;
+    std::optional<QString> createdAtValue;
+
+    qint64 id() const { return idValue.value_or(0); }
+    QString title() const { return titleValue.value_or(QString()); }
+    QString description() const { return descriptionValue.value_or(QString()); }
+    QString imageUrl() const { return imageUrlValue.value_or(QString()); }
+    QString pageLink() const { return pageLinkValue.value_or(QString()); }
+    qint64 parentId() const { return parentIdValue.value_or(0); }
+    QString contentLight() const { return contentLightValue.value_or(QString()); }
+    QString contentChangedAt() const { return contentChangedAtValue.value_or(QString()); }
+    QString pageId() const { return pageIdValue.value_or(QString()); }
+    QString changedAt() const { return changedAtValue.value_or(QString()); }
+    QString contentDark() const { return contentDarkValue.value_or(QString()); }
+    QString createdAt() const { return createdAtValue.value_or(QString()); }
+
+    // The record of a JSON object; none and `error` set when a field holds a
+    // value of the wrong kind ("id": "5", a fractional "parent_id", a number
+    // as "title").
+    static std::optional<KnowledgeItemStruct> fromMap(const QJsonObject &data, QString *error = nullptr);
+    // fromMap of an object; none for any other value. A rejected object is
+    // reported on the console (its id only) and gives none.
+    static std::optional<KnowledgeItemStruct> maybeFromMap(const QJsonValue &value);
+    // The items of a list answer, rejected elements dropped, order kept;
+    // none when the answer is no array.
+    static std::optional<QList<KnowledgeItemStruct>> listFromAnswer(const std::optional<QJsonValue> &body);
+
+    // The twelve keys in order, absent fields left out.
+    OrderedJsonFields toMap() const;
+    QString toString() const;
+
+    bool operator==(const KnowledgeItemStruct &other) const;
+    bool operator!=(const KnowledgeItemStruct &other) const { return !(*this == other); }
+};
+
+size_t qHash(const KnowledgeItemStruct &item, size_t seed = 0);
+
+} // namespace knowledge_base_oijrvm

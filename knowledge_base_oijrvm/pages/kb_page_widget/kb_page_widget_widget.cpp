@@ -1,0 +1,853 @@
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/custom_code/library_functions.h"
+#include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
+#include "knowledge_base_oijrvm/quorvin/elided_text.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
+#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/quorvin/quorvin_web_view.h"
+#include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+#include "qv_commons/keyed_debouncer.h"
+#include "qv_commons/loading_indicator.h"
+#include "qv_commons/quorvin_util.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace knowledge_base_oijrvm {
+
+namespace {
+
+constexpr char32_t kMenuBook = 0xea19;
+constexpr char32_t kChevronLeft = 0xe5cb;
+constexpr char32_t kOpenInFull = 0xf1ce;
+constexpr char32_t kCloseFullscreen = 0xf1cf;
+constexpr char32_t kShare = 0xe80d;
+constexpr char32_t kSearch = 0xe8b6;
+constexpr char32_t kClear = 0xe14c;
+const QColor kPrimary = QColor::fromRgba(0xFFE81134);
+const QColor kSecondaryText = QColor::fromRgba(0xFF95A1AC);
+const QColor kAccent1 = QColor::fromRgba(0xFF4B39EF);
+
+// What an alert shows of a failed answer: its "error", else the word null.
+QString errorOf(const ApiCallResponse &response)
+{
+    if (response.jsonBody) {
+        const JsonFieldResult field = getJsonField(*response.jsonBody, QStringLiteral("$.error"));
+        if (field.value && !field.value->isNull() && !field.value->isUndefined())
+            return field.value->isString() ? field.value->toString() : field.value->toVariant().toString();
+    }
+    return QStringLiteral("null");
+}
+
+// Runs `tap` on a left click of `widget`.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QWidget *widget, std::function<void()> tap) : QObject(widget), m_tap(std::move(tap))
+    {
+        widget->installEventFilter(this);
+        widget->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            QMetaObject::invokeMethod(parent(), m_tap, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_tap;
+};
+
+// A frameless, see-through area that scrolls up and down only.
+QScrollArea *verticalScrollArea(QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    return area;
+}
+
+QWidget *clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *parent)
+    : QWidget(parent), m_params(params), m_debouncer(new KeyedDebouncer(this))
+{
+    setObjectName(QStringLiteral("KBPageWidget"));
+    m_model = createModel<KBPageWidgetModel>(this);
+    const LightModeTheme theme = QuorvinTheme::of(this);
+    const QVLocalizations texts = QVLocalizations::of(this);
+
+    // Never seen: a warm web view, as the content view's first one starts faster.
+    auto *hidden = new QuorvinWebView(QStringLiteral("<html>/<html>"), 100, 100, this);
+    auto *invisible = new QGraphicsOpacityEffect(hidden);
+    invisible->setOpacity(0);
+    hidden->setGraphicsEffect(invisible);
+    hidden->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hiddenWebView = hidden;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 20, 20, 20);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(0);
+    auto *homeLink = new QWidget(this);
+    homeLink->setObjectName(QStringLiteral("KBHomeLink"));
+    auto *homeLayout = new QHBoxLayout(homeLink);
+    homeLayout->setContentsMargins(0, 0, 0, 0);
+    homeLayout->setSpacing(4);
+    m_homeGlyph = makeGlyphLabel(QVGlyph::material(kMenuBook, 24), params.accentColor, homeLink);
+    m_homeText = new QLabel(homeLink);
+    m_homeText->setTextFormat(Qt::PlainText);
+    m_homeText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QVTextStyle homeStyle = theme.bodyMedium();
+    homeStyle.fontSize = 18;
+    homeStyle.fontWeight = 500;
+    m_homeText->setFont(homeStyle.font());
+    homeLayout->addWidget(m_homeGlyph);
+    homeLayout->addWidget(m_homeText);
+    new ClickFilter(homeLink, [this] { home(); });
+    header->addWidget(homeLink, 0, Qt::AlignTop);
+    header->addStretch(1);
+
+    QVButtonOptions backOptions;
+    backOptions.textStyle = theme.titleSmall();
+    backOptions.textStyle.fontSize = 18;
+    backOptions.textStyle.color = kPrimary;
+    backOptions.height = 28;
+    backOptions.padding = QMarginsF(0, 0, 8, 0);
+    backOptions.color = Qt::transparent;
+    backOptions.disabledTextColor = kSecondaryText;
+    backOptions.iconColor = kPrimary;
+    backOptions.borderRadius = QVCorners::all(8);
+    m_back = new QVButtonWidget(texts.getText(QStringLiteral("k4a7pes2")), backOptions, nullptr,
+                                QVGlyph::material(kChevronLeft, 28), /*showLoadingIndicator=*/false, this);
+    m_back->setObjectName(QStringLiteral("KBBackButton"));
+    header->addWidget(m_back, 0, Qt::AlignTop);
+    header->addStretch(1);
+
+    m_breadcrumb = new ElidedText(2, this);
+    m_breadcrumb->setObjectName(QStringLiteral("KBBreadcrumb"));
+    QVTextStyle crumbStyle = theme.bodyMedium();
+    crumbStyle.fontSize = 18;
+    m_breadcrumb->setFont(crumbStyle.font());
+    m_breadcrumb->setColor(kAccent1);
+    m_breadcrumb->setAlignment(Qt::AlignRight);
+    header->addWidget(m_breadcrumb, 4);
+    column->addLayout(header);
+
+    m_bodyLayout = new QHBoxLayout;
+    m_bodyLayout->setSpacing(16);
+    m_treePanel = new QWidget(this);
+    m_treePanel->setObjectName(QStringLiteral("KBTreePanel"));
+    m_treePanel->setFixedWidth(270);
+    m_treePanel->setAttribute(Qt::WA_StyledBackground);
+    m_treePanel->setStyleSheet(QStringLiteral("#KBTreePanel { border-right: 1px solid #262D34; }"));
+    auto *treeOuter = new QVBoxLayout(m_treePanel);
+    treeOuter->setContentsMargins(0, 0, 1, 0);
+    QScrollArea *treeScroll = verticalScrollArea(m_treePanel);
+    auto *treeHost = new QWidget;
+    m_treeLayout = new QVBoxLayout(treeHost);
+    m_treeLayout->setContentsMargins(0, 0, 0, 8);
+    m_treeLayout->setSpacing(16);
+    treeScroll->setWidget(treeHost);
+    treeOuter->addWidget(treeScroll);
+    m_bodyLayout->addWidget(m_treePanel);
+
+    m_contentColumn = new QWidget(this);
+    m_contentColumn->setObjectName(QStringLiteral("KBContentColumn"));
+    auto *content = new QVBoxLayout(m_contentColumn);
+    content->setContentsMargins(8, 0, 0, 0);
+    content->setSpacing(16);
+
+    // Top row, page form: change time, list toggle, share.
+    m_pageRow = new QWidget(m_contentColumn);
+    auto *pageRow = new QHBoxLayout(m_pageRow);
+    pageRow->setContentsMargins(0, 0, 0, 0);
+    pageRow->setSpacing(4);
+    pageRow->addStretch(1);
+    QVTextStyle smallStyle = theme.bodyMedium();
+    smallStyle.fontSize = 12;
+    smallStyle.color = kSecondaryText;
+    m_lastChangesHeading = new QLabel(m_pageRow);
+    m_lastChangesHeading->setTextFormat(Qt::PlainText);
+    smallStyle.applyTo(m_lastChangesHeading);
+    m_lastChangesTime = new QLabel(m_pageRow);
+    m_lastChangesTime->setObjectName(QStringLiteral("KBLastChangesTime"));
+    m_lastChangesTime->setTextFormat(Qt::PlainText);
+    smallStyle.applyTo(m_lastChangesTime);
+    pageRow->addWidget(m_lastChangesHeading);
+    pageRow->addWidget(m_lastChangesTime);
+    pageRow->addSpacing(4);
+    m_toggle = new QWidget(m_pageRow);
+    m_toggle->setObjectName(QStringLiteral("KBListToggle"));
+    m_toggle->setFixedSize(32, 32);
+    m_toggle->setAttribute(Qt::WA_StyledBackground);
+    auto *toggleLayout = new QVBoxLayout(m_toggle);
+    toggleLayout->setContentsMargins(0, 0, 0, 0);
+    m_toggleGlyph = makeGlyphLabel(QVGlyph::material(kOpenInFull, 21), params.accentColor, m_toggle);
+    toggleLayout->addWidget(m_toggleGlyph);
+    new ClickFilter(m_toggle, [this] { toggleList(); });
+    pageRow->addWidget(m_toggle);
+    pageRow->addSpacing(4);
+    m_share = new QuorvinIconButton({QVGlyph::material(kShare, 16), kAccent1, 4, 32, kAccent1, 1.0,
+                                     [this](std::function<void()> done) {
+                                         share();
+                                         done();
+                                     }},
+                                    m_pageRow);
+    m_share->setObjectName(QStringLiteral("KBShareButton"));
+    pageRow->addWidget(m_share);
+    content->addWidget(m_pageRow);
+
+    // Top row, list form: the search field.
+    m_searchBox = new QWidget(m_contentColumn);
+    m_searchBox->setObjectName(QStringLiteral("KBSearchBox"));
+    m_searchBox->setFixedWidth(300);
+    m_searchBox->setAttribute(Qt::WA_StyledBackground);
+    m_searchBox->setStyleSheet(QStringLiteral("#KBSearchBox { background: #14181B; border-radius: 6px; }"));
+    auto *searchLayout = new QHBoxLayout(m_searchBox);
+    searchLayout->setContentsMargins(8, 4, 8, 4);
+    searchLayout->setSpacing(6);
+    searchLayout->addWidget(makeGlyphLabel(QVGlyph::material(kSearch, 20), Qt::white, m_searchBox));
+    m_search = new QLineEdit(m_searchBox);
+    m_search->setObjectName(QStringLiteral("KBSearchField"));
+    m_search->setFrame(false);
+    m_search->setFont(theme.bodyMedium().font());
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; }"));
+    QPalette searchPalette = m_search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, kSecondaryText);
+    m_search->setPalette(searchPalette);
+    m_search->setText(m_model->searchText);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearchText(text); });
+    searchLayout->addWidget(m_search, 1);
+    m_clear = makeGlyphLabel(QVGlyph::material(kClear, 21), kPrimary, m_searchBox);
+    m_clear->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    new ClickFilter(m_clear, [this] { clearSearch(); });
+    searchLayout->addWidget(m_clear);
+    content->addWidget(m_searchBox, 0, Qt::AlignLeft);
+
+    m_contentArea = new QWidget(m_contentColumn);
+    m_contentLayout = new QVBoxLayout(m_contentArea);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridScroll = verticalScrollArea(m_contentArea);
+    m_gridScroll->setObjectName(QStringLiteral("KBGrid"));
+    m_gridHost = new QWidget;
+    m_gridLayout = new QVBoxLayout(m_gridHost);
+    m_gridLayout->setContentsMargins(0, 0, 16, 0);
+    m_gridScroll->setWidget(m_gridHost);
+    m_contentLayout->addWidget(m_gridScroll);
+    content->addWidget(m_contentArea, 1);
+    m_bodyLayout->addWidget(m_contentColumn, 1);
+    column->addLayout(m_bodyLayout, 1);
+
+    m_spinner = new LoadingIndicator(33, kPrimary, 4, m_contentColumn);
+    m_spinner->setFixedSize(33, 33);
+    m_spinner->hide();
+
+    QVLibraryLanguage::follow(this, [this] { refresh(); });
+    build();
+    // After the first frame: the cache is emptied, then the first item opens.
+    QTimer::singleShot(0, this, [this] { firstFrame(); });
+}
+
+KBPageWidgetWidget::~KBPageWidgetWidget()
+{
+    m_model->maybeDispose();
+}
+
+void KBPageWidgetWidget::setParams(const KBPageParams &params)
+{
+    m_params = params;
+}
+
+void KBPageWidgetWidget::refresh()
+{
+    build();
+}
+
+void KBPageWidgetWidget::updateModel(const std::function<void()> &fn)
+{
+    // The guarded rebuild: every caller is bound to this browser.
+    if (fn)
+        fn();
+    build();
+}
+
+QString KBPageWidgetWidget::treeKey() const
+{
+    return m_params.languageCode + QString::number(m_params.partnerId);
+}
+
+QString KBPageWidgetWidget::gridKey() const
+{
+    const QString base = treeKey();
+    if (!m_model->searchText.isEmpty())
+        return base + QStringLiteral("search:") + m_model->searchText;
+    const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+    return base + (top ? QString::number(top->id()) : QStringLiteral("null"));
+}
+
+bool KBPageWidgetWidget::isPageShown() const
+{
+    const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+    return top && !top->pageLink().isEmpty();
+}
+
+void KBPageWidgetWidget::build()
+{
+    const QVLocalizations texts = QVLocalizations::of(this);
+    const KBPageWidgetModel &model = *m_model;
+
+    m_homeText->setText(texts.getText(QStringLiteral("0x8szlgl")));
+    QPalette homePalette = m_homeText->palette();
+    homePalette.setColor(QPalette::WindowText, m_params.accentColor);
+    m_homeText->setPalette(homePalette);
+    m_homeGlyph->setPalette(homePalette);
+
+    m_back->setText(texts.getText(QStringLiteral("k4a7pes2")));
+    if (model.knowledgesStack.isEmpty() != !m_back->isButtonEnabled())
+        m_back->setOnPressed(model.knowledgesStack.isEmpty() ? QVPressHandler()
+                                                             : QVPressHandler([this](std::function<void()> done) {
+                                                                   back();
+                                                                   done();
+                                                               }));
+    m_breadcrumb->setText(breadcrumbText());
+
+    m_treePanel->setVisible(model.showList);
+    m_bodyLayout->setSpacing(model.showList ? 16 : 0);
+    if (model.showList)
+        buildTree();
+
+    const bool page = isPageShown();
+    m_pageRow->setVisible(page);
+    m_searchBox->setVisible(!page);
+    if (page) {
+        const KnowledgeItemStruct top = *model.topItem();
+        m_lastChangesHeading->setText(texts.getText(QStringLiteral("ocgywhoz")));
+        m_lastChangesTime->setText(lastChangesText());
+        const QColor toggleColor = model.showList ? m_params.accentColor : kPrimary;
+        m_toggleGlyph->setText(QVGlyph::material(model.showList ? kOpenInFull : kCloseFullscreen, 21).text());
+        QPalette togglePalette = m_toggleGlyph->palette();
+        togglePalette.setColor(QPalette::WindowText, toggleColor);
+        m_toggleGlyph->setPalette(togglePalette);
+        m_toggle->setStyleSheet(QStringLiteral("#KBListToggle { border: 1px solid %1; border-radius: 4px; }")
+                                    .arg(toggleColor.name()));
+        m_share->setVisible(m_params.showShare);
+
+        // The page view reads its HTML once: a new page needs a new view.
+        const QString html = m_params.isLightTheme ? top.contentLight() : top.contentDark();
+        const bool showView = !model.isPageLoading && !top.contentLight().isEmpty() && !top.contentDark().isEmpty();
+        if (m_pageView && (!showView || m_pageView->html() != html))
+            delete m_pageView;
+        if (showView && !m_pageView) {
+            m_pageView = new CustomWebViewWidget(qInf(), qInf(), html,
+                                                 [this](const QString &url) { linkClicked(url); }, m_contentArea);
+            m_contentLayout->addWidget(m_pageView);
+        }
+        m_gridScroll->hide();
+    } else {
+        delete m_pageView;
+        m_search->setPlaceholderText(texts.getText(QStringLiteral("3gnelatw")));
+        if (m_search->text() != model.searchText)
+            m_search->setText(model.searchText);
+        m_clear->setVisible(!model.searchText.isEmpty());
+        m_gridScroll->setVisible(!model.isPageLoading);
+        buildGrid();
+    }
+    m_spinner->setVisible(model.isLoading || model.isPageLoading);
+    placeSpinner();
+    m_spinner->raise();
+}
+
+void KBPageWidgetWidget::buildTree()
+{
+    const QString key = treeKey();
+    m_treeAskedKey = key;
+    const KBPageParams p = m_params;
+    QVAppState::instance().knowledges(
+        [p](QObject *context, ApiCallCallback done) {
+            ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, 0, QString(), context,
+                                                    std::move(done));
+        },
+        key, this, [this, key](const ApiCallResponse &response) {
+            if (key != m_treeAskedKey)
+                return;
+            m_treeShownKey = key;
+            showTreeItems(KnowledgeItemStruct::listFromAnswer(response.jsonBody));
+        });
+    // Cells already shown for this key stay while their list is asked for again.
+    if (m_treeShownKey == key && !m_treeNotFound) {
+        for (int i = 0; i < m_cells.size(); ++i) {
+            KBCellWidgetWidget *cell = m_cells.at(i);
+            m_model->kBCellWidgetModels->getModel(QString::number(cell->item().id()), i);
+            cell->setBrowserValues(m_params.partnerId, m_params.languageCode, m_params.accentColor, m_params.tags);
+            cell->refresh();
+        }
+    } else if (m_treeShownKey != key) {
+        showTreeItems(std::nullopt);
+    }
+}
+
+void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items)
+{
+    const bool waiting = m_treeShownKey != m_treeAskedKey;
+    if (!waiting && items && m_treeItems == items && !m_cells.isEmpty())
+        return;
+    m_treeItems = waiting ? std::nullopt : items;
+    m_cells.clear();
+    clearLayout(m_treeLayout);
+    m_treeNotFound = false;
+    if (waiting) {
+        auto *spinner = new LoadingIndicator(33, kPrimary, 4);
+        spinner->setFixedSize(33, 33);
+        m_treeLayout->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    // An answer that is no list (a failed request) shows the same as an empty one.
+    if (!items || items->isEmpty()) {
+        m_treeNotFound = true;
+        m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
+        return;
+    }
+    for (int i = 0; i < items->size(); ++i) {
+        const KnowledgeItemStruct item = items->at(i);
+        auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), i);
+        KBCellWidgetWidget *cell = nullptr;
+        QWidget *host = wrapWithModel<KBCellWidgetModel>(
+            cellModel,
+            [&](QWidget *parent) {
+                cell = new KBCellWidgetWidget(
+                    item,
+                    [this, item](const KnowledgeItemStruct &child, std::function<void()> done) {
+                        openSubItem(item, child, std::move(done));
+                    },
+                    [this](const KnowledgeItemStruct &tapped, std::function<void()> done) {
+                        openTreeItem(tapped, std::move(done));
+                    },
+                    m_params.partnerId, m_params.languageCode, m_params.accentColor, m_params.tags, parent);
+                return cell;
+            },
+            [guard = QPointer<KBPageWidgetWidget>(this)] {
+                if (guard)
+                    guard->refresh();
+            });
+        m_cells.append(cell);
+        m_treeLayout->addWidget(host);
+    }
+    m_treeLayout->addStretch(1);
+}
+
+void KBPageWidgetWidget::buildGrid()
+{
+    const QString key = gridKey();
+    m_gridAskedKey = key;
+    const KBPageParams p = m_params;
+    const QString search = m_model->searchText;
+    const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+    const qint64 parent = top ? top->id() : 0;
+    QVAppState::instance().knowledges(
+        [p, search, parent](QObject *context, ApiCallCallback done) {
+            ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, parent, search, context,
+                                                    std::move(done));
+        },
+        key, this, [this, key](const ApiCallResponse &response) {
+            m_model->apiRequestCompleted = true;
+            m_model->lastRequestKey = gridKey();
+            if (key == m_gridAskedKey) {
+                m_gridShownKey = key;
+                showGridItems(KnowledgeItemStruct::listFromAnswer(response.jsonBody));
+            }
+            emit gridAnswered();
+        });
+    if (m_gridShownKey != key && m_gridAskedKey == key && m_gridShownKey != m_gridAskedKey)
+        showGridItems(std::nullopt);
+}
+
+void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items)
+{
+    const bool waiting = m_gridShownKey != m_gridAskedKey;
+    if (!waiting && items && m_gridItems == items && m_gridLayout->count() > 0)
+        return;
+    m_gridItems = waiting ? std::nullopt : items;
+    clearLayout(m_gridLayout);
+    m_gridNotFound = false;
+    if (waiting) {
+        // Nothing visible while the list is asked for.
+        return;
+    }
+    if (!items || items->isEmpty()) {
+        m_gridNotFound = true;
+        auto *notFound = new KBNoFoundWidgetWidget;
+        notFound->setFixedHeight(800);
+        m_gridLayout->addWidget(notFound);
+        return;
+    }
+    auto *cards = new QWidget;
+    auto *flow = new FlowLayout(cards, 16);
+    for (const KnowledgeItemStruct &item : *items)
+        flow->addWidget(new KnowledgeCardWidget(item, [this, item] { openCard(item); }));
+    m_gridLayout->addWidget(cards);
+    m_gridLayout->addStretch(1);
+}
+
+void KBPageWidgetWidget::dropGridKey()
+{
+    if (m_model->lastRequestKey)
+        QVAppState::instance().clearKnowledgesCacheKey(*m_model->lastRequestKey);
+    m_model->apiRequestCompleted = false;
+    // The grid shows its new answer, not the one it still holds for the key.
+    m_gridShownKey.clear();
+    build();
+}
+
+void KBPageWidgetWidget::waitForApiRequestCompleted(std::function<void()> done)
+{
+    if (m_model->apiRequestCompleted || isPageShown()) {
+        QTimer::singleShot(0, this, std::move(done));
+        return;
+    }
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [finished, done] {
+        if (*finished)
+            return;
+        *finished = true;
+        done();
+    };
+    connect(this, &KBPageWidgetWidget::gridAnswered, this, finish, Qt::SingleShotConnection);
+    QTimer::singleShot(kWaitTimeoutMs, this, finish);
+}
+
+void KBPageWidgetWidget::firstFrame()
+{
+    QVAppState::instance().clearKnowledgesCache();
+    m_treeShownKey.clear();
+    m_gridShownKey.clear();
+    build();
+    if (!m_params.pageId)
+        return;
+    updateModel([this] {
+        m_model->isPageLoading = true;
+        m_model->showList = false;
+    });
+    const QString id = QString::number(*m_params.pageId);
+    const QString partner = QString::number(m_params.partnerId);
+    logMessage(QStringLiteral("get knowledge page ") + id + QStringLiteral(", partnerI_id ") + partner);
+    ServiceAPIGroup::getKnowledgePageCall.call(id, partner, this, [this](const ApiCallResponse &response) {
+        m_model->pageResponse = response;
+        const auto finish = [this] { updateModel([this] { m_model->isPageLoading = false; }); };
+        std::optional<KnowledgeItemStruct> item;
+        if (response.statusCode == 200)
+            item = KnowledgeItemStruct::maybeFromMap(response.body());
+        if (item) {
+            updateModel([this, &item] { m_model->addToKnowledgesStack(*item); });
+            finish();
+            return;
+        }
+        QString errorText = response.bodyText();
+        if (response.jsonBody) {
+            const JsonFieldResult field = getJsonField(*response.jsonBody, QStringLiteral("$.error"));
+            if (field.value && !field.value->isNull())
+                errorText = field.value->isString() ? field.value->toString() : field.value->toVariant().toString();
+        }
+        if (!response.response)
+            errorText = QStringLiteral("null");
+        showKBErrorDialog(this, errorText, finish);
+    });
+}
+
+void KBPageWidgetWidget::reloadItem(const KnowledgeItemStruct &item, std::function<void()> done)
+{
+    if (item.pageLink().isEmpty()) {
+        m_model->addToKnowledgesStack(item);
+        done();
+        return;
+    }
+    ServiceAPIGroup::getNotionContentCall.call(
+        item.pageId(), item.pageLink(), item.parentId(), std::nullopt, this,
+        [this, done](const ApiCallResponse &response) {
+            m_model->notionResponse = response;
+            std::optional<KnowledgeItemStruct> page;
+            if (response.succeeded())
+                page = KnowledgeItemStruct::maybeFromMap(response.body());
+            if (!page) {
+                showKBErrorAlert(this, errorOf(response), done);
+                return;
+            }
+            m_model->addToKnowledgesStack(*page);
+            done();
+        });
+}
+
+void KBPageWidgetWidget::home()
+{
+    updateModel([this] {
+        m_model->knowledgesStack.clear();
+        m_model->isPageLoading = true;
+        m_model->showList = true;
+    });
+    dropGridKey();
+    waitForApiRequestCompleted([this] { updateModel([this] { m_model->isPageLoading = false; }); });
+}
+
+void KBPageWidgetWidget::back()
+{
+    if (m_model->knowledgesStack.isEmpty())
+        return;
+    // The top item, even when an equal one stands earlier in the trail.
+    m_model->knowledgesStack.removeLast();
+    updateModel([this] {
+        m_model->showList = true;
+        m_model->isPageLoading = true;
+    });
+    QTimer::singleShot(50, this, [this] {
+        m_model->isPageLoading = false;
+        m_model->updatePage();
+        build();
+    });
+}
+
+void KBPageWidgetWidget::openTreeItem(const KnowledgeItemStruct &item, std::function<void()> done)
+{
+    updateModel([this] {
+        m_model->knowledgesStack.clear();
+        m_model->isLoading = true;
+    });
+    reloadItem(item, [this, done] {
+        build();
+        dropGridKey();
+        waitForApiRequestCompleted([this, done] {
+            updateModel([this] { m_model->isLoading = false; });
+            if (done)
+                done();
+        });
+    });
+}
+
+void KBPageWidgetWidget::openSubItem(const KnowledgeItemStruct &parent, const KnowledgeItemStruct &child,
+                                     std::function<void()> done)
+{
+    updateModel([this] { m_model->knowledgesStack.clear(); });
+    m_model->addToKnowledgesStack(parent);
+    updateModel([this] { m_model->isPageLoading = true; });
+    reloadItem(child, [this, done] {
+        m_model->isPageLoading = false;
+        dropGridKey();
+        if (done)
+            done();
+    });
+}
+
+void KBPageWidgetWidget::openCard(const KnowledgeItemStruct &item, std::function<void()> done)
+{
+    updateModel([this] { m_model->isPageLoading = true; });
+    reloadItem(item, [this, done] {
+        build();
+        updateModel([this] { m_model->isPageLoading = false; });
+        dropGridKey();
+        if (done)
+            done();
+    });
+}
+
+void KBPageWidgetWidget::setSearchText(const QString &text)
+{
+    m_model->searchText = text;
+    if (m_search->text() != text)
+        m_search->setText(text);
+    m_clear->setVisible(!text.isEmpty());
+    m_debouncer->run(QStringLiteral("search"), kSearchDebounceMs, [this] { dropGridKey(); });
+}
+
+void KBPageWidgetWidget::clearSearch()
+{
+    m_debouncer->cancel(QStringLiteral("search"));
+    m_model->searchText.clear();
+    m_search->clear();
+    dropGridKey();
+}
+
+void KBPageWidgetWidget::toggleList()
+{
+    updateModel([this] { m_model->showList = !m_model->showList; });
+}
+
+void KBPageWidgetWidget::share()
+{
+    const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+    const QString link = QVLibraryValues::instance().partnerWebAddress + QStringLiteral("/knowledge_base?id=") +
+                         QString::number(top ? top->id() : 0);
+    QApplication::clipboard()->setText(link);
+    const QString message = QVLocalizations::of(this).getVariableText({
+        QStringLiteral("The link has been copied to clipboard!"),
+        QStringLiteral("Ссылка была скопирована в буфер обмена!"),
+        QStringLiteral("Der Link wurde in die Zwischenablage kopiert!"),
+        QStringLiteral("¡El enlace se ha copiado al portapapeles!"),
+        QStringLiteral("链接已复制到剪贴板！"),
+        QStringLiteral("O link foi copiado para a área de transferência!"),
+    });
+    showLibrarySnackBar(this, message, 4000, QColor::fromRgba(0xFF39D2C0), Qt::white);
+}
+
+void KBPageWidgetWidget::linkClicked(const QString &url, std::function<void()> done)
+{
+    const auto finish = [this, done] {
+        build();
+        if (done)
+            done();
+    };
+    const QString prefix = QVLibraryValues::instance().documentServicePrefix;
+    if (!prefix.isEmpty() && url.startsWith(prefix)) {
+        updateModel([this] { m_model->isPageLoading = true; });
+        const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+        ServiceAPIGroup::getNotionContentCall.call(
+            getNotionPageID(url), url, top ? top->id() : 0, m_params.partnerId, this,
+            [this, finish](const ApiCallResponse &response) {
+                m_model->notionResponse = response;
+                std::optional<KnowledgeItemStruct> page;
+                if (response.statusCode == 200)
+                    page = KnowledgeItemStruct::maybeFromMap(response.body());
+                const auto loaded = [this, finish] {
+                    updateModel([this] { m_model->isPageLoading = false; });
+                    finish();
+                };
+                if (page) {
+                    m_model->addToKnowledgesStack(*page);
+                    loaded();
+                } else {
+                    showKBErrorAlert(this, errorOf(response), loaded);
+                }
+            });
+        return;
+    }
+    if (url.startsWith(QLatin1String("internal://notion-file/"))) {
+        updateModel([this] { m_model->isLoading = true; });
+        ServiceAPIGroup::generatePrivatelLinkCall.call(url, this, [this, finish](const ApiCallResponse &response) {
+            m_model->privateLinkResponse = response;
+            updateModel([this] { m_model->isLoading = false; });
+            const std::optional<QString> link =
+                response.succeeded() ? GeneratePrivatelLinkCall::link(response.jsonBody) : std::nullopt;
+            if (link) {
+                launchURL(*link);
+                finish();
+            } else {
+                showKBErrorAlert(this, errorOf(response), finish);
+            }
+        });
+        return;
+    }
+    // Outside addresses open in the browser; launchURL refuses what is no web or messenger link.
+    launchURL(url);
+    finish();
+}
+
+QString KBPageWidgetWidget::lastChangesText() const
+{
+    const std::optional<KnowledgeItemStruct> top = m_model->topItem();
+    if (!top)
+        return {};
+    return dateTimeFormat(QStringLiteral("relative"), getDateTime(top->contentChangedAt()),
+                          QVLocalizations::of(this).languageCode());
+}
+
+QString KBPageWidgetWidget::breadcrumbText() const
+{
+    QStringList titles;
+    for (const KnowledgeItemStruct &item : m_model->knowledgesStack)
+        titles.append(item.title());
+    return titles.join(QStringLiteral(" / "));
+}
+
+bool KBPageWidgetWidget::isBackEnabled() const
+{
+    return m_back->isButtonEnabled();
+}
+
+bool KBPageWidgetWidget::isTreeShown() const
+{
+    return !m_treePanel->isHidden();
+}
+
+bool KBPageWidgetWidget::isSpinnerShown() const
+{
+    return !m_spinner->isHidden();
+}
+
+bool KBPageWidgetWidget::isSearchShown() const
+{
+    return !m_searchBox->isHidden();
+}
+
+bool KBPageWidgetWidget::isShareShown() const
+{
+    return !m_pageRow->isHidden() && !m_share->isHidden();
+}
+
+bool KBPageWidgetWidget::isNotFoundShown() const
+{
+    return m_gridNotFound && !m_gridScroll->isHidden();
+}
+
+QList<KnowledgeItemStruct> KBPageWidgetWidget::shownCards() const
+{
+    if (m_gridScroll->isHidden() || m_gridNotFound)
+        return {};
+    return m_gridItems.value_or(QList<KnowledgeItemStruct>{});
+}
+
+QList<KBCellWidgetWidget *> KBPageWidgetWidget::treeCells() const
+{
+    return m_cells;
+}
+
+void KBPageWidgetWidget::placeSpinner()
+{
+    const QRect area = m_contentColumn->rect();
+    m_spinner->move(area.center() - QPoint(16, 16));
+}
+
+void KBPageWidgetWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_hiddenWebView->move(width() - 100, height() - 100);
+    m_hiddenWebView->lower();
+    placeSpinner();
+}
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,157 @@
+#pragma once
+// The knowledge-base browser a host page embeds: the tree of a partner's top
+// items at the left, the current folder's (or a search's) items as cards, or
+// an opened page's content, with Home, Back and a breadcrumb of the trail.
+// Every answer is bound to the browser: once it is gone, late answers are
+// dropped.
+#include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
+#include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
+#include "qv_commons/api_manager.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KeyedDebouncer;
+class LoadingIndicator;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace knowledge_base_oijrvm {
+
+class ElidedText;
+class FlowLayout;
+class KBCellWidgetWidget;
+class KBPageWidgetModel;
+class QVButtonWidget;
+class QuorvinIconButton;
+
+struct KBPageParams
+{
+    std::optional<qint64> pageId;
+    qint64 partnerId = 232;
+    QString languageCode = QStringLiteral("en");
+    QColor accentColor = QColor::fromRgba(0xFF4B39EF);
+    QColor errorColor = QColor::fromRgba(0xFFE81134);
+    bool isLightTheme = true;
+    QStringList tags;
+    bool showShare = true;
+};
+
+class KBPageWidgetWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KBPageWidgetWidget(const KBPageParams &params, QWidget *parent = nullptr);
+    ~KBPageWidgetWidget() override;
+
+    // The host's values at its rebuild (partner and language may change).
+    void setParams(const KBPageParams &params);
+    const KBPageParams &params() const { return m_params; }
+    KBPageWidgetModel *model() const { return m_model.get(); }
+    // A build: everything drawn anew from the model; the lists are asked for.
+    void refresh();
+
+    // Cache keys. A search key can never equal a folder key.
+    QString treeKey() const;
+    QString gridKey() const;
+
+    // The operator's actions.
+    void home();
+    void back();
+    void openTreeItem(const KnowledgeItemStruct &item, std::function<void()> done = {});
+    void openSubItem(const KnowledgeItemStruct &parent, const KnowledgeItemStruct &child,
+                     std::function<void()> done = {});
+    void openCard(const KnowledgeItemStruct &item, std::function<void()> done = {});
+    void setSearchText(const QString &text); // as typed
+    void clearSearch();
+    void toggleList();
+    void share();
+    void linkClicked(const QString &url, std::function<void()> done = {});
+
+    // Ends when the grid's answer has arrived, at once when no grid asks,
+    // and at the latest after kWaitTimeoutMs.
+    void waitForApiRequestCompleted(std::function<void()> done);
+    static constexpr int kWaitTimeoutMs = 35000;
+    static constexpr int kSearchDebounceMs = 500;
+
+    // What the operator sees (for tests and the host).
+    QString breadcrumbText() const;
+    bool isBackEnabled() const;
+    bool isTreeShown() const;
+    bool isSpinnerShown() const;
+    bool isSearchShown() const;
+    bool isShareShown() const;
+    bool isNotFoundShown() const;
+    QList<KnowledgeItemStruct> shownCards() const;
+    QList<KBCellWidgetWidget *> treeCells() const;
+    CustomWebViewWidget *pageView() const { return m_pageView; }
+    QLineEdit *searchField() const { return m_search; }
+    QString lastChangesText() const;
+
+signals:
+    void gridAnswered();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void firstFrame();
+    void build();
+    void buildTree();
+    void buildGrid();
+    void showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items);
+    void showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items);
+    void dropGridKey();
+    bool isPageShown() const;
+    void reloadItem(const KnowledgeItemStruct &item, std::function<void()> done);
+    void placeSpinner();
+    void updateModel(const std::function<void()> &fn);
+
+    KBPageParams m_params;
+    std::shared_ptr<KBPageWidgetModel> m_model;
+    KeyedDebouncer *m_debouncer;
+
+    QWidget *m_hiddenWebView = nullptr;
+    QLabel *m_homeText;
+    QLabel *m_homeGlyph;
+    QVButtonWidget *m_back;
+    ElidedText *m_breadcrumb;
+    QWidget *m_treePanel;
+    QVBoxLayout *m_treeLayout;
+    QWidget *m_contentColumn;
+    QHBoxLayout *m_bodyLayout;
+    QWidget *m_pageRow;
+    QLabel *m_lastChangesHeading;
+    QLabel *m_lastChangesTime;
+    QWidget *m_toggle;
+    QLabel *m_toggleGlyph;
+    QuorvinIconButton *m_share;
+    QWidget *m_searchBox;
+    QLineEdit *m_search;
+    QLabel *m_clear;
+    QWidget *m_contentArea;
+    QVBoxLayout *m_contentLayout;
+    QScrollArea *m_gridScroll;
+    QWidget *m_gridHost;
+    QVBoxLayout *m_gridLayout;
+    QPointer<CustomWebViewWidget> m_pageView;
+    LoadingIndicator *m_spinner;
+
+    QString m_treeAskedKey, m_treeShownKey;
+    std::optional<QList<KnowledgeItemStruct>> m_treeItems;
+    QList<KBCellWidgetWidget *> m_cells;
+    bool m_treeNotFound = false;
+    QString m_gridAskedKey, m_gridShownKey;
+    std::optional<QList<KnowledgeItemStruct>> m_gridItems;
+    bool m_gridNotFound = false;
+};
+
+} // namespace knowledge_base_oijrvm

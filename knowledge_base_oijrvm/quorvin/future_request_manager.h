@@ -1,0 +1,126 @@
+#pragma once
+// Shares one request per key among everyone who asks while it runs, and keeps
+// its answer for later askers: at most `cacheLimit` keys, the oldest key
+// dropped first (reading an entry does not refresh it). An answer that the
+// keep rule refuses (a failed call) still reaches everyone waiting for it,
+// and then its key is dropped, so the next ask fetches anew.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace knowledge_base_oijrvm {
+
+template<class T>
+class FutureRequestManager
+{
+public:
+    using Deliver = std::function<void(const T &)>;
+    // Starts one request; calls `done` once through `context`.
+    using RequestFn = std::function<void(QObject *context, Deliver done)>;
+    using KeepRule = std::function<bool(const T &)>;
+
+    static inline const QString kDefaultKey = QStringLiteral("__DEFAULT_KEY__");
+
+    explicit FutureRequestManager(int cacheLimit, KeepRule keep = {})
+        : cacheLimit(cacheLimit), m_keep(std::move(keep)), m_context(std::make_unique<QObject>())
+    {
+    }
+
+    const int cacheLimit;
+
+    // `done` gets the answer of `key` (at once when it is held, else when its
+    // request ends), and only while `context` lives.
+    void performRequest(const QString &key, const RequestFn &requestFn, QObject *context, Deliver done)
+    {
+        const QString k = normalized(key);
+        std::shared_ptr<Entry> entry = find(k);
+        if (!entry) {
+            if (m_entries.size() >= cacheLimit)
+                m_entries.removeFirst();
+            entry = std::make_shared<Entry>();
+            m_entries.append({k, entry});
+            entry->waiters.append({QPointer<QObject>(context), std::move(done)});
+            // The request holds its entry: askers of a key evicted meanwhile still get the answer.
+            requestFn(m_context.get(), [this, k, entry](const T &answer) { settle(k, entry, answer); });
+            return;
+        }
+        if (entry->answer) {
+            if (context && done)
+                done(*entry->answer);
+            return;
+        }
+        entry->waiters.append({QPointer<QObject>(context), std::move(done)});
+    }
+
+    void clearRequest(const QString &key)
+    {
+        const QString k = normalized(key);
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).first == k) {
+                m_entries.removeAt(i);
+                return;
+            }
+        }
+    }
+
+    void clear()
+    {
+        const QStringList keys = this->keys();
+        for (const QString &key : keys)
+            clearRequest(key);
+    }
+
+    // Held keys, oldest first.
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const auto &entry : m_entries)
+            out.append(entry.first);
+        return out;
+    }
+    bool contains(const QString &key) const { return bool(find(normalized(key))); }
+
+private:
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        Deliver done;
+    };
+    struct Entry
+    {
+        std::optional<T> answer;
+        QList<Waiter> waiters;
+    };
+
+    static QString normalized(const QString &key) { return key.isEmpty() ? kDefaultKey : key; }
+
+    std::shared_ptr<Entry> find(const QString &key) const
+    {
+        for (const auto &entry : m_entries)
+            if (entry.first == key)
+                return entry.second;
+        return nullptr;
+    }
+
+    void settle(const QString &key, const std::shared_ptr<Entry> &entry, const T &answer)
+    {
+        entry->answer = answer;
+        const QList<Waiter> waiters = std::exchange(entry->waiters, {});
+        if (m_keep && !m_keep(answer) && find(key) == entry)
+            clearRequest(key);
+        for (const Waiter &waiter : waiters)
+            if (waiter.context && waiter.done)
+                waiter.done(answer);
+    }
+
+    KeepRule m_keep;
+    std::unique_ptr<QObject> m_context;
+    QList<std::pair<QString, std::shared_ptr<Entry>>> m_entries;
+};
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,211 @@
+#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
+
+#include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace knowledge_base_oijrvm {
+
+namespace {
+
+LibraryNoticeObserver &observer()
+{
+    static LibraryNoticeObserver instance;
+    return instance;
+}
+
+// A transparent layer over the whole window: it takes every tap outside the
+// box (the page below stays out of reach) and keeps the box centred.
+class LibraryDialogLayer : public QWidget
+{
+public:
+    LibraryDialogLayer(QWidget *window, QWidget *content, QSize size, std::function<void()> done, QWidget *context)
+        : QWidget(window), m_content(content), m_size(size), m_done(std::move(done)), m_context(context)
+    {
+        setObjectName(QStringLiteral("LibraryDialogLayer"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        content->setParent(this);
+        window->installEventFilter(this);
+        place();
+        show();
+        raise();
+        content->show();
+    }
+
+    QWidget *content() const { return m_content; }
+
+    void closeLayer()
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        hide();
+        deleteLater();
+        if (m_done && m_context)
+            QTimer::singleShot(0, m_context.data(), m_done);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+    void mousePressEvent(QMouseEvent *) override {}
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    void place()
+    {
+        setGeometry(parentWidget()->rect());
+        const QSize box = m_size.boundedTo(size());
+        if (m_content)
+            m_content->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
+    }
+
+    QPointer<QWidget> m_content;
+    QSize m_size;
+    std::function<void()> m_done;
+    QPointer<QWidget> m_context;
+    bool m_closed = false;
+};
+
+LibraryDialogLayer *layerOf(const QWidget *inside)
+{
+    for (const QWidget *w = inside; w; w = w->parentWidget())
+        if (auto *layer = dynamic_cast<LibraryDialogLayer *>(const_cast<QWidget *>(w)))
+            return layer;
+    return nullptr;
+}
+
+QWidget *makeErrorAlert(const QString &text)
+{
+    const LightModeTheme theme = QuorvinTheme::of();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("KBErrorAlert"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#KBErrorAlert { background: %1; border-radius: 12px; }")
+                           .arg(theme.alternate.name()));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Error"), box);
+    title->setTextFormat(Qt::PlainText);
+    QVTextStyle titleStyle = theme.titleLarge();
+    titleStyle.applyTo(title);
+    auto *message = new QLabel(text, box);
+    message->setObjectName(QStringLiteral("KBErrorAlertText"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    theme.bodyMedium().applyTo(message);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), box);
+    ok->setObjectName(QStringLiteral("KBErrorAlertOk"));
+    ok->setCursor(Qt::PointingHandCursor);
+    ok->setFlat(true);
+    ok->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; }")
+                          .arg(theme.primary.name()));
+    QObject::connect(ok, &QPushButton::clicked, box, [box] { closeLibraryDialogOf(box); });
+    layout->addWidget(title);
+    layout->addWidget(message, 1);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    return box;
+}
+
+} // namespace
+
+void showLibraryDialog(QWidget *context, QWidget *content, QSize size, std::function<void()> done)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window) {
+        delete content;
+        if (done)
+            done();
+        return;
+    }
+    new LibraryDialogLayer(window, content, size, std::move(done), context);
+}
+
+bool closeLibraryDialogOf(const QWidget *inside)
+{
+    LibraryDialogLayer *layer = layerOf(inside);
+    if (!layer)
+        return false;
+    layer->closeLayer();
+    return true;
+}
+
+QList<QWidget *> openLibraryDialogs(const QWidget *window)
+{
+    QList<QWidget *> out;
+    if (!window)
+        return out;
+    for (QObject *child : window->children())
+        if (auto *layer = dynamic_cast<LibraryDialogLayer *>(child); layer && layer->isVisible() && layer->content())
+            out.append(layer->content());
+    return out;
+}
+
+void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done)
+{
+    if (observer()) {
+        observer()(LibraryNotice::ErrorDialog, errorText);
+        if (done)
+            done();
+        return;
+    }
+    showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), std::move(done));
+}
+
+void showKBErrorAlert(QWidget *context, const QString &text, std::function<void()> done)
+{
+    if (observer()) {
+        observer()(LibraryNotice::ErrorAlert, text);
+        if (done)
+            done();
+        return;
+    }
+    showLibraryDialog(context, makeErrorAlert(text), QSize(360, 200), std::move(done));
+}
+
+void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, const QColor &background,
+                         const QColor &textColor)
+{
+    if (observer()) {
+        observer()(LibraryNotice::SnackBar, text);
+        return;
+    }
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window)
+        return;
+    for (QLabel *old : window->findChildren<QLabel *>(QStringLiteral("LibrarySnackBar"), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    auto *bar = new QLabel(text, window);
+    bar->setObjectName(QStringLiteral("LibrarySnackBar"));
+    bar->setTextFormat(Qt::PlainText);
+    bar->setContentsMargins(16, 14, 16, 14);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, textColor);
+    bar->setPalette(palette);
+    bar->setFont(QuorvinTheme::of().bodyMedium().font());
+    bar->setGeometry(0, window->height() - bar->sizeHint().height(), window->width(), bar->sizeHint().height());
+    bar->show();
+    bar->raise();
+    QTimer::singleShot(durationMs, bar, &QObject::deleteLater);
+}
+
+void setLibraryNoticeObserverForTesting(LibraryNoticeObserver o)
+{
+    observer() = std::move(o);
+}
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,35 @@
+#pragma once
+// How the library shows its dialogs, alerts and snack bars: in the window of
+// the screen that asks, above its web views (a child widget of the window,
+// not a window of its own). A dialog closes through its own controls only.
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace knowledge_base_oijrvm {
+
+// Shows `content` in a box of `size`, centred over the window of `context`;
+// `done` runs once after it closed, while `context` lives.
+void showLibraryDialog(QWidget *context, QWidget *content, QSize size, std::function<void()> done = {});
+// Closes the dialog that `inside` sits in; false when it sits in none.
+bool closeLibraryDialogOf(const QWidget *inside);
+// The contents of the open library dialogs over `window`, bottom first.
+QList<QWidget *> openLibraryDialogs(const QWidget *window);
+
+// The error dialog with the support tiles (400 x 400).
+void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done = {});
+// The plain alert "Error" with the text and "Ok" (both English everywhere).
+void showKBErrorAlert(QWidget *context, const QString &text, std::function<void()> done = {});
+// A message at the bottom of the window for `durationMs`.
+void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, const QColor &background,
+                         const QColor &textColor);
+
+// Test seam: while set, the two error dialogs and the snack bar are handed to
+// the observer and not shown; the dialogs count as closed at once.
+enum class LibraryNotice { ErrorDialog, ErrorAlert, SnackBar };
+using LibraryNoticeObserver = std::function<void(LibraryNotice kind, const QString &text)>;
+void setLibraryNoticeObserverForTesting(LibraryNoticeObserver observer);
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,214 @@
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
+
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/quorvin/elided_text.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
+#include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_model.h"
+#include "qv_commons/loading_indicator.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace knowledge_base_oijrvm {
+
+namespace {
+constexpr char32_t kArrowUp = 0xe316;
+constexpr char32_t kArrowDown = 0xe313;
+constexpr char32_t kArticle = 0xef42;
+} // namespace
+
+KBCellWidgetWidget::KBCellWidgetWidget(const KnowledgeItemStruct &item, KBItemTap onSubItemTap, KBItemTap onItemTap,
+                                       qint64 partnerId, const QString &languageCode, const QColor &accentColor,
+                                       const QStringList &tags, QWidget *parent)
+    : QWidget(parent), m_item(item), m_onSubItemTap(std::move(onSubItemTap)), m_onItemTap(std::move(onItemTap)),
+      m_partnerId(partnerId), m_languageCode(languageCode), m_accentColor(accentColor), m_tags(tags)
+{
+    setObjectName(QStringLiteral("Keyd7b_%1").arg(item.id()));
+    m_model = createModel<KBCellWidgetModel>(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 12, 0);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(4);
+    m_arrowBox = new QWidget(this);
+    m_arrowBox->setObjectName(QStringLiteral("KBCellArrow"));
+    m_arrowBox->setFixedSize(24, 24);
+    m_arrowBox->setAttribute(Qt::WA_StyledBackground);
+    m_arrowBox->setCursor(Qt::PointingHandCursor);
+    m_arrowBox->installEventFilter(this);
+    auto *arrowLayout = new QVBoxLayout(m_arrowBox);
+    arrowLayout->setContentsMargins(0, 0, 0, 0);
+    m_arrow = makeGlyphLabel(QVGlyph::material(kArrowUp, 24), accentColor, m_arrowBox);
+    arrowLayout->addWidget(m_arrow);
+    header->addWidget(m_arrowBox, 0, Qt::AlignTop);
+
+    m_title = new ElidedText(2, this);
+    m_title->setObjectName(QStringLiteral("KBCellTitle"));
+    QVTextStyle titleStyle = QuorvinTheme::of(this).titleMedium();
+    titleStyle.fontSize = 18;
+    titleStyle.fontWeight = 400;
+    m_title->setFont(titleStyle.font());
+    m_title->setCursor(Qt::PointingHandCursor);
+    m_title->installEventFilter(this);
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+
+    m_childrenPanel = new QWidget(this);
+    m_childrenLayout = new QVBoxLayout(m_childrenPanel);
+    m_childrenLayout->setContentsMargins(32, 0, 0, 0);
+    m_childrenLayout->setSpacing(12);
+    column->addWidget(m_childrenPanel);
+    refresh();
+}
+
+KBCellWidgetWidget::~KBCellWidgetWidget()
+{
+    m_model->maybeDispose();
+}
+
+QString KBCellWidgetWidget::childrenKey(const QString &languageCode, qint64 partnerId, qint64 itemId)
+{
+    return languageCode + QString::number(partnerId) + QStringLiteral("sublist") + QString::number(itemId);
+}
+
+void KBCellWidgetWidget::setBrowserValues(qint64 partnerId, const QString &languageCode, const QColor &accentColor,
+                                          const QStringList &tags)
+{
+    m_partnerId = partnerId;
+    m_languageCode = languageCode;
+    m_accentColor = accentColor;
+    m_tags = tags;
+}
+
+void KBCellWidgetWidget::refresh()
+{
+    const bool expanded = m_model->isExpanded;
+    m_arrow->setText(QVGlyph::material(expanded ? kArrowUp : kArrowDown, 24).text());
+    QPalette palette = m_arrow->palette();
+    palette.setColor(QPalette::WindowText, m_accentColor);
+    m_arrow->setPalette(palette);
+    m_arrowBox->setStyleSheet(m_model->isHovered ? QStringLiteral("#KBCellArrow { background: #262D34; border-radius: 6px; }")
+                                                 : QStringLiteral("#KBCellArrow { background: transparent; }"));
+    m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-") : m_item.title());
+    m_title->setColor(m_accentColor);
+    m_childrenPanel->setVisible(expanded);
+    if (!expanded)
+        return;
+
+    // Asked at every build; the cache answers a held key at once.
+    const QString key = childrenKey(m_languageCode, m_partnerId, m_item.id());
+    m_askedKey = key;
+    const QString language = m_languageCode;
+    const qint64 partner = m_partnerId;
+    const QStringList tags = m_tags;
+    const qint64 parent = m_item.id();
+    QVAppState::instance().knowledges(
+        [language, partner, tags, parent](QObject *context, ApiCallCallback done) {
+            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done));
+        },
+        key, this, [this, key](const ApiCallResponse &response) {
+            if (key != m_askedKey)
+                return;
+            // A failed or odd answer shows no children; the tree stays as it is.
+            const auto items = KnowledgeItemStruct::listFromAnswer(response.jsonBody);
+            const QList<KnowledgeItemStruct> children = items.value_or(QList<KnowledgeItemStruct>{});
+            if (m_shownKey == key && m_children == children)
+                return;
+            m_shownKey = key;
+            m_children = children;
+            showChildren();
+        });
+    if (m_shownKey != key) {
+        // Still waiting: the spinner.
+        m_children.reset();
+        m_shownKey.clear();
+        showChildren();
+    }
+}
+
+void KBCellWidgetWidget::showChildren()
+{
+    while (QLayoutItem *old = m_childrenLayout->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    if (!m_children) {
+        auto *spinner = new LoadingIndicator(24, QColor::fromRgba(0xFFE81134), 3, m_childrenPanel);
+        spinner->setFixedSize(24, 24);
+        m_childrenLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    const QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
+    for (int i = 0; i < m_children->size(); ++i) {
+        auto *row = new QWidget(m_childrenPanel);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(4);
+        QLabel *glyph = makeGlyphLabel(QVGlyph::material(kArticle, 18), Qt::white, row);
+        glyph->setContentsMargins(0, 2, 0, 0);
+        rowLayout->addWidget(glyph, 0, Qt::AlignTop);
+        auto *title = new ElidedText(2, row);
+        title->setObjectName(QStringLiteral("KBCellChild"));
+        title->setFont(style.font());
+        title->setText(m_children->at(i).title());
+        title->setProperty("childIndex", i);
+        title->setCursor(Qt::PointingHandCursor);
+        title->installEventFilter(this);
+        rowLayout->addWidget(title, 1);
+        m_childrenLayout->addWidget(row);
+    }
+}
+
+void KBCellWidgetWidget::tapTitle()
+{
+    m_model->isExpanded = true;
+    refresh();
+    if (m_onItemTap)
+        m_onItemTap(m_item, [] {});
+}
+
+void KBCellWidgetWidget::tapArrow()
+{
+    m_model->isExpanded = !m_model->isExpanded;
+    refresh();
+}
+
+void KBCellWidgetWidget::tapChild(int index)
+{
+    if (!m_children || index < 0 || index >= m_children->size() || !m_onSubItemTap)
+        return;
+    m_onSubItemTap(m_children->at(index), [] {});
+}
+
+bool KBCellWidgetWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_arrowBox && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        m_model->isHovered = event->type() == QEvent::Enter;
+        refresh();
+    }
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        // Queued: a tap may rebuild the tree, and this cell with it.
+        if (watched == m_arrowBox) {
+            QMetaObject::invokeMethod(this, &KBCellWidgetWidget::tapArrow, Qt::QueuedConnection);
+            return true;
+        }
+        if (watched == m_title) {
+            QMetaObject::invokeMethod(this, &KBCellWidgetWidget::tapTitle, Qt::QueuedConnection);
+            return true;
+        }
+        if (QWidget *w = qobject_cast<QWidget *>(watched); w && w->property("childIndex").isValid()) {
+            const int index = w->property("childIndex").toInt();
+            QMetaObject::invokeMethod(this, [this, index] { tapChild(index); }, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,32 @@
+#pragma once
+// Shown when the browser cannot open the item it was asked for: the error
+// text and two tiles that open the support line in WhatsApp or Telegram.
+#include <QWidget>
+#include <memory>
+
+namespace knowledge_base_oijrvm {
+
+class KBErrorDialogModel;
+
+class KBErrorDialogWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KBErrorDialogWidget(const QString &errorText, QWidget *parent = nullptr);
+    ~KBErrorDialogWidget() override;
+
+    // The address each tile opens, as the current language picks it.
+    static QString whatsAppAddress();
+    static QString telegramAddress();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QWidget *makeTile(const QString &name, char32_t logo, const QColor &logoColor, const QString &captionKey,
+                      const QString &animation, std::function<QString()> address);
+
+    std::shared_ptr<KBErrorDialogModel> m_model;
+};
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,146 @@
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+
+#include "knowledge_base_oijrvm/quorvin/elided_text.h"
+#include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace knowledge_base_oijrvm {
+
+namespace {
+
+QNetworkAccessManager *pictureNetwork()
+{
+    static QNetworkAccessManager *network = [] {
+        auto *manager = new QNetworkAccessManager;
+        auto *cache = new QNetworkDiskCache(manager);
+        cache->setCacheDirectory(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                     .filePath(QStringLiteral("knowledge_pictures")));
+        cache->setMaximumCacheSize(100 * 1024 * 1024);
+        manager->setCache(cache);
+        manager->setTransferTimeout(30000);
+        return manager;
+    }();
+    return network;
+}
+
+} // namespace
+
+KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), m_item(item), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("KnowledgeCard"));
+    setFixedSize(320, 200);
+    setCursor(Qt::PointingHandCursor);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 51));
+    setGraphicsEffect(shadow);
+
+    const LightModeTheme theme = QuorvinTheme::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    m_textPart = new QWidget(this);
+    m_textPart->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *text = new QVBoxLayout(m_textPart);
+    text->setContentsMargins(12, 12, 12, 12);
+    text->setSpacing(6);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    const QVGlyph kind = item.pageLink().isEmpty() ? QVGlyph::fontAwesomeSolid(0xf02d, 14)
+                                                   : QVGlyph::material(0xef42, 14);
+    row->addWidget(makeGlyphLabel(kind, Qt::white, m_textPart), 0, Qt::AlignTop);
+    auto *title = new ElidedText(2, m_textPart);
+    title->setObjectName(QStringLiteral("KnowledgeCardTitle"));
+    QVTextStyle titleStyle = theme.titleMedium();
+    titleStyle.fontSize = 14;
+    titleStyle.fontWeight = 400;
+    title->setFont(titleStyle.font());
+    title->setText(item.title());
+    row->addWidget(title, 1);
+    text->addLayout(row);
+    if (!item.description().isEmpty()) {
+        auto *description = new ElidedText(3, m_textPart);
+        description->setObjectName(QStringLiteral("KnowledgeCardDescription"));
+        QVTextStyle descriptionStyle = theme.bodyMedium();
+        descriptionStyle.fontSize = 12;
+        description->setFont(descriptionStyle.font());
+        description->setText(item.description());
+        text->addWidget(description);
+    }
+    column->addWidget(m_textPart);
+    loadPicture();
+}
+
+KnowledgeCardWidget::~KnowledgeCardWidget()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+void KnowledgeCardWidget::loadPicture()
+{
+    const QUrl url(m_item.imageUrl());
+    const QString scheme = url.scheme().toLower();
+    if (m_item.imageUrl().isEmpty() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    m_reply = pictureNetwork()->get(request);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > kMaxPictureBytes)
+            m_reply->abort();
+    });
+    connect(m_reply, &QNetworkReply::finished, this, [this] {
+        QNetworkReply *reply = std::exchange(m_reply, nullptr);
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        QPixmap picture;
+        if (picture.loadFromData(reply->readAll())) {
+            m_picture = picture;
+            update();
+        }
+    });
+}
+
+void KnowledgeCardWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.setClipPath(clip);
+    painter.fillRect(rect(), QuorvinTheme::of(this).secondaryBackground);
+    if (!m_picture.isNull()) {
+        const QRect pictureRect(0, 0, width(), height() - m_textPart->height());
+        const QPixmap scaled =
+            m_picture.scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        painter.drawPixmap(pictureRect, scaled,
+                           QRect((scaled.width() - pictureRect.width()) / 2, (scaled.height() - pictureRect.height()) / 2,
+                                 pictureRect.width(), pictureRect.height()));
+    }
+}
+
+void KnowledgeCardWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        QMetaObject::invokeMethod(this, m_onTap, Qt::QueuedConnection);
+}
+
+} // namespace knowledge_base_oijrvm

@@ -1,0 +1,416 @@
+// The knowledge-base browser and its full-window page against a fake backend
+// on 127.0.0.1: opening the first item, the list keys and the search
+// debounce, Back, share, the link rules, and answers that come too late.
+#include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
+#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
+#include "qv_commons/quorvin_util.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_backend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace knowledge_base_oijrvm;
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+using testsupport::RecordedRequest;
+
+namespace {
+
+const QString kDocPrefix = QStringLiteral("https://docs.example");
+const QString kHex = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QJsonObject item(qint64 id, const QString &title, const QString &pageLink = {})
+{
+    QJsonObject o{{"id", id}, {"title", title}, {"parent_id", 0}};
+    if (!pageLink.isEmpty()) {
+        o.insert("page_link", pageLink);
+        o.insert("content_light", "<html><body><p>light</p></body></html>");
+        o.insert("content_dark", "<html><body><p>dark</p></body></html>");
+        o.insert("content_changed_at", "2024-01-01T00:00:00Z");
+    }
+    return o;
+}
+
+FakeReply listFor(const RecordedRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString search = body.value("search_query").toString();
+    const qint64 parent = body.value("parent_id").toInteger();
+    if (search == "abc")
+        return FakeReply::json(QJsonArray{item(99, "Found abc")});
+    if (search == "17")
+        return FakeReply::json(QJsonArray{item(77, "Search 17")});
+    if (!search.isEmpty())
+        return FakeReply::json(QJsonArray{});
+    if (parent == 0)
+        return FakeReply::json(QJsonArray{item(1, "Основы"), item(17, "Folder 17")});
+    if (parent == 1)
+        return FakeReply::json(QJsonArray{item(11, "Child", kDocPrefix + "/child")});
+    if (parent == 17)
+        return FakeReply::json(QJsonArray{item(171, "In 17")});
+    return FakeReply::json(QJsonArray{});
+}
+
+KnowledgeItemStruct record(const QJsonObject &o)
+{
+    return *KnowledgeItemStruct::maybeFromMap(o);
+}
+
+} // namespace
+
+class TestKbBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        auto &values = QVLibraryValues::instance();
+        values.backendUrl = m_backend.baseUrl();
+        values.partnerWebAddress = QStringLiteral("https://partners.example");
+        values.documentServicePrefix = kDocPrefix;
+        setLibraryNoticeObserverForTesting([this](LibraryNotice kind, const QString &text) {
+            m_notices.append({kind, text});
+        });
+        setUrlOpenerForTesting([this](const QUrl &url) {
+            m_opened.append(url.toString());
+            return true;
+        });
+    }
+
+    void init()
+    {
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
+        m_backend.clearRequests();
+        m_notices.clear();
+        m_opened.clear();
+        QVLibraryLanguage::instance()->setLocale("en");
+    }
+
+    void firstItemOpensWithTreeHidden()
+    {
+        m_backend.setReply("/functions/v1/get_knowledge_page_v1",
+                           FakeReply::json(item(5, "Шейдеры", kDocPrefix + "/p")));
+        testsupport::startCapturingConsole();
+        KBPageParams params;
+        params.pageId = 5;
+        KBPageWidgetWidget browser(params);
+        browser.resize(1000, 700);
+        // What shows while the item is asked for.
+        bool spinnerWhileAsked = false, treeWhileAsked = true;
+        connect(&m_backend, &FakeBackend::requestReceived, &browser, [&](const QString &path) {
+            if (path.endsWith("get_knowledge_page_v1")) {
+                spinnerWhileAsked = browser.isSpinnerShown();
+                treeWhileAsked = browser.isTreeShown();
+            }
+        });
+        browser.show();
+        QTRY_VERIFY(!m_backend.requestsTo("/functions/v1/get_knowledge_page_v1").isEmpty());
+        QVERIFY(spinnerWhileAsked);
+        QVERIFY(!treeWhileAsked);
+        QTRY_COMPARE(browser.breadcrumbText(), QStringLiteral("Шейдеры"));
+        testsupport::stopCapturingConsole();
+        QCOMPARE(m_backend.requestsTo("/functions/v1/get_knowledge_page_v1").first().rawQuery,
+                 QStringLiteral("id=5&partner_id=232"));
+        QVERIFY(testsupport::capturedLines().contains("get knowledge page 5, partnerI_id 232"));
+        QTRY_VERIFY(!browser.isSpinnerShown());
+        QVERIFY(browser.pageView());
+        QVERIFY(browser.isShareShown());
+        browser.toggleList();
+        QVERIFY(browser.isTreeShown());
+    }
+
+    void firstItemFailureShowsTheDialog_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("201 with error") << 201 << QByteArray("{\"error\":\"Нет <b>доступа</b>\"}")
+                                        << QStringLiteral("Нет <b>доступа</b>");
+        QTest::newRow("404 text") << 404 << QByteArray("gone") << QStringLiteral("gone");
+        QTest::newRow("200 no item") << 200 << QByteArray("[1,2]") << QStringLiteral("[1,2]");
+    }
+    void firstItemFailureShowsTheDialog()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        FakeReply reply = FakeReply::text(body, status, "application/json");
+        m_backend.setReply("/functions/v1/get_knowledge_page_v1", reply);
+        KBPageParams params;
+        params.pageId = 5;
+        KBPageWidgetWidget browser(params);
+        browser.show();
+        QTRY_COMPARE(m_notices.size(), 1);
+        QCOMPARE(m_notices.first().first, LibraryNotice::ErrorDialog);
+        QCOMPARE(m_notices.first().second, shown);
+        QTRY_VERIFY(!browser.isSpinnerShown());
+        QVERIFY(browser.model()->knowledgesStack.isEmpty());
+        QVERIFY(!browser.isTreeShown());
+    }
+
+    void gridKeysAndSearchDebounce()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QCOMPARE(browser.gridKey(), QStringLiteral("en232null"));
+        QVERIFY(!browser.isBackEnabled());
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+        m_backend.clearRequests();
+
+        browser.setSearchText("a");
+        browser.setSearchText("ab");
+        browser.setSearchText("abc");
+        QTRY_COMPARE(browser.shownCards().size(), 1);
+        QList<RecordedRequest> lists;
+        for (const RecordedRequest &r : m_backend.requestsTo("/functions/v1/get_knowledges_v1"))
+            if (!QJsonDocument::fromJson(r.body).object().value("search_query").toString().isEmpty())
+                lists.append(r);
+        QCOMPARE(lists.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(lists.first().body).object();
+        QCOMPARE(body.value("search_query").toString(), QStringLiteral("abc"));
+        QCOMPARE(body.value("parent_id").toInt(), 0);
+
+        // A search for "17" is not folder 17, nor "null" the top list.
+        browser.setSearchText("17");
+        QTRY_COMPARE(browser.shownCards().value(0).title(), QStringLiteral("Search 17"));
+        const QString searchKey = browser.gridKey();
+        browser.clearSearch();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        browser.openCard(browser.shownCards().at(1));
+        QTRY_COMPARE(browser.shownCards().value(0).title(), QStringLiteral("In 17"));
+        QVERIFY(browser.gridKey() != searchKey);
+        browser.setSearchText("null");
+        QTRY_COMPARE(browser.shownCards().size(), 0);
+        QVERIFY(browser.isNotFoundShown());
+    }
+
+    void backRemovesTheTopItem()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        const KnowledgeItemStruct a = record(item(1, "A")), b = record(item(2, "B"));
+        browser.model()->knowledgesStack = {a, b, a};
+        browser.refresh();
+        QCOMPARE(browser.breadcrumbText(), QStringLiteral("A / B / A"));
+        QVERIFY(browser.isBackEnabled());
+        browser.back();
+        QCOMPARE(browser.model()->knowledgesStack, QList<KnowledgeItemStruct>({a, b}));
+        QVERIFY(browser.isSpinnerShown());
+        QTRY_VERIFY(!browser.isSpinnerShown());
+        KnowledgeItemStruct untitled = b;
+        untitled.titleValue.reset();
+        browser.model()->knowledgesStack = {a, untitled, b};
+        browser.refresh();
+        QCOMPARE(browser.breadcrumbText(), QStringLiteral("A /  / B"));
+    }
+
+    void shareCopiesInRussian()
+    {
+        QVLibraryLanguage::instance()->setLocale("ru");
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.model()->knowledgesStack = {record(item(17, "Page", kDocPrefix + "/p"))};
+        browser.refresh();
+        QVERIFY(browser.isShareShown());
+        browser.share();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://partners.example/knowledge_base?id=17"));
+        QCOMPARE(m_notices.size(), 1);
+        QCOMPARE(m_notices.first().second, QStringLiteral("Ссылка была скопирована в буфер обмена!"));
+        KBPageParams wiki;
+        wiki.showShare = false;
+        browser.setParams(wiki);
+        browser.refresh();
+        QVERIFY(!browser.isShareShown());
+    }
+
+    void linkClicks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("path");       // backend function asked, "" for none
+        QTest::addColumn<QByteArray>("reply");   // its answer: status then body
+        QTest::addColumn<QString>("opened");     // address handed to the system, "" for none
+        QTest::addColumn<QString>("alert");      // error alert text, "" for none
+        QTest::addColumn<int>("stackSize");
+        QTest::newRow("document link") << kDocPrefix + "/Page-" + kHex + "?v=2" << "get_notion_content_v1"
+                                       << QByteArray("200 {\"id\":8,\"title\":\"Next\",\"page_link\":\"x\"}") << ""
+                                       << "" << 2;
+        QTest::newRow("document failure") << kDocPrefix + "/Page" << "get_notion_content_v1"
+                                          << QByteArray("201 {\"error\":\"no\"}") << "" << "no" << 1;
+        QTest::newRow("private file denied") << "internal://notion-file/f1" << "generate_private_file_link_v1"
+                                             << QByteArray("403 {\"error\":\"denied\"}") << "" << "denied" << 1;
+        QTest::newRow("private file") << "internal://notion-file/f2" << "generate_private_file_link_v1"
+                                      << QByteArray("200 {\"link\":\"https://files.example/f2\"}")
+                                      << "https://files.example/f2" << "" << 1;
+        QTest::newRow("private file, no link") << "internal://notion-file/f3" << "generate_private_file_link_v1"
+                                               << QByteArray("200 {\"url\":\"x\"}") << "" << "null" << 1;
+        QTest::newRow("private file, file link") << "internal://notion-file/f4" << "generate_private_file_link_v1"
+                                                 << QByteArray("200 {\"link\":\"file:///etc/passwd\"}") << "" << "" << 1;
+        QTest::newRow("outside") << "https://outside.example/a?b=1" << "" << QByteArray()
+                                 << "https://outside.example/a?b=1" << "" << 1;
+        QTest::newRow("anchor") << "#part" << "" << QByteArray() << "" << "" << 1;
+        QTest::newRow("relative") << "other/page" << "" << QByteArray() << "" << "" << 1;
+        QTest::newRow("script") << "javascript:alert(1)" << "" << QByteArray() << "" << "" << 1;
+        QTest::newRow("file") << "file:///etc/passwd" << "" << QByteArray() << "" << "" << 1;
+    }
+    void linkClicks()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, opened);
+        QFETCH(QString, alert);
+        QFETCH(int, stackSize);
+        if (!path.isEmpty()) {
+            const int space = int(reply.indexOf(' '));
+            m_backend.setReply("/functions/v1/" + path,
+                               FakeReply::text(reply.mid(space + 1), reply.left(space).toInt(), "application/json"));
+        }
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.model()->knowledgesStack = {record(item(42, "Top", kDocPrefix + "/top"))};
+        browser.refresh();
+        m_backend.clearRequests();
+        bool done = false;
+        browser.linkClicked(url, [&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(m_opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(m_notices.isEmpty() ? QString() : m_notices.first().second, alert);
+        QCOMPARE(browser.model()->knowledgesStack.size(), stackSize);
+        QVERIFY(!browser.isSpinnerShown());
+        if (path == "get_notion_content_v1") {
+            const QJsonObject body =
+                QJsonDocument::fromJson(m_backend.requestsTo("/functions/v1/" + path).first().body).object();
+            QCOMPARE(body.value("page_id").toString(), url.contains(kHex) ? kHex : QStringLiteral("null"));
+            QCOMPARE(body.value("parent_id").toInt(), 42);
+            QCOMPARE(body.value("partner_id").toInt(), 232);
+        }
+    }
+
+    void treeTitleOpeningAPageEndsItsSpinner()
+    {
+        m_backend.setReply("/functions/v1/get_notion_content_v1",
+                           FakeReply::json(item(11, "Child", kDocPrefix + "/child")));
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        browser.openTreeItem(record(item(11, "Child", kDocPrefix + "/child")), [&] { done = true; });
+        QVERIFY(browser.isSpinnerShown());
+        QTRY_VERIFY(done);
+        QVERIFY(timer.elapsed() < KBPageWidgetWidget::kWaitTimeoutMs);
+        QVERIFY(!browser.isSpinnerShown());
+        QCOMPARE(browser.breadcrumbText(), QStringLiteral("Child"));
+        // A child of a cell: the trail reads the parent, then the child.
+        browser.openSubItem(record(item(1, "Основы")), record(item(11, "Child", kDocPrefix + "/child")));
+        QTRY_COMPARE(browser.breadcrumbText(), QStringLiteral("Основы / Child"));
+    }
+
+    void cellsKeepStateAndShareTheCache()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+        KBCellWidgetWidget *first = browser.treeCells().first();
+        QTRY_VERIFY(first->shownChildren().has_value());
+        QCOMPARE(first->shownChildren()->value(0).title(), QStringLiteral("Child"));
+        const int asked = m_backend.requestCount();
+        first->tapArrow();
+        first->tapArrow();
+        QCOMPARE(m_backend.requestCount(), asked);
+        first->tapArrow();
+        browser.refresh();
+        QVERIFY(!browser.treeCells().first()->model()->isExpanded);
+        QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru232sublist15"));
+    }
+
+    void failedListShowsNotFoundAndAsksNoMore()
+    {
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(500, "down"));
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_VERIFY(browser.isNotFoundShown());
+        QTest::qWait(300);
+        const int asked = m_backend.requestCount();
+        QTest::qWait(300);
+        QCOMPARE(m_backend.requestCount(), asked);
+        // The failure was not kept: Home asks again and shows the list.
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
+        browser.home();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+    }
+
+    void cardThenBackFetchesTheFolderAgain()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        browser.openCard(browser.shownCards().at(1));
+        QTRY_COMPARE(browser.shownCards().value(0).title(), QStringLiteral("In 17"));
+        m_backend.clearRequests();
+        browser.back();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        const auto lists = m_backend.requestsTo("/functions/v1/get_knowledges_v1");
+        QVERIFY(std::any_of(lists.begin(), lists.end(), [](const RecordedRequest &r) {
+            return QJsonDocument::fromJson(r.body).object().value("parent_id").toInt() == 0;
+        }));
+    }
+
+    void leavingMidRequestTouchesNothing()
+    {
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::hang());
+        m_backend.setReply("/functions/v1/get_knowledge_page_v1", FakeReply::hang());
+        KBPageParams params;
+        params.pageId = 3;
+        auto *browser = new KBPageWidgetWidget(params);
+        browser->show();
+        QTRY_VERIFY(!m_backend.requestsTo("/functions/v1/get_knowledge_page_v1").isEmpty());
+        bool waited = false;
+        browser->waitForApiRequestCompleted([&] { waited = true; });
+        delete browser;
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
+        // A new browser gets its own answers from the shared cache.
+        KBPageWidgetWidget next(KBPageParams{});
+        next.show();
+        QTRY_COMPARE(next.shownCards().size(), 2);
+        QVERIFY(!waited);
+    }
+
+    void routePageDefaults()
+    {
+        DemoKnowledgeBasePageWidget top;
+        QCOMPARE(top.browser()->params().partnerId, 232);
+        QVERIFY(top.browser()->params().showShare);
+        QVERIFY(top.browser()->params().isLightTheme);
+        QVERIFY(!top.browser()->params().pageId);
+        m_backend.setReply("/functions/v1/get_knowledge_page_v1", FakeReply::json(item(5, "Five")));
+        DemoKnowledgeBasePageWidget page(5, 17);
+        page.show();
+        QTRY_COMPARE(page.browser()->breadcrumbText(), QStringLiteral("Five"));
+        QCOMPARE(m_backend.requestsTo("/functions/v1/get_knowledge_page_v1").last().rawQuery,
+                 QStringLiteral("id=5&partner_id=17"));
+        // The library's language follows the host: the next build asks in Russian.
+        QVLibraryLanguage::instance()->setLocale("ru");
+        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
+    }
+
+private:
+    FakeBackend m_backend;
+    QList<std::pair<LibraryNotice, QString>> m_notices;
+    QStringList m_opened;
+};
+
+QTEST_MAIN(TestKbBrowser)
+#include "test_kb_browser.moc"

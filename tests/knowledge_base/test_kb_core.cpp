@@ -1,0 +1,326 @@
+// The knowledge base's request cache, item record, backend calls and texts,
+// against a fake backend on 127.0.0.1.
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
+#include "knowledge_base_oijrvm/custom_code/library_functions.h"
+#include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_backend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace knowledge_base_oijrvm;
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+
+// A request function over a fake that answers when told to.
+struct ManualRequests
+{
+    int started = 0;
+    QList<std::function<void(const int &)>> pending;
+    FutureRequestManager<int>::RequestFn fn()
+    {
+        return [this](QObject *, FutureRequestManager<int>::Deliver done) {
+            ++started;
+            pending.append(std::move(done));
+        };
+    }
+};
+
+ApiCallResponse call(const std::function<void(QObject *, ApiCallCallback)> &start)
+{
+    QObject context;
+    std::optional<ApiCallResponse> answer;
+    start(&context, [&](const ApiCallResponse &r) { answer = r; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
+        return {};
+    return *answer;
+}
+
+} // namespace
+
+class TestKbCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.start());
+        auto &values = QVLibraryValues::instance();
+        values.backendUrl = m_backend.baseUrl();
+        values.anonKey = QStringLiteral("anon-jwt");
+        values.apiKey = QStringLiteral("fnkey123ABCD");
+    }
+
+    void cacheEvictsOldestFirstAndKeepsHeldKeys()
+    {
+        FutureRequestManager<int> cache(10);
+        ManualRequests requests;
+        QObject context;
+        for (int i = 0; i < 10; ++i)
+            cache.performRequest(QStringLiteral("k%1").arg(i), requests.fn(), &context, [](const int &) {});
+        for (auto &p : requests.pending)
+            p(1);
+        // Reading k0 does not make it newer.
+        int read = 0;
+        cache.performRequest(QStringLiteral("k0"), requests.fn(), &context, [&](const int &v) { read = v; });
+        QCOMPARE(read, 1);
+        QCOMPARE(requests.started, 10);
+        // A held key evicts nothing; an eleventh key evicts k0.
+        cache.performRequest(QStringLiteral("k5"), requests.fn(), &context, [](const int &) {});
+        QCOMPARE(cache.keys().size(), 10);
+        cache.performRequest(QStringLiteral("k10"), requests.fn(), &context, [](const int &) {});
+        QVERIFY(!cache.contains(QStringLiteral("k0")));
+        QCOMPARE(cache.keys().first(), QStringLiteral("k1"));
+        cache.performRequest(QStringLiteral("k0"), requests.fn(), &context, [](const int &) {});
+        QCOMPARE(requests.started, 12);
+    }
+
+    void cacheSharesOneRequestAndNamesTheEmptyKey()
+    {
+        FutureRequestManager<int> cache(10);
+        ManualRequests requests;
+        QObject context;
+        QList<int> answers;
+        cache.performRequest(QString(), requests.fn(), &context, [&](const int &v) { answers << v; });
+        cache.performRequest(FutureRequestManager<int>::kDefaultKey, requests.fn(), &context,
+                             [&](const int &v) { answers << v; });
+        QCOMPARE(requests.started, 1);
+        {
+            // An asker that is gone gets nothing and breaks nothing.
+            QObject gone;
+            cache.performRequest(QString(), requests.fn(), &gone, [&](const int &) { answers << -1; });
+        }
+        requests.pending.first()(7);
+        QCOMPARE(answers, QList<int>({7, 7}));
+        cache.clearRequest(QString());
+        QVERIFY(cache.keys().isEmpty());
+        cache.clearRequest(QStringLiteral("missing"));
+        cache.clear();
+        QVERIFY(cache.keys().isEmpty());
+    }
+
+    void failedAnswerReachesAllThenIsDropped()
+    {
+        FutureRequestManager<int> cache(10, [](const int &v) { return v >= 0; });
+        ManualRequests requests;
+        QObject context;
+        QList<int> answers;
+        for (int i = 0; i < 2; ++i)
+            cache.performRequest(QStringLiteral("en232null"), requests.fn(), &context,
+                                 [&](const int &v) { answers << v; });
+        requests.pending.takeFirst()(-1);
+        QCOMPARE(answers, QList<int>({-1, -1}));
+        QVERIFY(!cache.contains(QStringLiteral("en232null")));
+        // Nothing asks again by itself; the next ask fetches anew.
+        QCOMPARE(requests.started, 1);
+        cache.performRequest(QStringLiteral("en232null"), requests.fn(), &context, [&](const int &v) { answers << v; });
+        QCOMPARE(requests.started, 2);
+        requests.pending.takeFirst()(3);
+        QVERIFY(cache.contains(QStringLiteral("en232null")));
+    }
+
+    void evictedPendingKeyStillAnswersItsAskers()
+    {
+        FutureRequestManager<int> cache(1);
+        ManualRequests requests;
+        QObject context;
+        int first = 0;
+        cache.performRequest(QStringLiteral("a"), requests.fn(), &context, [&](const int &v) { first = v; });
+        cache.performRequest(QStringLiteral("b"), requests.fn(), &context, [](const int &) {});
+        requests.pending.first()(9);
+        QCOMPARE(first, 9);
+    }
+
+    void itemRecordReadsAndRejects_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("whole float id") << QByteArray(R"({"id": 5.0, "title": "Шейдеры"})") << true << qint64(5);
+        QTest::newRow("text id") << QByteArray(R"({"id": "5"})") << false << qint64(0);
+        QTest::newRow("fractional parent") << QByteArray(R"({"id": 1, "parent_id": 1.5})") << false << qint64(0);
+        QTest::newRow("number title") << QByteArray(R"({"id": 1, "title": 3})") << false << qint64(0);
+        QTest::newRow("null fields") << QByteArray(R"({"id": null, "title": null})") << true << qint64(0);
+        QTest::newRow("empty map") << QByteArray("{}") << true << qint64(0);
+        QTest::newRow("list") << QByteArray("[1]") << false << qint64(0);
+        QTest::newRow("text") << QByteArray(R"("")") << false << qint64(0);
+    }
+    void itemRecordReadsAndRejects()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, id);
+        const QJsonValue value = QJsonDocument::fromJson("[" + json + "]").array().first();
+        const auto item = KnowledgeItemStruct::maybeFromMap(value);
+        QCOMPARE(item.has_value(), accepted);
+        if (item)
+            QCOMPARE(item->id(), id);
+    }
+
+    void itemRecordMapEqualityAndList()
+    {
+        KnowledgeItemStruct a;
+        a.idValue = 7;
+        a.titleValue = QStringLiteral("A");
+        const OrderedJsonFields map = a.toMap();
+        QCOMPARE(map.size(), 2);
+        QCOMPARE(map.at(0).first, QStringLiteral("id"));
+        QCOMPARE(map.at(1).first, QStringLiteral("title"));
+        QCOMPARE(a.toString(), QStringLiteral(R"(KnowledgeItemStruct({"id":7,"title":"A"}))"));
+
+        KnowledgeItemStruct none = a, empty = a;
+        none.titleValue.reset();
+        empty.titleValue = QString();
+        QCOMPARE(none, empty);
+        QCOMPARE(qHash(none), qHash(empty));
+        QVERIFY(a != none);
+
+        // A wrong element is dropped with a console line; the rest stay in order.
+        testsupport::startCapturingConsole();
+        const auto list = KnowledgeItemStruct::listFromAnswer(
+            QJsonDocument::fromJson(R"([{"id":1},{"id":"x"},"s",{"id":3}])").array());
+        testsupport::stopCapturingConsole();
+        QVERIFY(list);
+        QCOMPARE(list->size(), 2);
+        QCOMPARE(list->at(1).id(), 3);
+        QVERIFY(testsupport::capturedLines().join('\n').contains("Knowledge item dropped"));
+        QVERIFY(!KnowledgeItemStruct::listFromAnswer(QJsonObject{{"error", "x"}}));
+        QVERIFY(!KnowledgeItemStruct::listFromAnswer(std::nullopt));
+    }
+
+    void callsSendTheirRequests()
+    {
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{}));
+        m_backend.setReply("/functions/v1/get_notion_content_v1", FakeReply::json(QJsonObject{}));
+        m_backend.setReply("/functions/v1/get_knowledge_page_v1", FakeReply::json(QJsonObject{}));
+        m_backend.setReply("/functions/v1/generate_private_file_link_v1",
+                           FakeReply::json(QJsonObject{{"link", "https://files.example/x"}}));
+        m_backend.clearRequests();
+
+        QCOMPARE(call([](QObject *c, ApiCallCallback d) {
+                     ServiceAPIGroup::getKnowledgesCall.call("en", 232, {"tech_support"}, 0, "", c, d);
+                 }).statusCode,
+                 200);
+        auto r = m_backend.lastRequest();
+        QCOMPARE(r.method, QStringLiteral("POST"));
+        QCOMPARE(r.path, QStringLiteral("/functions/v1/get_knowledges_v1"));
+        QCOMPARE(r.header("Api-Key"), QByteArray("fnkey123ABCD"));
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer anon-jwt"));
+        QVERIFY(!r.hasHeader("ServerName"));
+        QCOMPARE(r.body, QByteArray("{\n  \"partner_id\": 232,\n  \"language\": \"en\",\n  \"parent_id\": 0,\n"
+                                    "  \"search_query\": \"\",\n  \"tags\": [\"tech_support\"]\n}"));
+
+        // Hostile search text still gives a valid body.
+        call([](QObject *c, ApiCallCallback d) {
+            ServiceAPIGroup::getKnowledgesCall.call("ru", 17, {}, 4, "a\"b\\c\nd\te\r<img src=file:>", c, d);
+        });
+        QJsonParseError error;
+        const QJsonObject body = QJsonDocument::fromJson(m_backend.lastRequest().body, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(body.value("search_query").toString(), QStringLiteral("a\"b\\c\nd\te\r<img src=file:>"));
+        QCOMPARE(body.value("tags").toArray().size(), 0);
+
+        call([](QObject *c, ApiCallCallback d) {
+            ServiceAPIGroup::getNotionContentCall.call(std::nullopt, "https://docs.example/p", 9, std::nullopt, c, d);
+        });
+        QCOMPARE(m_backend.lastRequest().body,
+                 QByteArray("{\n  \"page_link\": \"https://docs.example/p\",\n  \"page_id\": \"null\",\n"
+                            "  \"parent_id\": 9,\n  \"partner_id\": null\n}"));
+
+        call([](QObject *c, ApiCallCallback d) { ServiceAPIGroup::getKnowledgePageCall.call("17", "232", c, d); });
+        r = m_backend.lastRequest();
+        QCOMPARE(r.method, QStringLiteral("GET"));
+        QCOMPARE(r.path, QStringLiteral("/functions/v1/get_knowledge_page_v1"));
+        QCOMPARE(r.rawQuery, QStringLiteral("id=17&partner_id=232"));
+        QVERIFY(r.body.isEmpty());
+
+        const ApiCallResponse link = call([](QObject *c, ApiCallCallback d) {
+            ServiceAPIGroup::generatePrivatelLinkCall.call("internal://notion-file/a b", c, d);
+        });
+        QCOMPARE(m_backend.lastRequest().body, QByteArray("{\n  \"internal_link\": \"internal://notion-file/a b\"\n}"));
+        QCOMPARE(GeneratePrivatelLinkCall::link(link.jsonBody), QStringLiteral("https://files.example/x"));
+        QVERIFY(!GeneratePrivatelLinkCall::link(QJsonObject{{"other", 1}}));
+        QVERIFY(!GeneratePrivatelLinkCall::link(QJsonObject{{"link", 5}}));
+        QCOMPARE(ServiceAPIGroup::getBaseUrl("https://x/"), QStringLiteral("https://x//functions/v1"));
+        QCOMPARE(serializeList(QStringList{"a", "b"}), QStringLiteral(R"(["a","b"])"));
+        QCOMPARE(escapeStringForJson(std::nullopt), std::nullopt);
+    }
+
+    void textsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts"); // 0x8szlgl, uhgbmwuu, ssh4eim8, tetqq1ik, 8u5kcdls
+        QTest::addColumn<int>("variableIndex");
+        QTest::newRow("en") << "en" << QStringList{"Home", "No data found", "Contact Us", "Telegram", "Home"} << 0;
+        QTest::newRow("ru") << "ru" << QStringList{"Главная", "Данные не найдены", "Связаться с нами", "Telegram", ""} << 1;
+        QTest::newRow("de") << "de" << QStringList{"Heim", "Keine Daten gefunden", "Kontaktieren Sie uns", "Telegram", ""} << 2;
+        QTest::newRow("es") << "es" << QStringList{"Hogar", "No se encontraron datos", "Contáctanos", "Telegram", ""} << 3;
+        QTest::newRow("zh_Hans") << "zh_Hans" << QStringList{"家", "未找到数据", "联系我们", "Telegram", ""} << 4;
+        QTest::newRow("pt") << "pt" << QStringList{"Início", "Nenhum dado encontrado", "Fale conosco", "Telegram", "Início"} << 5;
+        QTest::newRow("fr") << "fr" << QStringList{"", "", "", "", ""} << 0;
+    }
+    void textsInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        QFETCH(int, variableIndex);
+        QVLibraryLanguage::instance()->setLocale(locale);
+        const QVLocalizations l = QVLocalizations::of();
+        const QStringList keys{"0x8szlgl", "uhgbmwuu", "ssh4eim8", "tetqq1ik", "8u5kcdls"};
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(l.getText(keys.at(i)), texts.at(i));
+        QCOMPARE(l.getText("nosuchky"), QString());
+        const QString picked = l.getVariableText({"0", "1", "2", "3", "4", "5"});
+        QCOMPARE(picked, QString::number(variableIndex));
+        QCOMPARE(QVLocalizationsDelegate().isSupported(locale), locale != "fr");
+        QVLibraryLanguage::instance()->setLocale("en");
+    }
+
+    void tableHoldsItsKeys()
+    {
+        QCOMPARE(kTranslationsMap().size(), 34);
+        QVERIFY(QVLocalizationsDelegate().isSupported("zh_Hans_"));
+    }
+
+    void notionPageId_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("id");
+        const QString hex = QStringLiteral("0123456789abcdefABCDEF0123456789");
+        QTest::newRow("query") << "https://docs.example/Page-" + hex + "?v=1" << hex;
+        QTest::newRow("end") << " https://docs.example/" + hex + " " << hex;
+        QTest::newRow("letter after") << "https://docs.example/" + hex + "x" << QString();
+        QTest::newRow("longer run") << "https://docs.example/ff" + hex + "/" << hex;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void notionPageId()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, id);
+        QCOMPARE(getNotionPageID(url).value_or(QString()), id);
+    }
+
+    void dateTimeParsesIso()
+    {
+        QCOMPARE(getDateTime("2024-03-01T10:20:30Z"), QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30), Qt::UTC));
+        testsupport::startCapturingConsole();
+        QVERIFY(!getDateTime("yesterday"));
+        testsupport::stopCapturingConsole();
+        QVERIFY(testsupport::capturedLines().contains("Error on het date time yesterday"));
+    }
+
+private:
+    FakeBackend m_backend;
+};
+
+QTEST_MAIN(TestKbCore)
+#include "test_kb_core.moc"
