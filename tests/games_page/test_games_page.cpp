@@ -307,6 +307,30 @@ private Q_SLOTS:
             QVERIFY(!card->isHovered());
     }
 
+    void cardDialogs()
+    {
+        openPage();
+        GameCardWidget *card = page->cards().first();
+        QVERIFY(card->isAvailable());
+        // The trailer button spins while the trailer dialog is open.
+        card->trailerButton()->press();
+        auto hosts = DialogHost::openHosts(window.get());
+        QCOMPARE(hosts.size(), 1);
+        QCOMPARE(hosts.first()->boxGeometry().size(), window->size());
+        QVERIFY(card->trailerButton()->isLoading());
+        hosts.first()->closeDialog();
+        QVERIFY(!card->trailerButton()->isLoading());
+
+        card->infoButton()->press();
+        hosts = DialogHost::openHosts(window.get());
+        QCOMPARE(hosts.size(), 1);
+        QCOMPARE(hosts.first()->boxGeometry().size(), QSize(qRound(window->width() * 0.95), qRound(window->height() * 0.95)));
+        const auto labels = hosts.first()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel *label) { return label->text() == QStringLiteral("Game"); }));
+        hosts.first()->closeDialog();
+    }
+
     void startPanelLook()
     {
         // No version when the page is first drawn: no rainbow, a transparent
