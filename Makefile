@@ -25,10 +25,10 @@ bench: build
 	./tools/bench $(BUILD_DIR)
 
 # Starts the launcher under Xvfb on PAGE and writes OUT (a PNG). Optional:
-# DIALOG=<sample dialog> PREFS=<shared_preferences.json> LOCALE=ru SIZE=1440x900
+# DIALOG=<sample dialog> PREFS=<shared_preferences.json> LOCALE=ru SIZE=1440x900 VENUE=<venue.json>
 # STATE=<sample app state>, e.g. STATE=tools/screenshot-state.json DIALOG=SideNav
 screenshot: build
-	DIALOG="$(DIALOG)" PREFS="$(PREFS)" LOCALE="$(LOCALE)" SIZE="$(SIZE)" STATE="$(STATE)" \
+	DIALOG="$(DIALOG)" PREFS="$(PREFS)" LOCALE="$(LOCALE)" SIZE="$(SIZE)" STATE="$(STATE)" VENUE="$(VENUE)" \
 	    ./tools/screenshot $(BUILD_DIR) $(PAGE) $(OUT)
 
 clean:

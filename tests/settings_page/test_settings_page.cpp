@@ -22,6 +22,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
+#include "tests/support/widget_host.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -33,6 +34,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using Host = testsupport::WidgetHost;
 
 namespace {
 
@@ -61,27 +64,6 @@ struct Question
 {
     PlatformAlertKind kind;
     QString title;
-};
-
-// A window of `width` holding one page or dialog, shown.
-struct Host
-{
-    explicit Host(int width = 1440, int height = 900)
-    {
-        window.resize(width, height);
-        layout = new QHBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    template<class W>
-    W *show(W *w)
-    {
-        layout->addWidget(w);
-        window.show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(&window)); }();
-        return w;
-    }
-    QWidget window;
-    QHBoxLayout *layout;
 };
 
 } // namespace

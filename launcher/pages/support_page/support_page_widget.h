@@ -1,8 +1,9 @@
 #pragma once
-// The support page; it draws the window's title bar at its top.
+// The support page: the rail and, on a rounded panel, the contact panel.
 #include <QWidget>
 #include <memory>
 
+class ContactWidgetWidget;
 class SupportPageModel;
 
 class SupportPageWidget : public QWidget
@@ -13,7 +14,9 @@ public:
     ~SupportPageWidget() override;
 
     SupportPageModel *model() const { return m_model.get(); }
+    ContactWidgetWidget *contactWidget() const { return m_contact; }
 
 private:
     std::shared_ptr<SupportPageModel> m_model;
+    ContactWidgetWidget *m_contact = nullptr;
 };
