@@ -19,10 +19,6 @@
 
 using Host = testsupport::WidgetHost;
 
-namespace {
-
-} // namespace
-
 class TestNewsSupport : public QObject
 {
     Q_OBJECT
