@@ -4,6 +4,7 @@
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
+#include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
 #include "launcher/app_state.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
@@ -69,6 +70,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
+        {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
     };
     return openers;
 }

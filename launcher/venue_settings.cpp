@@ -22,6 +22,7 @@ const char *const kKnownKeys[] = {
     kKnowledgePartnerAddress,
     kKnowledgeDocumentPrefix,
     kSupportWhatsAppChat,
+    kCreditsPortraits,
 };
 
 QJsonObject &settings()
@@ -104,6 +105,14 @@ QStringList list(const char *key)
             out.append(item.toString());
     }
     return out;
+}
+
+std::optional<QStringList> listIfSet(const char *key)
+{
+    ensureLoaded();
+    if (!settings().value(QLatin1String(key)).isArray())
+        return std::nullopt;
+    return list(key);
 }
 
 void reload()

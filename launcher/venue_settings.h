@@ -5,6 +5,7 @@
 // key empty, so the venue finds what it can set; unset keys read as "".
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace VenueSettings {
 
@@ -19,12 +20,17 @@ inline constexpr char kTelegramBotInternational[] = "telegramBotInternational";
 inline constexpr char kKnowledgePartnerAddress[] = "knowledgePartnerAddress";
 inline constexpr char kKnowledgeDocumentPrefix[] = "knowledgeDocumentPrefix";
 inline constexpr char kSupportWhatsAppChat[] = "supportWhatsAppChat";
+// Credits: the portrait pictures (":/..." shipped assets or http(s) addresses);
+// unset shows the shipped avatars, an empty list none.
+inline constexpr char kCreditsPortraits[] = "creditsPortraits";
 
 QString filePath();
 // The text of `key`; "" when unset or not a text.
 QString value(const char *key);
 // The list of `key` (a JSON array of texts); empty when unset.
 QStringList list(const char *key);
+// The list of `key` when it is set as a JSON array, else none.
+std::optional<QStringList> listIfSet(const char *key);
 // Reads the file again (it is read once per process otherwise).
 void reload();
 // Stores `value` under `key` and writes the file whole; false with the reason.

@@ -1,8 +1,13 @@
 #include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
 
-// The credits dialog is not built yet: until it is, opening it does nothing.
+#include "launcher/dialogs/titles_dialog/titles_dialog_widget.h"
+#include "launcher/quorvin/dialog_host.h"
+
 void showTitlesDialog(QWidget *context, std::function<void()> done)
 {
-    Q_UNUSED(context);
-    Q_UNUSED(done);
+    DialogOptions options;
+    options.size = QSize(900, 900);
+    options.closeOnOutsideTap = false;
+    options.barrierColor = QColor::fromRgba(0x80000000);
+    DialogHost::show(context, new TitlesDialogWidget, options, std::move(done));
 }

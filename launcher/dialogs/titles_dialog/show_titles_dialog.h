@@ -1,6 +1,6 @@
 #pragma once
-// Opens the credits dialog over the whole window; only the close button
-// closes it. done runs when it has closed.
+// Opens the credits over the whole window; only its close button closes it.
+// `done` runs once it has closed, while `context` lives.
 #include <QWidget>
 #include <functional>
 

@@ -1,0 +1,29 @@
+#include "launcher/custom_code/audio/audio_player.h"
+
+#include "launcher/custom_code/audio/media_audio_player.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+QPointer<AudioPlayer> &replacement()
+{
+    static QPointer<AudioPlayer> player;
+    return player;
+}
+} // namespace
+
+AudioPlayer *AudioPlayer::instance()
+{
+    if (replacement())
+        return replacement();
+    static QPointer<AudioPlayer> real;
+    if (!real)
+        real = new MediaAudioPlayer(QCoreApplication::instance());
+    return real;
+}
+
+void AudioPlayer::setInstanceForTesting(AudioPlayer *player)
+{
+    replacement() = player;
+}

@@ -1,0 +1,330 @@
+// The credits: the timeline on a clock the test sets, the music on a fake
+// player (and the shipped tracks in the real one), the crawl's plane, and the
+// dialog that only its close button closes.
+#include "launcher/app_state.h"
+#include "launcher/custom_code/audio/audio_player.h"
+#include "launcher/custom_code/audio/media_audio_player.h"
+#include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
+#include "launcher/dialogs/titles_dialog/titles_dialog_widget.h"
+#include "launcher/dialogs/titles_dialog/titles_widget.h"
+#include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/venue_settings.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QtTest>
+
+namespace {
+
+class FakeAudioPlayer : public AudioPlayer
+{
+public:
+    QStringList played;
+    QSet<QString> failing;
+    QList<double> volumes;
+    int stops = 0;
+
+    void stop() override { ++stops; }
+    void setVolume(double volume) override { volumes << volume; }
+    bool playAsset(const QString &asset) override
+    {
+        played << asset;
+        return !failing.contains(asset);
+    }
+    int listeners() const { return receivers(SIGNAL(trackEnded())); }
+    void endTrack() { emit trackEnded(); }
+};
+
+const QStringList kTracks{QStringLiteral("one.mp3"), QStringLiteral("two.mp3")};
+
+TitlesWidget::Params params(double volume = 50, QStringList tracks = kTracks, QStringList portraits = {"a", "b", "c"})
+{
+    TitlesWidget::Params p;
+    p.text = QStringLiteral("VR LAUNCHER\n\n\nLead: Somebody\nDeveloper: Другой\n开发：某人");
+    p.title = QStringLiteral("Calvent presents...");
+    p.volume = volume;
+    p.tracks = tracks;
+    p.portraits = portraits;
+    return p;
+}
+
+struct Clocked
+{
+    qint64 now = 0;
+    std::unique_ptr<TitlesWidget> crawl;
+    explicit Clocked(const TitlesWidget::Params &p) : crawl(std::make_unique<TitlesWidget>(p))
+    {
+        crawl->setClockForTesting([this] { return now; });
+    }
+    void at(double seconds)
+    {
+        now = qint64(seconds * 1000);
+        crawl->tick();
+    }
+};
+
+} // namespace
+
+class TestCredits : public QObject
+{
+    Q_OBJECT
+
+    FakeAudioPlayer *m_player = nullptr;
+
+private slots:
+    void init()
+    {
+        m_player = new FakeAudioPlayer;
+        AudioPlayer::setInstanceForTesting(m_player);
+    }
+    void cleanup()
+    {
+        AudioPlayer::setInstanceForTesting(nullptr);
+        delete m_player;
+    }
+
+    void timeline_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("intro");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<int>("portraitIndex");
+        QTest::addColumn<double>("station");
+        QTest::addColumn<QList<double>>("starships");
+        QTest::newRow("0 s") << 0.0 << 1.0 << false << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("3 s") << 3.0 << 1.0 << false << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("4.5 s") << 4.5 << 0.5 << false << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("6 s") << 6.0 << 0.0 << false << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("14.9 s") << 14.9 << 0.0 << false << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("15 s") << 15.0 << 0.0 << true << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("18 s") << 18.0 << 0.0 << true << 1 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("24 s wraps") << 24.0 << 0.0 << true << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("79.9 s") << 79.9 << 0.0 << true << 0 << 0.0 << QList<double>{0, 0, 0};
+        QTest::newRow("80.5 s") << 80.5 << 0.0 << true << 0 << 1.0 << QList<double>{0, 0, 0};
+        QTest::newRow("85 s") << 85.0 << 0.0 << true << 2 << 1.0 << QList<double>{1, 0, 0};
+        QTest::newRow("87 s") << 87.0 << 0.0 << true << 0 << 1.0 << QList<double>{1, 1, 0};
+        QTest::newRow("88 s") << 88.0 << 0.0 << true << 0 << 1.0 << QList<double>{1, 1, 1};
+    }
+
+    void timeline()
+    {
+        QFETCH(double, seconds);
+        QFETCH(double, intro);
+        QFETCH(bool, portrait);
+        QFETCH(int, portraitIndex);
+        QFETCH(double, station);
+        QFETCH(QList<double>, starships);
+        Clocked c(params());
+        c.at(seconds);
+        QVERIFY2(qAbs(c.crawl->introOpacity() - intro) < 1e-6, qPrintable(QString::number(c.crawl->introOpacity())));
+        QCOMPARE(c.crawl->showsPortrait(), portrait);
+        QCOMPARE(c.crawl->portraitIndex(), portraitIndex);
+        QCOMPARE(c.crawl->decorationOpacity(TitlesWidget::Decoration::SpaceStation), station);
+        QCOMPARE(c.crawl->decorationOpacity(TitlesWidget::Decoration::SmallShip), station);
+        QCOMPARE((QList<double>{c.crawl->decorationOpacity(TitlesWidget::Decoration::Starship1),
+                                c.crawl->decorationOpacity(TitlesWidget::Decoration::Starship2),
+                                c.crawl->decorationOpacity(TitlesWidget::Decoration::Starship3)}),
+                 starships);
+    }
+
+    void noPortraitWithAnEmptyList()
+    {
+        Clocked c(params(50, kTracks, {}));
+        c.at(30);
+        QVERIFY(!c.crawl->showsPortrait());
+        QCOMPARE(c.crawl->portraitIndex(), 0);
+    }
+
+    void streaksComeToRestAndTheTextStartsAgain()
+    {
+        Clocked c(params());
+        c.at(0);
+        QCOMPARE(c.crawl->crawlPosition(), 0.333);
+        const Stripe first = c.crawl->stripes(50)[0];
+        c.at(1);
+        QVERIFY(c.crawl->stripes(50)[0].x != first.x || c.crawl->stripes(50)[0].y != first.y);
+        QVERIFY(qAbs(c.crawl->crawlPosition() - (0.333 - 1.133 / 80)) < 1e-9);
+        c.at(80);
+        QCOMPARE(c.crawl->crawlSpeed(), 0.0);
+        QCOMPARE(c.crawl->crawlPosition(), 0.333);
+        const Stripe resting = c.crawl->stripes(50)[0];
+        c.at(95);
+        QCOMPARE(c.crawl->stripes(50)[0].x, resting.x);
+        QCOMPARE(c.crawl->stripes(50)[0].y, resting.y);
+        QVERIFY(c.crawl->crawlPosition() < 0.333);
+    }
+
+    void stripeStaysOnItsRay()
+    {
+        QRandomGenerator random(7);
+        Stripe s = Stripe::random(random, 40);
+        QCOMPARE(s.x, 400.0);
+        QVERIFY(s.speed >= 4 && s.speed <= 6);
+        QVERIFY(s.strokeWidth >= 1 && s.strokeWidth <= 4);
+        for (int i = 0; i < 50; ++i) {
+            s.update(1);
+            // Always on the ray from the centre (cross product 0) or back at the centre.
+            QVERIFY(qAbs((s.x - 400) * s.dy - (s.y - 400) * s.dx) < 1e-6);
+        }
+        s.update(1000);
+        QCOMPARE(s.x, 400.0);
+        QCOMPARE(s.y, 400.0);
+    }
+
+    void crawlTransformOfOnePoint()
+    {
+        // A 640 x 400 text at position 0: its box's top centre (400, 200) is the
+        // origin. The point 100 below it: w = 1 + 0.005 sin(-0.85) * 100, and
+        // y = 100 cos(-0.85) / w.
+        const QTransform t = TitlesWidget::crawlTransform(QSizeF(640, 400), 0);
+        const double w = 1 + 0.005 * std::sin(-0.85) * 100;
+        const QPointF mapped = t.map(QPointF(320, 100));
+        QVERIFY2(qAbs(mapped.x() - 400) < 1e-3, qPrintable(QString::number(mapped.x())));
+        QVERIFY2(qAbs(mapped.y() - (200 + 100 * std::cos(-0.85) / w)) < 1e-3, qPrintable(QString::number(mapped.y())));
+        // The origin does not move; position moves the text down by 800 x position.
+        QVERIFY((t.map(QPointF(320, 0)) - QPointF(400, 200)).manhattanLength() < 1e-6);
+        const QPointF moved = TitlesWidget::crawlTransform(QSizeF(640, 400), -0.25).map(QPointF(320, 300));
+        QVERIFY((moved - t.map(QPointF(320, 100))).manhattanLength() < 1e-3);
+    }
+
+    void music_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<double>("playerVolume");
+        QTest::newRow("100 gives 0.2") << 100.0 << 0.2;
+        QTest::newRow("0 is silent") << 0.0 << 0.0;
+        QTest::newRow("50 gives 0.1") << 50.0 << 0.1;
+    }
+
+    void music()
+    {
+        QFETCH(double, volume);
+        QFETCH(double, playerVolume);
+        Clocked c(params(volume));
+        QCOMPARE(m_player->volumes, QList<double>{playerVolume});
+        QCOMPARE(m_player->played, QStringList{"one.mp3"});
+        QCOMPARE(m_player->listeners(), 1);
+        m_player->endTrack();
+        m_player->endTrack();
+        QCOMPARE(m_player->played, (QStringList{"one.mp3", "two.mp3", "one.mp3"}));
+    }
+
+    void oneTrackRepeatsAndAFailingFirstPlaysTheSecond()
+    {
+        {
+            Clocked c(params(50, {QStringLiteral("only.mp3")}));
+            m_player->endTrack();
+            QCOMPARE(m_player->played, (QStringList{"only.mp3", "only.mp3"}));
+        }
+        m_player->played.clear();
+        m_player->failing = {QStringLiteral("one.mp3")};
+        Clocked c(params());
+        QCOMPARE(m_player->played, (QStringList{"one.mp3", "two.mp3"}));
+        QCOMPARE(c.crawl->currentTrackIndex(), 1);
+    }
+
+    void closingStopsTheMusicAndReopeningStartsAfresh()
+    {
+        QWidget window;
+        window.resize(1024, 800);
+        window.show();
+        QVAppState::instance()->setVolume(100);
+        showTitlesDialog(&window);
+        QCOMPARE(m_player->listeners(), 1);
+        QCOMPARE(m_player->played, QStringList{"audios/credits_theme_1.mp3"});
+        m_player->endTrack();
+        const int stopsBefore = m_player->stops;
+        QVERIFY(DialogHost::openHosts(&window).first()->content());
+        DialogHost::openHosts(&window).first()->closeDialog();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_player->stops > stopsBefore);
+        QCOMPARE(m_player->listeners(), 0);
+        m_player->endTrack(); // reaches no crawl
+
+        QVAppState::instance()->setVolume(40);
+        m_player->played.clear();
+        showTitlesDialog(&window);
+        QCOMPARE(m_player->played, QStringList{"audios/credits_theme_1.mp3"});
+        QCOMPARE(m_player->volumes.last(), 0.08);
+        QCOMPARE(m_player->listeners(), 1);
+        DialogHost::openHosts(&window).first()->closeDialog();
+    }
+
+    void onlyTheCloseButtonCloses()
+    {
+        QWidget window;
+        window.resize(1024, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int done = 0;
+        showTitlesDialog(&window, [&done] { ++done; });
+        DialogHost *host = DialogHost::openHosts(&window).first();
+        // The box is at most the window: 900 x 800, the panel 800 x 800 in it.
+        QCOMPARE(host->boxGeometry().size(), QSize(900, 800));
+        auto *dialog = qobject_cast<TitlesDialogWidget *>(host->content());
+        QCOMPARE(dialog->crawl()->geometry(), QRect(50, 0, 800, 800));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 400));
+        QCOMPARE(done, 0);
+        auto *button = dialog->closeBox()->findChild<QuorvinIconButton *>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(done, 1);
+    }
+
+    void panelDrawsTheStarshipsOnlyAfterTheCrawl()
+    {
+        Clocked c(params());
+        c.crawl->resize(800, 800);
+        c.at(10);
+        const QImage early = c.crawl->grab().toImage();
+        c.at(90);
+        const QImage late = c.crawl->grab().toImage();
+        const double dpr = early.devicePixelRatio();
+        // The third starship's middle (170, 70).
+        const QPoint spot = (QPointF(170, 70) * dpr).toPoint();
+        QCOMPARE(early.pixelColor(spot), QColor(Qt::black));
+        QVERIFY(late.pixelColor(spot) != QColor(Qt::black));
+        early.save(QDir::current().filePath(QStringLiteral("credits-10s.png")));
+        late.save(QDir::current().filePath(QStringLiteral("credits-90s.png")));
+    }
+
+    void portraitsComeFromTheVenueOrTheShippedAvatars()
+    {
+        QFile::remove(VenueSettings::filePath());
+        VenueSettings::reload();
+        QCOMPARE(TitlesDialogWidget::portraitList().size(), 4);
+        QFile file(VenueSettings::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"creditsPortraits": []})");
+        file.close();
+        VenueSettings::reload();
+        QCOMPARE(TitlesDialogWidget::portraitList(), QStringList());
+    }
+
+    void shippedTracksPlayInTheRealPlayer_data()
+    {
+        QTest::addColumn<QString>("asset");
+        QTest::newRow("theme 1") << "audios/credits_theme_1.mp3";
+        QTest::newRow("theme 2") << "audios/credits_theme_2.mp3";
+    }
+
+    void shippedTracksPlayInTheRealPlayer()
+    {
+        QFETCH(QString, asset);
+        const QString path = QStringLiteral(QV_ASSETS_DIR "/") + asset;
+        QVERIFY(QFileInfo(path).isFile());
+        QMediaPlayer player;
+        QAudioOutput output;
+        output.setVolume(0);
+        player.setAudioOutput(&output);
+        player.setSource(QUrl::fromLocalFile(path));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0 || player.error() != QMediaPlayer::NoError, 10000);
+        QCOMPARE(player.error(), QMediaPlayer::NoError);
+        QVERIFY2(player.duration() >= 60000 && player.duration() <= 90000, qPrintable(QString::number(player.duration())));
+    }
+};
+
+QTEST_MAIN(TestCredits)
+#include "test_credits.moc"
