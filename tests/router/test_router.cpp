@@ -1,4 +1,5 @@
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/my_app.h"
 #include "launcher/pages/starting_page/starting_page_widget.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
@@ -100,7 +101,10 @@ private slots:
         QPointer<QWidget> first = router.currentPage();
         QVERIFY(router.goNamed(QStringLiteral("VersionsPage"), {}, {}, instantFadeExtra()));
         QTRY_VERIFY(first.isNull());
-        QCOMPARE(host.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        // The starting page's first zone-record read may leave a snack bar host.
+        QList<QWidget *> pages = host.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        pages.removeIf([](QWidget *w) { return qobject_cast<SnackBarHost *>(w) != nullptr; });
+        QCOMPARE(pages.size(), 1);
         QCOMPARE(router.currentLocation(), QStringLiteral("/versionsPage"));
 
         // An unknown name shows nothing new.

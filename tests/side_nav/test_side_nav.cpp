@@ -29,6 +29,7 @@
 #include "launcher/widgets/system_id_widget/system_id_widget_model.h"
 #include "launcher/widgets/system_id_widget/system_id_widget_widget.h"
 #include "qv_theme/quorvin_theme.h"
+#include "tests/support/no_identity.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/file_server.h"
 
@@ -104,16 +105,7 @@ bool storeIdentifier(const QString &id)
     return file.open(QIODevice::WriteOnly) && file.write(id.toUtf8()) == id.toUtf8().size();
 }
 
-// No hardware and no machine id: the PC has no identifier at all.
-class NoIdentity : public HardwareIdentity
-{
-public:
-    QString productUuid(const IdentityLog &) override { return {}; }
-    QString baseboardSerial(const IdentityLog &) override { return {}; }
-    QString diskSerial(const IdentityLog &) override { return {}; }
-    std::optional<QString> osMachineId() override { return std::nullopt; }
-    QString osMachineIdSourceName() const override { return QStringLiteral("none"); }
-};
+using testsupport::NoIdentity;
 
 // Hardware that answers only once the test lets it (then with nothing usable).
 class SlowIdentity : public NoIdentity

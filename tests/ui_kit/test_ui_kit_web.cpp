@@ -68,6 +68,7 @@ private slots:
     void secondPlayerScriptRemovalOnDispose_data();
     void secondPlayerScriptRemovalOnDispose();
     void secondPlayerRefusesNonHttpAddress();
+    void secondPlayerBlursTheVideo();
 
 private:
     QHttpServer m_server;
@@ -268,6 +269,26 @@ void TestUiKitWeb::secondPlayerRefusesNonHttpAddress()
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->buttons().first()->text(), QStringLiteral("Continue"));
     box->buttons().first()->click();
+}
+
+// The blur is the page's CSS (a widget effect would not reach the web view),
+// written without the locale's decimal comma.
+void TestUiKitWeb::secondPlayerBlursTheVideo()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    QCOMPARE(SecondPlayer::blurScript(2.5).count(QStringLiteral("blur(2.5px)")), 1);
+    QLocale::setDefault(before);
+    SecondPlayer::Params params{m_base + "/video", Qt::black, Qt::black, 0, true};
+    params.blurSigma = 10;
+    SecondPlayer player(params);
+    QSignalSpy navigated(&player, &SecondPlayer::navigationCompleted);
+    player.resize(320, 200);
+    player.show();
+    QVERIFY(navigated.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(player.page(), "getComputedStyle(document.getElementById('v')).filter")
+                                  .toString(),
+                              QStringLiteral("blur(10px)"), 5000);
 }
 
 void TestUiKitWeb::dialogHostStaysAboveWebView_data()

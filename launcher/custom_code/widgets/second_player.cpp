@@ -51,6 +51,17 @@ QString SecondPlayer::volumeScript(double volume)
            + QString::number(v / 100.0, 'g', 12) + QStringLiteral("; }");
 }
 
+QString SecondPlayer::blurScript(double sigma)
+{
+    const double s = std::isfinite(sigma) ? std::clamp(sigma, 0.0, 100.0) : 0.0;
+    // Scaled up a little so the blurred edges stay outside the view.
+    return QStringLiteral("(function () { var v = document.querySelector('video'); if (!v) return; "
+                          "v.style.filter = 'blur(")
+           + QString::number(s, 'g', 12)
+           + QStringLiteral("px)'; v.style.transform = '") + (s > 0 ? QStringLiteral("scale(1.05)") : QString())
+           + QStringLiteral("'; })();");
+}
+
 SecondPlayer::SecondPlayer(Params params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params)), m_stack(new QStackedLayout(this)),
       m_spinner(new LoadingIndicator(40, m_params.loadingColor, 3))
@@ -95,6 +106,7 @@ void SecondPlayer::start()
         if (!ok || !page())
             return;
         applyVolume();
+        applyBlur();
         page()->runJavaScript(autoplayScript());
         emit navigationCompleted();
     });
@@ -111,6 +123,7 @@ void SecondPlayer::start()
 
     // 7. Volume and autoplay on the current document; 8. show the page.
     applyVolume();
+    applyBlur();
     webPage->runJavaScript(autoplayScript());
     m_ready = true;
     m_stack->setCurrentWidget(m_view);
@@ -139,6 +152,12 @@ void SecondPlayer::applyVolume()
 {
     if (page())
         page()->runJavaScript(volumeScript(m_params.volume));
+}
+
+void SecondPlayer::applyBlur()
+{
+    if (page() && m_params.blurSigma > 0)
+        page()->runJavaScript(blurScript(m_params.blurSigma));
 }
 
 void SecondPlayer::setParams(const Params &params)

@@ -22,6 +22,9 @@ public:
         QColor loadingColor = QColor::fromRgba(0xFFE81134);
         double volume = 0; // 0..100
         bool removeScriptOnDispose = false;
+        // Gaussian blur of the video (CSS px); 0 = sharp. A widget effect
+        // would miss what the web view paints, so the page's script applies it.
+        double blurSigma = 0;
     };
 
     explicit SecondPlayer(Params params, QWidget *parent = nullptr);
@@ -36,6 +39,8 @@ public:
     // Sets the first video's volume; the value is clamped to 0..100 and
     // written as a plain decimal number whatever the locale.
     static QString volumeScript(double volume);
+    // Blurs the first video by `sigma` (clamped to 0..100, locale-free number).
+    static QString blurScript(double sigma);
 
     bool isReady() const { return m_ready; }
     QWebEngineView *view() const { return m_view; }
@@ -55,6 +60,7 @@ private:
     void start();
     void fail(const QString &code, const QString &message);
     void applyVolume();
+    void applyBlur();
 
     Params m_params;
     QStackedLayout *m_stack;

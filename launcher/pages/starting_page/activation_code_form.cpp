@@ -1,0 +1,187 @@
+#include "launcher/pages/starting_page/activation_code_form.h"
+
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_icon.h"
+#include "qv_commons/masked_input.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+const QColor kGrey = QColor::fromRgba(0xFF95A1AC);
+
+// Frosted glass: the dark fill over what lies behind, a thin light frame.
+class GlassCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = QColor::fromRgba(0xFF14181B);
+        fill.setAlphaF(0.8);
+        QColor frame(Qt::white);
+        frame.setAlphaF(0.18);
+        p.setPen(QPen(frame, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+};
+
+QLabel *plainLabel(QWidget *parent, QVTextStyle style)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    style.applyTo(label);
+    return label;
+}
+
+QIcon keyIcon()
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QVIcon::material(0xe73c, 18).paint(&p, QRectF(0, 0, 18, 18), kGrey); // vpn_key
+    return QIcon(pixmap);
+}
+
+QVButtonOptions buttonOptions()
+{
+    QVButtonOptions o;
+    QVTextStyle label = QuorvinTheme::of().titleSmall();
+    label.color = Qt::white;
+    o.textStyle = label;
+    o.elevation = 4;
+    o.height = 52;
+    o.width = 320;
+    o.padding = QMarginsF(20, 0, 20, 0);
+    o.color = QColor::fromRgba(0xFFE81134);
+    o.disabledColor = QColor::fromRgba(0xFF262D34);
+    o.disabledTextColor = kGrey;
+    o.iconColor = Qt::white;
+    o.iconAlignment = QVButtonOptions::IconAlignment::End;
+    o.iconPadding = QMarginsF(8, 0, 0, 0);
+    o.borderRadius = QVCornerRadii::all(14);
+    return o;
+}
+} // namespace
+
+ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
+{
+    setFixedWidth(480);
+    const auto theme = QuorvinTheme::of(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+
+    m_card = new GlassCard(this);
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(36, 32, 36, 32);
+    cardLayout->setSpacing(0);
+
+    QVTextStyle lockStyle = theme.bodyMedium();
+    lockStyle.fontSize = 18;
+    lockStyle.fontWeight = 600;
+    lockStyle.color = theme.error;
+    m_lockLabel = plainLabel(m_card, lockStyle);
+    cardLayout->addWidget(m_lockLabel);
+
+    m_entry = new QWidget(m_card);
+    auto *entry = new QVBoxLayout(m_entry);
+    entry->setContentsMargins(0, 0, 0, 0);
+    entry->setSpacing(12);
+    m_title = plainLabel(m_entry, theme.headlineSmall());
+    QVTextStyle subtitleStyle = theme.bodyMedium();
+    subtitleStyle.color = kGrey;
+    m_subtitle = plainLabel(m_entry, subtitleStyle);
+    entry->addWidget(m_title);
+    entry->addWidget(m_subtitle);
+
+    m_field = new QLineEdit(m_entry);
+    m_field->setObjectName(QStringLiteral("activationCodeField"));
+    m_field->setFixedSize(320, 52);
+    // A PIN is a credential: never shown in clear.
+    m_field->setEchoMode(QLineEdit::Password);
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_field->addAction(keyIcon(), QLineEdit::LeadingPosition);
+    QVTextStyle fieldStyle = theme.bodyMedium();
+    fieldStyle.fontSize = 18;
+    fieldStyle.fontWeight = 600;
+    fieldStyle.letterSpacing = 4;
+    fieldStyle.color = Qt::white;
+    fieldStyle.applyTo(m_field);
+    m_field->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: rgba(20, 24, 27, 153); border: 1px solid rgba(255, 255, 255, 51);"
+        " border-radius: 12px; padding: 0 12px; color: white; }"
+        "QLineEdit:focus { border: 1.5px solid #E81134; }"));
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::PlaceholderText, kGrey);
+    m_field->setPalette(fieldPalette);
+    setInputMask(m_field, QStringLiteral("######"));
+    entry->addWidget(m_field, 0, Qt::AlignHCenter);
+
+    m_button = new QVButtonWidget(QString(), buttonOptions(), QVAsyncCallback(),
+                                  QVIcon::material(0xe941, 14, Qt::white)); // arrow_right_alt
+    m_button->setParent(m_entry);
+    entry->addWidget(m_button, 0, Qt::AlignHCenter);
+    cardLayout->addWidget(m_entry);
+    column->addWidget(m_card);
+
+    QVTextStyle errorStyle = theme.bodyMedium();
+    errorStyle.fontFamily = QuorvinTheme::kDisplayFont;
+    errorStyle.fontSize = 16;
+    errorStyle.fontWeight = 600;
+    errorStyle.color = theme.error;
+    m_errorLabel = plainLabel(this, errorStyle);
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+
+    // The card's glow swells and fades back over 1.8 s, without end.
+    auto *shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setOffset(0, 0);
+    m_card->setGraphicsEffect(shadow);
+    m_glow = new QVariantAnimation(this);
+    m_glow->setDuration(1800);
+    m_glow->setKeyValueAt(0, 0.0);
+    m_glow->setKeyValueAt(0.5, 1.0);
+    m_glow->setKeyValueAt(1, 0.0);
+    m_glow->setEasingCurve(QEasingCurve::InOutQuad);
+    m_glow->setLoopCount(-1);
+    connect(m_glow, &QVariantAnimation::valueChanged, shadow, [shadow](const QVariant &value) {
+        const double v = value.toDouble();
+        QColor c = QColor::fromRgba(0xFF4B39EF);
+        c.setAlphaF(0.25 + 0.4 * v);
+        shadow->setColor(c);
+        shadow->setBlurRadius(30 + 40 * v);
+    });
+    m_glow->start();
+}
+
+void ActivationCodeForm::refresh(bool locked, const QString &errorText, QVAsyncCallback onPressed)
+{
+    const QVLocalizations loc = QVLocalizations::of(this);
+    m_lockLabel->setText(loc.getText(QStringLiteral("nya6b3qo")));
+    m_title->setText(loc.getText(QStringLiteral("y56p62xc")));
+    m_subtitle->setText(loc.getText(QStringLiteral("5pxrfhzj")));
+    m_field->setPlaceholderText(loc.getText(QStringLiteral("3uwpihsv")));
+    m_button->setText(loc.getText(QStringLiteral("bgsolewa")));
+    m_lockLabel->setVisible(locked);
+    m_entry->setVisible(!locked);
+    if (!m_button->isLoading())
+        m_button->setOnPressed(std::move(onPressed));
+    m_errorLabel->setText(errorText);
+    m_errorLabel->setVisible(!errorText.isEmpty());
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A card of the starting page that reports the pointer entering and leaving
+// it and a tap (a left-button release inside it).
+#include <QWidget>
+
+class TapCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TapCard(QWidget *parent = nullptr);
+
+signals:
+    void hovered(bool inside);
+    void tapped();
+
+protected:
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

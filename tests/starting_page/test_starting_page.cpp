@@ -1,0 +1,472 @@
+// The starting page against the fake backend: what its first frame decides,
+// the code form (mask, PIN, pairing, lock-out), an unanswered check, and the
+// writes of a zone-card tap.
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/actions/stable_device_id.h"
+#include "launcher/environment_values.h"
+#include "launcher/pages/starting_page/activation_code_form.h"
+#include "launcher/pages/starting_page/contact_links.h"
+#include "launcher/pages/starting_page/starting_page_model.h"
+#include "launcher/pages/starting_page/starting_page_widget.h"
+#include "launcher/pages/starting_page/zone_card.h"
+#include "launcher/quorvin/nav/app_state_notifier.h"
+#include "launcher/quorvin/nav/nav.h"
+#include "launcher/quorvin/preferences_store.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/venue_settings.h"
+#include "qv_commons/quorvin_util.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/no_identity.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QtTest>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+const QString kDevices = QStringLiteral("/functions/v1/get_launcher_device_v1");
+const QString kReport = QStringLiteral("/functions/v1/update_launcher_version_v1");
+const QString kPin = QStringLiteral("/functions/v1/check_pin_code_v1");
+const QString kRegister = QStringLiteral("/functions/v1/register_launcher_device_by_code_v1");
+const QString kRawId = QStringLiteral("4C4C4544-0042-3510-8051-B7C04F4D4E31");
+const QString kNoAnswer = QStringLiteral("No answer from the server. Please, try again later.");
+
+QJsonObject zone(const QString &code, const QString &title)
+{
+    return {{"game_zone_code", code}, {"game_zone_title", title}, {"app_launcher_version", "1.0.0"}};
+}
+
+QJsonObject gameServer(const QString &zoneCode)
+{
+    return {{"title", "Demo · Демо · 演示"}, {"type", "demo"}, {"game_zone_code", zoneCode},
+            {"server_ip", ""}, {"server_port", 0}};
+}
+
+
+using testsupport::NoIdentity;
+} // namespace
+
+class TestStartingPage : public QObject
+{
+    Q_OBJECT
+
+    FakeBackend backend;
+    QWidget *window = nullptr;
+    QWidget *pageHost = nullptr;
+    AppStateNotifier *notifier = nullptr;
+    QVRouter *router = nullptr;
+    QVAppState *app = QVAppState::instance();
+    QList<std::pair<QString, QString>> alerts;
+    NoIdentity noIdentity;
+
+    StartingPageWidget *page() const { return qobject_cast<StartingPageWidget *>(router->currentPage()); }
+
+    // Opens the route and waits until the first frame has decided.
+    StartingPageWidget *openPage()
+    {
+        router->goNamed(QStringLiteral("StartingPage"), {}, {}, instantFadeExtra());
+        StartingPageWidget *p = page();
+        if (p && !QTest::qWaitFor([&] { return page() != p || !p->model()->isLoading; }, 10000))
+            qWarning("the first frame did not finish");
+        return page();
+    }
+
+    void typeCode(const QString &code)
+    {
+        QLineEdit *field = page()->codeForm()->field();
+        field->clear();
+        QTest::keyClicks(field, code);
+        page()->refresh(); // what the debounce does 500 ms later
+    }
+
+    // Presses "Activate and Log In" and waits until the press has ended.
+    void press()
+    {
+        QVButtonWidget *button = page()->codeForm()->button();
+        QVERIFY(button->isButtonEnabled());
+        QPointer<StartingPageWidget> before = page();
+        button->press();
+        QVERIFY(QTest::qWaitFor([&] { return !before || page() != before || !button->isLoading(); }, 10000));
+    }
+
+    void writeMachineId(const std::optional<QString> &id)
+    {
+        const QString file = stable_device_id::persistedIdFile();
+        QFile::remove(file);
+        if (id) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(id->toUtf8());
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(backend.start());
+        setPlatformAlertResponder([this](PlatformAlertKind, const QString &title, const QString &text) {
+            alerts.append({title, text});
+            return PlatformAlertAnswer::Ok;
+        });
+        setUrlOpenerForTesting([](const QUrl &) { return true; });
+        stable_device_id::setHardwareIdentity(&noIdentity);
+        StartingPageModel::periods().countdown = std::chrono::milliseconds(50);
+        file_logging::setRetentionProvider([] { return qint64(1); });
+        testsupport::startCapturingConsole();
+        window = new QWidget;
+        window->resize(1024, 800);
+        pageHost = new QWidget(window);
+        pageHost->setGeometry(window->rect());
+        new QStackedLayout(pageHost);
+        notifier = new AppStateNotifier;
+        notifier->showSplashImage = false;
+        router = new QVRouter(notifier, launcherRoutes(notifier), pageHost, window);
+        window->show();
+    }
+
+    void cleanupTestCase()
+    {
+        testsupport::stopCapturingConsole();
+        delete window;
+        delete notifier;
+    }
+
+    void init()
+    {
+        auto &env = QVDevEnvironmentValues::instance();
+        env.serviceAPIUrl = backend.baseUrl();
+        env.serviceAPIKey = QStringLiteral("anon");
+        env.serviceFunctionsSecret = QStringLiteral("secret");
+        env.techsupportBotEnWA = QStringLiteral("-");
+        env.vKGroup.clear();
+        app->reset();
+        app->initializePersistedState(PreferencesStore::instance());
+        app->setGameZoneCode(QString());
+        app->setDevice(DeviceStruct());
+        app->setPinCode(QString());
+        app->setPinCodeErrorsCount(0);
+        app->setPinCodeErrorsBlockTime(0);
+        app->systemID = QStringLiteral("hash");
+        app->appVersion = QStringLiteral("1.0.0");
+        backend.clearRequests();
+        backend.setReply(kDevices, FakeReply::json(QJsonArray{}));
+        backend.setReply(kReport, FakeReply::json(QJsonObject{}));
+        backend.setReply(kPin, FakeReply::error(401, QStringLiteral("Wrong PIN")));
+        backend.setReply(kRegister, FakeReply::error(400, QStringLiteral("Code expired")));
+        writeMachineId(kRawId);
+        alerts.clear();
+        testsupport::capturedLines().clear();
+    }
+
+    // What the first frame decides from what is stored.
+    void firstFrame_data()
+    {
+        QTest::addColumn<QString>("storedZone");
+        QTest::addColumn<QString>("storedPin");
+        QTest::addColumn<int>("pinStatus"); // 0: no answer at all
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("pinAfter");
+        QTest::addColumn<int>("countAfter");
+        QTest::addColumn<QString>("errorLine");
+        QTest::newRow("nothing stored") << "" << "" << 200 << "StartingPage" << "" << 0 << "";
+        QTest::newRow("stored zone") << "Z1" << "" << 200 << "VersionsPage" << "" << 0 << "";
+        QTest::newRow("stored PIN accepted") << "" << "1234" << 200 << "VersionsPage" << "1234" << 0 << "";
+        QTest::newRow("stored PIN refused") << "" << "1234" << 401 << "StartingPage" << "" << 1 << "Wrong PIN";
+        QTest::newRow("stored PIN unanswered") << "" << "1234" << 0 << "StartingPage" << "1234" << 0 << kNoAnswer;
+        QTest::newRow("200 without a server") << "" << "1234" << -200 << "StartingPage" << "1234" << 0 << kNoAnswer;
+    }
+    void firstFrame()
+    {
+        QFETCH(QString, storedZone);
+        QFETCH(QString, storedPin);
+        QFETCH(int, pinStatus);
+        QFETCH(QString, route);
+        QFETCH(QString, pinAfter);
+        QFETCH(int, countAfter);
+        QFETCH(QString, errorLine);
+        if (!storedZone.isEmpty()) {
+            DeviceStruct record;
+            record.setGameZoneCode(storedZone);
+            app->setDevice(record);
+        }
+        app->setPinCode(storedPin);
+        if (pinStatus == 200)
+            backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
+        else if (pinStatus == -200)
+            backend.setReply(kPin, FakeReply::text("<html>maintenance</html>"));
+        else if (pinStatus == 0)
+            QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
+
+        int deviceReadsAtNavigation = -1;
+        auto connection = connect(router, &QVRouter::pageChanged, this, [&](const QString &name) {
+            if (name == QLatin1String("VersionsPage"))
+                deviceReadsAtNavigation = int(backend.requestsTo(kDevices).size());
+        });
+        openPage();
+        QTRY_COMPARE(router->currentRouteName(), route);
+        disconnect(connection);
+        QCOMPARE(app->pinCode(), pinAfter);
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(countAfter));
+        QCOMPARE(app->pinCodeErrorsBlockTime(), qint64(0)); // the check at start never locks
+        QCOMPARE(backend.requestsTo(kPin).size(), (storedPin.isEmpty() || pinStatus == 0) ? 0 : 1);
+        if (route == QLatin1String("VersionsPage")) {
+            QCOMPARE(deviceReadsAtNavigation, 0);
+            if (!storedPin.isEmpty())
+                QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
+            return;
+        }
+        StartingPageWidget *p = page();
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        QVERIFY(p->model()->isVideoShown);
+        QVERIFY(isActive(p->model()->refreshTimer));
+        QVERIFY(isActive(p->model()->lockCountdownTimer));
+        QCOMPARE(p->codeForm()->errorLabel()->text(), errorLine);
+        QCOMPARE(alerts.size(), errorLine == kNoAnswer ? 1 : 0);
+        QVERIFY(p->infoButton()->isVisibleTo(p));
+        QVERIFY(!p->backButton()->isVisibleTo(p));
+        QVERIFY(p->backgroundVideo() == nullptr); // no address: black
+    }
+
+    // Typed and pasted text alike keep at most six digits; the field shows bullets.
+    void codeFieldMask()
+    {
+        StartingPageWidget *p = openPage();
+        QLineEdit *field = p->codeForm()->field();
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, QStringLiteral("12ab34567"));
+        QCOMPARE(field->text(), QStringLiteral("123456"));
+        field->clear();
+        QApplication::clipboard()->setText(QStringLiteral("9 8-7x6٣"));
+        field->paste();
+        QCOMPARE(field->text(), QStringLiteral("9876"));
+        // The button follows the field once the typing has paused.
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("123"));
+        QTRY_VERIFY(!p->codeForm()->button()->isButtonEnabled());
+        QTest::keyClicks(field, QStringLiteral("4"));
+        QVERIFY(!p->codeForm()->button()->isButtonEnabled());
+        QTRY_VERIFY(p->codeForm()->button()->isButtonEnabled());
+    }
+
+    // A refused PIN: the backend's error on the line, one failure counted,
+    // the PIN nowhere in the console (request URLs included).
+    void pinRefused()
+    {
+        openPage();
+        typeCode(QStringLiteral("4821"));
+        press();
+        QCOMPARE(page()->codeForm()->errorLabel()->text(), QStringLiteral("Wrong PIN"));
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(1));
+        QCOMPARE(app->pinCode(), QString());
+        QCOMPARE(page()->codeForm()->field()->text(), QString());
+        QCOMPARE(backend.requestsTo(kPin).size(), 1);
+        QCOMPARE(backend.requestsTo(kPin).first().query.queryItemValue("pin"), QStringLiteral("4821"));
+        QVERIFY(alerts.isEmpty());
+        for (const QString &line : testsupport::capturedLines())
+            QVERIFY2(!line.contains(QStringLiteral("4821")), qPrintable(line));
+    }
+
+    // An accepted PIN shows the game server's card; the back chevron leads back.
+    void pinAccepted()
+    {
+        backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
+        app->setPinCodeErrorsCount(2);
+        openPage();
+        typeCode(QStringLiteral("4821"));
+        press();
+        QCOMPARE(page()->centreState(), QStringLiteral("server"));
+        QCOMPARE(page()->gameServerTitle()->text(), QStringLiteral("Demo · Демо · 演示"));
+        QCOMPARE(app->pinCode(), QStringLiteral("4821"));
+        QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(0));
+        QVERIFY(page()->backButton()->isVisibleTo(page()));
+        QVERIFY(!page()->contactLinks()->isVisibleTo(page()));
+        for (const QString &line : testsupport::capturedLines())
+            QVERIFY2(!line.contains(QStringLiteral("4821")), qPrintable(line));
+
+        bool back = false;
+        page()->pressBack([&] { back = true; });
+        QTRY_VERIFY(back);
+        QCOMPARE(app->pinCode(), QString());
+        QCOMPARE(app->gameZoneCode(), QString());
+        QCOMPARE(page()->centreState(), QStringLiteral("form"));
+    }
+
+    // Pairing sends the raw identifier and opens the starting page again; a
+    // refusal alerts and counts; without an identifier nothing is sent.
+    void pairing_data()
+    {
+        QTest::addColumn<bool>("hasId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("countAfter");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("paired") << true << 200 << 1 << 0 << "";
+        QTest::newRow("refused") << true << 400 << 1 << 1 << "Code expired";
+        QTest::newRow("no identifier") << false << 200 << 0 << 0 << "identity";
+        QTest::newRow("no answer") << true << 0 << 0 << 0 << kNoAnswer;
+    }
+    void pairing()
+    {
+        QFETCH(bool, hasId);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QFETCH(int, countAfter);
+        QFETCH(QString, alert);
+        writeMachineId(hasId ? std::optional(kRawId) : std::nullopt);
+        if (status == 200)
+            backend.setReply(kRegister, FakeReply::json(QJsonObject{{"ok", true}}));
+        StartingPageWidget *before = openPage();
+        if (status == 0)
+            QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
+        typeCode(QStringLiteral("735910"));
+        QSignalSpy navigated(router, &QVRouter::pageChanged);
+        press();
+        QCOMPARE(backend.requestsTo(kRegister).size(), requests);
+        if (requests) {
+            const QJsonObject body = QJsonDocument::fromJson(backend.requestsTo(kRegister).first().body).object();
+            QCOMPARE(body.value("code").toString(), QStringLiteral("735910"));
+            QCOMPARE(body.value("device_identificator").toString(), kRawId);
+        }
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(countAfter));
+        if (alert.isEmpty()) {
+            QVERIFY(alerts.isEmpty());
+            QCOMPARE(navigated.size(), 1);
+            QTRY_VERIFY(page() != before && page()); // the starting page anew
+            QCOMPARE(router->currentRouteName(), QStringLiteral("StartingPage"));
+            return;
+        }
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().first, QStringLiteral("Error"));
+        QVERIFY2(alerts.first().second.contains(alert), qPrintable(alerts.first().second));
+        QCOMPARE(page()->codeForm()->errorLabel()->text(), alerts.first().second);
+        QCOMPARE(navigated.size(), 0);
+    }
+
+    // Three failures of any kind lock the form for 600 s of open page.
+    void threeFailuresLock()
+    {
+        openPage();
+        for (const QString &code : {QStringLiteral("1111"), QStringLiteral("222222"), QStringLiteral("3333")}) {
+            QVERIFY(!page()->codeForm()->lockLabel()->isVisibleTo(page()));
+            typeCode(code);
+            press();
+        }
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(3));
+        QVERIFY(app->pinCodeErrorsBlockTime() > 590); // the countdown already runs
+        ActivationCodeForm *form = page()->codeForm();
+        QVERIFY(form->lockLabel()->isVisibleTo(page()));
+        QCOMPARE(form->lockLabel()->text(), QStringLiteral("Too many invalid PIN attempts. Please try again later!"));
+        QVERIFY(!form->field()->isVisibleTo(page()));
+        QCOMPARE(form->errorLabel()->text(), QStringLiteral("Wrong PIN"));
+    }
+
+    // A stored remainder counts down on the open page after a restart; then
+    // the count is 0 and the form is back. Other pages do not count.
+    void lockOutSurvivesRestart()
+    {
+        app->setPinCodeErrorsCount(3);
+        app->setPinCodeErrorsBlockTime(2);
+        app->reset();
+        app->initializePersistedState(PreferencesStore::instance());
+        QCOMPARE(app->pinCodeErrorsBlockTime(), qint64(2));
+        openPage();
+        QTRY_COMPARE(app->pinCodeErrorsBlockTime(), qint64(0));
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(0));
+        QVERIFY(page()->codeForm()->field()->isVisibleTo(page()));
+
+        QPointer<StartingPageWidget> gone = page();
+        router->goNamed(QStringLiteral("NewsPage"));
+        QTRY_VERIFY(!gone);
+        app->setPinCodeErrorsBlockTime(5);
+        QTest::qWait(200);
+        QCOMPARE(app->pinCodeErrorsBlockTime(), qint64(5));
+    }
+
+    // A PIN kept after an unanswered check is tried again by the refresh.
+    void refreshRetriesKeptPin()
+    {
+        app->setPinCode(QStringLiteral("5150"));
+        QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
+        openPage();
+        QCOMPARE(app->pinCode(), QStringLiteral("5150"));
+        QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
+        backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
+        bool done = false;
+        page()->pressRefresh([&] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(backend.requestsTo(kPin).size(), 1);
+        QCOMPARE(page()->centreState(), QStringLiteral("server"));
+        QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
+    }
+
+    // Zone cards replace the form; a tap stores the record and drops the PIN
+    // and its game server before the versions page opens.
+    void zoneCardTap()
+    {
+        backend.setReply(kDevices, FakeReply::json(QJsonArray{zone("Z1", "Северный порт"), zone("Z2", "<b>北港</b>")}));
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("zones"));
+        // A PIN's game server from before: the zone cards win over its card.
+        app->gameServer = *GameServerStruct::maybeFromMap(gameServer(QStringLiteral("OTHER")));
+        p->refresh();
+        QCOMPARE(p->centreState(), QStringLiteral("zones"));
+        QCOMPARE(p->zoneCards().size(), 2);
+        QCOMPARE(p->zoneCards().at(1)->titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(p->backButton()->isVisibleTo(p)); // the PIN's server has a title
+        QVERIFY(!p->contactLinks()->isVisibleTo(p));
+        app->setPinCode(QStringLiteral("1234"));
+        p->zoneCards().at(1)->tapped();
+        QCOMPARE(router->currentRouteName(), QStringLiteral("VersionsPage"));
+        QCOMPARE(app->device().gameZoneCode(), QStringLiteral("Z2"));
+        QCOMPARE(app->gameZoneCode(), QStringLiteral("Z2"));
+        QCOMPARE(app->pinCode(), QString());
+        QCOMPARE(app->gameServer, GameServerStruct());
+        QVERIFY(app->isDataLoading && app->isVersionsReloadRequired && app->isGamesReloadRequired);
+        app->reset();
+        app->initializePersistedState(PreferencesStore::instance());
+        QCOMPARE(app->device().gameZoneCode(), QStringLiteral("Z2"));
+    }
+
+    // Contacts: a channel without an address has no card; Telegram picks the
+    // bot by the whole locale text.
+    void contacts()
+    {
+        VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("https://t.me/ru_bot"));
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
+        QVDevEnvironmentValues::instance().vKGroup = QStringLiteral("https://vk.com/club");
+        QStringList opened;
+        setUrlOpenerForTesting([&](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+        StartingPageWidget *p = openPage();
+        QVERIFY(p->contactLinks()->isVisibleTo(p));
+        QVERIFY(p->telegramCard()->isVisibleTo(p));
+        QVERIFY(!p->whatsAppCard()->isVisibleTo(p)); // "-"
+        QVERIFY(p->vkCard()->isVisibleTo(p));
+        p->telegramCard()->tapped();
+        p->vkCard()->tapped();
+        QCOMPARE(opened, (QStringList{"https://t.me/int_bot", "https://vk.com/club"}));
+        setUrlOpenerForTesting([](const QUrl &) { return true; });
+        VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
+    }
+};
+
+QTEST_MAIN(TestStartingPage)
+#include "test_starting_page.moc"
