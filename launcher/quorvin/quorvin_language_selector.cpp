@@ -78,6 +78,7 @@ void QuorvinLanguageSelector::rebuild()
     look.margin = QMarginsF(15, 0, 15, 0);
     look.itemMargin = QMarginsF(15, 0, 15, 0);
     look.arrow = QVIcon::material(0xe5c5, 24, QColor::fromRgba(0xFF95A1AC)); // arrow_drop_down
+    look.centred = true; // the closed picker shows the language in the middle of its box
     m_combo->setLook(look);
 
     const QSignalBlocker block(m_combo);

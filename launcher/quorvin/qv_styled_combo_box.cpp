@@ -3,6 +3,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 
 #include <QAbstractItemView>
+#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -73,6 +74,31 @@ void QVStyledComboBox::hidePopup()
     setFocus(Qt::PopupFocusReason); // the box keeps the focus after a choice or a dismissal
 }
 
+namespace {
+constexpr double kArrowSide = 24;
+constexpr double kArrowGap = 4;
+}
+
+QRectF QVStyledComboBox::shownTextRect() const
+{
+    const QRectF inner = QRectF(rect()).marginsRemoved(m_look.margin);
+    const double room = qMax(0.0, inner.width() - kArrowSide - kArrowGap);
+    if (!m_look.centred)
+        return QRectF(inner.left(), inner.top(), room, inner.height());
+    // The shown item and its arrow side by side, centred together in the box.
+    const double textWidth =
+        qMin(room, std::ceil(QFontMetricsF(m_look.textStyle.font()).horizontalAdvance(shownText())) + 1);
+    const double left = inner.center().x() - (textWidth + kArrowGap + kArrowSide) / 2;
+    return QRectF(left, inner.top(), textWidth, inner.height());
+}
+
+QRectF QVStyledComboBox::arrowRect() const
+{
+    const QRectF inner = QRectF(rect()).marginsRemoved(m_look.margin);
+    const double left = m_look.centred ? shownTextRect().right() + kArrowGap : inner.right() - kArrowSide;
+    return QRectF(left, QRectF(rect()).center().y() - kArrowSide / 2, kArrowSide, kArrowSide);
+}
+
 void QVStyledComboBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -86,20 +112,15 @@ void QVStyledComboBox::paintEvent(QPaintEvent *)
         p.drawPath(roundedPath(r.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2),
                                QVCornerRadii::all(m_look.borderRadius)));
     }
-    const QRectF inner = r.marginsRemoved(m_look.margin);
-    const double arrowSide = 24;
-    QRectF arrowRect(inner.right() - arrowSide, r.center().y() - arrowSide / 2, arrowSide, arrowSide);
+    const QRectF arrowBox = arrowRect();
     if (!m_look.arrow.isNull()) {
         QVIcon arrow = m_look.arrow;
-        arrow.size = arrowSide;
-        arrow.paint(&p, arrowRect, arrow.color.value_or(QColor::fromRgba(0xFF95A1AC)));
+        arrow.size = arrowBox.width();
+        arrow.paint(&p, arrowBox, arrow.color.value_or(QColor::fromRgba(0xFF95A1AC)));
     }
-    QRectF textRect = inner;
-    textRect.setRight(arrowRect.left() - 4);
+    const QRectF textRect = shownTextRect();
     p.setFont(m_look.textStyle.font());
     p.setPen(m_look.textStyle.textColor());
-    const QString text = shownText();
-    const Qt::Alignment align = (m_look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-    p.drawText(textRect, int(align) | Qt::TextSingleLine,
-               QFontMetricsF(p.font()).elidedText(text, Qt::ElideRight, textRect.width()));
+    p.drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+               QFontMetricsF(p.font()).elidedText(shownText(), Qt::ElideRight, textRect.width()));
 }

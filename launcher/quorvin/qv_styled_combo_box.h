@@ -50,6 +50,9 @@ public:
     // What the closed box shows: the current item's text, else the hint.
     QString shownText() const;
     bool showsHint() const { return currentIndex() < 0; }
+    // Where the closed box draws the shown item and the arrow.
+    QRectF shownTextRect() const;
+    QRectF arrowRect() const;
 
     void hidePopup() override;
 

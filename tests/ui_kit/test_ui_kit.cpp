@@ -137,6 +137,8 @@ private slots:
     void cardFrame();
     void startBusinessText_data();
     void startBusinessText();
+    void startBusinessTextNeverCut_data();
+    void startBusinessTextNeverCut();
     void calventOpensStudioSite();
     void networkImageLoadsAndCaches();
     void networkImageRefusesOtherAddresses_data();
@@ -782,6 +784,27 @@ void TestUiKit::languagePickerOrderAndCodes()
     QCOMPARE(selector.comboBox()->shownText(), QStringLiteral("中文 (简体)"));
     QV_COMPARE_COLOR(grabImage(&selector).pixelColor(100, 3), QColor::fromRgba(0xFF272727), 4);
 
+    // The shown language and its 24-wide arrow (4 apart) sit in the middle of
+    // the box together: the white text's middle is 14 left of the box's.
+    for (const char *code : {"en", "ru", "zh_Hans"}) {
+        QuorvinLanguageSelector::Params shown = p;
+        shown.currentLanguage = QLatin1String(code);
+        shown.textStyle.color = Qt::white;
+        selector.setParams(shown);
+        const QImage img = grabImage(&selector);
+        int left = img.width(), right = -1;
+        for (int y = 8; y < img.height() - 8; ++y) // inside the rounded corners
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).lightness() > 230) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        QVERIFY2(right > left, code);
+        QVERIFY2(qAbs((left + right) / 2.0 + 14 - 100) <= 3,
+                 qPrintable(QStringLiteral("%1: text from %2 to %3").arg(QLatin1String(code)).arg(left).arg(right)));
+    }
+    selector.setParams(p);
+
     // A real pick through the open menu.
     QVStyledComboBox *combo = selector.comboBox();
     combo->showPopup();
@@ -903,6 +926,52 @@ void TestUiKit::startBusinessText()
     QCOMPARE(w.label()->textFormat(), Qt::PlainText);
     QCOMPARE(w.label()->font().pixelSize(), 28);
     QCOMPARE(w.label()->font().weight(), QFont::Weight(600));
+}
+
+void TestUiKit::startBusinessTextNeverCut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    // The starting page's line is the window less 60 on each side.
+    for (const char *language : {"en", "ru", "zh_Hans", "de"})
+        for (int window : {1024, 1920, 3840})
+            for (const char *key : {"tqknk96p", "3i5gzuv3"})
+                QTest::addRow("%s %s %d", key, language, window) << key << language << window - 120;
+    QTest::addRow("long own text") << "" << "en" << 904;
+}
+
+void TestUiKit::startBusinessTextNeverCut()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    const QString before = QVLanguageController::instance()->languageCode();
+    QVLanguageController::instance()->setLocale(language);
+    const QString text = key.isEmpty() ? QStringLiteral("🚀 Launch your VR business today, tomorrow and on every "
+                                                        "day after that, in every city of the country..")
+                                       : QVLocalizations::of().getText(key);
+    QVLanguageController::instance()->setLocale(before);
+    QWidget box;
+    auto *layout = new QVBoxLayout(&box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *line = new StartBusinessTextWidget(text, &box);
+    layout->addWidget(line);
+    box.resize(width, 60);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QLabel *label = line->label();
+    // The laid-out label holds every line of its text at the size it draws.
+    const QRect area = label->contentsRect();
+    const QRect needed = QFontMetrics(label->font()).boundingRect(QRect(0, 0, area.width(), 1 << 20),
+                                                                   Qt::TextWordWrap | Qt::AlignHCenter, label->text());
+    QVERIFY2(needed.height() <= area.height(), qPrintable(QStringLiteral("%1 > %2 at %3 px")
+                                                              .arg(needed.height()).arg(area.height())
+                                                              .arg(label->font().pixelSize())));
+    QVERIFY(needed.width() <= area.width());
+    QCOMPARE(label->geometry().bottom() + 1, 60 - StartBusinessTextWidget::kBottomSpace);
+    if (!key.isEmpty() && width >= 1800)
+        QCOMPARE(label->font().pixelSize(), 28); // wide windows keep the full size
 }
 
 void TestUiKit::calventOpensStudioSite()
