@@ -184,4 +184,7 @@ void ActivationCodeForm::refresh(bool locked, const QString &errorText, QVAsyncC
         m_button->setOnPressed(std::move(onPressed));
     m_errorLabel->setText(errorText);
     m_errorLabel->setVisible(!errorText.isEmpty());
+    // Centred by alignment, the form gets its plain size hint, which leaves
+    // out a second line of a wrapped text.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
