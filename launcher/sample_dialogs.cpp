@@ -11,6 +11,7 @@
 #include "qv_commons/whole_file.h"
 
 #include <QTemporaryDir>
+#include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
 
 namespace {
 QString sampleChangeLog()
@@ -71,6 +72,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
+        {QStringLiteral("UpdateSoftwareDialog"), [](QWidget *page) { showUpdateSoftwareDialog(page, QStringLiteral("/nonexistent/install.bat")); }},
     };
     return openers;
 }

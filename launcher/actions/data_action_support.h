@@ -16,5 +16,5 @@ std::function<void()> guarded(QWidget *context, std::function<void()> done);
 
 // The actions themselves: completed always runs, screen may be gone by then.
 void runGetDevice(QPointer<QWidget> screen, std::function<void()> completed);
-void runGetVersions(QPointer<QWidget> screen, std::function<void()> completed);
+void runGetVersions(QPointer<QWidget> screen, std::function<void(bool ok)> completed);
 }

@@ -9,12 +9,17 @@
 
 #include <QPointer>
 
-void getVersions(QWidget *context, std::function<void()> done)
+void getVersions(QWidget *context, std::function<void(bool ok)> done)
 {
-    data_actions::runGetVersions(context, data_actions::guarded(context, std::move(done)));
+    QPointer<QWidget> screen(context);
+    const bool hadScreen = context != nullptr;
+    data_actions::runGetVersions(context, [screen, hadScreen, done = std::move(done)](bool ok) {
+        if (done && (!hadScreen || screen))
+            done(ok);
+    });
 }
 
-void data_actions::runGetVersions(QPointer<QWidget> screen, std::function<void()> finish)
+void data_actions::runGetVersions(QPointer<QWidget> screen, std::function<void(bool ok)> finish)
 {
     auto *state = QVAppState::instance();
     logMessage(QStringLiteral("\"Versions Get\""));
@@ -39,6 +44,6 @@ void data_actions::runGetVersions(QPointer<QWidget> screen, std::function<void()
                 showSnackBar(screen, error.isEmpty() ? QStringLiteral("Unknown error") : error, 4000,
                              QuorvinTheme::of(screen).secondary);
             }
-            finish();
+            finish(versions.has_value());
         });
 }

@@ -36,14 +36,14 @@ QString gamesReloadFailedText(const QWidget *context)
 void reloadVersions(QPointer<QWidget> screen, std::function<void()> finish)
 {
     auto *state = QVAppState::instance();
-    auto end = [state, finish]() {
+    auto end = [state, finish](bool) {
         state->isDataLoading = false;
         finish();
     };
     if (state->isVersionsReloadRequired)
         data_actions::runGetVersions(screen, end);
     else
-        end();
+        end(true);
 }
 
 void reloadGames(QPointer<QWidget> screen, std::function<void()> finish)

@@ -49,6 +49,16 @@ void runAction(Action action, QWidget *screen)
     QVERIFY(QTest::qWaitFor([&] { return finished; }, 10000));
 }
 
+// getVersions's outcome, once it has finished.
+bool fetchVersions(QWidget *screen)
+{
+    std::optional<bool> outcome;
+    getVersions(screen, [&](bool ok) { outcome = ok; });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000))
+        qFatal("getVersions never finished");
+    return *outcome;
+}
+
 QStringList paths(const FakeBackend &backend)
 {
     QStringList list;
@@ -215,7 +225,7 @@ private Q_SLOTS:
         state->setGameZoneCode(QStringLiteral("Z9"));
         state->setPinCode(QStringLiteral("9876"));
         QSignalSpy changed(state, &QVAppState::changed);
-        runAction(getVersions, screen);
+        QVERIFY(fetchVersions(screen));
         QCOMPARE(state->versions.size(), 1);
         QCOMPARE(state->versions.first().version(), QStringLiteral("2.0"));
         QVERIFY(!state->isDataLoading);
@@ -228,7 +238,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("\"Versions Get\""), QStringLiteral("\"Versions Page\"")}));
 
         state->devices = {deviceRecord(QStringLiteral("Z9"))};
-        runAction(getVersions, screen);
+        QVERIFY(fetchVersions(screen));
         QCOMPARE(QJsonDocument::fromJson(backend.lastRequest().body).object().value(QStringLiteral("is_game_zone_overloaded")),
                  QJsonValue(false));
     }
@@ -257,7 +267,7 @@ private Q_SLOTS:
         backend.setReply(kVersions, FakeReply::text(body, status, "application/json"));
         showSnackBar(screen, QStringLiteral("earlier"), 4000, Qt::black);
         QSignalSpy changed(state, &QVAppState::changed);
-        runAction(getVersions, screen);
+        QVERIFY(!fetchVersions(screen));
         QCOMPARE(state->versions.size(), 1);
         QVERIFY(state->isDataLoading);
         QCOMPARE(changed.size(), 0);

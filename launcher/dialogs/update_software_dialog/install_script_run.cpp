@@ -1,0 +1,108 @@
+#include "launcher/dialogs/update_software_dialog/install_script_run.h"
+
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/launch_process.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/quorvin/localizations.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QString failureTitle()
+{
+    return QVLocalizations::of().getVariableText(
+        {QStringLiteral("Failed"), QStringLiteral("Провал"), QStringLiteral("Fallido"),
+         QStringLiteral("Fehlgeschlagen"), QStringLiteral("失败"), QStringLiteral("Falha")});
+}
+
+QString failureText()
+{
+    return QVLocalizations::of().getVariableText(
+        {QStringLiteral("The update is failed.."), QStringLiteral("Обновление завершилось неуспешно.."),
+         QStringLiteral("La actualización falló."), QStringLiteral("Das Update ist fehlgeschlagen."),
+         QStringLiteral("更新失败。"), QStringLiteral("A atualização falhou.")});
+}
+} // namespace
+
+InstallScriptRun *InstallScriptRun::instance()
+{
+    // Parented to the application: the script's answers need a context that
+    // lives as long as the program, not as long as a dialog.
+    static QPointer<InstallScriptRun> run;
+    if (!run)
+        run = new InstallScriptRun(QCoreApplication::instance());
+    return run;
+}
+
+bool InstallScriptRun::start(const QString &scriptPath)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    ++m_runId;
+    m_lastOutputLine.reset();
+    m_outputLog.clear();
+    m_succeeded.reset();
+    emit changed();
+    const int run = m_runId;
+    launchProcess(
+        scriptPath, QString(), this, [this](const QString &text) { onOutput(text); },
+        [this](const QString &text) { onError(text); },
+        [this, run](int exitCode) {
+            if (run == m_runId)
+                onFinished(exitCode);
+        });
+    return true;
+}
+
+void InstallScriptRun::onOutput(const QString &text)
+{
+    logMessage(QStringLiteral("Update software output: ") + text);
+    m_lastOutputLine = text;
+    m_outputLog += text;
+    emit changed();
+}
+
+void InstallScriptRun::onError(const QString &text)
+{
+    logMessage(QStringLiteral("Update software error: ") + text);
+    m_lastOutputLine = text;
+    m_outputLog += text;
+    emit changed();
+}
+
+void InstallScriptRun::onFinished(int exitCode)
+{
+    m_running = false;
+    m_exitCode = exitCode;
+    m_succeeded = exitCode == 0;
+    emit changed();
+
+    if (exitCode == -1) {
+        // The reason the script did not start, or the generic text when the
+        // run gave none (a crash without output).
+        const QString reason = m_lastOutputLine.value_or(QString());
+        showOkPlatformAlert(failureTitle(), reason.isEmpty() ? failureText() : reason);
+    } else if (exitCode == 0) {
+        showOkPlatformAlert(
+            QVLocalizations::of().getVariableText(
+                {QStringLiteral("Success"), QStringLiteral("Успешно"), QStringLiteral("Éxito"),
+                 QStringLiteral("Erfolg"), QStringLiteral("成功"), QStringLiteral("Sucesso")}),
+            QVLocalizations::of().getVariableText(
+                {QStringLiteral("The update is successfully finished!"), QStringLiteral("Обновление успешно завершено!"),
+                 QStringLiteral("¡La actualización se completó con éxito!"),
+                 QStringLiteral("Das Update ist erfolgreich abgeschlossen!"), QStringLiteral("更新已成功完成！"),
+                 QStringLiteral("A atualização foi concluída com sucesso!")}));
+    } else {
+        showOkPlatformAlert(failureTitle(), failureText());
+        const int run = m_runId;
+        QTimer::singleShot(100, this, [this, run] {
+            if (run != m_runId || m_running)
+                return;
+            m_lastOutputLine = QStringLiteral("Failed..");
+            emit changed();
+        });
+    }
+}

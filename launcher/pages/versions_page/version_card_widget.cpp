@@ -1,0 +1,209 @@
+#include "launcher/pages/versions_page/version_card_widget.h"
+
+#include "launcher/quorvin/custom_functions.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/rounded_image/rounded_image_widget.h"
+#include "qv_commons/quorvin_util.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kRed = QColor::fromRgba(0xFFE81134);
+const QColor kGrey = QColor::fromRgba(0xFF2B2B2B);
+const QColor kCurrentBackground = QColor::fromRgba(0xFF121212);
+
+// The change log preview: at most four lines of plain text in a dark box.
+class ChangelogBox : public QWidget
+{
+public:
+    explicit ChangelogBox(QWidget *parent) : QWidget(parent) { setFixedSize(343, 114); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(path, QColor::fromRgba(0xFF121212));
+        p.setPen(QPen(QColor::fromRgba(0xFF272727), 1));
+        p.drawPath(path);
+    }
+};
+
+void installCardShadow(QWidget *card)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setOffset(0, 2);
+    shadow->setBlurRadius(4);
+    card->setGraphicsEffect(shadow);
+}
+} // namespace
+
+VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function<void()> onOpen,
+                                     std::function<void()> onInfo, QWidget *parent)
+    : QWidget(parent), m_version(version)
+{
+    setObjectName(QStringLiteral("versionCard"));
+    setFixedSize(kSize);
+    setAttribute(Qt::WA_Hover);
+    installCardShadow(this);
+    const auto theme = QuorvinTheme::of(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new RoundedImageWidget(QStringLiteral(":/assets/images/dropbox.svg"), QSize(48, 48), 8, this));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText); // backend text
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QVTextStyle titleStyle = theme.titleSmall();
+    titleStyle.fontSize = 16;
+    titleStyle.applyTo(m_title);
+    titleRow->addWidget(m_title, 1);
+    const bool synced = m_version.isSynchronized();
+    m_syncIcon = new QVIconWidget(synced ? QVIcon::material(0xe86c, 24, kRed)            // check_circle
+                                         : QVIcon::material(0xe2c1, 24, Qt::white),       // cloud_off
+                                  this);
+    m_syncIcon->setObjectName(synced ? QStringLiteral("synchronized") : QStringLiteral("notSynchronized"));
+    titleRow->addWidget(m_syncIcon);
+    titles->addLayout(titleRow);
+    m_date = new QLabel(this);
+    m_date->setTextFormat(Qt::PlainText);
+    QVTextStyle dateStyle = theme.bodyMedium();
+    dateStyle.color = theme.simon;
+    dateStyle.applyTo(m_date);
+    m_date->setText(dateTimeFormat(QStringLiteral("d.MM.yyyy"), getDateTime(m_version.releaseDate()),
+                                   QVLocalizations::of(this).languageCode()));
+    titles->addWidget(m_date);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    column->addSpacing(8);
+
+    auto *changelogRow = new QHBoxLayout;
+    m_changelogLabel = new QLabel(this);
+    m_changelogLabel->setTextFormat(Qt::PlainText);
+    QVTextStyle labelStyle = theme.bodyMedium();
+    labelStyle.fontWeight = 600;
+    labelStyle.applyTo(m_changelogLabel);
+    changelogRow->addWidget(m_changelogLabel, 1);
+    QuorvinIconButton::Params info;
+    info.icon = QVIcon::material(0xe88e, 24, Qt::white); // info
+    info.buttonSize = 40;
+    info.borderRadius = 8;
+    info.showLoadingIndicator = false;
+    info.onPressed = QVAsyncCallback(std::move(onInfo));
+    m_info = new QuorvinIconButton(std::move(info), this);
+    m_info->setObjectName(QStringLiteral("changelogInfo"));
+    changelogRow->addWidget(m_info);
+    column->addLayout(changelogRow);
+    column->addSpacing(4);
+
+    auto *box = new ChangelogBox(this);
+    m_changelog = new QLabel(box);
+    m_changelog->setTextFormat(Qt::PlainText); // the preview shows the Markdown source as text
+    m_changelog->setWordWrap(true);
+    m_changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QVTextStyle previewStyle = theme.bodyMedium();
+    previewStyle.color = theme.paul;
+    previewStyle.applyTo(m_changelog);
+    // Four lines at most: the label is cut at the fourth line's foot.
+    const int lines = 4 * m_changelog->fontMetrics().lineSpacing();
+    m_changelog->setGeometry(8, 8, 343 - 16, qMin(114 - 16, lines));
+    m_changelog->setText(m_version.changelog());
+    column->addWidget(box);
+    column->addStretch(1);
+
+    QVButtonOptions o;
+    QVTextStyle buttonText = theme.titleSmall();
+    buttonText.fontFamily = QuorvinTheme::kDisplayFont;
+    buttonText.color = Qt::white;
+    o.textStyle = buttonText;
+    o.height = 44;
+    o.width = 343;
+    o.color = kRed;
+    o.borderRadius = QVCornerRadii::all(12);
+    m_open = new QVButtonWidget(QString(), o, QVAsyncCallback(std::move(onOpen)), std::nullopt, false, this);
+    m_open->setObjectName(QStringLiteral("versionOpen"));
+    column->addWidget(m_open);
+
+    setMarks({});
+}
+
+void VersionCardWidget::setTexts(const QString &changelogLabel, const QString &openLabel)
+{
+    m_changelogLabel->setText(changelogLabel);
+    m_open->setText(openLabel);
+}
+
+void VersionCardWidget::setMarks(const Marks &marks)
+{
+    const bool first = !m_title->property("marked").toBool();
+    if (marks == m_marks && !first)
+        return;
+    m_marks = marks;
+    m_title->setProperty("marked", true);
+    const QString title = m_version.version() + QStringLiteral(" [") + m_version.systemName() + QStringLiteral("]");
+    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, 343 - 48 - 12 - 24 - 8));
+    m_title->setToolTip(title);
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText, marks.viewed ? QColor(Qt::white) : kRed);
+    m_title->setPalette(palette);
+
+    QVButtonOptions o = QVButtonOptions();
+    QVTextStyle buttonText = QuorvinTheme::of(this).titleSmall();
+    buttonText.fontFamily = QuorvinTheme::kDisplayFont;
+    buttonText.color = Qt::white;
+    o.textStyle = buttonText;
+    o.height = 44;
+    o.width = 343;
+    o.color = marks.viewed ? kGrey : kRed;
+    o.borderRadius = QVCornerRadii::all(12);
+    m_open->setOptions(o);
+    update();
+}
+
+QColor VersionCardWidget::borderColor() const
+{
+    return m_marks.current || m_marks.hovered ? kRed : kGrey;
+}
+
+void VersionCardWidget::enterEvent(QEnterEvent *)
+{
+    emit hoverChanged(true);
+}
+
+void VersionCardWidget::leaveEvent(QEvent *)
+{
+    emit hoverChanged(false);
+}
+
+void VersionCardWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = borderWidth();
+    const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    QPainterPath path;
+    path.addRoundedRect(box, 16, 16);
+    if (m_marks.current)
+        p.fillPath(path, kCurrentBackground);
+    p.setPen(QPen(borderColor(), w));
+    p.drawPath(path);
+}

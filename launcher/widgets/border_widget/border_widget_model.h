@@ -1,0 +1,7 @@
+#pragma once
+// Model of the rounded frame; it holds nothing of its own.
+#include "qv_commons/quorvin_model.h"
+
+class BorderWidgetModel : public QuorvinModel
+{
+};
