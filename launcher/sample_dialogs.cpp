@@ -1,6 +1,7 @@
 #include "launcher/sample_dialogs.h"
 
 #include "launcher/actions/show_system_id.h"
+#include "launcher/app_state.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
@@ -8,10 +9,15 @@
 #include "launcher/app_state.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
+#include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
+#include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/pages/versions_page/versions_page_model.h"
+#include "launcher/pages/versions_page/versions_page_widget.h"
+#include "launcher/walkthroughs/walkthrough_controller.h"
 #include "qv_commons/whole_file.h"
 
 #include <QTemporaryDir>
-#include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
+#include <QTimer>
 
 namespace {
 QString sampleChangeLog()
@@ -53,6 +59,38 @@ QString sampleServerScript()
     const QString path = folder.filePath(QStringLiteral("Run.bat"));
     writeWholeFile(path, QStringLiteral("echo \"Сервер слушает 0.0.0.0:7777 · 服务器已启动 <b>ok</b>\"\nsleep 20\n").toUtf8());
     return path;
+// Not a dialog: made-up versions and outdated folders for the versions page,
+// which has no backend in a screenshot.
+void fillVersionsPage(QWidget *pageHost)
+{
+    auto version = [](const char *v, const char *name, const char *date, bool synced, const QString &log) {
+        VersionStruct s;
+        s.setVersion(QString::fromUtf8(v));
+        s.setSystemName(QString::fromUtf8(name));
+        s.setReleaseDate(QString::fromUtf8(date));
+        s.setIsSynchronized(synced);
+        s.setChangelog(log);
+        return s;
+    };
+    QVAppState *state = QVAppState::instance();
+    state->versions = {
+        version("2.4.0", "holvane_arena_240", "2024-04-30", false, QStringLiteral("Новая арена «Порт», 8 игроков.")),
+        version("2.4.1", "holvane_arena_241", "2024-05-01", true, sampleChangeLog()),
+        version("2.5.0-beta", "holvane_arena_250", "", false, QStringLiteral("测试版：新的比赛模式")),
+    };
+    state->isDataLoading = false;
+    VersionsPageWidget *page = pageHost->findChild<VersionsPageWidget *>();
+    if (page) {
+        page->model()->untrackedFolders = {QStringLiteral("holvane_arena_1xx"), QStringLiteral("старая_версия")};
+        page->model()->hoveredCardName = QStringLiteral("holvane_arena_240");
+    }
+    state->update([] {});
+    // A walkthrough already on screen starts again, now with a card for step 1.
+    if (page && page->model()->versionsFirstStepsController)
+        QTimer::singleShot(0, page, [page] {
+            if (WalkthroughController *c = page->model()->versionsFirstStepsController)
+                c->show(page->window());
+        });
 }
 } // namespace
 #include "launcher/sample_screens.h"
@@ -72,6 +110,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
+        {QStringLiteral("VersionsPageSample"), [](QWidget *page) { fillVersionsPage(page); }},
         {QStringLiteral("UpdateSoftwareDialog"), [](QWidget *page) { showUpdateSoftwareDialog(page, QStringLiteral("/nonexistent/install.bat")); }},
     };
     return openers;

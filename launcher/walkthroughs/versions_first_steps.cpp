@@ -33,14 +33,26 @@ QList<WalkthroughTarget> createWalkthroughTargets()
     return targets;
 }
 
-bool applicationIsQuitting()
+namespace {
+bool &quittingFlag()
 {
     static bool quitting = false;
+    return quitting;
+}
+} // namespace
+
+bool applicationIsQuitting()
+{
     static const bool watching = [] {
         if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { quitting = true; });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { quittingFlag() = true; });
         return true;
     }();
     Q_UNUSED(watching);
-    return quitting || QCoreApplication::closingDown();
+    return quittingFlag() || QCoreApplication::closingDown();
+}
+
+void setApplicationQuittingForTesting(bool quitting)
+{
+    quittingFlag() = quitting;
 }

@@ -21,3 +21,5 @@ QList<WalkthroughTarget> createWalkthroughTargets();
 // True once the program has begun to quit: a page that goes then is not left
 // by the operator. Watches from the first call on; call it early.
 bool applicationIsQuitting();
+// Test seam: the program's end without ending the test.
+void setApplicationQuittingForTesting(bool quitting);

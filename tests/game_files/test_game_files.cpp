@@ -11,6 +11,7 @@
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "tests/support/file_server.h"
 
+#include "tests/support/recording_folder_opener.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -121,17 +122,6 @@ struct ShortTimeout
 {
     explicit ShortTimeout(int ms) { setGameFileTimeoutForTesting(ms); }
     ~ShortTimeout() { setGameFileTimeoutForTesting(0); }
-};
-
-class RecordingOpener : public FolderOpener
-{
-public:
-    QStringList opened;
-    bool openFolder(const QString &path, QString *) override
-    {
-        opened << path;
-        return true;
-    }
 };
 
 } // namespace
@@ -379,7 +369,7 @@ private Q_SLOTS:
         untracked.sort();
         QCOMPARE(untracked, (QStringList{"Link", "Old", "tracked"}));
 
-        RecordingOpener opener;
+        testsupport::RecordingOpener opener;
         FolderOpener::setInstanceForTesting(&opener);
         openUntrackedDirectory("Old");
         openUntrackedDirectory("../..");

@@ -101,10 +101,11 @@ private slots:
         QPointer<QWidget> first = router.currentPage();
         QVERIFY(router.goNamed(QStringLiteral("VersionsPage"), {}, {}, instantFadeExtra()));
         QTRY_VERIFY(first.isNull());
-        // The starting page's first zone-record read may leave a snack bar host.
-        QList<QWidget *> pages = host.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        pages.removeIf([](QWidget *w) { return qobject_cast<SnackBarHost *>(w) != nullptr; });
-        QCOMPARE(pages.size(), 1);
+        // The page may leave a snack bar or a walkthrough on the window; pages are what count.
+        int pages = 0;
+        for (const QWidget *w : host.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            pages += w->objectName().endsWith(QLatin1String("Page")) ? 1 : 0;
+        QCOMPARE(pages, 1);
         QCOMPARE(router.currentLocation(), QStringLiteral("/versionsPage"));
 
         // An unknown name shows nothing new.

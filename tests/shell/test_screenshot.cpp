@@ -1,3 +1,4 @@
+#include "launcher/app_state.h"
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/my_app.h"
@@ -37,6 +38,7 @@ private slots:
         qputenv("QV_SCREENSHOT", png.toLocal8Bit());
         qputenv("QV_SCREENSHOT_DELAY_MS", "300");
         initializeWindow();
+        QVAppState::instance()->setIsVersionsWalkthroughCompleted(true); // no shade over the page
         MyApp window;
         window.setQuitOnClose(false);
         qunsetenv("QV_START_ROUTE");
@@ -53,19 +55,19 @@ private slots:
         QVERIFY(!shot.isNull());
         QCOMPARE(shot.size(), QSize(1024, 800) * window.devicePixelRatioF());
         shot = shot.scaled(1024, 800);
-        const QColor pageBackground = QColor::fromRgba(0xFF1D2428);
+        const QColor contentBackground = QColor::fromRgba(0xFF1C1C1C);
         const QColor buttonsBackground = QColor::fromRgba(0xFF1C1C1C);
         const QColor accent = QColor::fromRgba(0xFFE81134);
-        // Drag area shows the page; the buttons sit on the versions page's strip colour.
-        QVERIFY(near(shot.pixelColor(200, 10), pageBackground));
-        QVERIFY(near(shot.pixelColor(400, 400), pageBackground));
+        // Right of the rail the drag area and the buttons sit on the content's strip colour.
+        QVERIFY(near(shot.pixelColor(600, 10), buttonsBackground));
+        QVERIFY(near(shot.pixelColor(400, 400), contentBackground));
         const int buttonsLeft = 1024 - 1 - 3 * 46;
         QVERIFY(near(shot.pixelColor(buttonsLeft + 3, 3), buttonsBackground));
         // The three glyphs are drawn in the accent colour.
         for (int i = 0; i < 3; ++i)
             QVERIFY2(regionHas(shot, QRect(buttonsLeft + i * 46 + 15, 8, 16, 16), accent), qPrintable(QString::number(i)));
-        // Below the 32 px strip there is no button colour.
-        QVERIFY(near(shot.pixelColor(buttonsLeft + 3, 40), pageBackground));
+        // Below the 32 px strip the content goes on.
+        QVERIFY(near(shot.pixelColor(buttonsLeft + 3, 40), contentBackground));
 
         // Under the pointer the close button lights up in the accent colour.
         auto *bar = window.findChild<WindowsButtonsBar *>();

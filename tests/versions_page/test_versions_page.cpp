@@ -1,16 +1,568 @@
-// The versions page and what it is built from: the wrapping card rows.
+// The versions page against a fake backend on 127.0.0.1 and a temporary
+// downloads root: order and marks of the cards, the opening sequence and the
+// folder scan it trusts, the folder questions, the install panel, the
+// walkthrough and its pieces, and the wrapping card rows.
+#include "tests/support/recording_folder_opener.h"
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/platform/folder_opener.h"
+#include "launcher/custom_code/widgets/rainbow_animated_widget.h"
+#include "launcher/dialogs/update_software_dialog/update_software_dialog_widget.h"
+#include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/environment_values.h"
+#include "launcher/pages/versions_page/untracked_folder_card_widget.h"
+#include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/pages/versions_page/versions_page_model.h"
+#include "launcher/pages/versions_page/versions_page_widget.h"
+#include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/preferences_store.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/walkthroughs/versions_first_steps.h"
+#include "launcher/walkthroughs/walkthrough_controller.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
+#include "launcher/widgets/frame_arrow_widget/frame_arrow_widget_widget.h"
+#include "launcher/widgets/walkthrogh_widget/walkthrogh_widget_widget.h"
+#include "tests/support/fake_backend.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+const QString kDevices = QStringLiteral("/functions/v1/get_launcher_device_v1");
+const QString kReport = QStringLiteral("/functions/v1/update_launcher_version_v1");
+const QString kVersions = QStringLiteral("/functions/v1/get_versions_v5");
+
+QJsonObject release(const QString &version, const QString &systemName, const QString &date = {})
+{
+    QJsonObject o{{QStringLiteral("version"), version}, {QStringLiteral("system_name"), systemName}};
+    if (!date.isNull())
+        o.insert(QStringLiteral("release_date"), date);
+    return o;
+}
+
+VersionStruct versionOf(const QJsonObject &o)
+{
+    return *VersionStruct::maybeFromMap(o);
+}
+
+FakeReply releases(const QJsonArray &list)
+{
+    return FakeReply::json(QJsonObject{{QStringLiteral("releases"), list}});
+}
+
+struct Alert
+{
+    PlatformAlertKind kind;
+    QString title;
+    QString text;
+};
+
+} // namespace
 
 class TestVersionsPage : public QObject
 {
     Q_OBJECT
+    FakeBackend backend;
+    QTemporaryDir root;
+    QVAppState *state = QVAppState::instance();
+    std::unique_ptr<QWidget> window;
+    QPointer<VersionsPageWidget> page;
+    QList<Alert> alerts;
+    PlatformAlertAnswer answer = PlatformAlertAnswer::Ok;
+    QList<VersionStruct> syncDialogOpened;
+
+    // A page in a window, after its opening sequence has listed everything.
+    VersionsPageWidget *openPage()
+    {
+        page = new VersionsPageWidget(window.get());
+        window->layout()->addWidget(page);
+        QSignalSpy listed(page.data(), &VersionsPageWidget::openingListed);
+        page->show();
+        if (!listed.wait(10000))
+            qWarning("the opening sequence never listed");
+        return page;
+    }
+    void closePage()
+    {
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void makeFolders(const QStringList &names)
+    {
+        for (const QString &name : names)
+            QVERIFY(QDir(root.path()).mkpath(name + QStringLiteral("/data")));
+    }
+    QStringList cardNames() const
+    {
+        QStringList names;
+        for (VersionCardWidget *card : page->versionCards())
+            names << card->version().version();
+        return names;
+    }
+    QStringList folderNames() const
+    {
+        QStringList names;
+        for (UntrackedFolderCardWidget *card : page->folderCards())
+            names << card->name();
+        return names;
+    }
 
 private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void orderByDateText_data();
+    void orderByDateText();
+    void marksFollowVersionAndSystemName();
+    void pinShownMaskedOnly();
+
+    void openingListsOnlyUntrackedFolders();
+    void failedFetchListsNoFoldersAndStaysDue();
+    void refreshButtonFetchesWithoutRescan();
+    void folderQuestions_data();
+    void folderQuestions();
+    void openMarksViewedOnce();
+
+    void installPanel_data();
+    void installPanel();
+
+    void walkthroughThreeStepsPersist();
+    void walkthroughSkipPersistsOnLeaving_data();
+    void walkthroughSkipPersistsOnLeaving();
+    void walkthroughWithoutCards();
+    void bubblePiecesDrawByTheTable_data();
+    void bubblePiecesDrawByTheTable();
+
     void flowRowsWrap_data();
     void flowRowsWrap();
 };
+
+void TestVersionsPage::initTestCase()
+{
+    QVERIFY(backend.start());
+    QVERIFY(root.isValid());
+    auto &env = QVDevEnvironmentValues::instance();
+    env.serviceAPIUrl = backend.baseUrl();
+    env.serviceAPIKey = QStringLiteral("anon");
+    env.serviceFunctionsSecret = QStringLiteral("secret");
+    setPlatformAlertResponder([this](PlatformAlertKind kind, const QString &title, const QString &text) {
+        alerts.append({kind, title, text});
+        return answer;
+    });
+    setVersionSyncDialogOpenerForTesting(
+        [this](const VersionStruct &version, QWidget *) { syncDialogOpened.append(version); });
+}
+
+void TestVersionsPage::init()
+{
+    for (const char *key : {"qv_currentGameVersion", "qv_viewedVersions", "qv_pinCode",
+                            "qv_isVersionsWalkthroughCompleted", "qv_downloadsPath"})
+        PreferencesStore::instance()->remove(QString::fromLatin1(key));
+    state->reset();
+    state->initializePersistedState(PreferencesStore::instance());
+    state->systemID = QStringLiteral("hash");
+    state->appVersion = QStringLiteral("1.0.0");
+    state->setGameZoneCode(QStringLiteral("Z1"));
+    state->setDownloadsPath(root.path());
+    state->setIsVersionsWalkthroughCompleted(true);
+    backend.clearRequests();
+    backend.setReply(kDevices, FakeReply::json(QJsonArray{QJsonObject{
+                                   {QStringLiteral("game_zone_code"), QStringLiteral("Z1")},
+                                   {QStringLiteral("app_launcher_version"), QStringLiteral("1.0.0")}}}));
+    backend.setReply(kReport, FakeReply::json(QJsonObject{}));
+    backend.setReply(kVersions, releases({release(QStringLiteral("1.0"), QStringLiteral("arena_10"), "2024-04-30"),
+                                          release(QStringLiteral("2.0"), QStringLiteral("arena_20"), "2024-05-01")}));
+    alerts.clear();
+    answer = PlatformAlertAnswer::Ok;
+    syncDialogOpened.clear();
+    setApplicationQuittingForTesting(false);
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 900);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->show();
+}
+
+void TestVersionsPage::cleanup()
+{
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QString &entry : QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(root.filePath(entry)).removeRecursively();
+}
+
+void TestVersionsPage::orderByDateText_data()
+{
+    QTest::addColumn<QStringList>("dates"); // in the backend's order; "-" = none
+    QTest::addColumn<QList<int>>("shown");  // positions of the backend's list
+    QTest::newRow("greatest first, none last") << QStringList{"2024-04-30", "-", "2024-05-01"} << QList<int>{2, 0, 1};
+    QTest::newRow("text, not dates") << QStringList{"10.1.2024", "9.1.2024"} << QList<int>{1, 0};
+    QTest::newRow("equal dates reversed") << QStringList{"2024-05-01", "2024-05-01", "2024-01-01"}
+                                          << QList<int>{1, 0, 2};
+}
+
+void TestVersionsPage::orderByDateText()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(QList<int>, shown);
+    QList<VersionStruct> versions;
+    for (int i = 0; i < dates.size(); ++i)
+        versions << versionOf(release(QString::number(i), QStringLiteral("s%1").arg(i),
+                                      dates[i] == QLatin1String("-") ? QString() : dates[i]));
+    const QList<VersionStruct> ordered = VersionsPageWidget::orderedVersions(versions);
+    QList<int> got;
+    for (const VersionStruct &v : ordered)
+        got << v.version().toInt();
+    QCOMPARE(got, shown);
+}
+
+void TestVersionsPage::marksFollowVersionAndSystemName()
+{
+    backend.setReply(kVersions, releases({release("1.0", "shared", "2024-01-01"), release("2.0", "shared", "2024-02-01"),
+                                          release("3.0", "own", "2024-03-01")}));
+    state->setCurrentGameVersion(versionOf(release("3.0", "elsewhere")));
+    state->addToViewedVersions(QStringLiteral("shared"));
+    openPage();
+    QCOMPARE(cardNames(), (QStringList{"3.0", "2.0", "1.0"}));
+    const QList<VersionCardWidget *> cards = page->versionCards();
+
+    // Current by the version text, though its system name differs.
+    QVERIFY(cards[0]->marks().current);
+    QCOMPARE(cards[0]->borderWidth(), 4.0);
+    QCOMPARE(cards[0]->borderColor(), QColor::fromRgba(0xFFE81134));
+    QCOMPARE(cards[0]->titleLabel()->palette().color(QPalette::WindowText), QColor::fromRgba(0xFFE81134));
+    QCOMPARE(cards[0]->titleLabel()->text(), QStringLiteral("3.0 [own]"));
+    QCOMPARE(cards[0]->dateLabel()->text(), QStringLiteral("1.03.2024"));
+    // The two sharing a system name are viewed and hovered together.
+    for (int i : {1, 2}) {
+        QVERIFY(cards[i]->marks().viewed);
+        QCOMPARE(cards[i]->borderColor(), QColor::fromRgba(0xFF2B2B2B));
+        QCOMPARE(cards[i]->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(cards[1], &enter);
+    QCOMPARE(page->model()->hoveredCardName, std::optional<QString>(QStringLiteral("shared")));
+    QVERIFY(cards[1]->marks().hovered && cards[2]->marks().hovered && !cards[0]->marks().hovered);
+    QCOMPARE(cards[2]->borderColor(), QColor::fromRgba(0xFFE81134));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(cards[1], &leave);
+    QVERIFY(!cards[2]->marks().hovered);
+}
+
+void TestVersionsPage::pinShownMaskedOnly()
+{
+    state->setPinCode(QStringLiteral("4821"));
+    openPage();
+    QVERIFY(page->pinLabel()->isVisible());
+    QCOMPARE(page->pinValue()->text(), QString(4, QChar(0x2022)));
+    state->setPinCode(QString());
+    page->refresh();
+    QVERIFY(!page->pinLabel()->isVisible() && !page->pinValue()->isVisible());
+}
+
+void TestVersionsPage::openingListsOnlyUntrackedFolders()
+{
+    makeFolders({"arena_10", "arena_20", "старая_версия", "旧版本"});
+    QFile file(root.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    openPage();
+    QCOMPARE(backend.requestsTo(kVersions).size(), 1);
+    QCOMPARE(backend.requestsTo(kDevices).size(), 1);
+    QStringList folders = folderNames();
+    folders.sort();
+    QCOMPARE(folders, (QStringList{"старая_версия", "旧版本"}));
+    QVERIFY(page->outdatedHeading()->isVisible());
+    QVERIFY(!state->isVersionsReloadRequired);
+    QVERIFY(!state->isDataLoading);
+    QVERIFY(!page->loadingView()->isVisible());
+
+    // The next opening does not fetch: the list is known good, and it scans.
+    closePage();
+    openPage();
+    QCOMPARE(backend.requestsTo(kVersions).size(), 1);
+    QCOMPARE(folderNames().size(), 2);
+}
+
+void TestVersionsPage::failedFetchListsNoFoldersAndStaysDue()
+{
+    makeFolders({"arena_10", "arena_20", "old"});
+    backend.setReply(kVersions, FakeReply::error(500, QStringLiteral("down")));
+    openPage();
+    // No list known good: no real version folder is offered for deletion.
+    QVERIFY(page->folderCards().isEmpty());
+    QVERIFY(!page->outdatedHeading()->isVisible());
+    QVERIFY(state->versions.isEmpty());
+    QVERIFY(state->isVersionsReloadRequired);
+    QVERIFY(!state->isDataLoading);
+
+    closePage();
+    backend.setReply(kVersions, releases({release("1.0", "arena_10"), release("2.0", "arena_20")}));
+    openPage();
+    QCOMPARE(backend.requestsTo(kVersions).size(), 2);
+    QCOMPARE(folderNames(), QStringList{"old"});
+    QVERIFY(!state->isVersionsReloadRequired);
+}
+
+void TestVersionsPage::refreshButtonFetchesWithoutRescan()
+{
+    makeFolders({"old"});
+    openPage();
+    QCOMPARE(folderNames(), QStringList{"old"});
+    makeFolders({"later"});
+    backend.setReply(kVersions, releases({release("3.0", "arena_30", "2024-06-01")}));
+    page->refreshButton()->press();
+    QTRY_COMPARE(backend.requestsTo(kVersions).size(), 2);
+    QTRY_VERIFY(!page->refreshButton()->isLoading());
+    QCOMPARE(cardNames(), QStringList{"3.0"});
+    QCOMPARE(folderNames(), QStringList{"old"});
+    QCOMPARE(backend.requestsTo(kDevices).size(), 1);
+    QVERIFY(state->isVersionsReloadRequired);
+    QVERIFY(!state->isDataLoading);
+}
+
+void TestVersionsPage::folderQuestions_data()
+{
+    QTest::addColumn<bool>("remove"); // the cancel button, else the picture
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("acted");
+    QTest::newRow("delete, yes") << true << int(PlatformAlertAnswer::Yes) << true;
+    QTest::newRow("delete, no") << true << int(PlatformAlertAnswer::No) << false;
+    QTest::newRow("open, ok") << false << int(PlatformAlertAnswer::Ok) << true;
+    QTest::newRow("open, cancel") << false << int(PlatformAlertAnswer::Cancel) << false;
+}
+
+void TestVersionsPage::folderQuestions()
+{
+    QFETCH(bool, remove);
+    QFETCH(int, answer);
+    QFETCH(bool, acted);
+    makeFolders({"arena_10", "old", "older"});
+    RecordingOpener opener;
+    FolderOpener::setInstanceForTesting(&opener);
+    openPage();
+    QStringList before = folderNames();
+    before.sort();
+    QCOMPARE(before, (QStringList{"old", "older"}));
+    this->answer = PlatformAlertAnswer(answer);
+    UntrackedFolderCardWidget *card = page->folderCards().at(folderNames().indexOf(QStringLiteral("old")));
+    if (remove) {
+        card->deleteButton()->press();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].kind, PlatformAlertKind::Delete);
+        QCOMPARE(alerts[0].title, QStringLiteral("old"));
+        QCOMPARE(alerts[0].text, QStringLiteral("Do you really want to remove the versions folder?"));
+        if (acted)
+            QTRY_COMPARE(folderNames(), QStringList{"older"});
+        else
+            QCOMPARE(folderNames().size(), 2);
+        QCOMPARE(QDir(root.filePath("old")).exists(), !acted);
+        QVERIFY(QDir(root.filePath("arena_10")).exists());
+        QCOMPARE(page->model()->deleteFolderAnswer, std::optional<bool>(acted));
+    } else {
+        QTest::mouseClick(card->picture(), Qt::LeftButton);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].kind, PlatformAlertKind::OkCancel);
+        QCOMPARE(alerts[0].title, QStringLiteral("Open the folder"));
+        QCOMPARE(opener.opened,
+                 acted ? QStringList{QDir::toNativeSeparators(root.filePath("old"))} : QStringList());
+        QCOMPARE(page->model()->openFolderAnswer, std::optional<bool>(acted));
+    }
+    FolderOpener::setInstanceForTesting(nullptr);
+}
+
+void TestVersionsPage::openMarksViewedOnce()
+{
+    openPage();
+    VersionCardWidget *card = page->versionCards().first();
+    QVERIFY(!card->marks().viewed);
+    card->openButton()->press();
+    QCOMPARE(syncDialogOpened.size(), 1);
+    QCOMPARE(syncDialogOpened[0].version(), QStringLiteral("2.0"));
+    QVERIFY(syncDialogOpened[0].hasIsSynchronized()); // a copy: absent fields filled
+    page->versionDialogClosed(QStringLiteral("arena_20"));
+    page->versionDialogClosed(QStringLiteral("arena_20"));
+    QCOMPARE(state->viewedVersions(), QStringList{"arena_20"});
+    QCOMPARE(PreferencesStore::instance()->getStringList(QStringLiteral("qv_viewedVersions")),
+             std::optional<QStringList>(QStringList{"arena_20"}));
+    QVERIFY(card->marks().viewed);
+    QCOMPARE(card->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+void TestVersionsPage::installPanel_data()
+{
+    QTest::addColumn<QString>("systemName");
+    QTest::addColumn<bool>("synchronized");
+    QTest::addColumn<QString>("alertText"); // empty: the dialog opens
+    QTest::newRow("none chosen") << QString() << false << QString();
+    QTest::newRow("not synchronized") << "arena_20" << false
+                                      << "The selected game version is not synchronized yet. Please, synchronize it.";
+    QTest::newRow("not a folder name") << "../arena" << true << "*";
+    QTest::newRow("synchronized") << "arena_20" << true << QString();
+}
+
+void TestVersionsPage::installPanel()
+{
+    QFETCH(QString, systemName);
+    QFETCH(bool, synchronized);
+    QFETCH(QString, alertText);
+    if (!systemName.isEmpty()) {
+        VersionStruct current = versionOf(release("2.0", systemName));
+        current.setIsSynchronized(synchronized);
+        state->setCurrentGameVersion(current);
+    }
+    openPage();
+    const bool chosen = !systemName.isEmpty();
+    QCOMPARE(page->installButton()->isButtonEnabled(), chosen);
+    QCOMPARE(page->installFrame()->animate(), chosen);
+    QCOMPARE(page->installShimmerColor().alpha(), chosen ? 0x80 : 0);
+    if (!chosen)
+        return;
+    page->installGames();
+    const QList<DialogHost *> hosts = DialogHost::openHosts(window.get());
+    if (alertText.isEmpty()) {
+        QVERIFY(alerts.isEmpty());
+        QCOMPARE(hosts.size(), 1);
+        auto *dialog = qobject_cast<UpdateSoftwareDialogWidget *>(hosts[0]->content());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->scriptPath(), QDir::toNativeSeparators(root.filePath("arena_20/install.bat")));
+        QCOMPARE(hosts[0]->boxGeometry().size(), QSize(375, 420));
+    } else {
+        QVERIFY(hosts.isEmpty());
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].title, QStringLiteral("Failed"));
+        if (alertText == QLatin1String("*"))
+            QVERIFY(!alerts[0].text.isEmpty()); // the folder rule's reason
+        else
+            QCOMPARE(alerts[0].text, alertText);
+    }
+}
+
+void TestVersionsPage::walkthroughThreeStepsPersist()
+{
+    state->setIsVersionsWalkthroughCompleted(false);
+    openPage();
+    QVERIFY(page->model()->isWalkthroughActive);
+    QTRY_VERIFY(page->model()->versionsFirstStepsController
+                && page->model()->versionsFirstStepsController->isShowing());
+    WalkthroughController *controller = page->model()->versionsFirstStepsController;
+    WalkthroughOverlay *overlay = controller->overlay();
+    const QList<QWidget *> expected{page->versionCards().first()->openButton(), page->installButton(),
+                                    page->gamesEntryBox()};
+    for (int step = 0; step < 3; ++step) {
+        QCOMPARE(controller->currentStep(), step);
+        QCOMPARE(overlay->targetWidget(), expected[step]);
+        QVERIFY(overlay->holeRect().contains(expected[step]->mapTo(window.get(), expected[step]->rect().center())));
+        QVERIFY(!state->isVersionsWalkthroughCompleted());
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, step == 1 ? overlay->holeRect().center() : QPoint(400, 300));
+    }
+    QVERIFY(state->isVersionsWalkthroughCompleted());
+    QCOMPARE(PreferencesStore::instance()->getBool(QStringLiteral("qv_isVersionsWalkthroughCompleted")),
+             std::optional<bool>(true));
+    QVERIFY(!page->model()->versionsFirstStepsController);
+    QVERIFY(!page->model()->isWalkthroughActive);
+    QVERIFY(!page->gamesEntryBox()->isVisible());
+    QVERIFY(!page->installButton()->property("walkthroughKey").isValid());
+    QVERIFY(!page->versionCards().first()->openButton()->property("walkthroughKey").isValid());
+
+    closePage();
+    openPage();
+    QVERIFY(!page->model()->isWalkthroughActive);
+}
+
+void TestVersionsPage::walkthroughSkipPersistsOnLeaving_data()
+{
+    QTest::addColumn<bool>("quitting");
+    QTest::newRow("leaving the page") << false;
+    QTest::newRow("quitting the program") << true;
+}
+
+void TestVersionsPage::walkthroughSkipPersistsOnLeaving()
+{
+    QFETCH(bool, quitting);
+    state->setIsVersionsWalkthroughCompleted(false);
+    openPage();
+    QTRY_VERIFY(page->model()->versionsFirstStepsController
+                && page->model()->versionsFirstStepsController->isShowing());
+    QPointer<WalkthroughOverlay> overlay = page->model()->versionsFirstStepsController->overlay();
+    QTest::mouseClick(overlay->skipButton(), Qt::LeftButton);
+    QTRY_VERIFY(!overlay);
+    QVERIFY(!page->model()->isWalkthroughActive);
+    QTRY_VERIFY(!page->gamesEntryBox()->isVisible());
+    QVERIFY(page->model()->versionsFirstStepsController); // kept until the page goes
+    QVERIFY(!state->isVersionsWalkthroughCompleted());
+
+    setApplicationQuittingForTesting(quitting);
+    closePage();
+    QCOMPARE(state->isVersionsWalkthroughCompleted(), !quitting);
+    QCOMPARE(PreferencesStore::instance()->getBool(QStringLiteral("qv_isVersionsWalkthroughCompleted")),
+             std::optional<bool>(!quitting));
+
+    setApplicationQuittingForTesting(false);
+    openPage();
+    QCOMPARE(page->model()->isWalkthroughActive, quitting);
+}
+
+void TestVersionsPage::walkthroughWithoutCards()
+{
+    backend.setReply(kVersions, releases({}));
+    state->setIsVersionsWalkthroughCompleted(false);
+    openPage();
+    QVERIFY(page->versionCards().isEmpty());
+    QTRY_VERIFY(page->model()->versionsFirstStepsController
+                && page->model()->versionsFirstStepsController->isShowing());
+    WalkthroughController *controller = page->model()->versionsFirstStepsController;
+    QCOMPARE(controller->currentStep(), 1); // no Open button: step 1 is left out
+    QTest::mouseClick(controller->overlay(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(controller->currentStep(), 2);
+    QTest::mouseClick(controller->overlay(), Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(state->isVersionsWalkthroughCompleted());
+}
+
+void TestVersionsPage::bubblePiecesDrawByTheTable_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("arrow"); // -1: none
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("step 3") << -1.0 << 1.0 << int(FrameArrowWidgetWidget::Arrow::Left) << QRect(0, 27, 48, 48);
+    QTest::newRow("step 1") << -0.5 << 1.0 << int(FrameArrowWidgetWidget::Arrow::Up) << QRect(226, 0, 48, 48);
+    QTest::newRow("right") << 1.0 << 0.0 << int(FrameArrowWidgetWidget::Arrow::Right) << QRect(452, 122, 48, 48);
+    QTest::newRow("step 2") << 1.0 << -1.0 << int(FrameArrowWidgetWidget::Arrow::Down) << QRect(422, 152, 48, 48);
+    QTest::newRow("centre") << 0.0 << 0.0 << -1 << QRect();
+}
+
+void TestVersionsPage::bubblePiecesDrawByTheTable()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(int, arrow);
+    QFETCH(QRect, place);
+    WalkthroghWidgetWidget bubble(QString(), x, y, 200);
+    bubble.show();
+    QCOMPARE(bubble.textLabel()->text(), QStringLiteral("-"));
+    QCOMPARE(bubble.textLabel()->textFormat(), Qt::PlainText);
+    FrameArrowWidgetWidget *frame = bubble.frameArrow();
+    QVERIFY(frame);
+    QTRY_COMPARE(frame->size(), QSize(500, 200));
+    QCOMPARE(frame->arrow().has_value(), arrow >= 0);
+    QCOMPARE(frame->arrowIcon() != nullptr, arrow >= 0);
+    if (arrow >= 0) {
+        QCOMPARE(int(*frame->arrow()), arrow);
+        QCOMPARE(frame->arrowIcon()->geometry(), place);
+    }
+    QCOMPARE(frame->frame()->geometry(), QRect(27, 27, 446, 146));
+}
 
 void TestVersionsPage::flowRowsWrap_data()
 {

@@ -181,6 +181,10 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     column->addWidget(m_foldersBox);
     column->addStretch(1);
     scroll->setWidget(list);
+    // The content area's colour shows through the list.
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stack->addWidget(scroll);
 
     m_installPanel = new InstallPanel(m_content);
