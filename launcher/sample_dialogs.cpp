@@ -2,6 +2,7 @@
 
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
+#include "launcher/sample_screens.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
@@ -59,6 +60,8 @@ QString sampleServerScript()
     const QString path = folder.filePath(QStringLiteral("Run.bat"));
     writeWholeFile(path, QStringLiteral("echo \"Сервер слушает 0.0.0.0:7777 · 服务器已启动 <b>ok</b>\"\nsleep 20\n").toUtf8());
     return path;
+}
+
 // Not a dialog: made-up versions and outdated folders for the versions page,
 // which has no backend in a screenshot.
 void fillVersionsPage(QWidget *pageHost)
@@ -93,7 +96,6 @@ void fillVersionsPage(QWidget *pageHost)
         });
 }
 } // namespace
-#include "launcher/sample_screens.h"
 
 // One line per dialog; keep the names those of the dialogs' classes without
 // "Widget".
