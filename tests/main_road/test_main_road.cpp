@@ -133,7 +133,7 @@ private Q_SLOTS:
 
         // 3. The versions, then "Open" on the version: two files are missing.
         bool fetched = false;
-        getVersions(router.currentPage(), [&] { fetched = true; });
+        getVersions(router.currentPage(), [&](bool ok) { fetched = ok; });
         QTRY_VERIFY(fetched);
         QCOMPARE(app->versions.size(), 1);
         showVersionSyncDialog(app->versions.first(), &window, {QSize(375, 262), false});
