@@ -49,9 +49,17 @@ private Q_SLOTS:
         qputenv("LOCALAPPDATA", localAppData.path().toUtf8());
         app->reset();
         app->initializePersistedState(PreferencesStore::instance());
+        // A new PC: nothing kept from an earlier run of this test.
+        app->setDevice(DeviceStruct());
+        app->setGameZoneCode(QString());
+        app->setPinCode(QString());
+        app->setPinCodeErrorsCount(0);
+        app->setPinCodeErrorsBlockTime(0);
+        app->setCurrentGameVersion(VersionStruct());
         app->setDownloadsPath(root.path());
         app->systemID = QStringLiteral("hash");
         app->appVersion = QStringLiteral("1.0.0");
+        app->setIsVersionsWalkthroughCompleted(true);
         {
             QFile id(stable_device_id::persistedIdFile());
             QVERIFY(id.open(QIODevice::WriteOnly));
@@ -100,7 +108,6 @@ private Q_SLOTS:
         rail->setGeometry(0, 0, 300, 800);
         auto *pageHost = new QWidget(&window);
         pageHost->setGeometry(300, 0, 980, 800);
-        new QStackedLayout(pageHost);
         AppStateNotifier notifier;
         notifier.showSplashImage = false;
         QVRouter router(&notifier, launcherRoutes(&notifier), pageHost);
@@ -109,7 +116,7 @@ private Q_SLOTS:
 
         // 1. A new PC: the code form; a pairing code opens the page anew.
         router.goNamed(QStringLiteral("StartingPage"), {}, {}, instantFadeExtra());
-        QTRY_VERIFY(!startingPage()->model()->isLoading);
+        QTRY_VERIFY(startingPage() && !startingPage()->model()->isLoading);
         QCOMPARE(startingPage()->centreState(), QStringLiteral("form"));
         backend.setReply(devices, FakeReply::json(QJsonArray{QJsonObject{
                                       {"game_zone_code", "Z1"}, {"game_zone_title", "Зона 1"},
@@ -137,11 +144,14 @@ private Q_SLOTS:
         QTRY_VERIFY(fetched);
         QCOMPARE(app->versions.size(), 1);
         showVersionSyncDialog(app->versions.first(), &window, {QSize(375, 262), false});
+        // The versions page may show its own dialogs (the walkthrough) too.
         auto dialog = [&]() -> GetUpdatesDialogWidget * {
-            const auto hosts = DialogHost::openHosts(&window);
-            return hosts.isEmpty() ? nullptr : qobject_cast<GetUpdatesDialogWidget *>(hosts.last()->content());
+            for (DialogHost *host : DialogHost::openHosts(&window))
+                if (auto *d = qobject_cast<GetUpdatesDialogWidget *>(host->content()))
+                    return d;
+            return nullptr;
         };
-        QVERIFY(dialog());
+        QTRY_VERIFY(dialog());
         QTRY_VERIFY_WITH_TIMEOUT(dialog()->downloadButton()->isVisibleTo(dialog()), 10000);
         QCOMPARE(*dialog()->downloadButton()->text(), QStringLiteral("Download 2"));
 
@@ -151,13 +161,14 @@ private Q_SLOTS:
         opened->downloadButton()->press();
         QTRY_VERIFY(!opened);
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 20000);
+        QVERIFY(dialog() != opened);
         QTRY_VERIFY(app->downloadingVersion.version().isEmpty());
         QVERIFY(QFile::exists(QDir(root.path()).filePath(QStringLiteral("Arena/Windows_Server/данные_1.pak"))));
 
         // 5. The fresh check finds the version complete: adopt it.
         QTRY_VERIFY_WITH_TIMEOUT(dialog()->useButton()->isVisibleTo(dialog()), 10000);
         dialog()->useButton()->press();
-        QTRY_VERIFY(DialogHost::openHosts(&window).isEmpty());
+        QTRY_VERIFY(!dialog());
 
         // 6. After a restart the adopted version is stored as synchronised.
         app->reset();

@@ -131,7 +131,6 @@ private Q_SLOTS:
         window->resize(1024, 800);
         pageHost = new QWidget(window);
         pageHost->setGeometry(window->rect());
-        new QStackedLayout(pageHost);
         notifier = new AppStateNotifier;
         notifier->showSplashImage = false;
         router = new QVRouter(notifier, launcherRoutes(notifier), pageHost, window);
