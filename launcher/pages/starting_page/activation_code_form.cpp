@@ -117,12 +117,19 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_field->addAction(keyIcon(), QLineEdit::LeadingPosition);
-    QVTextStyle fieldStyle = theme.bodyMedium();
-    fieldStyle.fontSize = 18;
-    fieldStyle.fontWeight = 600;
-    fieldStyle.letterSpacing = 4;
-    fieldStyle.color = Qt::white;
-    fieldStyle.applyTo(m_field);
+    // The hint is drawn in the field's font: plain 14 while empty, the
+    // code's spaced 18 once something is typed.
+    auto applyFieldFont = [this, theme] {
+        QVTextStyle style = theme.bodyMedium();
+        const bool empty = m_field->text().isEmpty();
+        style.fontSize = empty ? 14 : 18;
+        style.fontWeight = empty ? 400 : 600;
+        style.letterSpacing = empty ? 0 : 4;
+        style.color = Qt::white;
+        m_field->setFont(style.font());
+    };
+    applyFieldFont();
+    connect(m_field, &QLineEdit::textChanged, this, applyFieldFont);
     m_field->setStyleSheet(QStringLiteral(
         "QLineEdit { background: rgba(20, 24, 27, 153); border: 1px solid rgba(255, 255, 255, 51);"
         " border-radius: 12px; padding: 0 12px; color: white; }"
