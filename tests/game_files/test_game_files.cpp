@@ -4,9 +4,11 @@
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/game_folders.h"
+#include "launcher/custom_code/actions/manifest_file_list.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/custom_code/actions/sync_marker.h"
+#include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/download_service/downloading_files_service.h"
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "tests/support/file_server.h"
@@ -300,6 +302,12 @@ private Q_SLOTS:
         QTest::newRow("config file") << "HolvaneGames.conf" << "";
         QTest::newRow("config file, other case") << "holvanegames.CONF" << "";
         QTest::newRow("config name deeper") << "Saved/HolvaneGames.conf" << "Saved/HolvaneGames.conf";
+        QTest::newRow("Cyrillic") << "Карты/Уровень 1.pak" << "Карты/Уровень 1.pak";
+        QTest::newRow("CJK") << "数据/地图.bin" << "数据/地图.bin";
+        QTest::newRow("reserved behind a no-break space") << "data/\u00a0CON.txt" << "";
+        QTest::newRow("reserved behind a tab") << "data/\tAUX" << "";
+        QTest::newRow("reserved port") << "LPT9.dat" << "";
+        QTest::newRow("trailing slash") << "a/b/" << "a/b";
     }
     void pathEscapes()
     {
@@ -307,6 +315,96 @@ private Q_SLOTS:
         QFETCH(QString, checked);
         const auto result = checkRelativePath(raw);
         QCOMPARE(result.value_or(QString()), checked);
+        // The byte check may only pass a path that the full check keeps as it is.
+        const QByteArray bytes = raw.toUtf8();
+        if (isPlainRelativePath(std::string_view(bytes.constData(), size_t(bytes.size()))))
+            QCOMPARE(checked, raw);
+    }
+
+    // The one-pass manifest reader against the QJson reader: the same files,
+    // the same refusals with the same text. "lean" says whether the one-pass
+    // reader vouches for the body itself (1), leaves it to QJson (0), or either (-1).
+    void leanManifestReader_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("lean");
+        auto item = [](const QByteArray &path, const QByteArray &hash, const QByteArray &size) {
+            return "{\"relative_path\":" + path + ",\"hash\":" + hash + ",\"size\":" + size + "}";
+        };
+        auto files = [](const QByteArray &items) { return "{\"files\":[" + items + "]}"; };
+        QTest::newRow("plain") << files(item("\"a/b.bin\"", "\"1f\"", "31") + "," + item("\"c\"", "\"0\"", "0")) << 1;
+        QTest::newRow("empty list") << files("") << 1;
+        QTest::newRow("hash forms") << files(item("\"a\"", "\"ABCD\"", "1") + "," + item("\"b\"", "\"0000abcd\"", "1") + ","
+                                           + item("\"c\"", "\"\"", "1") + "," + item("\"d\"", "\"xyz\"", "1") + ","
+                                           + item("\"e\"", "\"123456789\"", "1") + "," + item("\"f\"", "\"ffffffff\"", "1"))
+                                    << 1;
+        QTest::newRow("non-ASCII paths") << files(item("\"Карты/Уровень.pak\"", "\"1\"", "1") + ","
+                                                 + item("\"数据/地图.bin\"", "\"2\"", "2"))
+                                         << 1;
+        QTest::newRow("path in another form") << files(item("\"a\\\\.\\\\b//c\"", "\"1\"", "1")) << 1;
+        QTest::newRow("escapes") << QByteArray("{\"fil\\u0065s\":[{\"relative\\u005fpath\":\"\\u0444/x\",\"hash\":\"1\",\"size\":2}]}") << 1;
+        QTest::newRow("other keys") << QByteArray("{\"v\":[1,{\"x\":null}],\"files\":[{\"size\":5,\"z\":{\"a\":[true]},"
+                                      "\"hash\":\"5\",\"relative_path\":\"p\"}]}") << 1;
+        QTest::newRow("largest size") << files(item("\"a\"", "\"1\"", "9007199254740992")) << 1;
+        QTest::newRow("fraction size") << files(item("\"a\"", "\"1\"", "1.5")) << 0;
+        QTest::newRow("exponent size") << files(item("\"a\"", "\"1\"", "1e3")) << 0;
+        QTest::newRow("size rounding to 2^53") << files(item("\"a\"", "\"1\"", "9007199254740993")) << 0;
+        QTest::newRow("size past 2^53") << files(item("\"a\"", "\"1\"", "9007199254750000")) << 0;
+        QTest::newRow("huge size") << files(item("\"a\"", "\"1\"", "1e400")) << 0;
+        QTest::newRow("negative size") << files(item("\"a\"", "\"1\"", "-1")) << 0;
+        QTest::newRow("minus zero") << files(item("\"a\"", "\"1\"", "-0")) << -1;
+        QTest::newRow("size as text") << files(item("\"a\"", "\"1\"", "\"1\"")) << 0;
+        QTest::newRow("hash as number") << files(item("\"a\"", "1", "1")) << 0;
+        QTest::newRow("path missing") << files("{\"hash\":\"1\",\"size\":1}") << 0;
+        QTest::newRow("item no object") << files("[]") << 0;
+        QTest::newRow("files no list") << QByteArray("{\"files\":{}}") << 0;
+        QTest::newRow("no files") << QByteArray("{}") << 0;
+        QTest::newRow("top is a list") << QByteArray("[]") << 0;
+        QTest::newRow("no JSON") << QByteArray("<html>") << 0;
+        QTest::newRow("cut short") << files(item("\"a\"", "\"1\"", "1")).chopped(2) << 0;
+        QTest::newRow("trailing text") << files("") + "x" << 0;
+        QTest::newRow("trailing NUL") << files("") + QByteArray(1, '\0') << -1;
+        QTest::newRow("byte order mark") << "\xef\xbb\xbf" + files("") << -1;
+        QTest::newRow("two files keys") << "{\"files\":[],\"files\":[" + item("\"a\"", "\"1\"", "1") + "]}" << 0;
+        QTest::newRow("two sizes") << files("{\"relative_path\":\"a\",\"hash\":\"1\",\"size\":1,\"size\":2}") << 0;
+        QTest::newRow("climbing path") << files(item("\"../x\"", "\"1\"", "1")) << 0;
+        QTest::newRow("marker path") << files(item("\".holvane_sync_state.json\"", "\"1\"", "1")) << 0;
+        QTest::newRow("config path") << files(item("\"HOLVANEGAMES.conf\"", "\"1\"", "1")) << 0;
+        QTest::newRow("temporary path") << files(item("\"a/b.holvane_part\"", "\"1\"", "1")) << 0;
+        QTest::newRow("device path") << files(item("\"a/com1.txt\"", "\"1\"", "1")) << 0;
+        QTest::newRow("NUL in path") << files(item("\"a\\u0000b\"", "\"1\"", "1")) << 0;
+        QTest::newRow("lone surrogate") << files(item("\"a\\ud800\"", "\"1\"", "1")) << -1;
+        QTest::newRow("bad UTF-8") << files(item("\"a\xff\xfe\"", "\"1\"", "1")) << 0;
+        QTest::newRow("raw control character") << files(item("\"a\x01\"", "\"1\"", "1")) << -1;
+        QByteArray deep = "1";
+        for (int i = 0; i < 100; ++i)
+            deep = "[" + deep + "]";
+        QTest::newRow("deep extra value") << "{\"x\":" + deep + ",\"files\":[]}" << 0;
+    }
+    void leanManifestReader()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, lean);
+        const QString url = QStringLiteral("http://127.0.0.1:1/v/general.json");
+        QString qjsonError, error;
+        const auto expected = parseVersionManifest(body, url, &qjsonError);
+        const auto read = readManifestFiles(body, url, &error);
+        if (lean >= 0)
+            QCOMPARE(readManifestFilesLean(body).has_value(), lean == 1);
+        QCOMPARE(read.has_value(), expected.has_value());
+        if (!expected) {
+            QCOMPARE(error, qjsonError);
+            return;
+        }
+        QCOMPARE(read->baseUrl, QStringLiteral("http://127.0.0.1:1/v/"));
+        QList<FileManifestStruct> records;
+        for (const ManifestFile &file : read->files) {
+            records << toFileManifestStruct(file, read->baseUrl);
+            QCOMPARE(file.matches(0xabcd), crc32TextsMatch(crc32Text(0xabcd), file.hash()));
+            QCOMPARE(file.matches(0xffffffff), crc32TextsMatch(crc32Text(0xffffffff), file.hash()));
+            QCOMPARE(file.matches(0), crc32TextsMatch(crc32Text(0), file.hash()));
+        }
+        QCOMPARE(records, *expected);
     }
 
     void downloadUrl()

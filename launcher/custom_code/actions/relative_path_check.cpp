@@ -52,7 +52,89 @@ bool checkLevel(const QString &segment, QString *error)
     return true;
 }
 
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (upperAscii(a[i]) != upperAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// One level of a plain path: no ".", "..", ":", NUL, trailing dot or blank,
+// and a base (before the first dot) that is ASCII and no device name.
+bool isPlainLevel(std::string_view level)
+{
+    if (level.empty() || level == "." || level == ".."
+        || level.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos
+        || level.back() == '.' || level.back() == ' ')
+        return false;
+    std::string_view base = level.substr(0, level.find('.'));
+    for (const char c : base) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;  // Unicode blanks and case rules are QString's to judge
+    }
+    while (!base.empty() && isAsciiSpace(base.front()))
+        base.remove_prefix(1);
+    while (!base.empty() && isAsciiSpace(base.back()))
+        base.remove_suffix(1);
+    for (const char *name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalsIgnoringAsciiCase(base, name))
+            return false;
+    }
+    const bool portName = base.size() == 4
+                          && (equalsIgnoringAsciiCase(base.substr(0, 3), "COM")
+                              || equalsIgnoringAsciiCase(base.substr(0, 3), "LPT"));
+    if (portName && base[3] >= '0' && base[3] <= '9')
+        return false;
+    return true;
+}
+
 } // namespace
+
+bool isPlainRelativePath(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.front() == '/' || utf8.find('\\') != std::string_view::npos)
+        return false;
+    constexpr std::string_view suffix = kDownloadTempSuffix;
+    if (utf8.size() >= suffix.size() && utf8.substr(utf8.size() - suffix.size()) == suffix)
+        return false;
+    size_t start = 0;
+    bool single = true;
+    for (;;) {
+        const size_t slash = utf8.find('/', start);
+        if (!isPlainLevel(utf8.substr(start, slash == std::string_view::npos ? slash : slash - start)))
+            return false;
+        if (slash == std::string_view::npos)
+            break;
+        single = false;
+        start = slash + 1;
+    }
+    if (single) {
+        // The launcher's own file names at the top, compared as QString does: any
+        // non-ASCII letter could fold onto them.
+        for (const char c : utf8) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        }
+        if (equalsIgnoringAsciiCase(utf8, kSyncMarkerFileName)
+            || equalsIgnoringAsciiCase(utf8, kHolvaneGamesConfigFileName))
+            return false;
+    }
+    return true;
+}
 
 std::optional<QString> checkRelativePath(const QString &raw, QString *error)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string_view>
 
 // Suffix of the temporary file a download writes beside its target.
 inline constexpr char kDownloadTempSuffix[] = ".holvane_part";
@@ -16,6 +17,11 @@ inline constexpr char kDownloadTempSuffix[] = ".holvane_part";
 // " ", climbing out of the folder, ending in the download temporary suffix, or
 // naming the sync marker or the config file at the top of the folder.
 std::optional<QString> checkRelativePath(const QString &raw, QString *error = nullptr);
+
+// A byte check of valid UTF-8 for the common case: true only when
+// checkRelativePath accepts the path as it stands, unchanged. False means
+// "ask checkRelativePath" (it may still accept it in another form).
+bool isPlainRelativePath(std::string_view utf8);
 
 // True when name is one plain path level: not empty, no separator, no ":" or
 // NUL, not "." or "..", no reserved Windows device name.

@@ -8,12 +8,15 @@
 #include "launcher/custom_code/actions/holvane_games_config.h"
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
+#include "launcher/custom_code/platform/listed_file_reader.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
@@ -38,13 +41,37 @@ qint64 monotonicMs()
     return clock.elapsed();
 }
 
+// One network manager for every run, so a check after a check reuses its
+// connections and a run does not pay for setting one up.
+QNetworkAccessManager *syncNetwork()
+{
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+    return network;
+}
+
+// The checked list of the last bodies read, per manifest URL: a run whose body
+// is byte for byte the same (the usual marker hit) reads nothing again.
+struct ReadManifest
+{
+    QByteArray body;
+    std::shared_ptr<const ManifestFileList> list;
+};
+constexpr qsizetype kReadManifestsKept = 4;
+QHash<QString, ReadManifest> &readManifests()
+{
+    static QHash<QString, ReadManifest> kept;
+    return kept;
+}
+
 } // namespace
 
 struct SyncFilesJob::ScanState
 {
-    QStringList paths;
-    QList<qint64> sizes;
-    QStringList hashes;
+    QString folder;
+    std::vector<std::shared_ptr<const ManifestFileList>> lists;
+    qsizetype total = 0;
     std::vector<FileVerdict> verdicts;
     std::atomic<qsizetype> checked{0};
     std::atomic<bool> stop{false};
@@ -61,8 +88,8 @@ SyncFilesJob::SyncFilesJob(const QString &systemName, const QStringList &manifes
         }
         if (m_scan && isStopped())
             m_scan->stop = true;
-        if (m_scan && !m_scan->paths.isEmpty())
-            publishProgress(double(m_scan->checked.load()) / double(m_scan->paths.size()), false);
+        if (m_scan && m_scan->total > 0)
+            publishProgress(double(m_scan->checked.load()) / double(m_scan->total), false);
     });
 }
 
@@ -71,8 +98,12 @@ SyncFilesJob::~SyncFilesJob()
     // The read in hand ends at its next chunk; the pool is freed without waiting for it.
     if (m_scan)
         m_scan->stop = true;
-    if (m_reply)
+    if (m_reply) {
+        // The manager outlives the job, so its reply is ended here.
         m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
 }
 
 bool SyncFilesJob::isStopped()
@@ -125,7 +156,6 @@ void SyncFilesJob::start()
     }
     m_folder = *folder;
     m_state = State::Fetching;
-    m_network = new QNetworkAccessManager(this);
     m_pollTimer.start();  // a stop during a fetch is seen at once, not after the download
     fetchNext();
 }
@@ -144,7 +174,7 @@ void SyncFilesJob::fetchNext()
             ++m_nextUrl;
             continue;
         }
-        QNetworkReply *reply = m_network->get(gameFileRequest(QUrl(url)));
+        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(QUrl(url)));
         m_reply = reply;
         // No manifest is this large; a bigger answer is refused before it is held whole.
         auto refuseHuge = [this, reply](qint64 size) {
@@ -170,27 +200,35 @@ void SyncFilesJob::fetchNext()
             }
             const QByteArray body = reply->readAll();
             m_manifestCrcs << qint64(getCRC32(body));
+            const auto kept = readManifests().constFind(url);
+            if (kept != readManifests().constEnd() && kept->body == body) {
+                manifestRead(kept->list);
+                return;
+            }
             // A manifest of many thousand items takes longer to parse than a
             // frame, so it is read on the worker too.
             struct Parsed
             {
-                std::optional<QList<FileManifestStruct>> entries;
+                std::shared_ptr<const ManifestFileList> list;
                 QString error;
             };
             runInBackground<Parsed>(m_worker.get(), this, [body, url] {
                 Parsed parsed;
-                parsed.entries = parseVersionManifest(body, url, &parsed.error);
+                if (auto list = readManifestFiles(body, url, &parsed.error))
+                    parsed.list = std::make_shared<const ManifestFileList>(std::move(*list));
                 return parsed;
-            }, std::function<void(Parsed)>([this, url](const Parsed &parsed) {
+            }, std::function<void(Parsed)>([this, url, body](const Parsed &parsed) {
                 if (m_state == State::Finished)
                     return;  // stopped while the manifest was read
-                if (!parsed.entries) {
+                if (!parsed.list) {
                     fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, parsed.error));
                     return;
                 }
-                m_entries += *parsed.entries;
-                ++m_nextUrl;
-                fetchNext();
+                auto &kept = readManifests();
+                if (!kept.contains(url) && kept.size() >= kReadManifestsKept)
+                    kept.clear();
+                kept.insert(url, ReadManifest{body, parsed.list});
+                manifestRead(parsed.list);
             }));
         });
         return;
@@ -198,23 +236,34 @@ void SyncFilesJob::fetchNext()
     manifestsFetched();
 }
 
+void SyncFilesJob::manifestRead(const std::shared_ptr<const ManifestFileList> &list)
+{
+    m_lists.push_back(list);
+    m_fileCount += qsizetype(list->files.size());
+    ++m_nextUrl;
+    fetchNext();
+}
+
 void SyncFilesJob::manifestsFetched()
 {
     m_pollTimer.stop();
     m_result.state.setManifestsCRC32(m_manifestCrcs);
     qint64 total = 0;
-    for (const auto &entry : std::as_const(m_entries)) {
-        // Each size is at most 2^53, so this never wraps; a sum past 2^53 is no version.
-        total += entry.size();
-        if (total > kMaxManifestFileSize) {
-            fail(QStringLiteral("The sizes of the manifests add up to more than %1 bytes").arg(kMaxManifestFileSize));
-            return;
+    for (const auto &list : m_lists) {
+        for (const ManifestFile &file : list->files) {
+            // Each size is at most 2^53, so this never wraps; a sum past 2^53 is no version.
+            total += file.size;
+            if (total > kMaxManifestFileSize) {
+                fail(QStringLiteral("The sizes of the manifests add up to more than %1 bytes")
+                         .arg(kMaxManifestFileSize));
+                return;
+            }
         }
     }
-    m_result.state.setFilesCount(m_entries.size());
+    m_result.state.setFilesCount(m_fileCount);
     m_result.state.setTotalCapacity(total);
 
-    if (m_entries.isEmpty()) {
+    if (m_fileCount == 0) {
         // Nothing listed: synchronised, and the folder is neither made nor looked at.
         m_result.state.setIsSynchronized(true);
         m_result.state.setFilesToDownload({});
@@ -229,12 +278,9 @@ void SyncFilesJob::manifestsFetched()
 
     m_state = State::Checking;
     m_scan = std::make_shared<ScanState>();
-    const QDir dir(m_folder);
-    for (const auto &entry : std::as_const(m_entries)) {
-        m_scan->paths << dir.filePath(entry.relativePath());
-        m_scan->sizes << entry.size();
-        m_scan->hashes << entry.hash();
-    }
+    m_scan->folder = m_folder;
+    m_scan->lists = m_lists;
+    m_scan->total = m_fileCount;
 
     const auto marker = readSyncMarker(m_folder);
     const bool candidate = marker && marker->systemName == m_systemName && marker->gameZoneCode == m_zoneCode
@@ -246,12 +292,12 @@ void SyncFilesJob::manifestsFetched()
     // The marker vouches for the contents; each listed file must still be there with its size.
     auto scan = m_scan;
     runInBackground<bool>(m_worker.get(), this, [scan] {
-        for (qsizetype i = 0; i < scan->paths.size(); ++i) {
-            if (scan->stop)
-                return false;
-            const QFileInfo info(scan->paths.at(i));
-            if (!info.isFile() || info.size() != scan->sizes.at(i))
-                return false;
+        ListedFileReader reader(scan->folder);
+        for (const auto &list : scan->lists) {
+            for (const ManifestFile &file : list->files) {
+                if (scan->stop || !reader.isPresent(file))
+                    return false;
+            }
         }
         return true;
     }, std::function<void(bool)>([this](bool hit) { afterMarkerCheck(hit); }));
@@ -271,8 +317,6 @@ void SyncFilesJob::afterMarkerCheck(bool hit)
     qInfo().noquote() << "syncFiles: marker hit — " + m_systemName + "/" + m_zoneCode
                              + " is already in sync, skipping CRC scan.";
     m_result.markerHit = true;
-    for (auto &entry : m_entries)
-        entry.setIsDownloaded(true);
     publishProgress(1.0, true);
     m_result.state.setIsSynchronized(true);
     m_result.state.setFilesToDownload({});
@@ -282,34 +326,39 @@ void SyncFilesJob::afterMarkerCheck(bool hit)
 void SyncFilesJob::startScan()
 {
     auto scan = m_scan;
-    scan->verdicts.assign(size_t(scan->paths.size()), FileVerdict::Missing);
+    scan->verdicts.assign(size_t(scan->total), FileVerdict::Missing);
     m_pollTimer.start();
+    // One task for the whole list: the loop hands nothing back per file, and
+    // progress is sampled by the poll timer.
     runInBackground<bool>(m_worker.get(), this, [scan] {
-        const qsizetype n = scan->paths.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (scan->stop)
-                return false;
-            const FileVerification v =
-                verifyFile(scan->paths.at(i), scan->sizes.at(i), scan->hashes.at(i), &scan->stop);
-            if (v.verdict == FileVerdict::Stopped)
-                return false;
-            scan->verdicts[size_t(i)] = v.verdict;
-            switch (v.verdict) {
-            case FileVerdict::Intact:
-            case FileVerdict::Stopped:
-                break;
-            case FileVerdict::Missing:
-                qInfo().noquote() << "File does not exist. Needs to be downloaded.";
-                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
-                break;
-            case FileVerdict::Different:
-                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
-                break;
-            case FileVerdict::Unreadable:
-                qWarning().noquote() << "syncFiles: cannot read " + scan->paths.at(i) + ": " + v.error;
-                break;
+        ListedFileReader reader(scan->folder);
+        qsizetype i = 0;
+        for (const auto &list : scan->lists) {
+            for (const ManifestFile &file : list->files) {
+                if (scan->stop)
+                    return false;
+                const FileVerification v = reader.verify(file, &scan->stop);
+                if (v.verdict == FileVerdict::Stopped)
+                    return false;
+                scan->verdicts[size_t(i)] = v.verdict;
+                switch (v.verdict) {
+                case FileVerdict::Intact:
+                case FileVerdict::Stopped:
+                    break;
+                case FileVerdict::Missing:
+                    qInfo().noquote() << "File does not exist. Needs to be downloaded.";
+                    qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                    break;
+                case FileVerdict::Different:
+                    qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                    break;
+                case FileVerdict::Unreadable:
+                    qWarning().noquote() << "syncFiles: cannot read " + QDir(scan->folder).filePath(file.relativePath())
+                                                + ": " + v.error;
+                    break;
+                }
+                scan->checked.store(++i, std::memory_order_release);
             }
-            scan->checked.store(i + 1, std::memory_order_release);
         }
         return true;
     }, std::function<void(bool)>([this](bool) { scanFinished(); }));
@@ -318,7 +367,7 @@ void SyncFilesJob::startScan()
 void SyncFilesJob::scanFinished()
 {
     m_pollTimer.stop();
-    const qsizetype n = m_scan->paths.size();
+    const qsizetype n = m_scan->total;
     const qsizetype checked = m_scan->checked.load();
     publishProgress(double(checked) / double(n), true);
     if (checked < n || isStopped()) {
@@ -327,11 +376,15 @@ void SyncFilesJob::scanFinished()
         return;
     }
     QList<FileManifestStruct> mismatches;
-    for (qsizetype i = 0; i < n; ++i) {
-        const bool intact = m_scan->verdicts[size_t(i)] == FileVerdict::Intact;
-        m_entries[i].setIsDownloaded(intact);
-        if (!intact)
-            mismatches << m_entries[i];
+    qsizetype i = 0;
+    for (const auto &list : m_lists) {
+        for (const ManifestFile &file : list->files) {
+            if (m_scan->verdicts[size_t(i++)] != FileVerdict::Intact) {
+                FileManifestStruct entry = toFileManifestStruct(file, list->baseUrl);
+                entry.setIsDownloaded(false);
+                mismatches << entry;
+            }
+        }
     }
     m_result.state.setIsSynchronized(mismatches.isEmpty());
     m_result.state.setFilesToDownload(mismatches);
@@ -374,7 +427,7 @@ void SyncFilesJob::finish()
             removeDownloadedVersion(m_systemName, m_zoneCode);
         if (m_result.stopped && newest && !m_folder.isEmpty())
             deleteSyncMarker(m_folder);
-    } else if (!m_entries.isEmpty()) {
+    } else if (m_fileCount > 0) {
         removeDownloadedVersion(m_systemName, m_zoneCode);
         if (m_result.state.isSynchronized()) {
             app->downloadedVersions.append(m_result.state);

@@ -6,6 +6,7 @@
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
 #include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/game_folders.h"
+#include "launcher/custom_code/actions/manifest_file_list.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,7 @@ private:
 
     bool isStopped();
     void fetchNext();
+    void manifestRead(const std::shared_ptr<const ManifestFileList> &list);
     void stopFetching();
     void manifestsFetched();
     void afterMarkerCheck(bool hit);
@@ -78,10 +80,10 @@ private:
     QString m_zoneCode;
     VersionFolderRule m_rule;
     QString m_folder;
-    QList<FileManifestStruct> m_entries;
+    std::vector<std::shared_ptr<const ManifestFileList>> m_lists;
+    qsizetype m_fileCount = 0;
     QList<qint64> m_manifestCrcs;
     SyncFilesResult m_result;
-    QNetworkAccessManager *m_network = nullptr;
     QNetworkReply *m_reply = nullptr;
     bool m_manifestTooLarge = false;
     WorkerPool m_worker;
