@@ -6,6 +6,7 @@
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
+#include "launcher/dialogs/news_widget_view/news_widget_view_widget.h"
 #include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
 #include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
@@ -93,6 +94,16 @@ void fillVersionsPage(QWidget *pageHost)
                 c->show(page->window());
         });
 }
+
+NewsStruct sampleNews()
+{
+    NewsStruct news;
+    news.setId(7);
+    news.setTitle(QStringLiteral("Новая арена · 新竞技场"));
+    news.setContent(QStringLiteral("## Северный порт\n\nThe new arena opens on **Friday**. [Schedule](https://example.com)\n\n"
+                                   "- 8 players\n- 新的比赛模式\n\n<img src=file:///etc/passwd> stays text.\n"));
+    return news;
+}
 } // namespace
 
 // One line per dialog; keep the names those of the dialogs' classes without
@@ -110,6 +121,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
+        {QStringLiteral("NewsWidgetView"), [](QWidget *page) { showNewsWidgetView(page, sampleNews()); }},
         {QStringLiteral("VersionsPageSample"), [](QWidget *page) { fillVersionsPage(page); }},
         {QStringLiteral("UpdateSoftwareDialog"), [](QWidget *page) { showUpdateSoftwareDialog(page, QStringLiteral("/nonexistent/install.bat")); }},
     };

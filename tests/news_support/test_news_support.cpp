@@ -2,7 +2,17 @@
 // language; the news page against a fake backend on 127.0.0.1 and its viewer.
 #include "launcher/app_state.h"
 #include "launcher/environment_values.h"
+#include "launcher/dialogs/news_widget_view/news_widget_view_widget.h"
+#include "launcher/custom_code/widgets/colored_markdown_widget.h"
+#include "launcher/pages/news_page/news_card.h"
+#include "launcher/pages/news_page/news_page_model.h"
+#include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/pages/support_page/support_page_model.h"
+#include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/quorvin_icon_button.h"
+#include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
+#include "tests/support/fake_backend.h"
 #include "launcher/pages/support_page/support_page_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
@@ -12,12 +22,30 @@
 #include "qv_theme/quorvin_theme.h"
 #include "tests/support/widget_host.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using Host = testsupport::WidgetHost;
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+namespace {
+
+const QString kNewsPath = QStringLiteral("/rest/v1/news");
+
+QJsonObject newsItem(int id, const QString &title, const QString &createdAt = QStringLiteral("2026-12-14T10:00:00Z"))
+{
+    return {{"id", id}, {"created_at", createdAt}, {"title", title},
+            {"content", QStringLiteral("<b>bold</b> <img src=file:///etc/passwd> Текст 文本")}, {"image_url", ""}};
+}
+
+} // namespace
 
 class TestNewsSupport : public QObject
 {
@@ -52,7 +80,25 @@ private slots:
         });
     }
 
-    void cleanup() { setUrlOpenerForTesting({}); }
+    void cleanup()
+    {
+        setUrlOpenerForTesting({});
+        QVDevEnvironmentValues::instance().serviceAPIUrl.clear();
+    }
+
+    // A backend whose zone records and games answer at once, and whose news
+    // answer is `news`.
+    void startBackend(FakeBackend &backend, const FakeReply &news)
+    {
+        QVERIFY(backend.start());
+        auto &env = QVDevEnvironmentValues::instance();
+        env.serviceAPIUrl = backend.baseUrl();
+        env.serviceAPIKey = QStringLiteral("anon-key");
+        backend.setReply(QStringLiteral("/functions/v1/get_launcher_device_v1"), FakeReply::json(QJsonArray{}));
+        backend.setReply(QStringLiteral("/functions/v1/update_launcher_version_v1"), FakeReply::json(QJsonObject{}));
+        backend.setReply(QStringLiteral("/functions/v1/get_games_v3"), FakeReply::json(QJsonObject{{"games", QJsonArray{}}}));
+        backend.setReply(kNewsPath, news);
+    }
 
     // --- support ----------------------------------------------------------
 
@@ -138,6 +184,152 @@ private slots:
         QTRY_COMPARE(vk->glowLevel(), 0.0);
         // The page lent the panel its model.
         QCOMPARE(panel->model().get(), page->model()->contactWidgetModel.get());
+    }
+
+
+    // --- news -------------------------------------------------------------
+
+    void newsRequestIsExactAndMadeOnce()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(QJsonArray{newsItem(1, "One")}));
+        QVLanguageController::instance()->setLocale(QStringLiteral("zh_Hans"));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+
+        QCOMPARE(backend.requestsTo(kNewsPath).size(), 1);
+        const auto request = backend.requestsTo(kNewsPath).first();
+        QCOMPARE(request.method, QStringLiteral("GET"));
+        QCOMPARE(request.rawQuery, QStringLiteral("select=id,created_at,title,content,image_url&language=eq.zh_Hans"
+                                                  "&limit=100&offset=0&is_visible=eq.true&order=created_at.desc"));
+        QCOMPARE(request.header("apiKey"), QByteArray("anon-key"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer anon-key"));
+
+        // Redraws (app-state notifications, hover) read the held request.
+        QVAppState::instance()->update([] {});
+        QTRY_VERIFY(!QVAppState::instance()->isDataLoading);
+        QCOMPARE(backend.requestsTo(kNewsPath).size(), 1);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("state");
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << int(NewsPageWidget::ListState::Empty);
+        QTest::newRow("only non-objects") << 200 << QByteArray("[1, \"x\", null]") << int(NewsPageWidget::ListState::Empty);
+        QTest::newRow("500") << 500 << QByteArray("{\"error\":\"boom\"}") << int(NewsPageWidget::ListState::Failed);
+        QTest::newRow("an object") << 200 << QByteArray("{\"id\":1}") << int(NewsPageWidget::ListState::Failed);
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << int(NewsPageWidget::ListState::Failed);
+    }
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, state);
+        FakeBackend backend;
+        startBackend(backend, FakeReply::text(body, status, "application/json"));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(int(page->listState()), state);
+        QVERIFY(page->cards().isEmpty());
+        auto *placeholder = page->findChild<EmptyListWidgetWidget *>();
+        QCOMPARE(placeholder->isVisible(), state == int(NewsPageWidget::ListState::Empty));
+        QCOMPARE(placeholder->label()->text(), QStringLiteral("No results found"));
+    }
+
+    void cardsShowTheItemsAsText()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(QJsonArray{newsItem(4, "Зал · 大厅"), 17, newsItem(5, "Bad date", "soon"),
+                                                         newsItem(4, "Same id")}));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        const QList<NewsCard *> cards = page->cards();
+        QCOMPARE(cards.size(), 3); // the number is dropped
+        QCOMPARE(cards.at(0)->titleLabel()->text(), QStringLiteral("Зал · 大厅"));
+        QCOMPARE(cards.at(0)->dateLabel()->text(), QStringLiteral("Mon, Dec 14"));
+        QCOMPARE(cards.at(1)->dateLabel()->text(), QString());
+        QVERIFY(!cards.at(0)->image()); // no picture without an address
+        for (QLabel *label : {cards.at(0)->titleLabel(), cards.at(0)->contentLabel()})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(cards.at(0)->contentLabel()->text().contains("<img src=file:///etc/passwd>"));
+
+        // Hover frames every card of the item's id.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(cards.at(2), &enter);
+        QVERIFY(cards.at(0)->isFramed() && cards.at(2)->isFramed() && !cards.at(1)->isFramed());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(cards.at(2), &leave);
+        QVERIFY(!cards.at(0)->isFramed() && !cards.at(2)->isFramed());
+
+        // "Read" opens the viewer on that item.
+        cards.at(0)->readButton()->press();
+        const QList<DialogHost *> hosts = DialogHost::openHosts(&host.window);
+        QCOMPARE(hosts.size(), 1);
+        auto *viewer = qobject_cast<NewsWidgetViewWidget *>(hosts.first()->content());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->titleLabel()->text(), QStringLiteral("Зал · 大厅"));
+        QCOMPARE(viewer->body()->text(), newsItem(4, "").value("content").toString());
+        QCOMPARE(hosts.first()->boxGeometry().size(), QSize(1024, 860).boundedTo(host.window.size()));
+        hosts.first()->closeDialog();
+    }
+
+    void refreshAwaitsTheNewAnswerForAtLeastASecond()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(QJsonArray{newsItem(1, "One")}));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+
+        backend.setReply(kNewsPath, FakeReply::json(QJsonArray{newsItem(1, "One"), newsItem(2, "Two")}));
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        page->refreshNews([&] { done = true; });
+        QVERIFY(QVAppState::instance()->isDataLoading);
+        // The old cards stay until the new answer replaces them.
+        QCOMPARE(page->cards().size(), 1);
+        QTRY_COMPARE(page->cards().size(), 2);
+        QTRY_VERIFY(done);
+        QVERIFY(clock.elapsed() >= NewsPageModel::kMinimumWaitMs);
+        QVERIFY(!QVAppState::instance()->isDataLoading);
+        QCOMPARE(backend.requestsTo(kNewsPath).size(), 2);
+    }
+
+    void refreshWithNoAnswerKeepsTheCards()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(QJsonArray{newsItem(1, "One")}));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        backend.setReply(kNewsPath, FakeReply::hang());
+        bool done = false;
+        page->refreshNews([&] { done = true; });
+        QTRY_COMPARE(backend.requestsTo(kNewsPath).size(), 2);
+        // A second later the request is still out: the spinner goes on.
+        QTest::qWait(NewsPageModel::kMinimumWaitMs + 200);
+        QVERIFY(!done);
+        QCOMPARE(page->cards().size(), 1);
+    }
+
+    void openingKeepsAPendingVersionsReload()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(QJsonArray{}));
+        QVAppState::instance()->isVersionsReloadRequired = true;
+        QVAppState::instance()->isGamesReloadRequired = true;
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QVERIFY(page);
+        QTRY_VERIFY(!backend.requestsTo(QStringLiteral("/functions/v1/get_games_v3")).isEmpty());
+        QTRY_VERIFY(!QVAppState::instance()->isDataLoading);
+        QVERIFY(!QVAppState::instance()->isGamesReloadRequired);
+        QVERIFY(QVAppState::instance()->isVersionsReloadRequired);
     }
 };
 
