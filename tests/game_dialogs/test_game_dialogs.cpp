@@ -162,8 +162,12 @@ void TestGameDialogs::trailerPlayerByAddress()
     GameInfoDialogWidget dialog(game);
     QCOMPARE(dialog.player() != nullptr, player);
     QVERIFY(!dialog.macPlayer());
-    if (player)
+    if (player) {
         QCOMPARE(dialog.player()->params().videoUrl, address);
+        // The open dialog follows the app's volume.
+        QVAppState::instance()->update([] { QVAppState::instance()->setVolume(55); });
+        QCOMPARE(dialog.player()->params().volume, 55.0);
+    }
 }
 
 void TestGameDialogs::trailerFillsTheWindowAndCloses()
