@@ -4,6 +4,9 @@
 #include "qv_commons/quorvin_model.h"
 
 #include <QSignalSpy>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QtTest>
 
 namespace {
@@ -106,8 +109,9 @@ private slots:
             startImmediately);
         QVERIFY(isActive(timer));
         QTRY_COMPARE(calls >= 1, true);
-        // Ordering, not timing: the immediate call comes before the first period.
-        QCOMPARE(firstCallAt < 150, startImmediately);
+        // Ordering, not timing: the immediate call comes long before the first
+        // period (a coarse timer may end a period up to 5 % early).
+        QCOMPARE(firstCallAt < 75, startImmediately);
         const int seen = calls;
         QTRY_VERIFY(calls > seen);
     }
@@ -195,6 +199,63 @@ private slots:
         QCOMPARE(int(std::get<0>(asked.first())), kind);
         QCOMPARE(std::get<1>(asked.first()), QStringLiteral("Title"));
         QCOMPARE(std::get<2>(asked.first()), QStringLiteral("<b>text</b>"));
+    }
+
+    // Without the seam the real box comes up: plain text, the buttons of its
+    // kind, and the button pressed is the answer.
+    void realBoxIsPlainAndAnswers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<bool>("confirmed");
+        using K = PlatformAlertKind;
+        QTest::newRow("ok") << int(K::Ok) << int(QMessageBox::Ok) << false;
+        QTest::newRow("ok/cancel ok") << int(K::OkCancel) << int(QMessageBox::Ok) << true;
+        QTest::newRow("ok/cancel cancel") << int(K::OkCancel) << int(QMessageBox::Cancel) << false;
+        QTest::newRow("delete yes") << int(K::Delete) << int(QMessageBox::Yes) << true;
+        QTest::newRow("delete no") << int(K::Delete) << int(QMessageBox::No) << false;
+    }
+    void realBoxIsPlainAndAnswers()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, press);
+        QFETCH(bool, confirmed);
+        setPlatformAlertResponder({});
+        const QString hostile = QStringLiteral("<b>Ошибка</b> <img src=\"file:///etc/hostname\"> 错误");
+        QString seenText, seenTitle;
+        Qt::TextFormat seenFormat = Qt::RichText;
+        bool hadButton = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seenText = box->text();
+            seenTitle = box->windowTitle();
+            seenFormat = box->textFormat();
+            if (QAbstractButton *button = box->button(QMessageBox::StandardButton(press))) {
+                hadButton = true;
+                button->click();
+            } else {
+                box->reject();
+            }
+        });
+        bool result = false;
+        switch (PlatformAlertKind(kind)) {
+        case PlatformAlertKind::Ok:
+            showOkPlatformAlert(QStringLiteral("Title"), hostile);
+            break;
+        case PlatformAlertKind::OkCancel:
+            result = showOkCancelDialogue(QStringLiteral("Title"), hostile);
+            break;
+        case PlatformAlertKind::Delete:
+            result = showDeleteDialogue(QStringLiteral("Title"), hostile);
+            break;
+        }
+        QVERIFY(hadButton);
+        QCOMPARE(seenFormat, Qt::PlainText);
+        QCOMPARE(seenText, hostile);
+        QCOMPARE(seenTitle, QStringLiteral("Title"));
+        QCOMPARE(result, confirmed);
     }
 };
 

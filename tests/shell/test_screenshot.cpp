@@ -5,7 +5,10 @@
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/nav/nav.h"
 
+#include <QGuiApplication>
 #include <QScreen>
+#include <xcb/xcb.h>
+#include <optional>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +32,32 @@ private:
         return false;
     }
 
+    // The decorations field of the window's _MOTIF_WM_HINTS, when it sets them.
+    static std::optional<quint32> motifDecorations(WId window)
+    {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return std::nullopt;
+        xcb_connection_t *c = x11->connection();
+        const QByteArray name("_MOTIF_WM_HINTS");
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, quint16(name.size()), name.constData()), nullptr);
+        if (!atom)
+            return std::nullopt;
+        xcb_get_property_reply_t *hints = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(window), atom->atom, XCB_ATOM_ANY, 0, 5), nullptr);
+        free(atom);
+        std::optional<quint32> decorations;
+        // flags, functions, decorations, input mode, status; bit 2 of flags: decorations set.
+        if (hints && xcb_get_property_value_length(hints) >= int(3 * sizeof(quint32))) {
+            const auto *v = static_cast<const quint32 *>(xcb_get_property_value(hints));
+            if (v[0] & 2u)
+                decorations = v[2];
+        }
+        free(hints);
+        return decorations;
+    }
+
 private slots:
     void framelessWindowWithTitleBar()
     {
@@ -49,7 +78,9 @@ private slots:
         QTimer::singleShot(10000, &loop, [&] { loop.exit(2); });
         QCOMPARE(loop.exec(), 0); // the grab ends the loop once written
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.frameGeometry().size(), window.geometry().size()); // no frame of the system
+        // No frame of the system: the window asks the window manager for no
+        // decorations (a bare Xvfb draws none either way, so ask the window).
+        QCOMPARE(motifDecorations(window.winId()), std::optional<quint32>(0));
 
         QImage shot(png);
         QVERIFY(!shot.isNull());

@@ -161,6 +161,23 @@ void TestUiKitWeb::pageOpensNoWindowsAndNoFiles()
                  .toBool(),
              true);
 
+    // The page's own refusal, not the engine's: a plain QWebEnginePage would
+    // follow a link or a redirect to a local file.
+    struct Probe : QVSafeWebPage
+    {
+        using QVSafeWebPage::acceptNavigationRequest;
+    } probe;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Web view: navigation refused:"));
+    QVERIFY(!probe.acceptNavigationRequest(QUrl("file:///etc/hostname"), QWebEnginePage::NavigationTypeLinkClicked,
+                                           true));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Web view: navigation refused:"));
+    QVERIFY(!probe.acceptNavigationRequest(QUrl("file:///etc/hostname"), QWebEnginePage::NavigationTypeRedirect,
+                                           false));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Web view: navigation refused:"));
+    QVERIFY(!probe.acceptNavigationRequest(QUrl("data:text/html,<b>x</b>"),
+                                           QWebEnginePage::NavigationTypeLinkClicked, true));
+    QVERIFY(probe.acceptNavigationRequest(QUrl(m_base + "/other"), QWebEnginePage::NavigationTypeLinkClicked, true));
+
     // A page sending itself to a local file goes nowhere; a loopback page
     // asked for right after is followed.
     evaluate(page, "location.href = 'file:///etc/hostname'; 1");
