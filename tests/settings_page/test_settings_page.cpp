@@ -187,6 +187,17 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
     }
 
+    void zoneChangedElsewhereShowsInTheDropDown()
+    {
+        signInToZ1();
+        Host host;
+        auto *page = host.show(new SettingsPageWidget);
+        // The system information dialog, over this page, stores a known code.
+        changeGameZone(QStringLiteral("Z2"), state()->devices.at(1));
+        QCOMPARE(page->zoneDropDown()->shownText(), QStringLiteral("Zone two"));
+        QCOMPARE(m_questions.size(), 0);
+    }
+
     void zoneRowShowsTextWhenNoRecordHasTheZone()
     {
         state()->devices = {record("Z1", "Zone one")};

@@ -482,6 +482,10 @@ void SettingsPageWidget::refreshZoneRow()
         m_model->zoneDropDownController =
             std::make_unique<FormFieldController<QString>>(m_model->zoneDropDownValue);
     }
+    // A zone changed elsewhere (the system information dialog) shows here
+    // too, unless the operator is being asked about a pick of his own.
+    if (!m_zoneQuestionOpen)
+        m_model->zoneDropDownController->setValue(zone);
     QuorvinDropDown<QString>::Params p;
     p.controller = m_model->zoneDropDownController.get();
     p.hintText = zone;
@@ -522,6 +526,7 @@ void SettingsPageWidget::onZonePicked(const std::optional<QString> &value)
     if (!value || *value == state->gameZoneCode())
         return;
     const QString picked = *value;
+    m_zoneQuestionOpen = true;
     m_model->zoneDropDownValue = picked;
     refresh();
 
@@ -535,7 +540,9 @@ void SettingsPageWidget::onZonePicked(const std::optional<QString> &value)
     if (ok) {
         if (const std::optional<DeviceStruct> record = zoneRecordWithCode(picked))
             changeGameZone(picked, *record);
+        m_zoneQuestionOpen = false;
     } else {
+        m_zoneQuestionOpen = false;
         m_model->zoneDropDownValue.reset();
         m_model->zoneDropDownController->setValue(state->gameZoneCode());
     }

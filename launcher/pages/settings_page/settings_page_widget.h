@@ -80,4 +80,6 @@ private:
     QLabel *m_note = nullptr;
     QVButtonWidget *m_logOutButton = nullptr;
     SettingsSidePanel *m_sidePanel = nullptr;
+    // While the zone question is open the drop-down holds the operator's pick.
+    bool m_zoneQuestionOpen = false;
 };
