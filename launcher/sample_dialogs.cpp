@@ -1,5 +1,6 @@
 #include "launcher/sample_dialogs.h"
 
+#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
@@ -115,6 +116,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("SideNav"), showSampleSideNav},
         {QStringLiteral("StartBusinessText"), showSampleStartBusinessText},
         {QStringLiteral("SystemID"), [](QWidget *page) { showSystemID(page); }},
+        {QStringLiteral("KBErrorDialog"), [](QWidget *page) { knowledge_base_oijrvm::showKBErrorDialog(page, QStringLiteral("Страница не найдена: <b>id 5</b> · 未找到页面")); }},
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},

@@ -6,7 +6,6 @@
 #include "qv_commons/focus_drop.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace knowledge_base_oijrvm;
@@ -24,18 +23,8 @@ DemoKnowledgeBasePageWidget::DemoKnowledgeBasePageWidget(std::optional<qint64> i
     m_model = createModel<DemoKnowledgeBasePageModel>(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<DemoKnowledgeBasePageWidget> guard(this);
-    layout->addWidget(wrapWithModel<KBPageWidgetModel>(
-        m_model->kBPageWidgetModel,
-        [this](QWidget *host) {
-            m_browser = new KBPageWidgetWidget(browserParams(), host);
-            return m_browser;
-        },
-        [guard] {
-            if (guard)
-                guard->refresh();
-        },
-        this));
+    layout->addWidget(KBPageWidgetWidget::embed(m_model->kBPageWidgetModel, browserParams(), this,
+                                                [this] { refresh(); }, this, &m_browser));
     dropFocusOnFreeTap(this);
     QVLibraryLanguage::follow(this, [this] { refresh(); });
 }

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +88,12 @@ QScrollArea *verticalScrollArea(QWidget *parent)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    area->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #262D34; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     return area;
 }
 
@@ -113,11 +117,9 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     const LightModeTheme theme = QuorvinTheme::of(this);
     const QVLocalizations texts = QVLocalizations::of(this);
 
-    // Never seen: a warm web view, as the content view's first one starts faster.
+    // Never seen: a warm web view past the bottom-right corner, so the first page view starts faster.
     auto *hidden = new QuorvinWebView(QStringLiteral("<html>/<html>"), 100, 100, this);
-    auto *invisible = new QGraphicsOpacityEffect(hidden);
-    invisible->setOpacity(0);
-    hidden->setGraphicsEffect(invisible);
+    // Opacity does not reach a web view's own surface: it lives outside the browser's area.
     hidden->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_hiddenWebView = hidden;
 
@@ -144,7 +146,6 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     homeLayout->addWidget(m_homeText);
     new ClickFilter(homeLink, [this] { home(); });
     header->addWidget(homeLink, 0, Qt::AlignTop);
-    header->addStretch(1);
 
     QVButtonOptions backOptions;
     backOptions.textStyle = theme.titleSmall();
@@ -160,7 +161,6 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
                                 QVGlyph::material(kChevronLeft, 28), /*showLoadingIndicator=*/false, this);
     m_back->setObjectName(QStringLiteral("KBBackButton"));
     header->addWidget(m_back, 0, Qt::AlignTop);
-    header->addStretch(1);
 
     m_breadcrumb = new ElidedText(2, this);
     m_breadcrumb->setObjectName(QStringLiteral("KBBreadcrumb"));
@@ -169,7 +169,7 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_breadcrumb->setFont(crumbStyle.font());
     m_breadcrumb->setColor(kAccent1);
     m_breadcrumb->setAlignment(Qt::AlignRight);
-    header->addWidget(m_breadcrumb, 4);
+    header->addWidget(m_breadcrumb, 1);
     column->addLayout(header);
 
     m_bodyLayout = new QHBoxLayout;
@@ -285,6 +285,24 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     build();
     // After the first frame: the cache is emptied, then the first item opens.
     QTimer::singleShot(0, this, [this] { firstFrame(); });
+}
+
+QWidget *KBPageWidgetWidget::embed(const std::shared_ptr<KBPageWidgetModel> &model, const KBPageParams &params,
+                                   QWidget *hostPage, const std::function<void()> &hostRefresh, QWidget *parent,
+                                   KBPageWidgetWidget **browser)
+{
+    QPointer<QWidget> guard(hostPage);
+    return wrapWithModel<KBPageWidgetModel>(
+        model,
+        [&](QWidget *host) {
+            *browser = new KBPageWidgetWidget(params, host);
+            return *browser;
+        },
+        [guard, hostRefresh] {
+            if (guard && hostRefresh)
+                hostRefresh();
+        },
+        parent);
 }
 
 KBPageWidgetWidget::~KBPageWidgetWidget()
@@ -845,8 +863,7 @@ void KBPageWidgetWidget::placeSpinner()
 void KBPageWidgetWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_hiddenWebView->move(width() - 100, height() - 100);
-    m_hiddenWebView->lower();
+    m_hiddenWebView->move(width(), height());
     placeSpinner();
 }
 

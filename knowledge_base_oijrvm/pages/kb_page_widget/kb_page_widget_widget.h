@@ -52,6 +52,12 @@ public:
     explicit KBPageWidgetWidget(const KBPageParams &params, QWidget *parent = nullptr);
     ~KBPageWidgetWidget() override;
 
+    // How a host embeds the browser: on its lent `model`, inside the returned
+    // host widget; a change inside runs `hostRefresh` while `hostPage` lives.
+    static QWidget *embed(const std::shared_ptr<KBPageWidgetModel> &model, const KBPageParams &params,
+                          QWidget *hostPage, const std::function<void()> &hostRefresh, QWidget *parent,
+                          KBPageWidgetWidget **browser);
+
     // The host's values at its rebuild (partner and language may change).
     void setParams(const KBPageParams &params);
     const KBPageParams &params() const { return m_params; }

@@ -93,17 +93,21 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     close->setGraphicsEffect(dim);
     column->addWidget(close, 0, Qt::AlignRight);
 
-    auto *message = new QLabel(errorText.isEmpty() ? QStringLiteral("-") : errorText, this);
+    auto *messageBox = new QWidget(this);
+    auto *messageLayout = new QVBoxLayout(messageBox);
+    messageLayout->setContentsMargins(20, 20, 20, 20);
+    auto *message = new QLabel(errorText.isEmpty() ? QStringLiteral("-") : errorText, messageBox);
     message->setObjectName(QStringLiteral("KBErrorDialogText"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message->setContentsMargins(20, 20, 20, 20);
+    message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    messageLayout->addWidget(message);
     QVTextStyle messageStyle = theme.bodyMedium();
     messageStyle.fontWeight = 600;
     messageStyle.color = theme.error;
     messageStyle.applyTo(message);
-    column->addWidget(message, 1);
+    column->addWidget(messageBox, 1);
 
     auto *heading = new QLabel(texts.getText(QStringLiteral("ssh4eim8")), this);
     heading->setObjectName(QStringLiteral("KBErrorDialogHeading"));

@@ -1,9 +1,19 @@
 #pragma once
-// The wiki page; it draws the window's title bar at its top.
+// The wiki page: the knowledge base under the heading "Knowledge Base", in
+// the operator's language, for the partner of the PC's zone record and the
+// items tagged "tech_support". Rebuilt on every app-state notification.
+#include "launcher/quorvin/quorvin_web_view.h"
+
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
+class QLabel;
 class WikiPageModel;
+namespace knowledge_base_oijrvm {
+class KBPageWidgetWidget;
+struct KBPageParams;
+}
 
 class WikiPageWidget : public QWidget
 {
@@ -13,7 +23,24 @@ public:
     ~WikiPageWidget() override;
 
     WikiPageModel *model() const { return m_model.get(); }
+    knowledge_base_oijrvm::KBPageWidgetWidget *browser() const { return m_browser; }
+    QLabel *heading() const { return m_heading; }
+    void refresh();
+
+    // The partner of the stored zone record; 232 when it has none below 1.
+    static qint64 partnerId();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void placeHiddenView();
+    knowledge_base_oijrvm::KBPageParams browserParams() const;
+
     std::shared_ptr<WikiPageModel> m_model;
+    QWidget *m_content = nullptr;
+    QLabel *m_heading = nullptr;
+    QPointer<QuorvinWebView> m_hiddenView;
+    knowledge_base_oijrvm::KBPageWidgetWidget *m_browser = nullptr;
 };
