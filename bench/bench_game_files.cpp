@@ -1,7 +1,9 @@
 // Measures the launcher's game-file paths on generated data in a folder given
-// on the command line, next to plain tools doing the same work: verification
-// against `cat` of the same files, downloads against `curl` of the same URLs.
-// A forked loopback file server (sendfile) serves manifests and files.
+// on the command line, side by side with plain programs doing the same work:
+// verification against a one-thread read + CRC-32 loop, the sync-marker hit
+// against a stat of each listed file, downloads against one curl process. A
+// forked loopback file server (sendfile) serves manifests and files.
+#include "bench/bench_figures.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/sync_files.h"
@@ -17,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <isa-l/crc.h>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -147,52 +151,55 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Drops the files from the page cache (clean pages only, hence the sync first).
-void evict(const QString &folder, const std::vector<GeneratedFile> &files)
+// The anchor of verification: one thread, open, read(2) in 1 MiB chunks
+// through the same ISA-L CRC, close. Negative when a CRC differs.
+double timeReadCrcLoop(const QString &folder, const std::vector<GeneratedFile> &files)
 {
-    ::sync();
-    for (const auto &f : files) {
-        const int fd = ::open(QFile::encodeName(folder + "/" + f.rel).constData(), O_RDONLY);
-        if (fd >= 0) {
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-            ::close(fd);
-        }
-    }
-}
-
-// The same bytes read with read(2) in 1 MiB chunks and no checksum: the
-// launcher's own ceiling, without cat's process and pipe costs.
-double timePlainRead(const QString &folder, const std::vector<GeneratedFile> &files)
-{
-    static std::vector<char> buffer(1 << 20);
+    static std::vector<unsigned char> buffer(1 << 20);
+    std::vector<QByteArray> paths;
+    for (const auto &f : files)
+        paths.push_back(QFile::encodeName(folder + "/" + f.rel));
     QElapsedTimer t;
     t.start();
-    for (const auto &f : files) {
-        const int fd = ::open(QFile::encodeName(folder + "/" + f.rel).constData(), O_RDONLY);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int fd = ::open(paths[i].constData(), O_RDONLY);
         if (fd < 0)
-            continue;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
+            return -1;
+        quint32 crc = 0;
+        ssize_t n;
+        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            crc = crc32_gzip_refl(crc, buffer.data(), quint64(n));
         ::close(fd);
+        if (crc != files[i].crc)
+            return -1;
     }
     return t.nsecsElapsed() / 1e9;
 }
 
-QString writeList(const QString &path, const QString &folder, const std::vector<GeneratedFile> &files)
+// The anchor of a marker hit: a stat of each listed file by its full path.
+double timeStatLoop(const QString &folder, const std::vector<GeneratedFile> &files)
 {
-    QByteArray list;
+    std::vector<QByteArray> paths;
     for (const auto &f : files)
-        list += QFile::encodeName(folder + "/" + f.rel) + '\0';
-    writeBytes(path, list);
-    return path;
+        paths.push_back(QFile::encodeName(folder + "/" + f.rel));
+    QElapsedTimer t;
+    t.start();
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        if (::stat(paths[i].constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != files[i].size)
+            return -1;
+    }
+    return t.nsecsElapsed() / 1e9;
 }
 
+// Seconds of a shell command; negative when it fails.
 double timeShell(const QString &command)
 {
     QElapsedTimer t;
     t.start();
-    QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    return t.nsecsElapsed() / 1e9;
+    const int code = QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    const double seconds = t.nsecsElapsed() / 1e9;
+    return code == 0 ? seconds : -1;
 }
 
 struct SyncTiming
@@ -214,14 +221,6 @@ SyncTiming timeSync(const QString &systemName, const QString &url)
     loop.exec();
     timing.seconds = t.nsecsElapsed() / 1e9;
     return timing;
-}
-
-double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
-
-void row(const char *what, double seconds, qint64 bytes, double reference)
-{
-    std::printf("| %-44s | %8.3f s | %9.0f MiB/s | %6.1f%% |\n", what, seconds, mib(bytes) / seconds,
-                reference > 0 ? 100.0 * reference / seconds : 100.0);
 }
 
 } // namespace
@@ -263,111 +262,113 @@ int main(int argc, char **argv)
     });
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
-    std::printf("Generating data in %s ...\n", qPrintable(work));
+    std::printf("Game files: generating data in %s ...\n", qPrintable(work));
     std::fflush(stdout);
-    const auto big = generate(root + "/Big", 2000, 1 << 20, 1 << 20, 20);
-    const auto small = generate(root + "/Small", 20000, 1024, 32 * 1024, 100);
-    const auto dl = generate(remote + "/dl", 1000, 1 << 20, 1 << 20, 10);
+    // BENCH_ONLY=<part of a figure's name> runs only the figures that match.
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
+    auto wanted = [&](const char *figure) { return only.isEmpty() || QString::fromUtf8(figure).contains(only); };
+    const char *kVerifyBig = "verify 2 GiB in 2,000 files, warm";
+    const char *kVerifySmall = "verify 20,000 files of 1-32 KiB, warm";
+    const char *kMarker = "sync-marker hit, 20,000 files";
+    const char *kDownloadBig = "download 1,000 x 1 MiB, loopback";
+    const char *kDownloadSmall = "download 1,000 x 1 KiB, loopback";
+    const bool needSmall = wanted(kVerifySmall) || wanted(kMarker);
+    const auto big = wanted(kVerifyBig) ? generate(root + "/Big", 2000, 1 << 20, 1 << 20, 20)
+                                        : std::vector<GeneratedFile>();
+    const auto small = needSmall ? generate(root + "/Small", 20000, 1024, 32 * 1024, 100)
+                                 : std::vector<GeneratedFile>();
+    const auto dl = wanted(kDownloadBig) ? generate(remote + "/dl", 1000, 1 << 20, 1 << 20, 10)
+                                         : std::vector<GeneratedFile>();
+    const auto dlSmall = wanted(kDownloadSmall) ? generate(remote + "/dls", 1000, 1024, 1024, 10)
+                                                : std::vector<GeneratedFile>();
     writeBytes(remote + "/big.json", manifestOf(big));
     writeBytes(remote + "/small.json", manifestOf(small));
-    writeBytes(remote + "/dl/manifest.json", manifestOf(dl));
-    qint64 bigBytes = 0, smallBytes = 0, dlBytes = 0;
-    for (const auto &f : big) bigBytes += f.size;
-    for (const auto &f : small) smallBytes += f.size;
-    for (const auto &f : dl) dlBytes += f.size;
 
-    const QString bigList = writeList(work + "/big.list", root + "/Big", big);
-    const QString smallList = writeList(work + "/small.list", root + "/Small", small);
-    auto cat = [&](const QString &list) { return timeShell("xargs -0 cat < '" + list + "' > /dev/null"); };
+    bench::Figures figures;
+    bench::Figures::printHeader();
+
     auto verify = [&](const QString &name, const QString &manifest) {
         QFile::remove(root + "/" + name + "/" + kSyncMarkerFileName);
         const SyncTiming t = timeSync(name, base + "/" + manifest);
-        if (!t.result.state.isSynchronized() || t.result.markerHit)
+        if (!t.result.state.isSynchronized() || t.result.markerHit) {
             std::fprintf(stderr, "verification of %s did not pass: %s\n", qPrintable(name), qPrintable(t.result.error));
+            return -1.0;
+        }
         return t.seconds;
     };
+    if (wanted(kVerifyBig))
+        figures.add(kVerifyBig, "one-thread read + ISA-L CRC, 1 MiB", ">= 95%",
+                    [&] { return timeReadCrcLoop(root + "/Big", big); }, [&] { return verify("Big", "big.json"); });
+    if (wanted(kVerifySmall))
+        figures.add(kVerifySmall, "one-thread read + ISA-L CRC, 1 MiB", ">= 85%",
+                    [&] { return timeReadCrcLoop(root + "/Small", small); },
+                    [&] { return verify("Small", "small.json"); });
 
-    std::printf("\n(a) Full verification (sync job: manifest fetch, size and CRC-32 of every file, marker write)\n\n");
-    std::printf("| %-44s | %10s | %15s | %7s |\n", "run", "time", "throughput", "vs cat");
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(17, '-').c_str(), std::string(9, '-').c_str());
-    struct Set { const char *label; QString name, manifest, list; const std::vector<GeneratedFile> *files; qint64 bytes; };
-    const Set sets[] = {{"2,000 files, 2 GiB", "Big", "big.json", bigList, &big, bigBytes},
-                        {"20,000 small files", "Small", "small.json", smallList, &small, smallBytes}};
-    for (const Set &s : sets) {
-        evict(root + "/" + s.name, *s.files);
-        const double catCold = cat(s.list);
-        evict(root + "/" + s.name, *s.files);
-        const double oursCold = verify(s.name, s.manifest);
-        const double catWarm = cat(s.list);
-        const double readWarm = std::min(timePlainRead(root + "/" + s.name, *s.files),
-                                         timePlainRead(root + "/" + s.name, *s.files));
-        const double oursWarm = std::min(verify(s.name, s.manifest), verify(s.name, s.manifest));
-        row(qPrintable(QStringLiteral("%1, cold-ish: cat").arg(s.label)), catCold, s.bytes, 0);
-        row(qPrintable(QStringLiteral("%1, cold-ish: launcher").arg(s.label)), oursCold, s.bytes, catCold);
-        row(qPrintable(QStringLiteral("%1, warm: cat").arg(s.label)), catWarm, s.bytes, 0);
-        row(qPrintable(QStringLiteral("%1, warm: plain read(2), no CRC").arg(s.label)), readWarm, s.bytes, catWarm);
-        row(qPrintable(QStringLiteral("%1, warm: launcher").arg(s.label)), oursWarm, s.bytes, catWarm);
-        std::printf("| %-44s | %10s | %15s | %6.1f%% |\n", "  launcher vs plain read(2)", "", "",
-                    100.0 * readWarm / oursWarm);
-    }
+    // A full check leaves the marker: from then on every run is a hit.
+    if (wanted(kMarker) && verify("Small", "small.json") > 0)
+        figures.add(kMarker, "stat(2) of each listed file", ">= 67% (1.5x the floor)",
+                [&] { return timeStatLoop(root + "/Small", small); },
+                [&] {
+                    const SyncTiming t = timeSync("Small", base + "/small.json");
+                    if (!t.result.markerHit || !t.result.state.isSynchronized()) {
+                        std::fprintf(stderr, "the sync marker was missed: %s\n", qPrintable(t.result.error));
+                        return -1.0;
+                    }
+                    return t.seconds;
+                });
 
-    std::printf("\n(b) Sync-marker hit (marker read, every listed file stat'ed for presence and size)\n\n");
-    {
-        const SyncTiming t = timeSync("Small", base + "/small.json");
-        const SyncTiming again = timeSync("Small", base + "/small.json");
-        std::printf("20,000 files: %.1f ms (hit: %s), then %.1f ms\n", t.seconds * 1000,
-                    t.result.markerHit ? "yes" : "NO", again.seconds * 1000);
-    }
-
-    std::printf("\n(c) Download of 1,000 files, 1 GiB, from a loopback server (files in page cache)\n\n");
-    std::printf("| %-44s | %10s | %15s | %7s |\n", "run", "time", "throughput", "vs curl");
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(17, '-').c_str(), std::string(9, '-').c_str());
-    QList<FileManifestStruct> entries;
-    QByteArray curlConfig;
-    for (const auto &f : dl) {
-        FileManifestStruct e;
-        e.setRelativePath(f.rel);
-        e.setSize(f.size);
-        e.setHash(crc32Text(f.crc));
-        e.setBaseUrl(base + "/dl/");
-        entries << e;
-        curlConfig += "url = \"" + (base + "/dl/" + f.rel).toUtf8() + "\"\noutput = \""
-                      + QFile::encodeName(work + "/curl/" + f.rel) + "\"\n";
-    }
-    writeBytes(work + "/curl.cfg", curlConfig);
-    auto timeCurl = [&] {
-        QDir(work + "/curl").removeRecursively();
-        return timeShell("curl -s -f --create-dirs -K '" + work + "/curl.cfg'");
+    auto downloadFigure = [&](const char *figure, const char *goal, const QString &folder,
+                              const std::vector<GeneratedFile> &files) {
+        QList<FileManifestStruct> entries;
+        QByteArray curlConfig;
+        for (const auto &f : files) {
+            FileManifestStruct e;
+            e.setRelativePath(f.rel);
+            e.setSize(f.size);
+            e.setHash(crc32Text(f.crc));
+            e.setBaseUrl(base + "/" + folder + "/");
+            entries << e;
+            curlConfig += "url = \"" + (base + "/" + folder + "/" + f.rel).toUtf8() + "\"\noutput = \""
+                          + QFile::encodeName(work + "/curl/" + f.rel) + "\"\n";
+        }
+        const QString config = work + "/curl-" + folder + ".cfg";
+        writeBytes(config, curlConfig);
+        auto curl = [&] {
+            QDir(work + "/curl").removeRecursively();
+            return timeShell("curl -s -f --create-dirs -K '" + config + "'");
+        };
+        auto ours = [&] {
+            QDir(root + "/Dl").removeRecursively();
+            DownloadingFilesService service;
+            service.reinitialize(entries, "Dl", std::nullopt);
+            QEventLoop loop;
+            bool ok = false;
+            QObject::connect(&service, &DownloadingFilesService::finished, &loop, [&](bool done, const QString &error) {
+                ok = done;
+                if (!done)
+                    std::fprintf(stderr, "download failed: %s\n", qPrintable(error));
+                loop.quit();
+            });
+            QElapsedTimer t;
+            t.start();
+            service.downloadFiles();
+            loop.exec();
+            const double seconds = t.nsecsElapsed() / 1e9;
+            return ok && service.isAllFilesUpToDate() ? seconds : -1.0;
+        };
+        figures.add(figure, "curl, one process, keep-alive", goal, curl, ours);
     };
-    auto timeOurs = [&] {
-        QDir(root + "/Dl").removeRecursively();
-        DownloadingFilesService service;
-        service.reinitialize(entries, "Dl", std::nullopt);
-        QEventLoop loop;
-        QObject::connect(&service, &DownloadingFilesService::finished, &loop, [&](bool ok, const QString &error) {
-            if (!ok)
-                std::fprintf(stderr, "download failed: %s\n", qPrintable(error));
-            loop.quit();
-        });
-        QElapsedTimer t;
-        t.start();
-        service.downloadFiles();
-        loop.exec();
-        return t.nsecsElapsed() / 1e9;
-    };
-    const double curl1 = timeCurl(), ours1 = timeOurs(), curl2 = timeCurl(), ours2 = timeOurs();
-    const double curlBest = std::min(curl1, curl2), oursBest = std::min(ours1, ours2);
-    row("curl, one process, all URLs (best of 2)", curlBest, dlBytes, 0);
-    row("launcher download service (best of 2)", oursBest, dlBytes, curlBest);
+    if (wanted(kDownloadBig))
+        downloadFigure(kDownloadBig, ">= 100% (90% loaded)", "dl", dl);
+    if (wanted(kDownloadSmall))
+        downloadFigure(kDownloadSmall, ">= 70%", "dls", dlSmall);
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("\n(d) Peak memory of the benchmark process (all runs above): %.1f MiB (ru_maxrss)\n",
-                usage.ru_maxrss / 1024.0);
+    bench::Figures::note("peak memory of this benchmark process",
+                         QStringLiteral("%1 MiB (ru_maxrss)").arg(usage.ru_maxrss / 1024.0, 0, 'f', 1).toStdString());
 
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
-    return 0;
+    return figures.failed() ? 1 : 0;
 }

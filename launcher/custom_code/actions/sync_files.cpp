@@ -71,6 +71,8 @@ struct SyncFilesJob::ScanState
 {
     QString folder;
     std::vector<std::shared_ptr<const ManifestFileList>> lists;
+    std::vector<const ManifestFile *> files;  // of all lists, in list order
+    std::vector<size_t> order;                // the files by folder
     qsizetype total = 0;
     std::vector<FileVerdict> verdicts;
     std::atomic<qsizetype> checked{0};
@@ -281,6 +283,11 @@ void SyncFilesJob::manifestsFetched()
     m_scan->folder = m_folder;
     m_scan->lists = m_lists;
     m_scan->total = m_fileCount;
+    m_scan->files.reserve(size_t(m_fileCount));
+    for (const auto &list : m_lists) {
+        for (const ManifestFile &file : list->files)
+            m_scan->files.push_back(&file);
+    }
 
     const auto marker = readSyncMarker(m_folder);
     const bool candidate = marker && marker->systemName == m_systemName && marker->gameZoneCode == m_zoneCode
@@ -293,11 +300,9 @@ void SyncFilesJob::manifestsFetched()
     auto scan = m_scan;
     runInBackground<bool>(m_worker.get(), this, [scan] {
         ListedFileReader reader(scan->folder);
-        for (const auto &list : scan->lists) {
-            for (const ManifestFile &file : list->files) {
-                if (scan->stop || !reader.isPresent(file))
-                    return false;
-            }
+        for (const size_t i : ListedFileReader::folderOrder(scan->files)) {
+            if (scan->stop || !reader.isPresent(*scan->files[i]))
+                return false;
         }
         return true;
     }, std::function<void(bool)>([this](bool hit) { afterMarkerCheck(hit); }));
@@ -332,33 +337,32 @@ void SyncFilesJob::startScan()
     // progress is sampled by the poll timer.
     runInBackground<bool>(m_worker.get(), this, [scan] {
         ListedFileReader reader(scan->folder);
-        qsizetype i = 0;
-        for (const auto &list : scan->lists) {
-            for (const ManifestFile &file : list->files) {
-                if (scan->stop)
-                    return false;
-                const FileVerification v = reader.verify(file, &scan->stop);
-                if (v.verdict == FileVerdict::Stopped)
-                    return false;
-                scan->verdicts[size_t(i)] = v.verdict;
-                switch (v.verdict) {
-                case FileVerdict::Intact:
-                case FileVerdict::Stopped:
-                    break;
-                case FileVerdict::Missing:
-                    qInfo().noquote() << "File does not exist. Needs to be downloaded.";
-                    qInfo().noquote() << "Hash mismatch! File needs to be updated.";
-                    break;
-                case FileVerdict::Different:
-                    qInfo().noquote() << "Hash mismatch! File needs to be updated.";
-                    break;
-                case FileVerdict::Unreadable:
-                    qWarning().noquote() << "syncFiles: cannot read " + QDir(scan->folder).filePath(file.relativePath())
-                                                + ": " + v.error;
-                    break;
-                }
-                scan->checked.store(++i, std::memory_order_release);
+        qsizetype done = 0;
+        for (const size_t i : ListedFileReader::folderOrder(scan->files)) {
+            if (scan->stop)
+                return false;
+            const ManifestFile &file = *scan->files[i];
+            const FileVerification v = reader.verify(file, &scan->stop);
+            if (v.verdict == FileVerdict::Stopped)
+                return false;
+            scan->verdicts[i] = v.verdict;
+            switch (v.verdict) {
+            case FileVerdict::Intact:
+            case FileVerdict::Stopped:
+                break;
+            case FileVerdict::Missing:
+                qInfo().noquote() << "File does not exist. Needs to be downloaded.";
+                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                break;
+            case FileVerdict::Different:
+                qInfo().noquote() << "Hash mismatch! File needs to be updated.";
+                break;
+            case FileVerdict::Unreadable:
+                qWarning().noquote() << "syncFiles: cannot read " + QDir(scan->folder).filePath(file.relativePath())
+                                            + ": " + v.error;
+                break;
             }
+            scan->checked.store(++done, std::memory_order_release);
         }
         return true;
     }, std::function<void(bool)>([this](bool) { scanFinished(); }));

@@ -10,6 +10,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class ListedFileReader
 {
@@ -18,6 +19,10 @@ public:
     ~ListedFileReader();
     ListedFileReader(const ListedFileReader &) = delete;
     ListedFileReader &operator=(const ListedFileReader &) = delete;
+
+    // The order to visit files in so that each folder is opened once: by
+    // folder, and in list order within a folder.
+    static std::vector<size_t> folderOrder(const std::vector<const ManifestFile *> &files);
 
     // A regular file (links followed) of the listed size: what a marker hit asks.
     bool isPresent(const ManifestFile &file);

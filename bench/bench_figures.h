@@ -1,0 +1,97 @@
+#pragma once
+// Side-by-side figures for `make bench`: an anchor (a plain program doing the
+// same work) and the launcher, each run once to warm up, then A B A B over
+// three rounds. The ratio is anchor time / launcher time, so 100% means as fast
+// as the anchor. A run that returns a negative time gave a wrong result; the
+// figure is then marked WRONG and the benchmark exits non-zero.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline std::string loadAverage()
+{
+    char text[128] = {};
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f))
+            text[0] = 0;
+        std::fclose(f);
+    }
+    std::string s(text);
+    // The three averages only.
+    size_t cut = 0;
+    for (int spaces = 0; cut < s.size() && spaces < 3; ++cut)
+        spaces += s[cut] == ' ';
+    return s.substr(0, cut ? cut - 1 : 0);
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class Figures
+{
+public:
+    static constexpr int kRounds = 3;
+
+    static void printHeader()
+    {
+        std::printf("\nload average at start: %s\n\n", loadAverage().c_str());
+        std::printf("| %-40s | %-40s | %9s | %9s | %7s | %7s | %-22s | %-17s |\n", "figure", "anchor",
+                    "anchor", "launcher", "min", "median", "goal", "load (1/5/15)");
+        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(42, '-').c_str(),
+                    std::string(11, '-').c_str(), std::string(11, '-').c_str(), std::string(9, '-').c_str(),
+                    std::string(9, '-').c_str(), std::string(24, '-').c_str(), std::string(19, '-').c_str());
+        std::fflush(stdout);
+    }
+
+    // Times both sides and prints one row: median times of each side, min and
+    // median of the per-round ratio.
+    void add(const std::string &figure, const std::string &anchorName, const std::string &goal,
+             const std::function<double()> &anchor, const std::function<double()> &launcher)
+    {
+        bool wrong = anchor() < 0;
+        wrong = launcher() < 0 || wrong;  // warm-up
+        std::vector<double> a, l, ratios;
+        for (int round = 0; round < kRounds && !wrong; ++round) {
+            const double ta = anchor();
+            const double tl = launcher();
+            wrong = ta < 0 || tl < 0;
+            a.push_back(ta);
+            l.push_back(tl);
+            ratios.push_back(tl > 0 ? ta / tl : 0);
+        }
+        if (wrong) {
+            m_failed = true;
+            std::printf("| %-40s | %-40s | %9s | %9s | %7s | %7s | %-22s | %-17s |\n", figure.c_str(),
+                        anchorName.c_str(), "-", "-", "WRONG", "WRONG", goal.c_str(), loadAverage().c_str());
+        } else {
+            std::printf("| %-40s | %-40s | %7.3f s | %7.3f s | %6.0f%% | %6.0f%% | %-22s | %-17s |\n",
+                        figure.c_str(), anchorName.c_str(), median(a), median(l),
+                        100 * *std::min_element(ratios.begin(), ratios.end()), 100 * median(ratios),
+                        goal.c_str(), loadAverage().c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    // A figure without an anchor (a size, a count): printed as it is.
+    static void note(const std::string &figure, const std::string &value)
+    {
+        std::printf("| %-40s | %-40s | %9s | %9s | %7s | %7s | %-22s | %-17s |\n", figure.c_str(),
+                    value.c_str(), "", "", "", "", "", loadAverage().c_str());
+        std::fflush(stdout);
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+} // namespace bench
