@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -40,6 +43,35 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor::fromRgba(0xFFE81134), 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    }
+};
+
+// Plain text at 1.2 times the line height, cut off at the widget's bottom.
+// The document gets the text as plain text: nothing in it is markup.
+class SpacedTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QTextDocument document;
+        document.setDefaultFont(font());
+        document.setDocumentMargin(0);
+        document.setPlainText(text());
+        QTextCursor cursor(&document);
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat spaced;
+        spaced.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(spaced);
+        document.setTextWidth(width());
+        QPainter p(this);
+        p.setClipRect(rect());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+        context.clip = QRectF(rect());
+        document.documentLayout()->draw(&p, context);
     }
 };
 
@@ -81,7 +113,11 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     text->addLayout(titleRow);
 
     // The backend's text, shown as text: markup stays visible, nothing loads.
-    m_content = makePlainLabel(this, 14, 400, Qt::white);
+    m_content = new SpacedTextLabel(this);
+    m_content->setTextFormat(Qt::PlainText);
+    QVTextStyle contentStyle = theme.bodyMedium();
+    contentStyle.color = Qt::white;
+    contentStyle.applyTo(m_content);
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
