@@ -3,6 +3,7 @@
 // followed, the page's own scripts and windows refused.
 #include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "knowledge_base_oijrvm/custom_code/widgets/knowledge_web_page.h"
+#include "tests/support/page_script.h"
 
 #include <QSignalSpy>
 #include <QWebEngineSettings>
@@ -10,21 +11,9 @@
 #include <QtTest>
 
 using namespace knowledge_base_oijrvm;
+using testsupport::evaluate;
 
 namespace {
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<timeout>");
-    return result;
-}
 
 // A shown view of `html` whose clicks land in `clicks`, loaded.
 struct ShownView

@@ -6,6 +6,8 @@
 #include "launcher/quorvin/quorvin_web_view.h"
 #include "launcher/quorvin/safe_web_page.h"
 
+#include "tests/support/page_script.h"
+
 #include <QAbstractButton>
 #include <QHttpServer>
 #include <QMessageBox>
@@ -34,15 +36,7 @@ const char *kPlainPage = R"HTML(<!doctype html><html><head><title>plain</title><
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
-        return QStringLiteral("<timeout>");
-    return result;
+    return testsupport::evaluate(page, script, 5000);
 }
 
 } // namespace
