@@ -74,6 +74,7 @@ void QuorvinLanguageSelector::rebuild()
     look.borderColor = m_params.borderColor;
     look.borderWidth = 0;
     look.borderRadius = m_params.borderRadius;
+    look.menuRadius = m_params.borderRadius;
     look.textStyle = m_params.textStyle;
     look.margin = QMarginsF(15, 0, 15, 0);
     look.itemMargin = QMarginsF(15, 0, 15, 0);

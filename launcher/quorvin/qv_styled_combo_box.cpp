@@ -3,6 +3,9 @@
 #include "launcher/quorvin/qv_button_widget.h"
 
 #include <QAbstractItemView>
+#include <QGraphicsDropShadowEffect>
+#include <QLayout>
+#include <QPainterPath>
 #include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,7 +22,14 @@ void QVComboItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     painter->save();
-    painter->fillRect(option.rect, m_look.fillColor);
+    // The menu's rounded fill is the view's; an item keeps inside its corners.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget)) {
+        const QWidget *viewport = view->viewport();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath menu;
+        menu.addRoundedRect(QRectF(viewport->rect()), m_look.menuRadius, m_look.menuRadius);
+        painter->setClipPath(menu);
+    }
     if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
         QColor overlay = m_look.textStyle.color.value_or(QColor(Qt::white));
         overlay.setAlphaF(0.08);
@@ -40,7 +50,34 @@ QVStyledComboBox::QVStyledComboBox(QWidget *parent)
 {
     setItemDelegate(m_delegate);
     setFocusPolicy(Qt::StrongFocus);
+    // The menu's window is see-through around its rounded box and its shadow.
+    QWidget *menu = view()->parentWidget();
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlag(Qt::NoDropShadowWindowHint);
+    menu->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *shadow = new QGraphicsDropShadowEffect(view());
+    shadow->setBlurRadius(kMenuShadowBlur);
+    shadow->setOffset(0, kMenuShadowOffset);
+    shadow->setColor(QColor(0, 0, 0, 140));
+    view()->setGraphicsEffect(shadow);
     setLook(m_look);
+}
+
+void QVStyledComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    // Room around the menu for its shadow; the items stay where Qt put them.
+    QWidget *menu = view()->parentWidget();
+    const QMargins room = menuShadowMargins();
+    if (menu->layout())
+        menu->layout()->setContentsMargins(room);
+    menu->setGeometry(menu->geometry().marginsAdded(room));
+}
+
+QMargins QVStyledComboBox::menuShadowMargins()
+{
+    const int side = kMenuShadowBlur / 2;
+    return {side, qMax(0, side - kMenuShadowOffset), side, side + kMenuShadowOffset};
 }
 
 void QVStyledComboBox::setLook(const QVComboLook &look)
@@ -50,7 +87,8 @@ void QVStyledComboBox::setLook(const QVComboLook &look)
     setFont(look.textStyle.font());
     // The open menu: the box's fill, its own small corner radius, no padding.
     view()->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; border: none; "
-                                         "border-radius: %2px; padding: 0px; outline: 0; }")
+                                         "border-radius: %2px; padding: 0px; outline: 0; }"
+                                         "QAbstractItemView > QWidget { background: transparent; }")
                               .arg(look.fillColor.name(QColor::HexArgb))
                               .arg(look.menuRadius));
     update();

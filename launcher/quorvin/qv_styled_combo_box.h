@@ -54,7 +54,13 @@ public:
     QRectF shownTextRect() const;
     QRectF arrowRect() const;
 
+    void showPopup() override;
     void hidePopup() override;
+
+    // The open menu: rounded, with a soft shadow below it in this much room.
+    static constexpr int kMenuShadowBlur = 16;
+    static constexpr int kMenuShadowOffset = 4;
+    static QMargins menuShadowMargins();
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -810,6 +810,17 @@ void TestUiKit::languagePickerOrderAndCodes()
     combo->showPopup();
     QAbstractItemView *view = combo->view();
     QTRY_VERIFY(view->isVisible());
+
+    // The menu has rounded corners and a shadow under it.
+    QWidget *menu = view->parentWidget();
+    const QImage shot = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect box = view->geometry();
+    QVERIFY2(shot.pixelColor(box.topLeft() + QPoint(1, 1)).alpha() < 128, "square corner");
+    QV_COMPARE_COLOR(shot.pixelColor(box.center()), QColor::fromRgba(0xFF272727), 4);
+    const QPoint under(box.center().x(), box.bottom() + 3);
+    QVERIFY2(shot.rect().contains(under), "no room for the shadow");
+    const QColor below = shot.pixelColor(under);
+    QVERIFY2(below.alpha() > 20 && below.lightness() < 40, qPrintable(uikit::describe(below)));
     const QRect row = view->visualRect(view->model()->index(2, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
     QTRY_COMPARE(picked, QStringList{QStringLiteral("de")});
