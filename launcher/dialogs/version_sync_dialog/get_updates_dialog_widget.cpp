@@ -481,7 +481,8 @@ void GetUpdatesDialogWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
+    // A thin edge: the box has the colour of the versions page's content area.
+    p.setPen(QPen(QColor::fromRgba(0xFF3E3E3E), 1));
     p.setBrush(kBoxColor);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
