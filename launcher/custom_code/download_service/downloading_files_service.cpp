@@ -2,11 +2,9 @@
 
 #include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
-#include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
-#include "launcher/custom_code/platform/file_replace.h"
+#include "launcher/custom_code/download_service/file_transfer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,8 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStorageInfo>
 #include <QThreadPool>
 
@@ -27,7 +23,6 @@ namespace {
 constexpr int kProgressIntervalMs = 33;
 // Room kept free beyond the files themselves (file system overhead, logs).
 constexpr qint64 kStorageMarginBytes = 32 * 1024 * 1024;
-constexpr qint64 kReadChunk = 256 * 1024;
 
 // Removes temporary files that an earlier run left behind (a crash, a kill).
 void removeStaleTempFiles(const QString &folder)
@@ -87,7 +82,6 @@ public:
     DownloadRun(DownloadingFilesService *service, quint64 id)
         : QObject(service), m_service(service), m_id(id), m_stopFlag(std::make_shared<std::atomic<bool>>(false))
     {
-        m_buffer.resize(kReadChunk);
     }
 
     void begin();
@@ -100,9 +94,6 @@ private:
     void next();
     void markDone();
     void download(const FileManifestStruct &entry, const QString &target);
-    void readAvailable();
-    void transferFinished();
-    void discardTemp();
     void finish(const QString &error);
 
     DownloadingFilesService *m_service;
@@ -113,16 +104,9 @@ private:
     qsizetype m_index = 0;
     bool m_stopped = false;
     bool m_finished = false;
-    QNetworkReply *m_reply = nullptr;
-    QFile m_temp;
-    QString m_target;
-    QString m_relativePath;
-    QByteArray m_buffer;
-    quint32 m_crc = 0;
-    qint64 m_received = 0;
-    qint64 m_expectedSize = 0;
-    QString m_expectedHash;
-    QString m_transferError;
+    bool m_transferring = false;
+    // The folder last made for a file: the next file in it needs no mkpath.
+    QString m_madeFolder;
 };
 
 void DownloadRun::begin()
@@ -202,127 +186,52 @@ void DownloadRun::markDone()
 
 void DownloadRun::download(const FileManifestStruct &entry, const QString &target)
 {
-    m_relativePath = QDir::fromNativeSeparators(entry.relativePath());
+    const QString relativePath = QDir::fromNativeSeparators(entry.relativePath());
     qInfo().noquote() << "download " + entry.relativePath();
-    m_target = target;
-    m_expectedSize = entry.size();
-    m_expectedHash = entry.hash();
-    m_crc = 0;
-    m_received = 0;
-    m_transferError.clear();
-
     const QString parent = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(parent)) {
-        finish(QStringLiteral("The folder %1 could not be created").arg(parent));
-        return;
-    }
-    m_temp.setFileName(temporaryPathFor(target, m_id));
-    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        finish(QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString()));
-        return;
-    }
-    m_reply = m_service->m_network->get(gameFileRequest(fileDownloadUrl(entry.baseUrl(), m_relativePath)));
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadRun::readAvailable);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (total > 0 && !stopped()) {
-            m_service->m_currentFileProgress = double(received) / double(total);
-            m_service->notifyProgress(false);
-        }
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &DownloadRun::transferFinished);
-}
-
-void DownloadRun::readAvailable()
-{
-    if (!m_reply || !m_transferError.isEmpty())
-        return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200)
-        return;  // an error page is never written to the file
-    for (;;) {
-        const qint64 n = m_reply->read(m_buffer.data(), m_buffer.size());
-        if (n <= 0)
-            break;
-        if (m_received + n > m_expectedSize) {
-            m_transferError = QStringLiteral("The server sent more than the %1 bytes listed for %2")
-                                  .arg(m_expectedSize)
-                                  .arg(m_relativePath);
-            m_reply->abort();
+    if (parent != m_madeFolder) {
+        if (!QDir().mkpath(parent)) {
+            finish(QStringLiteral("The folder %1 could not be created").arg(parent));
             return;
         }
-        if (m_temp.write(m_buffer.constData(), n) != n) {
-            m_transferError = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
-            m_reply->abort();
-            return;
-        }
-        m_crc = crc32Update(m_crc, QByteArrayView(m_buffer.constData(), n));
-        m_received += n;
-        m_service->m_bytesReceived += n;
+        m_madeFolder = parent;
     }
-}
-
-void DownloadRun::transferFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    readAvailable();
-    m_reply = nullptr;
-    reply->deleteLater();
-    if (stopped()) {
-        discardTemp();
-        finish({});
-        return;
-    }
-    QString error = m_transferError;
-    if (error.isEmpty()) {
-        error = gameFileTransferError(reply);
-        if (!error.isEmpty() && m_received > 0)
-            error += QStringLiteral(" after %1 of %2 bytes").arg(m_received).arg(m_expectedSize);
-    }
-    if (error.isEmpty() && (m_received != m_expectedSize
-                            || !crc32TextsMatch(crc32Text(m_crc), m_expectedHash))) {
-        error = QStringLiteral("%1 arrived damaged: %2 bytes with CRC-32 %3, the manifest lists %4 bytes with %5")
-                    .arg(m_relativePath)
-                    .arg(m_received)
-                    .arg(crc32Text(m_crc))
-                    .arg(m_expectedSize)
-                    .arg(m_expectedHash);
-    }
-    if (error.isEmpty()) {
-        m_temp.close();
-        if (m_temp.error() != QFileDevice::NoError)
-            error = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
-    }
-    if (error.isEmpty() && !file_replace::replaceFile(m_temp.fileName(), m_target, &error))
-        error = QStringLiteral("Cannot replace %1: %2").arg(m_target, error);
-    if (!error.isEmpty()) {
-        discardTemp();
-        finish(error);
-        return;
-    }
-    markDone();
-}
-
-void DownloadRun::discardTemp()
-{
-    if (m_temp.isOpen())
-        m_temp.close();
-    if (!m_temp.fileName().isEmpty() && QFile::exists(m_temp.fileName()) && !QFile::remove(m_temp.fileName()))
-        logMessage(QStringLiteral("Error deleting file: ") + m_temp.fileName());
+    const FileTransfer::Request request{fileDownloadUrl(entry.baseUrl(), relativePath),
+                                        temporaryPathFor(target, m_id), target, relativePath, entry.size(),
+                                        entry.hash()};
+    m_transferring = true;
+    QPointer<DownloadRun> self(this);
+    m_service->m_transfer->start(
+        request,
+        [self](qint64 received, qint64 total, qint64 newBytes) {
+            if (!self)
+                return;
+            self->m_service->m_bytesReceived += newBytes;
+            if (total > 0 && !self->stopped()) {
+                self->m_service->m_currentFileProgress = double(received) / double(total);
+                self->m_service->notifyProgress(false);
+            }
+        },
+        [self](const FileTransfer::Outcome &outcome) {
+            if (!self)
+                return;
+            self->m_transferring = false;
+            if (self->stopped())
+                self->finish({});
+            else if (!outcome.error.isEmpty())
+                self->finish(outcome.error);
+            else
+                self->markDone();
+        });
 }
 
 void DownloadRun::stop()
 {
     m_stopped = true;
     m_stopFlag->store(true);
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-        discardTemp();
+    if (m_transferring) {
+        m_transferring = false;
+        m_service->m_transfer->discard();  // the temporary file is gone when this returns
         QMetaObject::invokeMethod(this, [this] { finish({}); }, Qt::QueuedConnection);
     }
     // A check on the worker ends by itself and then sees the stop.
@@ -344,7 +253,7 @@ DownloadingFilesService *DownloadingFilesService::instance()
 }
 
 DownloadingFilesService::DownloadingFilesService(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_worker(makeWorkerPool())
+    : QObject(parent), m_transfer(new FileTransfer(this)), m_worker(makeWorkerPool())
 {
     m_progressTimer.setSingleShot(true);
     m_progressTimer.setInterval(kProgressIntervalMs);

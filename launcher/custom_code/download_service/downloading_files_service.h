@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class FileTransfer;
 class QThreadPool;
 class DownloadRun;
 
@@ -95,7 +95,8 @@ private:
     qint64 m_bytesReceived = 0;
     quint64 m_runCounter = 0;
     QPointer<DownloadRun> m_run;
-    QNetworkAccessManager *m_network = nullptr;
+    // Network manager and file writes of the runs, on a thread of their own.
+    FileTransfer *m_transfer = nullptr;
     WorkerPool m_worker;
     QTimer m_progressTimer;
     bool m_progressPending = false;
