@@ -39,3 +39,14 @@ void setGameFileTimeoutForTesting(int ms)
 {
     g_silenceLimitMs = ms > 0 ? ms : kSilenceLimitMs;
 }
+
+void dropReply(QNetworkReply *&reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    QNetworkReply *held = reply;
+    reply = nullptr;
+    held->disconnect(receiver);
+    held->abort();
+    held->deleteLater();
+}

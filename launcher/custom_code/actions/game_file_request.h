@@ -12,5 +12,8 @@ QNetworkRequest gameFileRequest(const QUrl &url);
 // Why a finished transfer failed, or "" when it did not. Qt reports a time-out
 // as a cancel with the status already 200; this says time-out.
 QString gameFileTransferError(const QNetworkReply *reply);
+// Ends a transfer nobody wants any more: nothing more reaches receiver, the
+// reply is aborted and deleted later, and the pointer is cleared.
+void dropReply(QNetworkReply *&reply, QObject *receiver);
 // Tests shorten the silence limit (10 s); 0 restores it.
 void setGameFileTimeoutForTesting(int ms);

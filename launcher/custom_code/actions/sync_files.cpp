@@ -100,12 +100,7 @@ SyncFilesJob::~SyncFilesJob()
     // The read in hand ends at its next chunk; the pool is freed without waiting for it.
     if (m_scan)
         m_scan->stop = true;
-    if (m_reply) {
-        // The manager outlives the job, so its reply is ended here.
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    dropReply(m_reply, this);  // the manager outlives the job
 }
 
 bool SyncFilesJob::isStopped()
@@ -127,13 +122,7 @@ void SyncFilesJob::cancel()
 
 void SyncFilesJob::stopFetching()
 {
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    dropReply(m_reply, this);
     m_result.stopped = true;
     finish();
 }

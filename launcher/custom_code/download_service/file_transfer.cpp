@@ -164,11 +164,7 @@ void FileTransferWorker::discard()
     m_report = nullptr;
     m_progress = nullptr;
     if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        dropReply(m_reply, this);
         discardTemp();
     }
 }
