@@ -9,6 +9,7 @@
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "qv_commons/quorvin_util.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QtTest>
 
 using namespace knowledge_base_oijrvm;
@@ -77,6 +79,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_backend.start());
+        QVERIFY(m_silent.start());
+        for (const char *path : {"get_knowledges_v1", "get_knowledge_page_v1"})
+            m_silent.setReply(QStringLiteral("/functions/v1/") + QLatin1String(path), FakeReply::hang());
         auto &values = QVLibraryValues::instance();
         values.backendUrl = m_backend.baseUrl();
         values.partnerWebAddress = QStringLiteral("https://partners.example");
@@ -368,24 +373,31 @@ private slots:
         }));
     }
 
-    void leavingMidRequestTouchesNothing()
+    void errorDialogTilesOpenTheSupportLine_data()
     {
-        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::hang());
-        m_backend.setReply("/functions/v1/get_knowledge_page_v1", FakeReply::hang());
-        KBPageParams params;
-        params.pageId = 3;
-        auto *browser = new KBPageWidgetWidget(params);
-        browser->show();
-        QTRY_VERIFY(!m_backend.requestsTo("/functions/v1/get_knowledge_page_v1").isEmpty());
-        bool waited = false;
-        browser->waitForApiRequestCompleted([&] { waited = true; });
-        delete browser;
-        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
-        // A new browser gets its own answers from the shared cache.
-        KBPageWidgetWidget next(KBPageParams{});
-        next.show();
-        QTRY_COMPARE(next.shownCards().size(), 2);
-        QVERIFY(!waited);
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("telegram");
+        QTest::newRow("ru") << "ru" << "https://t.me/product_bot";
+        for (const char *locale : {"en", "de", "es", "zh_Hans", "pt"})
+            QTest::newRow(locale) << QString::fromLatin1(locale) << "https://t.me/support_bot";
+    }
+    void errorDialogTilesOpenTheSupportLine()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, telegram);
+        auto &values = QVLibraryValues::instance();
+        values.whatsAppChat = QStringLiteral("https://wa.me/70000000000");
+        values.telegramBotRu = QStringLiteral("https://t.me/product_bot");
+        values.telegramBotInternational = QStringLiteral("https://t.me/support_bot");
+        QVLibraryLanguage::instance()->setLocale(locale);
+        KBErrorDialogWidget dialog{QString()};
+        dialog.resize(400, 400);
+        dialog.show();
+        QCOMPARE(dialog.findChild<QLabel *>("KBErrorDialogText")->text(), QStringLiteral("-"));
+        QTest::mouseClick(dialog.findChild<QWidget *>("TelegramTile"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QWidget *>("WhatsAppCaption"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QWidget *>("WhatsAppTile"), Qt::LeftButton);
+        QCOMPARE(m_opened, QStringList({telegram, "https://wa.me/70000000000", "https://wa.me/70000000000"}));
     }
 
     void routePageDefaults()
@@ -406,8 +418,46 @@ private slots:
         QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
     }
 
+    // A backend that never answers, on its own port: its open requests take
+    // none of the connections the other backend's answers need.
+    void leavingMidRequestTouchesNothing()
+    {
+        auto &values = QVLibraryValues::instance();
+        values.backendUrl = m_silent.baseUrl();
+        KBPageParams params;
+        params.pageId = 3;
+        auto *browser = new KBPageWidgetWidget(params);
+        browser->show();
+        QTRY_VERIFY(!m_silent.requestsTo("/functions/v1/get_knowledge_page_v1").isEmpty());
+        bool waited = false;
+        browser->waitForApiRequestCompleted([&] { waited = true; });
+        delete browser;
+        values.backendUrl = m_backend.baseUrl();
+        // A new browser gets its own answers from the shared cache.
+        KBPageWidgetWidget next(KBPageParams{});
+        next.show();
+        QTRY_COMPARE(next.shownCards().size(), 2);
+        QVERIFY(!waited);
+    }
+
+    void homeEndsAtTheTimeOutWithoutAnAnswer()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.setWaitTimeoutForTesting(300);
+        browser.show();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        QVLibraryValues::instance().backendUrl = m_silent.baseUrl();
+        browser.model()->knowledgesStack = {record(item(17, "Folder 17"))};
+        browser.home();
+        QVERIFY(browser.isSpinnerShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.isSpinnerShown(), 3000);
+        QVERIFY(browser.model()->knowledgesStack.isEmpty());
+        QVLibraryValues::instance().backendUrl = m_backend.baseUrl();
+    }
+
 private:
     FakeBackend m_backend;
+    FakeBackend m_silent;
     QList<std::pair<LibraryNotice, QString>> m_notices;
     QStringList m_opened;
 };

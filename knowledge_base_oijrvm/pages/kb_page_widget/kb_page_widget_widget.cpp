@@ -569,7 +569,7 @@ void KBPageWidgetWidget::waitForApiRequestCompleted(std::function<void()> done)
         done();
     };
     connect(this, &KBPageWidgetWidget::gridAnswered, this, finish, Qt::SingleShotConnection);
-    QTimer::singleShot(kWaitTimeoutMs, this, finish);
+    QTimer::singleShot(m_waitTimeoutMs, this, finish);
 }
 
 void KBPageWidgetWidget::firstFrame()

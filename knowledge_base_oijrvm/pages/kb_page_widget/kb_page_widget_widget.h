@@ -86,6 +86,7 @@ public:
     // and at the latest after kWaitTimeoutMs.
     void waitForApiRequestCompleted(std::function<void()> done);
     static constexpr int kWaitTimeoutMs = 35000;
+    void setWaitTimeoutForTesting(int ms) { m_waitTimeoutMs = ms; }
     static constexpr int kSearchDebounceMs = 500;
 
     // What the operator sees (for tests and the host).
@@ -123,6 +124,7 @@ private:
 
     KBPageParams m_params;
     std::shared_ptr<KBPageWidgetModel> m_model;
+    int m_waitTimeoutMs = kWaitTimeoutMs;
     KeyedDebouncer *m_debouncer;
 
     QWidget *m_hiddenWebView = nullptr;
