@@ -413,6 +413,24 @@ private Q_SLOTS:
         QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
     }
 
+    // The 60 s tick retries a kept PIN too, without an alert each time.
+    void tickRetriesKeptPinQuietly()
+    {
+        StartingPageModel::periods().refresh = std::chrono::milliseconds(100);
+        app->setPinCode(QStringLiteral("5150"));
+        QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
+        openPage();
+        QCOMPARE(alerts.size(), 1);
+        QTRY_VERIFY(!page()->model()->isRefreshing); // a tick or two against no server
+        QTest::qWait(350);
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(app->pinCode(), QStringLiteral("5150"));
+        QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
+        backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
+        QTRY_COMPARE(page()->centreState(), QStringLiteral("server"));
+        StartingPageModel::periods().refresh = std::chrono::milliseconds(60000);
+    }
+
     // Zone cards replace the form; a tap stores the record and drops the PIN
     // and its game server before the versions page opens.
     void zoneCardTap()

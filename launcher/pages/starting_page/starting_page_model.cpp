@@ -51,11 +51,11 @@ QString StartingPageModel::noIdentityText()
                         "favor, reinicie o launcher ou contate o suporte.")});
 }
 
-void StartingPageModel::processPinCode(const QString &pin, std::function<void()> done)
+void StartingPageModel::processPinCode(const QString &pin, std::function<void()> done, bool quiet)
 {
     auto self = shared_from_this();
     ServiceAPIFunctionsGroup::checkPinCodeCall.call(
-        pin, data_actions::actionContext(), [self, pin, done](const ApiCallResponse &answer) {
+        pin, data_actions::actionContext(), [self, pin, done, quiet](const ApiCallResponse &answer) {
             QVAppState *app = QVAppState::instance();
             const auto server = answer.statusCode == 200 ? CheckPinCodeCall::gameServer(answer.body()) : std::nullopt;
             if (server) {
@@ -72,7 +72,8 @@ void StartingPageModel::processPinCode(const QString &pin, std::function<void()>
                 self->isLoading = false;
                 logMessage(QStringLiteral("Pin-code check: no answer"));
                 self->errorText = noAnswerText();
-                showOkPlatformAlert(errorTitle(), *self->errorText);
+                if (!quiet)
+                    showOkPlatformAlert(errorTitle(), *self->errorText);
             } else {
                 self->errorText = CheckPinCodeCall::error(answer.body());
                 self->isLoading = false;

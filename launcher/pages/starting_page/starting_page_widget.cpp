@@ -402,7 +402,7 @@ void StartingPageWidget::startTimers()
 
 void StartingPageWidget::refreshTick()
 {
-    reloadDevices(&m_model->isRefreshing, {});
+    reloadDevices(&m_model->isRefreshing, {}, /*quiet=*/true);
 }
 
 void StartingPageWidget::countdownTick()
@@ -420,7 +420,7 @@ void StartingPageWidget::countdownTick()
 
 // The refresh tick and the refresh button: a PIN kept after an unanswered
 // check is tried again first, then the zone records are read.
-void StartingPageWidget::reloadDevices(bool *flag, std::function<void()> done)
+void StartingPageWidget::reloadDevices(bool *flag, std::function<void()> done, bool quiet)
 {
     *flag = true;
     refresh();
@@ -443,7 +443,7 @@ void StartingPageWidget::reloadDevices(bool *flag, std::function<void()> done)
     };
     const QVAppState *app = QVAppState::instance();
     if (!app->pinCode().isEmpty() && app->gameServer.gameZoneCode().isEmpty())
-        model->processPinCode(app->pinCode(), readDevices);
+        model->processPinCode(app->pinCode(), readDevices, quiet); // no alert a minute while offline
     else
         readDevices();
 }

@@ -65,7 +65,7 @@ private:
     void startTimers();
     void refreshTick();
     void countdownTick();
-    void reloadDevices(bool *flag, std::function<void()> done);
+    void reloadDevices(bool *flag, std::function<void()> done, bool quiet = false);
     void rebuildZoneCards();
     void showVideo();
     void placeChildren();
