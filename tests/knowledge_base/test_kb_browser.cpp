@@ -13,6 +13,7 @@
 #include "qv_commons/quorvin_util.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/page_script.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,8 +200,8 @@ private slots:
         QTRY_COMPARE(browser.shownCards().value(0).title(), QStringLiteral("In 17"));
         QVERIFY(browser.gridKey() != searchKey);
         browser.setSearchText("null");
-        QTRY_COMPARE(browser.shownCards().size(), 0);
-        QVERIFY(browser.isNotFoundShown());
+        QTRY_VERIFY(browser.isNotFoundShown());
+        QCOMPARE(browser.shownCards().size(), 0);
     }
 
     void backRemovesTheTopItem()
@@ -300,6 +301,30 @@ private slots:
             QCOMPARE(body.value("parent_id").toInt(), 42);
             QCOMPARE(body.value("partner_id").toInt(), 232);
         }
+    }
+
+    void aClickInThePageOpensTheNextPage()
+    {
+        m_backend.setReply("/functions/v1/get_notion_content_v1", FakeReply::json(item(8, "Next", kDocPrefix + "/n")));
+        QJsonObject top = item(42, "Top", kDocPrefix + "/top");
+        const QString html = "<html><body><a id='d' href='" + kDocPrefix + "/Page-" + kHex + "'>next</a></body></html>";
+        top.insert("content_light", html);
+        top.insert("content_dark", html);
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(900, 600);
+        browser.model()->knowledgesStack = {record(top)};
+        browser.show();
+        browser.refresh();
+        QTRY_VERIFY(browser.pageView() && browser.pageView()->page());
+        QPointer<CustomWebViewWidget> first = browser.pageView();
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::evaluate(first->page(), "document.querySelector('#d').hasAttribute('data-url')")
+                                     .toBool(),
+                                 10000);
+        testsupport::evaluate(first->page(), "document.querySelector('#d').click(); true");
+        // The click replaces the view it came from.
+        QTRY_COMPARE_WITH_TIMEOUT(browser.breadcrumbText(), QStringLiteral("Top / Next"), 10000);
+        QTRY_VERIFY(first.isNull());
+        QTRY_VERIFY(browser.pageView());
     }
 
     void treeTitleOpeningAPageEndsItsSpinner()

@@ -28,11 +28,15 @@ void CustomWebViewWidget::initWebView()
     m_view = new QWebEngineView(this);
     m_page = new KnowledgeWebPage(m_view);
     m_view->setPage(m_page);
-    // Clicks reach us only while this view lives: the bridge is its child.
-    connect(m_page->bridge(), &KnowledgeLinkBridge::linkClicked, this, [this](const QString &url) {
-        if (m_onLinkClick)
-            m_onLinkClick(url);
-    });
+    // Clicks reach us only while this view lives. Queued: the handler may
+    // replace this very view (another page opens).
+    connect(
+        m_page->bridge(), &KnowledgeLinkBridge::linkClicked, this,
+        [this](const QString &url) {
+            if (m_onLinkClick)
+                m_onLinkClick(url);
+        },
+        Qt::QueuedConnection);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CustomWebViewWidget::loadFinished);
     layout()->addWidget(m_view);
     const QString nonce = makeScriptNonce();

@@ -512,7 +512,8 @@ void KBPageWidgetWidget::buildGrid()
                 m_gridShownKey = key;
                 showGridItems(KnowledgeItemStruct::listFromAnswer(response.jsonBody));
             }
-            emit gridAnswered();
+            // Queued: a held answer arrives inside a build, and waiters rebuild.
+            QMetaObject::invokeMethod(this, &KBPageWidgetWidget::gridAnswered, Qt::QueuedConnection);
         });
     if (m_gridShownKey != key && m_gridAskedKey == key && m_gridShownKey != m_gridAskedKey)
         showGridItems(std::nullopt);
