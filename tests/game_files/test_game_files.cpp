@@ -920,6 +920,21 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(versionFolder("Other")), QStringList{"other.bin"});
     }
 
+    void progressFollowsBytesOnDiskAfterAStall()
+    {
+        remoteFile("half.bin", pattern(400000, 3));
+        m_server->setMode("/files/v1/half.bin", FileServer::Mode::Stall);
+        QSignalSpy stalled(m_server, &FileServer::stalled);
+        DownloadingFilesService service;
+        service.reinitialize({entryFor("half.bin")}, "Game", {});
+        service.downloadFiles();
+        QVERIFY(stalled.wait(10000));
+        // Half the body is on disk while the server stalls.
+        QTRY_VERIFY_WITH_TIMEOUT(service.currentFileProgress() > 0.45, 2000);
+        QVERIFY(service.currentFileProgress() <= 0.5);
+        service.cancel();
+    }
+
     void killedDownloadLeavesNoPartialFile()
     {
         const QByteArray body = pattern(400000, 5);

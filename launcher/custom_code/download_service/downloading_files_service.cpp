@@ -203,12 +203,15 @@ void DownloadRun::download(const FileManifestStruct &entry, const QString &targe
     QPointer<DownloadRun> self(this);
     m_service->m_transfer->start(
         request,
-        [self](qint64 received, qint64 total, qint64 newBytes) {
+        [self, listed = entry.size()](qint64 received, qint64 total, qint64 newBytes) {
             if (!self)
                 return;
             self->m_service->m_bytesReceived += newBytes;
-            if (total > 0 && !self->stopped()) {
-                self->m_service->m_currentFileProgress = double(received) / double(total);
+            // The listed size is known before Qt reports one, so the ring
+            // follows the bytes on disk from the first chunk.
+            const qint64 expected = listed > 0 ? qint64(listed) : total;
+            if (expected > 0 && !self->stopped()) {
+                self->m_service->m_currentFileProgress = double(received) / double(expected);
                 self->m_service->notifyProgress(false);
             }
         },

@@ -6,6 +6,7 @@
 #include "launcher/custom_code/platform/file_replace.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,6 +47,8 @@ private:
     qint64 m_total = 0;
     qint64 m_unreported = 0;
     QElapsedTimer m_sinceProgress;
+    // Sends the bytes a skipped report left, so a stall shows what is on disk.
+    QTimer *m_pendingProgress = nullptr;
     QString m_transferError;
 };
 
@@ -55,6 +58,12 @@ void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request,
         m_network = new QNetworkAccessManager(this);
     if (m_buffer.isEmpty())
         m_buffer.resize(kReadChunk);
+    if (!m_pendingProgress) {
+        m_pendingProgress = new QTimer(this);
+        m_pendingProgress->setSingleShot(true);
+        connect(m_pendingProgress, &QTimer::timeout, this, [this] { sendProgress(true); });
+    }
+    m_pendingProgress->stop();
     m_id = id;
     m_request = request;
     m_progress = std::move(progress);
@@ -81,8 +90,12 @@ void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request,
 
 void FileTransferWorker::sendProgress(bool now)
 {
-    if (!now && m_sinceProgress.elapsed() < kProgressIntervalMs)
+    if (!now && m_sinceProgress.elapsed() < kProgressIntervalMs) {
+        if (!m_pendingProgress->isActive())
+            m_pendingProgress->start(int(kProgressIntervalMs));
         return;
+    }
+    m_pendingProgress->stop();
     m_sinceProgress.restart();
     if (m_progress)
         m_progress(m_id, m_received, m_total, m_unreported);
