@@ -10,12 +10,15 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "qv_commons/quorvin_util.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/page_script.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -423,6 +426,29 @@ private slots:
         QTest::mouseClick(dialog.findChild<QWidget *>("WhatsAppCaption"), Qt::LeftButton);
         QTest::mouseClick(dialog.findChild<QWidget *>("WhatsAppTile"), Qt::LeftButton);
         QCOMPARE(m_opened, QStringList({telegram, "https://wa.me/70000000000", "https://wa.me/70000000000"}));
+    }
+
+    void cardPicturesComeFromTheWebOnly()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        image.save(&buffer, "PNG");
+        m_backend.setReply("/pic.png", FakeReply::text(png, 200, "image/png"));
+        QJsonObject web = item(1, "Web");
+        web.insert("image_url", m_backend.baseUrl() + "/pic.png");
+        KnowledgeCardWidget card(record(web), {});
+        QTRY_VERIFY(card.hasPicture());
+        for (const char *address : {"file:///etc/hostname", "/pic.png", "javascript:alert(1)"}) {
+            QJsonObject other = item(2, "Other");
+            other.insert("image_url", QString::fromLatin1(address));
+            m_backend.clearRequests();
+            KnowledgeCardWidget refused(record(other), {});
+            QTest::qWait(100);
+            QVERIFY(!refused.hasPicture());
+            QCOMPARE(m_backend.requestCount(), 0);
+        }
     }
 
     void routePageDefaults()

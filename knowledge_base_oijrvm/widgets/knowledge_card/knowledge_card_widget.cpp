@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace knowledge_base_oijrvm {
 
@@ -114,7 +115,13 @@ void KnowledgeCardWidget::loadPicture()
         QPixmap picture;
         if (picture.loadFromData(reply->readAll())) {
             m_picture = picture;
-            update();
+            // The picture fades in over 500 ms.
+            m_fadeIn = new QVariantAnimation(this);
+            m_fadeIn->setStartValue(0.0);
+            m_fadeIn->setEndValue(1.0);
+            m_fadeIn->setDuration(500);
+            connect(m_fadeIn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+            m_fadeIn->start();
         }
     });
 }
@@ -128,6 +135,7 @@ void KnowledgeCardWidget::paintEvent(QPaintEvent *)
     painter.setClipPath(clip);
     painter.fillRect(rect(), QuorvinTheme::of(this).secondaryBackground);
     if (!m_picture.isNull()) {
+        painter.setOpacity(m_fadeIn ? m_fadeIn->currentValue().toDouble() : 1.0);
         const QRect pictureRect(0, 0, width(), height() - m_textPart->height());
         const QPixmap scaled =
             m_picture.scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);

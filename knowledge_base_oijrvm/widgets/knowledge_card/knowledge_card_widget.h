@@ -9,6 +9,7 @@
 #include <functional>
 
 class QNetworkReply;
+class QVariantAnimation;
 
 namespace knowledge_base_oijrvm {
 
@@ -36,6 +37,7 @@ private:
     std::function<void()> m_onTap;
     QPixmap m_picture;
     QNetworkReply *m_reply = nullptr;
+    QVariantAnimation *m_fadeIn = nullptr;
     QWidget *m_textPart;
 };
 
