@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 struct ListedFileReader::Impl
 {
     QDir folder;
