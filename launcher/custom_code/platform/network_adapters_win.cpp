@@ -39,7 +39,7 @@ void runQuery(const QStringList &shells, QObject *context, std::function<void(Co
                                       utf8.decode(process->readAllStandardError())});
                              return;
                          }
-                         const QString output = utf8.decode(process->readAllStandardOutput()).trimmed();
+                         const QString output = QString(utf8.decode(process->readAllStandardOutput())).trimmed();
                          bool ok = false;
                          const int count = output.toInt(&ok);
                          deliver({CountResult::Status::Ok, ok ? count : 0, {}});
