@@ -5,6 +5,7 @@
 #include "tests/support/script_files.h"
 
 #include <QDir>
+#include <QNetworkInterface>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -186,10 +187,19 @@ private slots:
 
     void getNetworkAdaptersCount_answers()
     {
+        // The adapters that are up, running and not the loopback, as the
+        // system lists them.
+        int expected = 0;
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+            const auto flags = interface.flags();
+            expected += flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+                && !flags.testFlag(QNetworkInterface::IsLoopBack);
+        }
         int count = -1;
         QObject context;
         getNetworkAdaptersCount(&context, [&](int value) { count = value; });
-        QTRY_VERIFY(count >= 0);
+        QTRY_VERIFY(count != -1);
+        QCOMPARE(count, expected);
     }
 };
 

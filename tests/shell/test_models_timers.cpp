@@ -96,24 +96,21 @@ private slots:
     void timerCalls()
     {
         QFETCH(bool, startImmediately);
+        // A period far longer than the test: a call seen here is the immediate one.
         int calls = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 firstCallAt = -1;
-        auto timer = InstantTimer::periodic(
-            std::chrono::milliseconds(150),
-            [&](InstantTimer &) {
-                if (calls++ == 0)
-                    firstCallAt = clock.elapsed();
-            },
-            startImmediately);
-        QVERIFY(isActive(timer));
-        QTRY_COMPARE(calls >= 1, true);
-        // Ordering, not timing: the immediate call comes long before the first
-        // period (a coarse timer may end a period up to 5 % early).
-        QCOMPARE(firstCallAt < 75, startImmediately);
-        const int seen = calls;
-        QTRY_VERIFY(calls > seen);
+        auto slow = InstantTimer::periodic(std::chrono::minutes(10), [&](InstantTimer &) { ++calls; }, startImmediately);
+        QVERIFY(isActive(slow));
+        QCOMPARE(calls, 0); // never from inside periodic()
+        // A zero-time call queued after it runs after the immediate one.
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        QTRY_VERIFY(turned);
+        QCOMPARE(calls, startImmediately ? 1 : 0);
+
+        // And it calls again every period.
+        int ticks = 0;
+        auto fast = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++ticks; }, startImmediately);
+        QTRY_VERIFY(ticks >= 3);
     }
 
     void cancelledTimerNeverCallsAgain()
