@@ -16,6 +16,7 @@
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
