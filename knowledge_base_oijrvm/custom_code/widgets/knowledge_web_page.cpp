@@ -1,5 +1,6 @@
 #include "knowledge_base_oijrvm/custom_code/widgets/knowledge_web_page.h"
 
+#include <QColor>
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>

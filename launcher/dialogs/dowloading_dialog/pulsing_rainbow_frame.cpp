@@ -3,6 +3,7 @@
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
