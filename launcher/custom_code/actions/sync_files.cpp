@@ -59,6 +59,8 @@ struct ReadManifest
     std::shared_ptr<const ManifestFileList> list;
 };
 constexpr qsizetype kReadManifestsKept = 4;
+// Larger bodies are read again each time rather than held (a 20,000-item manifest is about 1.5 MB).
+constexpr qsizetype kMaxKeptManifestBytes = 8 * 1024 * 1024;
 QHash<QString, ReadManifest> &readManifests()
 {
     static QHash<QString, ReadManifest> kept;
@@ -218,7 +220,10 @@ void SyncFilesJob::fetchNext()
                 auto &kept = readManifests();
                 if (!kept.contains(url) && kept.size() >= kReadManifestsKept)
                     kept.clear();
-                kept.insert(url, ReadManifest{body, parsed.list});
+                if (body.size() <= kMaxKeptManifestBytes)
+                    kept.insert(url, ReadManifest{body, parsed.list});
+                else
+                    kept.remove(url);
                 manifestRead(parsed.list);
             }));
         });
