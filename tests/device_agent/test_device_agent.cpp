@@ -7,6 +7,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_actions.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "tests/support/console_capture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +54,70 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// A peer that upgrades with a tiny receive buffer, then only ever sends
+// masked text frames of `text` until the server closes the connection.
+// Gives whether it did so before `limit` bytes were sent.
+bool floodWithoutReading(quint16 port, const QByteArray &text, qint64 limit)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        return false;
+    const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    ::send(fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray head;
+    if (!QTest::qWaitFor([&] {
+            char buffer[1024];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got > 0)
+                head.append(buffer, got);
+            return head.contains("\r\n\r\n");
+        }, 5000) || !head.startsWith("HTTP/1.1 101"))
+        return false;
+
+    QByteArray frame;
+    frame.append(char(0x81));
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    if (text.size() < 126) {
+        frame.append(char(0x80 | text.size()));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char((text.size() >> 8) & 0xff));
+        frame.append(char(text.size() & 0xff));
+    }
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    QByteArray batch;
+    while (batch.size() < 64 * 1024)
+        batch += frame;
+
+    qint64 sent = 0;
+    qsizetype offset = 0;
+    while (sent < limit) {
+        const ssize_t wrote = ::send(fd, batch.constData() + offset, batch.size() - offset, MSG_NOSIGNAL);
+        if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return true; // closed by the server
+        if (wrote > 0) {
+            sent += wrote;
+            offset = (offset + wrote) % batch.size();
+        }
+        QCoreApplication::processEvents();
+        char probe;
+        if (::recv(fd, &probe, 1, MSG_PEEK) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -590,6 +662,143 @@ private slots:
         QCOMPARE(m_table[0].activeApp(), QStringLiteral("after"));
         QCOMPARE(m_server->launchApp().count, 1); // only the healthy one is left authenticated
         QCOMPARE(healthy->take()["type"].toString(), QStringLiteral("launch"));
+    }
+
+    // Idle connections never keep a headset out: the oldest one without auth
+    // makes room, and authenticated headsets are never closed for it.
+    void connectionCapClosesOldestUnauthenticated()
+    {
+        m_server->setMaxConnections(6);
+        AgentClient *first = authedAgent(QStringLiteral("first"));
+        AgentClient *second = authedAgent(QStringLiteral("second"));
+        QCOMPARE(m_server->connectionCount(), 2);
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 6; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+            QVERIFY(idle.back()->waitForConnected());
+            QTRY_COMPARE(m_server->connectionCount(), std::min(3 + i, 6));
+        }
+        // The two oldest idle ones made room for the last two.
+        QTRY_COMPARE(idle[0]->state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(idle[1]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(idle[5]->state(), QAbstractSocket::ConnectedState);
+
+        AgentClient *late = authedAgent(QStringLiteral("late"));
+        QVERIFY(late->isConnected());
+        QTRY_COMPARE(idle[2]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(m_server->launchApp().count, 3);
+        QVERIFY(first->isConnected() && second->isConnected());
+
+        // With only headsets left, a newcomer is the one refused.
+        idle.clear();
+        QTRY_COMPARE(m_server->connectionCount(), 3);
+        m_server->setMaxConnections(3);
+        QTcpSocket refused;
+        refused.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+        QTRY_COMPARE(refused.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(m_server->launchApp().count, 3);
+    }
+
+    // Out of descriptors, accepting pauses and comes back by itself.
+    void acceptErrorPausesThenResumes()
+    {
+        m_server->setAcceptPause(100);
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        const int used = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(used + 32);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+        std::vector<int> fillers;
+        auto release = qScopeGuard([&] {
+            for (int fd : fillers)
+                ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+            testsupport::stopCapturingConsole();
+        });
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+            fillers.push_back(fd);
+        ::close(fillers.back()); // room for the client's socket, none for the accept
+        fillers.pop_back();
+
+        AgentClient *agent = new AgentClient(m_clients);
+        agent->open(m_server->listeningPort());
+        QTRY_VERIFY(!testsupport::capturedLines().filter(QStringLiteral("accepting failed")).isEmpty());
+        for (int fd : fillers)
+            ::close(fd);
+        fillers.clear();
+        QVERIFY(agent->waitConnected(5000));
+        agent->auth(kToken, QStringLiteral("after"));
+        QCOMPARE(agent->take()["type"].toString(), QStringLiteral("authAck"));
+    }
+
+    // A peer that sends and never reads is closed once its unread answers
+    // pass the bound; the other headsets are served on.
+    void peerThatNeverReadsIsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("empty objects") << QByteArray("{}");
+        QTest::newRow("longest echoed request id")
+            << (QByteArray("{\"type\":\"x\",\"requestId\":\"") + QByteArray(128, 'r') + QByteArray("\"}"));
+    }
+    void peerThatNeverReadsIsClosed()
+    {
+        QFETCH(QByteArray, message);
+        AgentClient *healthy = authedAgent(QStringLiteral("healthy"));
+        QVERIFY(floodWithoutReading(m_server->listeningPort(), message, 256LL * 1024 * 1024));
+        QTRY_COMPARE(m_server->connectionCount(), 1);
+        QVERIFY(report(healthy, json(R"({"number":1})")));
+    }
+
+    void requestIdEchoIsBounded_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("echoed");
+        QTest::newRow("128") << 128 << true;
+        QTest::newRow("129") << 129 << false;
+        QTest::newRow("60000") << 60000 << false;
+    }
+    void requestIdEchoIsBounded()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, echoed);
+        AgentClient *client = connectAgent();
+        const QString id(length, u'i');
+        client->send({{QStringLiteral("type"), QStringLiteral("telemetry")}, {QStringLiteral("requestId"), id}});
+        const QJsonObject answer = client->take();
+        QCOMPARE(answer["code"].toString(), QStringLiteral("AUTH_REQUIRED"));
+        QCOMPARE(answer.contains(QStringLiteral("requestId")), echoed);
+        if (echoed)
+            QCOMPARE(answer["requestId"].toString(), id);
+    }
+
+    // After a few wrong tokens an address is slowed down: one try per delay,
+    // and what it sends meanwhile is dropped; the right token still gets in.
+    void failedAuthsAreThrottledPerAddress()
+    {
+        m_server->setAuthRetryDelay(300);
+        AgentClient *guesser = connectAgent();
+        for (int i = 0; i < 20; ++i)
+            guesser->auth(QStringLiteral("guess-%1").arg(i), QStringLiteral("g"));
+        QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures));
+        // One more comes after the delay; the rest of the burst was dropped.
+        QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures + 1));
+        QTest::qWait(450);
+        QCOMPARE(guesser->raw.size(), DeviceAgentServer::kFreeAuthFailures + 1);
+        for (const QString &raw : std::as_const(guesser->raw))
+            QVERIFY(raw.contains(QStringLiteral("AUTH_FAILED")));
+
+        // Another connection of the same address waits too, and gets in.
+        AgentClient *headset = connectAgent();
+        headset->auth(kToken, QStringLiteral("quest"));
+        QCOMPARE(headset->take(3000)["type"].toString(), QStringLiteral("authAck"));
+        // A success forgives the address: wrong tries are answered again.
+        for (int i = 0; i < 3; ++i)
+            guesser->auth(QStringLiteral("again-%1").arg(i), QStringLiteral("g"));
+        QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures + 4, 200));
     }
 
     void settingsFile()

@@ -41,6 +41,22 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Failed auths of an address are forgotten after this long without one.
+constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
+// Addresses held with their failures, at most.
+constexpr qsizetype kMaxAuthFailureAddresses = 4096;
+constexpr const char *kArrivalProperty = "agentArrival";
+
+// A hostile peer can repeat what causes a line; one line per 10 s is enough.
+bool lineDue(qint64 &lastMs)
+{
+    const qint64 now = nowMs();
+    if (lastMs != 0 && now - lastMs < 10000)
+        return false;
+    lastMs = now;
+    return true;
+}
+
 } // namespace
 
 DeviceAgentServer *DeviceAgentServer::instance()
@@ -104,8 +120,8 @@ std::optional<QString> DeviceAgentServer::start()
         m_isStarting = false;
         return error;
     }
-    // Errors of the listening socket are ignored: it keeps listening.
     connect(server, &QTcpServer::newConnection, this, &DeviceAgentServer::acceptConnections);
+    connect(server, &QTcpServer::acceptError, this, &DeviceAgentServer::onAcceptError);
     m_server = server;
     m_isStarting = false;
     return std::nullopt;
@@ -121,9 +137,71 @@ quint16 DeviceAgentServer::listeningPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
+void DeviceAgentServer::onAcceptError()
+{
+    // Qt stops accepting after an accept error (no descriptor left, say);
+    // accepting again at once would only fail again, so it waits a little.
+    if (lineDue(m_lastAcceptLineMs))
+        qWarning().noquote() << QStringLiteral("Headset server: accepting failed (%1); trying again in %2 ms")
+                                    .arg(m_server->errorString())
+                                    .arg(m_acceptPauseMs);
+    m_server->pauseAccepting();
+    QTimer::singleShot(m_acceptPauseMs, m_server, [server = m_server] { server->resumeAccepting(); });
+}
+
+void DeviceAgentServer::forgetClosedHandshakes()
+{
+    m_handshakes.removeIf([](const QPointer<QTcpSocket> &socket) {
+        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+}
+
+int DeviceAgentServer::connectionCount()
+{
+    forgetClosedHandshakes();
+    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                                        [](const auto &session) { return !session->isClosing; });
+    return int(m_handshakes.size() + sessions);
+}
+
+// At the limit the oldest connection not yet authenticated goes (a handshake
+// under way or a session without auth); false when every one is a headset.
+bool DeviceAgentServer::makeRoomForConnection()
+{
+    if (connectionCount() < m_maxConnections)
+        return true;
+    if (lineDue(m_lastLimitLineMs))
+        qWarning().noquote() << QStringLiteral("Headset server: %1 connections; the oldest without auth is closed")
+                                    .arg(m_maxConnections);
+    Session *session = nullptr;
+    for (const auto &held : m_sessions) {
+        if (!held->isAuthenticated && !held->isClosing) {
+            session = held.get();
+            break;
+        }
+    }
+    QTcpSocket *handshake = m_handshakes.isEmpty() ? nullptr : m_handshakes.first().data();
+    if (!session && !handshake)
+        return false;
+    if (session && (!handshake || session->arrival < handshake->property(kArrivalProperty).toLongLong())) {
+        closeSession(session, {});
+        return true;
+    }
+    m_handshakes.removeFirst();
+    handshake->abort();
+    return true;
+}
+
 void DeviceAgentServer::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (!makeRoomForConnection()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setProperty(kArrivalProperty, ++m_arrivals);
+        m_handshakes.append(socket);
         auto *deadline = new QTimer(socket);
         deadline->setObjectName(QStringLiteral("handshakeDeadline"));
         deadline->setSingleShot(true);
@@ -217,6 +295,17 @@ void DeviceAgentServer::handleUpgradedConnection()
         auto session = std::make_unique<Session>();
         session->socket = socket;
         session->fallbackId = buildFallbackAgentId(socket);
+        session->address = socket->peerAddress().toString();
+        // The session keeps the arrival of the socket it grew from.
+        session->arrival = ++m_arrivals;
+        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
+            const QTcpSocket *tcp = m_handshakes[i];
+            if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
+                session->arrival = tcp->property(kArrivalProperty).toLongLong();
+                m_handshakes.removeAt(i);
+                break;
+            }
+        }
         Session *raw = session.get();
         m_sessions.push_back(std::move(session));
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -237,6 +326,8 @@ void DeviceAgentServer::handleBinaryMessage(Session *session)
 
 void DeviceAgentServer::handleTextMessage(Session *session, const QString &text)
 {
+    if (session->isClosing)
+        return;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -245,10 +336,35 @@ void DeviceAgentServer::handleTextMessage(Session *session, const QString &text)
     }
     const QJsonObject message = document.object();
     const QString type = agent_protocol::textForm(message.value(QLatin1String("type"))).value_or(QString());
-    const std::optional<QString> requestId = agent_protocol::textForm(message.value(QLatin1String("requestId")));
+    std::optional<QString> requestId = agent_protocol::textForm(message.value(QLatin1String("requestId")));
+    // Every answer echoes the id: a long one would make each answer as long.
+    if (requestId && requestId->size() > kMaxRequestIdLength)
+        requestId.reset();
 
     if (type == QLatin1String("auth")) {
-        handleAuth(session, message, requestId);
+        auto failures = m_authFailures.find(session->address);
+        if (failures != m_authFailures.end() && nowMs() - failures->lastMs > kAuthFailureMemoryMs) {
+            m_authFailures.erase(failures);
+            failures = m_authFailures.end();
+        }
+        if (failures == m_authFailures.end() || failures->count < kFreeAuthFailures) {
+            handleAuth(session, message, requestId);
+            return;
+        }
+        // Guessing the token is slowed down: one try of this address per
+        // delay, one waiting try per connection; others sent meanwhile drop.
+        if (session->isAuthWaiting)
+            return;
+        const qint64 now = nowMs();
+        const qint64 due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
+        failures->nextTryMs = due;
+        session->isAuthWaiting = true;
+        QTimer::singleShot(int(due - now), session->socket, [this, session, message, requestId] {
+            if (!isLive(session) || session->isClosing)
+                return;
+            session->isAuthWaiting = false;
+            handleAuth(session, message, requestId);
+        });
         return;
     }
     if (!session->isAuthenticated) {
@@ -270,9 +386,11 @@ void DeviceAgentServer::handleAuth(Session *session, const QJsonObject &message,
 {
     const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
     if (!deviceAgentTokenMatches(m_settings.token, token)) {
+        recordAuthFailure(session->address);
         sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
         return;
     }
+    m_authFailures.remove(session->address);
     QString agentId =
         agent_protocol::textForm(message.value(QLatin1String("agentId"))).value_or(QString()).trimmed();
     if (agentId.isEmpty())
@@ -289,6 +407,24 @@ void DeviceAgentServer::handleAuth(Session *session, const QJsonObject &message,
     session->isAuthenticated = true;
     session->agentId = agentId;
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
+}
+
+void DeviceAgentServer::recordAuthFailure(const QString &address)
+{
+    if (m_authFailures.size() >= kMaxAuthFailureAddresses && !m_authFailures.contains(address)) {
+        const qint64 now = nowMs();
+        m_authFailures.removeIf([now](const auto &entry) { return now - entry.value().lastMs > kAuthFailureMemoryMs; });
+        if (m_authFailures.size() >= kMaxAuthFailureAddresses)
+            m_authFailures.clear();
+    }
+    AuthFailures &failures = m_authFailures[address];
+    ++failures.count;
+    failures.lastMs = nowMs();
+    if (failures.count == kFreeAuthFailures)
+        qWarning().noquote() << QStringLiteral("Headset auth from %1 failed %2 times; each further try waits %3 ms")
+                                    .arg(address)
+                                    .arg(failures.count)
+                                    .arg(m_authRetryDelayMs);
 }
 
 qsizetype DeviceAgentServer::deviceIndex(const QString &agentId) const
@@ -366,6 +502,23 @@ void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slo
     emitDevicesUpdated();
 }
 
+bool DeviceAgentServer::isLive(const Session *session) const
+{
+    return std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                       [session](const auto &held) { return held.get() == session; });
+}
+
+void DeviceAgentServer::closeSession(Session *session, const QString &reason)
+{
+    if (session->isClosing)
+        return;
+    session->isClosing = true;
+    if (!reason.isEmpty())
+        qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
+    // Not from inside the socket's own signal: the abort runs on the next turn.
+    QTimer::singleShot(0, session->socket, [socket = session->socket] { socket->abort(); });
+}
+
 void DeviceAgentServer::onSessionClosed(Session *session)
 {
     const auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
@@ -411,9 +564,7 @@ DeviceAgentServer::LaunchResult DeviceAgentServer::launchApp()
                                                     {QStringLiteral("forceStopBeforeLaunch"), false}});
     for (Session *session : std::as_const(selected)) {
         // A connection that ended meanwhile is no longer ours to write to.
-        const bool live = std::any_of(m_sessions.cbegin(), m_sessions.cend(),
-                                      [session](const auto &held) { return held.get() == session; });
-        if (live)
+        if (isLive(session))
             sendEnvelope(session, QStringLiteral("launch"), payload, nextRequestId());
     }
     return {int(selected.size()), LaunchResult::Failure::None, {}};
@@ -422,11 +573,24 @@ DeviceAgentServer::LaunchResult DeviceAgentServer::launchApp()
 void DeviceAgentServer::sendEnvelope(Session *session, const QString &type, const QString &payloadText,
                                      const std::optional<QString> &requestId)
 {
+    if (session->isClosing)
+        return;
     session->socket->sendTextMessage(agent_protocol::envelope(type, payloadText, requestId, nowMs()));
+    closeWhenNotReading(session);
 }
 
 void DeviceAgentServer::sendError(Session *session, const QString &code, const QString &message,
                                   const std::optional<QString> &requestId)
 {
+    if (session->isClosing)
+        return;
     session->socket->sendTextMessage(agent_protocol::error(code, message, requestId, nowMs()));
+    closeWhenNotReading(session);
+}
+
+void DeviceAgentServer::closeWhenNotReading(Session *session)
+{
+    // A peer that sends without reading would make us hold its answers.
+    if (session->socket->bytesToWrite() > kMaxUnsentBytes)
+        closeSession(session, QStringLiteral("more than %1 bytes of answers unread").arg(kMaxUnsentBytes));
 }

@@ -6,9 +6,11 @@
 #include "launcher/backend/schema/structs/device_info_struct.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,6 +32,17 @@ public:
     // connecting to a finished WebSocket handshake.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
     static constexpr int kHandshakeTimeoutMs = 10000;
+    // What a peer on the venue network may hold: connections in all (well
+    // above 256 headsets; the oldest not yet authenticated makes room for a
+    // new one), answers it has not read, and the requestId echoed back.
+    static constexpr int kMaxConnections = 512;
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+    static constexpr qsizetype kMaxRequestIdLength = 128;
+    // After this many failed auths from one address each further try waits.
+    static constexpr int kFreeAuthFailures = 5;
+    static constexpr int kAuthRetryDelayMs = 1000;
+    // How long accepting pauses after an accept error (out of descriptors).
+    static constexpr int kAcceptPauseMs = 500;
 
     // The server of the running program, with the settings file's values.
     static DeviceAgentServer *instance();
@@ -49,6 +62,11 @@ public:
     QString path() const { return m_path; }
     // How long a connection may take to finish its WebSocket handshake.
     void setHandshakeTimeout(int milliseconds);
+    void setMaxConnections(int count) { m_maxConnections = count; }
+    void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
+    void setAcceptPause(int milliseconds) { m_acceptPauseMs = milliseconds; }
+    // Open connections: handshakes under way and WebSocket sessions.
+    int connectionCount();
 
     // Replaces the receiver of the slot table and the number of slots, and
     // delivers the current table to it at once.
@@ -70,8 +88,18 @@ private:
     {
         QWebSocket *socket = nullptr;
         QString fallbackId;
+        QString address;
+        qint64 arrival = 0;
         bool isAuthenticated = false;
+        bool isClosing = false;
+        bool isAuthWaiting = false;
         std::optional<QString> agentId;
+    };
+    struct AuthFailures
+    {
+        int count = 0;
+        qint64 lastMs = 0;
+        qint64 nextTryMs = 0;
     };
     // The latest report of an agent and the session that sent it: only that
     // session's end removes the entry.
@@ -94,6 +122,13 @@ private:
     QList<DeviceInfoStruct> snapshotDevices() const;
     void emitDevicesUpdated();
     void onSessionClosed(Session *session);
+    void closeSession(Session *session, const QString &reason);
+    void closeWhenNotReading(Session *session);
+    bool isLive(const Session *session) const;
+    void forgetClosedHandshakes();
+    bool makeRoomForConnection();
+    void onAcceptError();
+    void recordAuthFailure(const QString &address);
     QString nextRequestId();
     void sendEnvelope(Session *session, const QString &type, const QString &payloadText,
                       const std::optional<QString> &requestId);
@@ -109,6 +144,15 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     bool m_isStarting = false;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
+    int m_maxConnections = kMaxConnections;
+    int m_authRetryDelayMs = kAuthRetryDelayMs;
+    int m_acceptPauseMs = kAcceptPauseMs;
+    qint64 m_arrivals = 0;
+    // Accepted sockets that are no session yet, oldest first.
+    QList<QPointer<QTcpSocket>> m_handshakes;
+    QHash<QString, AuthFailures> m_authFailures;
+    qint64 m_lastLimitLineMs = 0;
+    qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
     qint64 m_slotCount = 0;
     DevicesCallback m_onDevicesUpdated;
