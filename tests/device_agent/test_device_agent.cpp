@@ -485,6 +485,24 @@ private slots:
         QCOMPARE(m_table[1].title(), QStringLiteral("first"));
     }
 
+    // Slots are updated in place: a headset that takes another number leaves
+    // its old slot to the entry still holding that number, or empty.
+    void numberChangeHandsOldSlotOn()
+    {
+        AgentClient *first = authedAgent(QStringLiteral("first"));
+        AgentClient *second = authedAgent(QStringLiteral("second"));
+        QVERIFY(report(first, json(R"({"number":1})")));
+        QVERIFY(report(second, json(R"({"number":1})")));
+        QCOMPARE(m_table[0].title(), QStringLiteral("second"));
+        QVERIFY(report(second, json(R"({"number":2})")));
+        QCOMPARE(m_table[0].title(), QStringLiteral("first"));
+        QCOMPARE(m_table[1].title(), QStringLiteral("second"));
+        QVERIFY(report(first, json(R"({"number":3})")));
+        QVERIFY(!m_table[0].hasData());
+        QCOMPARE(m_table[0].number(), qint64(1));
+        QCOMPARE(m_table[2].title(), QStringLiteral("first"));
+    }
+
     void reauthUnderAnotherIdDropsOldEntry()
     {
         AgentClient *client = authedAgent(QStringLiteral("old-id"));
@@ -919,7 +937,8 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allLatest(), 60000);
         const qint64 reportsMs = reports.elapsed();
-        QCOMPARE(m_emits, kAgents * kReports);
+        // One table per event-loop pass, however many reports it read.
+        QVERIFY(m_emits >= 1 && m_emits <= kAgents * kReports);
         for (int i = 0; i < kAgents; ++i)
             QCOMPARE(m_table[i].title(), QStringLiteral("quest-%1").arg(i + 1));
 

@@ -57,6 +57,22 @@ bool lineDue(qint64 &lastMs)
     return true;
 }
 
+DeviceInfoStruct emptySlot(qint64 number, const QDateTime &now)
+{
+    DeviceInfoStruct empty;
+    empty.setTitle(QString());
+    empty.setNumber(number);
+    empty.setMemory(QString());
+    empty.setBattery(0);
+    empty.setTemperature(0.0);
+    empty.setLastUpdate(now);
+    empty.setActiveApp(QString());
+    empty.setHasData(false);
+    empty.setOsVersion(QString());
+    empty.setFirmware(QString());
+    return empty;
+}
+
 } // namespace
 
 DeviceAgentServer *DeviceAgentServer::instance()
@@ -399,10 +415,8 @@ void DeviceAgentServer::handleAuth(Session *session, const QJsonObject &message,
     // A session that changes its id leaves no entry behind under the old one.
     if (session->agentId && *session->agentId != agentId) {
         const qsizetype old = deviceIndex(*session->agentId);
-        if (old >= 0 && m_devices[old].owner == session) {
-            m_devices.removeAt(old);
-            emitDevicesUpdated();
-        }
+        if (old >= 0 && m_devices[old].owner == session)
+            removeDevice(old);
     }
     session->isAuthenticated = true;
     session->agentId = agentId;
@@ -429,69 +443,120 @@ void DeviceAgentServer::recordAuthFailure(const QString &address)
 
 qsizetype DeviceAgentServer::deviceIndex(const QString &agentId) const
 {
-    for (qsizetype i = 0; i < m_devices.size(); ++i) {
-        if (m_devices[i].agentId == agentId)
-            return i;
-    }
-    return -1;
+    return m_deviceIndex.value(agentId, -1);
 }
 
 void DeviceAgentServer::updateDeviceInfoFromPayload(Session *session, const QJsonValue &payload)
 {
     const QString agentId = session->agentId.value_or(session->fallbackId);
-    DeviceInfoStruct info =
-        agent_protocol::deviceInfoFromPayload(payload, agentId, QDateTime::currentDateTime());
-    const qsizetype index = deviceIndex(agentId);
+    DeviceInfoStruct info = agent_protocol::deviceInfoFromPayload(payload, agentId, batchTime());
+    qsizetype index = deviceIndex(agentId);
+    std::optional<qint64> oldNumber;
     if (index >= 0) {
-        m_devices[index].info = std::move(info);
-        m_devices[index].owner = session;
+        DeviceEntry &entry = m_devices[index];
+        if (entry.info.hasNumber())
+            oldNumber = entry.info.number();
+        entry.info = std::move(info);
+        entry.owner = session;
     } else {
+        index = m_devices.size();
         m_devices.append({agentId, std::move(info), session});
+        m_deviceIndex.insert(agentId, index);
     }
-    emitDevicesUpdated();
+    showInSlots(index, oldNumber);
+    scheduleDevicesUpdated();
 }
 
-QList<DeviceInfoStruct> DeviceAgentServer::snapshotDevices() const
+// Later entries win a shared number: an agent enters the list with its first
+// report on its current connection. A report changes its own slot only.
+void DeviceAgentServer::showInSlots(qsizetype index, std::optional<qint64> oldNumber)
 {
-    // Later entries win a shared number: an agent enters the map with its
-    // first report on its current connection.
-    std::vector<const DeviceInfoStruct *> bySlot(size_t(m_slotCount) + 1, nullptr);
-    for (const DeviceEntry &entry : m_devices) {
-        const qint64 number = entry.info.number();
-        if (entry.info.hasNumber() && number >= 1 && number <= m_slotCount)
-            bySlot[size_t(number)] = &entry.info;
+    const DeviceInfoStruct &info = m_devices[index].info;
+    const std::optional<qint64> number = info.hasNumber() ? std::optional<qint64>(info.number()) : std::nullopt;
+    auto inRange = [this](std::optional<qint64> n) { return n && *n >= 1 && *n <= m_slotCount; };
+    if (inRange(oldNumber) && oldNumber != number && m_slotOwner[size_t(*oldNumber)] == index)
+        showLatestOf(*oldNumber);
+    if (inRange(number) && m_slotOwner[size_t(*number)] <= index) {
+        m_slotOwner[size_t(*number)] = index;
+        m_table[*number - 1] = info;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+}
+
+void DeviceAgentServer::showLatestOf(qint64 number)
+{
+    for (qsizetype i = m_devices.size() - 1; i >= 0; --i) {
+        const DeviceInfoStruct &info = m_devices[i].info;
+        if (info.hasNumber() && info.number() == number) {
+            m_slotOwner[size_t(number)] = i;
+            m_table[number - 1] = info;
+            return;
+        }
+    }
+    m_slotOwner[size_t(number)] = -1;
+    m_table[number - 1] = emptySlot(number, batchTime());
+}
+
+void DeviceAgentServer::rebuildTable()
+{
+    m_slotOwner.assign(size_t(m_slotCount) + 1, -1);
+    for (qsizetype i = 0; i < m_devices.size(); ++i) {
+        const DeviceInfoStruct &info = m_devices[i].info;
+        if (info.hasNumber() && info.number() >= 1 && info.number() <= m_slotCount)
+            m_slotOwner[size_t(info.number())] = i;
+    }
+    const QDateTime now = batchTime();
     QList<DeviceInfoStruct> table;
     table.reserve(m_slotCount);
     for (qint64 number = 1; number <= m_slotCount; ++number) {
-        if (const DeviceInfoStruct *reported = bySlot[size_t(number)]) {
-            table.append(*reported);
-            continue;
-        }
-        DeviceInfoStruct empty;
-        empty.setTitle(QString());
-        empty.setNumber(number);
-        empty.setMemory(QString());
-        empty.setBattery(0);
-        empty.setTemperature(0.0);
-        empty.setLastUpdate(now);
-        empty.setActiveApp(QString());
-        empty.setHasData(false);
-        empty.setOsVersion(QString());
-        empty.setFirmware(QString());
-        table.append(empty);
+        const qsizetype owner = m_slotOwner[size_t(number)];
+        table.append(owner >= 0 ? m_devices[owner].info : emptySlot(number, now));
     }
-    return table;
+    m_table = std::move(table);
+}
+
+void DeviceAgentServer::removeDevice(qsizetype index)
+{
+    m_devices.removeAt(index);
+    m_deviceIndex.clear();
+    for (qsizetype i = 0; i < m_devices.size(); ++i)
+        m_deviceIndex.insert(m_devices[i].agentId, i);
+    rebuildTable();
+    scheduleDevicesUpdated();
+}
+
+QDateTime DeviceAgentServer::batchTime()
+{
+    if (!m_batchTime)
+        m_batchTime = QDateTime::currentDateTime();
+    return *m_batchTime;
+}
+
+void DeviceAgentServer::scheduleDevicesUpdated()
+{
+    // Many reports in one event-loop pass give one table.
+    if (m_emitPending)
+        return;
+    m_emitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_emitPending = false;
+        emitDevicesUpdated();
+    }, Qt::QueuedConnection);
 }
 
 void DeviceAgentServer::emitDevicesUpdated()
 {
+    // Empty slots carry the time of the table they are in.
+    const QDateTime now = batchTime();
+    m_batchTime.reset();
     if (!m_onDevicesUpdated)
         return;
+    for (qint64 number = 1; number <= m_slotCount; ++number) {
+        if (m_slotOwner[size_t(number)] < 0)
+            m_table[number - 1].setLastUpdate(now);
+    }
     // A copy: the receiver may register another callback while it runs.
     const DevicesCallback callback = m_onDevicesUpdated;
-    callback(snapshotDevices());
+    callback(m_table);
 }
 
 void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slotCount)
@@ -499,6 +564,7 @@ void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slo
     m_onDevicesUpdated = std::move(callback);
     // A broken stored count must not allocate without bound.
     m_slotCount = std::clamp<qint64>(slotCount, 0, 1024);
+    rebuildTable();
     emitDevicesUpdated();
 }
 
@@ -533,10 +599,8 @@ void DeviceAgentServer::onSessionClosed(Session *session)
         // Only the session that sent the entry removes it: a stale connection
         // of a headset that has already reconnected leaves the new entry alone.
         const qsizetype index = deviceIndex(*closed->agentId);
-        if (index >= 0 && m_devices[index].owner == closed.get()) {
-            m_devices.removeAt(index);
-            emitDevicesUpdated();
-        }
+        if (index >= 0 && m_devices[index].owner == closed.get())
+            removeDevice(index);
     }
 }
 

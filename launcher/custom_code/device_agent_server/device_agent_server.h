@@ -6,6 +6,7 @@
 #include "launcher/backend/schema/structs/device_info_struct.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -119,7 +120,12 @@ private:
     void handleBinaryMessage(Session *session);
     void handleAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
     void updateDeviceInfoFromPayload(Session *session, const QJsonValue &payload);
-    QList<DeviceInfoStruct> snapshotDevices() const;
+    void rebuildTable();
+    void showInSlots(qsizetype index, std::optional<qint64> oldNumber);
+    void showLatestOf(qint64 number);
+    void removeDevice(qsizetype index);
+    QDateTime batchTime();
+    void scheduleDevicesUpdated();
     void emitDevicesUpdated();
     void onSessionClosed(Session *session);
     void closeSession(Session *session, const QString &reason);
@@ -158,4 +164,12 @@ private:
     DevicesCallback m_onDevicesUpdated;
     std::vector<std::unique_ptr<Session>> m_sessions;
     QList<DeviceEntry> m_devices;
+    QHash<QString, qsizetype> m_deviceIndex;  // agent id -> index in m_devices
+    // The slot table as laid out, updated one slot per report; per slot the
+    // index of the entry it shows, -1 for none (slot numbers start at 1).
+    QList<DeviceInfoStruct> m_table;
+    std::vector<qsizetype> m_slotOwner;
+    bool m_emitPending = false;
+    // One clock read for all the reports of an event-loop pass.
+    std::optional<QDateTime> m_batchTime;
 };
