@@ -278,3 +278,13 @@ PageLoadEffect *pageLoadEffectOf(const QWidget *element)
 {
     return element ? qobject_cast<PageLoadEffect *>(element->graphicsEffect()) : nullptr;
 }
+
+void animateGlow(QVariantAnimation *animation, bool glowing)
+{
+    const double from = animation->state() == QAbstractAnimation::Running ? animation->currentValue().toDouble()
+                                                                          : (glowing ? 0.0 : 1.0);
+    animation->stop();
+    animation->setStartValue(from);
+    animation->setEndValue(glowing ? 1.0 : 0.0);
+    animation->start();
+}

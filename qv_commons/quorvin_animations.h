@@ -113,6 +113,10 @@ private:
     bool m_started = false;
 };
 
+// Runs a 0..1 animation on to `glowing ? 1 : 0` from the value it shows now, so a
+// hover that ends mid-way turns back without a jump.
+void animateGlow(QVariantAnimation *animation, bool glowing);
+
 // Installs the effect on `element` and returns it, so it can be used inline.
 QWidget *animateOnPageLoad(QWidget *element, const AnimationInfo &info);
 PageLoadEffect *pageLoadEffectOf(const QWidget *element);

@@ -1,6 +1,7 @@
 #include "launcher/pages/starting_page/contact_links.h"
 
 #include "launcher/quorvin/qv_icon.h"
+#include "qv_commons/quorvin_animations.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -48,13 +49,7 @@ void ContactLinkCard::setGlowing(bool glowing)
     if (m_glowing == glowing)
         return;
     m_glowing = glowing;
-    const double from = m_glowAnimation->state() == QAbstractAnimation::Running
-                            ? m_glowAnimation->currentValue().toDouble()
-                            : (glowing ? 0.0 : 1.0);
-    m_glowAnimation->stop();
-    m_glowAnimation->setStartValue(from);
-    m_glowAnimation->setEndValue(glowing ? 1.0 : 0.0);
-    m_glowAnimation->start();
+    animateGlow(m_glowAnimation, glowing);
 }
 
 void ContactLinkCard::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_icon.h"
 #include "launcher/venue_settings.h"
+#include "qv_commons/quorvin_animations.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
@@ -101,13 +102,7 @@ void ContactCard::setGlowing(bool glowing)
     if (m_glowing == glowing)
         return;
     m_glowing = glowing;
-    const double from = m_glowAnimation->state() == QAbstractAnimation::Running
-                            ? m_glowAnimation->currentValue().toDouble()
-                            : (glowing ? 0.0 : 1.0);
-    m_glowAnimation->stop();
-    m_glowAnimation->setStartValue(from);
-    m_glowAnimation->setEndValue(glowing ? 1.0 : 0.0);
-    m_glowAnimation->start();
+    animateGlow(m_glowAnimation, glowing);
 }
 
 void ContactCard::paintEvent(QPaintEvent *)
