@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 QPainterPath roundedPath(const QRectF &r, const QVCornerRadii &radii)
 {
@@ -294,4 +295,18 @@ void QVButtonWidget::rebuild()
     m_content->invalidate();
     updateGeometry();
     update();
+}
+
+QVButtonOptions fullWidthDisplayButton(double height, const QColor &color)
+{
+    QVButtonOptions o;
+    QVTextStyle label = QuorvinTheme::of().titleSmall();
+    label.fontFamily = QuorvinTheme::kDisplayFont;
+    label.color = Qt::white;
+    o.textStyle = label;
+    o.height = height;
+    o.width = std::numeric_limits<double>::infinity();
+    o.color = color;
+    o.borderRadius = QVCornerRadii::all(12);
+    return o;
 }

@@ -52,6 +52,10 @@ struct QVButtonOptions
     std::optional<QVBorderSide> borderSide;
 };
 
+// A button as wide as its row, 12-rounded, its white label in the display
+// font on the titleSmall style; callers change what differs.
+QVButtonOptions fullWidthDisplayButton(double height, const QColor &color);
+
 // A copy of `style` with everything but its colour.
 QVTextStyle withoutColor(const QVTextStyle &style);
 // Width of `text` on one line in `style`; none when there is no text.

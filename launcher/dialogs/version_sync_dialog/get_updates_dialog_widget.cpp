@@ -82,16 +82,8 @@ QLabel *textLabel(QWidget *parent, double size, int weight, const QColor &color)
 
 QVButtonOptions actionButtonOptions()
 {
-    QVButtonOptions o;
-    QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.fontSize = 16;
-    label.color = Qt::white;
-    o.textStyle = label;
-    o.height = 44;
-    o.width = std::numeric_limits<double>::infinity();
-    o.color = kAccent;
-    o.borderRadius = QVCornerRadii::all(12);
+    QVButtonOptions o = fullWidthDisplayButton(44, kAccent);
+    o.textStyle.fontSize = 16;
     return o;
 }
 

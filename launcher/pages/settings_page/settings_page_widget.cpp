@@ -102,16 +102,9 @@ protected:
 
 QVButtonOptions outlinedButtonOptions()
 {
-    QVButtonOptions o;
-    QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.fontSize = 14;
-    label.color = Qt::white;
-    o.textStyle = label;
-    o.height = 40;
-    o.width = std::numeric_limits<double>::infinity();
+    QVButtonOptions o = fullWidthDisplayButton(40, Qt::transparent);
+    o.textStyle.fontSize = 14;
     o.padding = QMarginsF(8, 0, 8, 0);
-    o.color = Qt::transparent;
     o.disabledColor = Qt::transparent;
     o.disabledTextColor = QColor::fromRgba(0xFF8D8D8D);
     o.iconColor = Qt::white;

@@ -25,18 +25,10 @@ const QColor kIdentifierColor = QColor::fromRgba(0xFFA6ADB5);
 
 QVButtonOptions copyButtonOptions()
 {
-    QVButtonOptions o;
-    QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.fontWeight = 600;
-    label.color = Qt::white;
-    o.textStyle = label;
-    o.height = 44;
-    o.width = std::numeric_limits<double>::infinity();
-    o.color = QColor::fromRgba(0xFF272727);
+    QVButtonOptions o = fullWidthDisplayButton(44, QColor::fromRgba(0xFF272727));
+    o.textStyle.fontWeight = 600;
     o.disabledColor = QColor::fromRgba(0xFF1D2428);
     o.disabledTextColor = QColor::fromRgba(0xFF95A1AC);
-    o.borderRadius = QVCornerRadii::all(12);
     return o;
 }
 } // namespace
