@@ -1,6 +1,8 @@
 #pragma once
 // The builder's embedded web page: a fixed-size view of one address (or of
 // one HTML text). Changing any parameter replaces the view with a new one.
+#include "launcher/quorvin/web_content.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -11,16 +13,7 @@ class QuorvinWebView : public QWidget
 {
     Q_OBJECT
 public:
-    struct Params
-    {
-        QString content; // the address, or the HTML text when `html` is set
-        double width = 80;
-        double height = 80;
-        bool html = false;
-
-        // Field by field: joining the fields as text lets different pages collide.
-        bool operator==(const Params &) const = default;
-    };
+    using Params = QVWebViewParams;
 
     explicit QuorvinWebView(const Params &params, QWidget *parent = nullptr);
 

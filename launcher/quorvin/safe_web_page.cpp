@@ -1,5 +1,7 @@
 #include "launcher/quorvin/safe_web_page.h"
 
+#include "launcher/quorvin/web_content.h"
+
 #include <QDebug>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -23,10 +25,7 @@ QVSafeWebPage::QVSafeWebPage(QObject *parent, bool mediaNeedsGesture)
 
 bool QVSafeWebPage::isAllowedAddress(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return isAllowedWebAddress(url);
 }
 
 bool QVSafeWebPage::loadAddress(const QUrl &url)

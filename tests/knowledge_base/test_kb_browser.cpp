@@ -1,6 +1,7 @@
 // The knowledge-base browser and its full-window page against a fake backend
 // on 127.0.0.1: opening the first item, the list keys and the search
 // debounce, Back, share, the link rules, and answers that come too late.
+#include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
@@ -318,8 +319,9 @@ private slots:
         browser.model()->knowledgesStack = {record(top)};
         browser.show();
         browser.refresh();
-        QTRY_VERIFY(browser.pageView() && browser.pageView()->page());
-        QPointer<CustomWebViewWidget> first = browser.pageView();
+        const auto shownView = [&browser] { return qobject_cast<CustomWebViewWidget *>(browser.pageView()); };
+        QTRY_VERIFY(shownView() && shownView()->page());
+        QPointer<CustomWebViewWidget> first = shownView();
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::evaluate(first->page(), "document.querySelector('#d').hasAttribute('data-url')")
                                      .toBool(),
                                  10000);

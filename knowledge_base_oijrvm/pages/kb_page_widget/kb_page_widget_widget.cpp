@@ -2,15 +2,14 @@
 
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
-#include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
-#include "knowledge_base_oijrvm/quorvin/quorvin_web_view.h"
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
@@ -118,10 +117,11 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     const QVLocalizations texts = QVLocalizations::of(this);
 
     // Never seen: a warm web view past the bottom-right corner, so the first page view starts faster.
-    auto *hidden = new QuorvinWebView(QStringLiteral("<html>/<html>"), 100, 100, this);
-    // Opacity does not reach a web view's own surface: it lives outside the browser's area.
-    hidden->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_hiddenWebView = hidden;
+    if (KnowledgeWebFactory *web = webFactory()) {
+        m_hiddenWebView = web->createFixedView(QStringLiteral("<html>/<html>"), 100, 100, this);
+        // Opacity does not reach a web view's own surface: it lives outside the browser's area.
+        m_hiddenWebView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 20, 20, 20);
@@ -392,11 +392,12 @@ void KBPageWidgetWidget::build()
         // The page view reads its HTML once: a new page needs a new view.
         const QString html = m_params.isLightTheme ? top.contentLight() : top.contentDark();
         const bool showView = !model.isPageLoading && !top.contentLight().isEmpty() && !top.contentDark().isEmpty();
-        if (m_pageView && (!showView || m_pageView->html() != html))
+        if (m_pageView && (!showView || m_pageViewHtml != html))
             delete m_pageView;
-        if (showView && !m_pageView) {
-            m_pageView = new CustomWebViewWidget(qInf(), qInf(), html,
-                                                 [this](const QString &url) { linkClicked(url); }, m_contentArea);
+        KnowledgeWebFactory *web = showView && !m_pageView ? webFactory() : nullptr;
+        if (web) {
+            m_pageView = web->createContentView(html, [this](const QString &url) { linkClicked(url); }, m_contentArea);
+            m_pageViewHtml = html;
             m_contentLayout->addWidget(m_pageView);
         }
         m_gridScroll->hide();
@@ -864,7 +865,8 @@ void KBPageWidgetWidget::placeSpinner()
 void KBPageWidgetWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_hiddenWebView->move(width(), height());
+    if (m_hiddenWebView)
+        m_hiddenWebView->move(width(), height());
     placeSpinner();
 }
 

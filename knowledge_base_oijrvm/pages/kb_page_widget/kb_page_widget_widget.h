@@ -5,7 +5,6 @@
 // Every answer is bound to the browser: once it is gone, late answers are
 // dropped.
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
-#include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "qv_commons/api_manager.h"
 
 #include <QColor>
@@ -99,7 +98,8 @@ public:
     bool isNotFoundShown() const;
     QList<KnowledgeItemStruct> shownCards() const;
     QList<KBCellWidgetWidget *> treeCells() const;
-    CustomWebViewWidget *pageView() const { return m_pageView; }
+    // The module's CustomWebViewWidget of the open page, if shown.
+    QWidget *pageView() const { return m_pageView; }
     QLineEdit *searchField() const { return m_search; }
     QString lastChangesText() const;
 
@@ -127,7 +127,7 @@ private:
     int m_waitTimeoutMs = kWaitTimeoutMs;
     KeyedDebouncer *m_debouncer;
 
-    QWidget *m_hiddenWebView = nullptr;
+    QWidget *m_hiddenWebView = nullptr; // none without the web module
     QLabel *m_homeText;
     QLabel *m_homeGlyph;
     QVButtonWidget *m_back;
@@ -150,7 +150,8 @@ private:
     QScrollArea *m_gridScroll;
     QWidget *m_gridHost;
     QVBoxLayout *m_gridLayout;
-    QPointer<CustomWebViewWidget> m_pageView;
+    QPointer<QWidget> m_pageView;
+    QString m_pageViewHtml; // the HTML m_pageView was made with
     LoadingIndicator *m_spinner;
 
     QString m_treeAskedKey, m_treeShownKey;

@@ -1,7 +1,7 @@
 #include "launcher/custom_code/widgets/mac_second_player.h"
 
 #include "launcher/custom_code/widgets/snack_bar.h"
-#include "launcher/quorvin/safe_web_page.h"
+#include "launcher/quorvin/web_content.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAudioOutput>
@@ -48,7 +48,7 @@ void MacSecondPlayer::openPlayer()
 {
     m_initialised = false;
     const QUrl url(m_params.videoUrl);
-    if (!QVSafeWebPage::isAllowedAddress(url)) {
+    if (!isAllowedWebAddress(url)) {
         onFailure(QStringLiteral("unsupported address ") + m_params.videoUrl);
         return;
     }

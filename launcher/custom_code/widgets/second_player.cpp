@@ -130,6 +130,12 @@ void SecondPlayer::start()
     emit started();
 }
 
+void SecondPlayer::onPageLoaded(std::function<void(bool ok)> handler)
+{
+    if (QVSafeWebPage *p = page())
+        connect(p, &QWebEnginePage::loadFinished, this, std::move(handler));
+}
+
 void SecondPlayer::fail(const QString &code, const QString &message)
 {
     qWarning().noquote() << "Video player start failed:" << code << message;

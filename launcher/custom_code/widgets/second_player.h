@@ -2,6 +2,8 @@
 // A video page in the embedded web view whose first video element is driven
 // by script: it plays without a user gesture, loops, and has the app's
 // volume. Only http and https addresses are loaded.
+#include "launcher/quorvin/web_content.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -11,28 +13,20 @@ class QVSafeWebPage;
 #include <QWebEngineView>
 class LoadingIndicator;
 
-class SecondPlayer : public QWidget
+class SecondPlayer : public QWidget, public QVVideoPlayer
 {
     Q_OBJECT
 public:
-    struct Params
-    {
-        QString videoUrl;
-        QColor backgroundColor = Qt::black;
-        QColor loadingColor = QColor::fromRgba(0xFFE81134);
-        double volume = 0; // 0..100
-        bool removeScriptOnDispose = false;
-        // Gaussian blur of the video (CSS px); 0 = sharp. A widget effect
-        // would miss what the web view paints, so the page's script applies it.
-        double blurSigma = 0;
-    };
+    using Params = QVVideoPlayerParams;
 
     explicit SecondPlayer(Params params, QWidget *parent = nullptr);
     ~SecondPlayer() override;
 
     // Rebuild with new parameters: only a new volume is applied.
-    void setParams(const Params &params);
-    const Params &params() const { return m_params; }
+    void setParams(const Params &params) override;
+    const Params &params() const override { return m_params; }
+    QWidget *widget() override { return this; }
+    void onPageLoaded(std::function<void(bool ok)> handler) override;
 
     // The script registered at document creation and run after each load.
     static QString autoplayScript();

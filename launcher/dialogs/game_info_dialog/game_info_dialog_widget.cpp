@@ -2,7 +2,6 @@
 
 #include "launcher/app_state.h"
 #include "launcher/custom_code/widgets/mac_second_player.h"
-#include "launcher/custom_code/widgets/second_player.h"
 #include "launcher/dialogs/game_info_dialog/game_info_dialog_model.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
@@ -44,13 +43,16 @@ GameInfoDialogWidget::GameInfoDialogWidget(const GameMetadataStruct &game, QWidg
     } else if (address && !address->trimmed().isEmpty() && *address != QLatin1String("null")) {
         // A game without a trailer gets no player at all: the bare background
         // says more than an error box about the address "null".
-        SecondPlayer::Params p;
-        p.videoUrl = *address;
-        p.backgroundColor = kPlayerColor;
-        p.loadingColor = kPlayerColor;
-        p.volume = state->volume();
-        p.removeScriptOnDispose = false;
-        m_player = new SecondPlayer(p, this);
+        if (QVWebContentFactory *web = web_content::factory()) {
+            QVVideoPlayerParams p;
+            p.videoUrl = *address;
+            p.backgroundColor = kPlayerColor;
+            p.loadingColor = kPlayerColor;
+            p.volume = state->volume();
+            p.removeScriptOnDispose = false;
+            m_player = web->createVideoPlayer(p, this);
+            m_playerWidget = m_player->widget();
+        }
     }
 
     m_topRow = new QWidget(this);
@@ -92,17 +94,17 @@ void GameInfoDialogWidget::refresh()
     m_title->setText(title.isEmpty() ? QStringLiteral("-") : title);
     // Only the volume of a running player follows the app state.
     const double volume = QVAppState::instance()->volume();
-    if (m_player) {
-        SecondPlayer::Params p = m_player->params();
+    if (QVVideoPlayer *shown = player()) {
+        QVVideoPlayerParams p = shown->params();
         p.volume = volume;
-        m_player->setParams(p);
+        shown->setParams(p);
     }
 }
 
 void GameInfoDialogWidget::resizeEvent(QResizeEvent *)
 {
-    if (m_player)
-        m_player->setGeometry(rect());
+    if (m_playerWidget)
+        m_playerWidget->setGeometry(rect());
     if (m_macPlayer)
         m_macPlayer->setGeometry(rect());
     m_topRow->setGeometry(0, 0, width(), m_topRow->sizeHint().height());

@@ -11,7 +11,7 @@ class GameInfoDialogModel;
 #include "launcher/custom_code/widgets/mac_second_player.h"
 class QLabel;
 class QuorvinIconButton;
-#include "launcher/custom_code/widgets/second_player.h"
+#include "launcher/quorvin/web_content.h"
 
 class GameInfoDialogWidget : public QWidget
 {
@@ -30,7 +30,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QuorvinIconButton *closeButton() const { return m_close; }
     // The player that was made, if any (only one of them exists).
-    SecondPlayer *player() const { return m_player; }
+    QVVideoPlayer *player() const { return m_playerWidget ? m_player : nullptr; }
     MacSecondPlayer *macPlayer() const { return m_macPlayer; }
 
 signals:
@@ -47,6 +47,8 @@ private:
     QLabel *m_emptyText;
     QLabel *m_title;
     QuorvinIconButton *m_close;
-    QPointer<SecondPlayer> m_player;
+    // The player is the module's widget; the pointer guards its interface.
+    QPointer<QWidget> m_playerWidget;
+    QVVideoPlayer *m_player = nullptr;
     QPointer<MacSecondPlayer> m_macPlayer;
 };

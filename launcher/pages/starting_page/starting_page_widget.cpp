@@ -5,7 +5,6 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/widgets/mac_second_player.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
-#include "launcher/custom_code/widgets/second_player.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/starting_page/activation_code_form.h"
@@ -17,7 +16,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
-#include "launcher/quorvin/safe_web_page.h"
+#include "launcher/quorvin/web_content.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/venue_settings.h"
 #include "launcher/widgets/start_business_text/start_business_text_widget.h"
@@ -37,7 +36,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <limits>
 
 namespace {
@@ -583,13 +581,16 @@ void StartingPageWidget::showVideo()
     if (QVAppState::instance()->platformIndex == 0) {
         m_video = new MacSecondPlayer({url, 0, true}, this);
     } else {
-        SecondPlayer::Params params{url, Qt::black, Qt::black, 0, true};
+        QVWebContentFactory *web = web_content::factory();
+        if (!web)
+            return; // logged by the factory; the page stays black
+        QVVideoPlayerParams params{url, Qt::black, Qt::black, 0, true};
         params.blurSigma = 10;
-        auto *player = new SecondPlayer(params, this);
-        m_video = player;
+        QVVideoPlayer *player = web->createVideoPlayer(params, this);
+        QWidget *shown = player->widget();
+        m_video = shown;
         // Offline the engine's error page would show through the veil.
-        if (QWebEnginePage *page = player->page())
-            connect(page, &QWebEnginePage::loadFinished, player, [player](bool ok) { player->setVisible(ok); });
+        player->onPageLoaded([shown](bool ok) { shown->setVisible(ok); });
     }
     m_video->setGeometry(rect());
     m_video->show();

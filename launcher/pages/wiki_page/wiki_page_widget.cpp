@@ -5,7 +5,7 @@
 #include "launcher/app_state.h"
 #include "launcher/pages/wiki_page/wiki_page_model.h"
 #include "launcher/quorvin/localizations.h"
-#include "launcher/quorvin/quorvin_web_view.h"
+#include "launcher/quorvin/web_content.h"
 #include "launcher/widgets/page_frame/page_frame.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -95,7 +95,10 @@ void WikiPageWidget::showEvent(QShowEvent *event)
         return;
     // Never seen: a blank 80 x 80 view past the bottom-right corner;
     // made when the page first shows, as a web engine starts only then.
-    m_hiddenView = new QuorvinWebView({QString(), 80, 80, /*html=*/true}, m_content);
+    QVWebContentFactory *web = web_content::factory();
+    if (!web)
+        return;
+    m_hiddenView = web->createWebView({QString(), 80, 80, /*html=*/true}, m_content);
     // Opacity does not reach a web view's own surface: it lives just outside the content area.
     m_hiddenView->setAttribute(Qt::WA_TransparentForMouseEvents);
     placeHiddenView();

@@ -2,7 +2,6 @@
 // The wiki page: the knowledge base under the heading "Knowledge Base", in
 // the operator's language, for the partner of the PC's zone record and the
 // items tagged "tech_support". Rebuilt on every app-state notification.
-#include "launcher/quorvin/quorvin_web_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +40,6 @@ private:
     std::shared_ptr<WikiPageModel> m_model;
     QWidget *m_content = nullptr;
     QLabel *m_heading = nullptr;
-    QPointer<QuorvinWebView> m_hiddenView;
+    QPointer<QWidget> m_hiddenView;
     knowledge_base_oijrvm::KBPageWidgetWidget *m_browser = nullptr;
 };

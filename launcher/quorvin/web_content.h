@@ -1,0 +1,75 @@
+#pragma once
+// What pages use of web content. The web engine is large (most of the
+// launcher's memory and start time), so its views live in the module
+// "launcher_web", loaded when a page first shows one; nothing here links it.
+#include <QColor>
+#include <QString>
+#include <QUrl>
+#include <QtPlugin>
+#include <functional>
+
+class QWidget;
+
+// The only addresses a web view of ours loads: http and https with a host.
+inline bool isAllowedWebAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A fixed-size view of one address (or of one HTML text).
+struct QVWebViewParams
+{
+    QString content; // the address, or the HTML text when `html` is set
+    double width = 80;
+    double height = 80;
+    bool html = false;
+
+    // Field by field: joining the fields as text lets different pages collide.
+    bool operator==(const QVWebViewParams &) const = default;
+};
+
+struct QVVideoPlayerParams
+{
+    QString videoUrl;
+    QColor backgroundColor = Qt::black;
+    QColor loadingColor = QColor::fromRgba(0xFFE81134);
+    double volume = 0; // 0..100
+    bool removeScriptOnDispose = false;
+    // Gaussian blur of the video (CSS px); 0 = sharp. A widget effect
+    // would miss what the web view paints, so the page's script applies it.
+    double blurSigma = 0;
+};
+
+// A video page that plays by itself and loops (the module's SecondPlayer).
+class QVVideoPlayer
+{
+public:
+    virtual ~QVVideoPlayer() = default;
+    // The player itself, owned by the parent it was made with.
+    virtual QWidget *widget() = 0;
+    virtual const QVVideoPlayerParams &params() const = 0;
+    // Only a new volume is applied to a running player.
+    virtual void setParams(const QVVideoPlayerParams &params) = 0;
+    // Called after every load of the page, with its outcome, while the player lives.
+    virtual void onPageLoaded(std::function<void(bool ok)> handler) = 0;
+};
+
+class QVWebContentFactory
+{
+public:
+    virtual ~QVWebContentFactory() = default;
+    virtual QWidget *createWebView(const QVWebViewParams &params, QWidget *parent) = 0;
+    virtual QVVideoPlayer *createVideoPlayer(const QVVideoPlayerParams &params, QWidget *parent) = 0;
+};
+
+#define QVWebContentFactory_iid "com.holvane.launcher.WebContentFactory/1"
+Q_DECLARE_INTERFACE(QVWebContentFactory, QVWebContentFactory_iid)
+
+namespace web_content {
+// The module's factory, loaded on the first call. Null when the module cannot
+// be loaded: the reason is logged once and pages show no web content.
+QVWebContentFactory *factory();
+} // namespace web_content

@@ -1,0 +1,135 @@
+// The web views are modules loaded on first use: the real ones load and
+// offer their factories; a missing or broken file gives an error that names
+// it, and the pages then show no web content instead of failing.
+#include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
+#include "launcher/backend/schema/structs/game_metadata_struct.h"
+#include "launcher/dialogs/game_info_dialog/game_info_dialog_widget.h"
+#include "launcher/quorvin/web_content.h"
+#include "qv_commons/module_loader.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_backend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+
+class TestWebModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_empty.isValid());
+        // Every page of this test looks for its modules where there are none.
+        qv::setModuleFolder(m_empty.path());
+        QVERIFY(m_backend.start());
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{}));
+        QVLibraryValues::instance().backendUrl = m_backend.baseUrl();
+    }
+
+    void cleanup() { testsupport::stopCapturingConsole(); }
+
+    void realModulesOfferTheirFactories()
+    {
+        const QString folder = QCoreApplication::applicationDirPath();
+        QString error;
+        QObject *launcher = qv::loadModule(folder, QStringLiteral("launcher_web"), &error);
+        QVERIFY2(launcher, qPrintable(error));
+        QVERIFY(qobject_cast<QVWebContentFactory *>(launcher));
+        QObject *knowledge = qv::loadModule(folder, QStringLiteral("knowledge_base_oijrvm_web"), &error);
+        QVERIFY2(knowledge, qPrintable(error));
+        QVERIFY(qobject_cast<knowledge_base_oijrvm::KnowledgeWebFactory *>(knowledge));
+        // Each offers only its own.
+        QVERIFY(!qobject_cast<QVWebContentFactory *>(knowledge));
+    }
+
+    void brokenModuleIsNamedWithTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("the file is missing");
+        QTest::newRow("not a library") << QByteArray("not a library\n") << QString();
+    }
+
+    void brokenModuleIsNamedWithTheReason()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/модули 模块-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString path = qv::moduleFilePath(dir.path(), QStringLiteral("launcher_web"));
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QString error;
+        QVERIFY(!qv::loadModule(dir.path(), QStringLiteral("launcher_web"), &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        if (!reason.isEmpty())
+            QVERIFY2(error.endsWith(reason), qPrintable(error));
+        else // the loader's own words, whatever they are, after the file's name
+            QVERIFY2(!error.endsWith(QStringLiteral("the file is missing")) && error.size() > path.size() + 30,
+                     qPrintable(error));
+    }
+
+    void missingModuleIsLoggedOnce()
+    {
+        testsupport::startCapturingConsole();
+        QVERIFY(!web_content::factory());
+        QVERIFY(!web_content::factory());
+        const QStringList lines = testsupport::capturedLines().filter(QStringLiteral("Web content is unavailable"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(m_empty.path()) && lines.first().contains(QStringLiteral("launcher_web")),
+                 qPrintable(lines.first()));
+    }
+
+    void trailerDialogWithoutModuleHasNoPlayer()
+    {
+        GameMetadataStruct game;
+        game.setVideoUrlHd(QStringLiteral("http://127.0.0.1:9/trailer.mp4"));
+        GameInfoDialogWidget dialog(game);
+        dialog.resize(800, 600);
+        dialog.show();
+        QVERIFY(!dialog.player());
+        QVERIFY(!dialog.titleLabel()->text().isEmpty());
+    }
+
+    void knowledgePageWithoutModuleShowsNoView()
+    {
+        testsupport::startCapturingConsole();
+        QJsonObject top{{"id", 42}, {"title", "Top"}, {"parent_id", 0},
+                        {"page_link", "https://docs.example/top"},
+                        {"content_light", "<p>light</p>"}, {"content_dark", "<p>dark</p>"}};
+        knowledge_base_oijrvm::KBPageWidgetWidget browser(knowledge_base_oijrvm::KBPageParams{});
+        browser.resize(900, 600);
+        browser.model()->knowledgesStack = {*knowledge_base_oijrvm::KnowledgeItemStruct::maybeFromMap(top)};
+        browser.show();
+        browser.refresh();
+        QCOMPARE(browser.breadcrumbText(), QStringLiteral("Top"));
+        QVERIFY(!browser.pageView());
+        const QStringList lines = testsupport::capturedLines().filter(QStringLiteral("Knowledge pages cannot be shown"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("knowledge_base_oijrvm_web")), qPrintable(lines.first()));
+    }
+
+private:
+    QTemporaryDir m_empty;
+    FakeBackend m_backend;
+};
+
+QTEST_MAIN(TestWebModule)
+#include "test_web_module.moc"
