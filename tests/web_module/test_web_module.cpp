@@ -42,9 +42,16 @@ private slots:
 
     void cleanup() { testsupport::stopCapturingConsole(); }
 
+    // Built beside the executables; loaded here from a copy in a folder with
+    // Cyrillic and CJK letters, as an operator's install folder may have.
     void realModulesOfferTheirFactories()
     {
-        const QString folder = QCoreApplication::applicationDirPath();
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/Программы 程序-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString folder = dir.path();
+        for (const QString name : {QStringLiteral("launcher_web"), QStringLiteral("knowledge_base_oijrvm_web")})
+            QVERIFY(QFile::copy(qv::moduleFilePath(QCoreApplication::applicationDirPath(), name),
+                                qv::moduleFilePath(folder, name)));
         QString error;
         QObject *launcher = qv::loadModule(folder, QStringLiteral("launcher_web"), &error);
         QVERIFY2(launcher, qPrintable(error));
