@@ -157,14 +157,7 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
 
     column->addStretch(1);
 
-    QVButtonOptions o;
-    QVTextStyle label = QuorvinTheme::of(this).titleSmall();
-    label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.color = Qt::white;
-    o.textStyle = label;
-    o.height = 42;
-    o.width = std::numeric_limits<double>::infinity();
-    o.color = QColor::fromRgba(0xFFE81134);
+    QVButtonOptions o = fullWidthDisplayButton(42, QColor::fromRgba(0xFFE81134));
     o.iconColor = Qt::white;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);

@@ -125,17 +125,9 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     text->addWidget(m_content, 1);
     column->addLayout(text, 1);
 
-    QVButtonOptions o;
-    QVTextStyle label = theme.titleSmall();
-    label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.color = Qt::white;
-    o.textStyle = label;
-    o.height = 44;
-    o.width = std::numeric_limits<double>::infinity();
-    o.color = QColor::fromRgba(0xFF2B2B2B);
+    QVButtonOptions o = fullWidthDisplayButton(44, QColor::fromRgba(0xFF2B2B2B));
     o.iconColor = Qt::white;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
-    o.borderRadius = QVCornerRadii::all(12);
     m_read = new QVButtonWidget(QString(), o, QVAsyncCallback([this] { emit readRequested(); }),
                                 QVIcon::material(0xea19, 18, Qt::white), /*showLoadingIndicator=*/false,
                                 this); // menu_book
