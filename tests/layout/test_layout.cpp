@@ -4,6 +4,7 @@
 // no button, card or scroll bar covered or pushed out of the window, and
 // every dialog box told apart from the page behind its edge.
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
@@ -553,6 +554,27 @@ private slots:
                         {QStringLiteral("content"), QStringLiteral("Faster loading.")}}};
         backend.setReply(QStringLiteral("/rest/v1/news"), FakeReply::json(news));
 
+        // The knowledge base: a folder with a long title and a page.
+        QVLibraryValues::instance().backendUrl = backend.baseUrl();
+        QVLibraryValues::instance().partnerWebAddress = QStringLiteral("https://partners.example");
+        auto knowledge = [](qint64 id, const QString &title, bool page) {
+            QJsonObject o{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("parent_id"), 0}};
+            if (page) {
+                o.insert(QStringLiteral("page_link"), QStringLiteral("https://docs.example/p%1").arg(id));
+                o.insert(QStringLiteral("content_light"), QStringLiteral("<html><body><p>light</p></body></html>"));
+                o.insert(QStringLiteral("content_dark"), QStringLiteral("<html><body><p>dark</p></body></html>"));
+            }
+            return o;
+        };
+        backend.setReply(QStringLiteral("/functions/v1/get_knowledges_v1"),
+                         FakeReply::json(QJsonArray{
+                             knowledge(1, QStringLiteral("Настройка гарнитур перед первой игровой сессией дня"), false),
+                             knowledge(2, QStringLiteral("头显设置与故障排除指南"), true),
+                             knowledge(3, QStringLiteral("Starting the game server"), true)}));
+        backend.setReply(QStringLiteral("/functions/v1/get_knowledge_page_v1"),
+                         FakeReply::json(knowledge(3, QStringLiteral("Starting the game server"), true)));
+
+        QVLocalizations::initialize();
         initializeWindow();
         QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
         QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
