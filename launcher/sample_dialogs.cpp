@@ -11,9 +11,11 @@
 #include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
 #include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/versions_page/versions_page_model.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/sample_screens.h"
+#include "launcher/sample_state.h"
 #include "launcher/walkthroughs/walkthrough_controller.h"
 #include "qv_commons/whole_file.h"
 
@@ -96,6 +98,24 @@ void fillVersionsPage(QWidget *pageHost)
         });
 }
 
+// Not a dialog: the sample state's games for the games page, put back after
+// the page's own reload (which has no backend here) emptied the list.
+void fillGamesPage(QWidget *pageHost)
+{
+    QVAppState *state = QVAppState::instance();
+    auto refill = [state] {
+        if (state->games == sampleStateGames())
+            return;
+        state->games = sampleStateGames();
+        state->isDataLoading = false;
+        state->update([] {});
+    };
+    // While the games page shown now lives.
+    QWidget *page = pageHost->findChild<GamesPageWidget *>();
+    QObject::connect(state, &QVAppState::changed, page ? page : pageHost, refill);
+    refill();
+}
+
 NewsStruct sampleNews()
 {
     NewsStruct news;
@@ -125,6 +145,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
         {QStringLiteral("NewsWidgetView"), [](QWidget *page) { showNewsWidgetView(page, sampleNews()); }},
         {QStringLiteral("VersionsPageSample"), [](QWidget *page) { fillVersionsPage(page); }},
+        {QStringLiteral("GamesPageSample"), fillGamesPage},
         {QStringLiteral("UpdateSoftwareDialog"), [](QWidget *page) { showUpdateSoftwareDialog(page, QStringLiteral("/nonexistent/install.bat")); }},
     };
     return openers;

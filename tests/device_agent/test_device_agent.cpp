@@ -9,6 +9,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "tests/support/console_capture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -918,6 +919,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() == 1; }),
                                  20000);
 
+        // Event-loop passes while the reports come in: the server promises
+        // at most one table per pass, where an unbatched one gives one per report.
+        int passes = 0;
+        const QMetaObject::Connection countPasses = connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [&passes] { ++passes; });
+        m_emits = 0;
         QElapsedTimer reports;
         reports.start();
         for (int k = 1; k <= kReports; ++k) {
@@ -937,8 +944,13 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allLatest(), 60000);
         const qint64 reportsMs = reports.elapsed();
+        disconnect(countPasses);
         // One table per event-loop pass, however many reports it read.
-        QVERIFY(m_emits >= 1 && m_emits <= kAgents * kReports);
+        QVERIFY2(m_emits >= 1 && m_emits <= passes + 1,
+                 qPrintable(QStringLiteral("%1 tables in %2 passes for %3 reports")
+                                .arg(m_emits)
+                                .arg(passes)
+                                .arg(kAgents * kReports)));
         for (int i = 0; i < kAgents; ++i)
             QCOMPARE(m_table[i].title(), QStringLiteral("quest-%1").arg(i + 1));
 

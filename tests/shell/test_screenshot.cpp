@@ -3,10 +3,13 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/my_app.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
+#include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/nav/nav.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <functional>
 #include <xcb/xcb.h>
 #include <optional>
 #include <QTemporaryDir>
@@ -58,7 +61,104 @@ private:
         return decorations;
     }
 
+    // Runs the launcher's own QV_SCREENSHOT path on `route` and returns the
+    // written picture; `whileOpen` runs with the window made.
+    static QImage screenshot(const QByteArray &route, const QByteArray &size, const QByteArray &dialog,
+                             const std::function<void(MyApp &)> &whileOpen = {})
+    {
+        QTemporaryDir dir;
+        const QString png = dir.filePath("shot.png");
+        qputenv("QV_START_ROUTE", route);
+        qputenv("QV_SCREENSHOT", png.toLocal8Bit());
+        qputenv("QV_SCREENSHOT_DELAY_MS", "300");
+        qputenv("QV_WINDOW_SIZE", size);
+        qputenv("QV_SCREENSHOT_DIALOG", dialog);
+        desktop_shell::setMainWindow(nullptr);
+        initializeWindow();
+        QVAppState::instance()->setIsVersionsWalkthroughCompleted(true);
+        QImage shot;
+        {
+            MyApp window;
+            window.setQuitOnClose(false);
+            if (whileOpen)
+                whileOpen(window);
+            QEventLoop loop;
+            QTimer::singleShot(20000, &loop, [&] { loop.exit(2); });
+            const int result = loop.exec();
+            for (const char *name : {"QV_START_ROUTE", "QV_SCREENSHOT", "QV_WINDOW_SIZE", "QV_SCREENSHOT_DIALOG"})
+                qunsetenv(name);
+            if (result == 0)
+                shot = QImage(png);
+            for (DialogHost *host : DialogHost::openHosts(&window))
+                host->closeDialog();
+        }
+        desktop_shell::setMainWindow(nullptr);
+        return shot;
+    }
+
+    static int pureBlack(const QImage &image, const QRect &region)
+    {
+        int count = 0;
+        for (int y = region.top(); y <= region.bottom(); y += 4)
+            for (int x = region.left(); x <= region.right(); x += 4)
+                count += (image.pixel(x, y) & 0xFFFFFF) == 0;
+        return count;
+    }
+
 private slots:
+    // A window larger than the screen it starts on: the shot is the whole
+    // window as drawn, with no black where the screen ends.
+    void largeWindowFillsTheShot()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const QSize wanted(1920, 1080);
+        QVERIFY2(wanted.width() > screen.width() - 400, "the test screen should be narrower than the window");
+        const QImage shot = screenshot("SettingsPage", "1920x1080", "");
+        QVERIFY(!shot.isNull());
+        const QImage scaled = shot.scaled(wanted);
+        QCOMPARE(scaled.size(), wanted);
+        // The settings page paints its whole width and height.
+        QCOMPARE(pureBlack(scaled, QRect(wanted.width() - 300, 40, 290, wanted.height() - 60)), 0);
+        QCOMPARE(pureBlack(scaled, QRect(300, wanted.height() - 120, wanted.width() - 600, 110)), 0);
+    }
+
+    void sizeBelowTheMinimumIsRefusedAloud()
+    {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^QV_WINDOW_SIZE 800x600 is below the window's minimum 1024x800"));
+        const QImage shot = screenshot("SettingsPage", "800x600", "");
+        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size(), QSize(1024, 800) * qApp->devicePixelRatio());
+    }
+
+    // An opener that keeps the loop busy past the grab's time (the credits
+    // build their pictures when made): the grab still waits for the dialog's
+    // first paint.
+    void slowDialogIsGrabbedPainted()
+    {
+        struct SlowOpen : QObject
+        {
+            bool done = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::ChildPolished && !done) {
+                    if (qobject_cast<DialogHost *>(static_cast<QChildEvent *>(event)->child())) {
+                        done = true;
+                        QThread::msleep(1500);
+                    }
+                }
+                return false;
+            }
+        } slow;
+        const QImage shot = screenshot("SettingsPage", "", "TitlesDialog",
+                                       [&](MyApp &window) { window.installEventFilter(&slow); });
+        QVERIFY(slow.done);
+        QVERIFY(!shot.isNull());
+        const QImage scaled = shot.scaled(1024, 800);
+        // The credits' box is black (with thin streaks) where the page is grey.
+        QVERIFY2(pureBlack(scaled, QRect(412, 300, 200, 200)) > 1000, "the shot shows no credits");
+    }
+
     void framelessWindowWithTitleBar()
     {
         QTemporaryDir dir;
@@ -66,6 +166,7 @@ private slots:
         qputenv("QV_START_ROUTE", "VersionsPage");
         qputenv("QV_SCREENSHOT", png.toLocal8Bit());
         qputenv("QV_SCREENSHOT_DELAY_MS", "300");
+        desktop_shell::setMainWindow(nullptr);
         initializeWindow();
         QVAppState::instance()->setIsVersionsWalkthroughCompleted(true); // no shade over the page
         MyApp window;
