@@ -2,6 +2,7 @@
 
 #include "launcher/pages/devices_page/battery_gauge.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -28,7 +29,7 @@ public:
     void setFullText(const QString &text)
     {
         // Line breaks and tabs of a report would break the one-line card.
-        QString flat = text;
+        QString flat = qv::displayText(text, qv::kNameChars);
         for (QChar &c : flat) {
             if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = u' ';

@@ -7,6 +7,7 @@
 #include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/image_widget/image_widget_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QEnterEvent>
@@ -238,7 +239,7 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     } else {
         m_description->setGeometry(kPad, kDescriptionTop, kWidth - 2 * kPad, trailerTop - 12 - kDescriptionTop);
     }
-    description->setText(game.description());
+    description->setText(qv::displayText(game.description(), qv::kDescriptionChars));
 
     const QVIcon glyph = QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, Qt::white);
     m_trailer = new QVButtonWidget(QString(), trailerOptions(), m_handlers.onWatchTrailer, glyph, true, this);
@@ -262,8 +263,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
 void GameCardWidget::refresh()
 {
     const QVLocalizations loc = QVLocalizations::of(this);
-    m_title->setText(m_game.title());
-    m_genre->setText(m_game.genreTitle());
+    m_title->setText(qv::displayText(m_game.title(), qv::kNameChars));
+    m_genre->setText(qv::displayText(m_game.genreTitle(), qv::kNameChars));
     m_badge->setText(loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p")));
     m_trailer->setText(loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4")));
 }

@@ -18,6 +18,7 @@
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -429,6 +430,10 @@ void GamesPageWidget::rebuildCardsIfChanged()
                  [](const GameMetadataStruct &game) { return game.isAvailable(); });
     std::copy_if(games.begin(), games.end(), std::back_inserter(ordered),
                  [](const GameMetadataStruct &game) { return !game.isAvailable(); });
+    if (ordered.size() > qv::kListCards) {
+        logMessage(qv::leftOutLine(QStringLiteral("Games"), ordered.size(), qv::kListCards));
+        ordered.resize(qv::kListCards);
+    }
     for (const GameMetadataStruct &game : std::as_const(ordered)) {
         const bool available = game.isAvailable();
         GameCardWidget::Handlers handlers;

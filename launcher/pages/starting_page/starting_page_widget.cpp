@@ -3,6 +3,7 @@
 #include "launcher/actions/get_device.h"
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/widgets/mac_second_player.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
@@ -20,6 +21,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/venue_settings.h"
 #include "launcher/widgets/start_business_text/start_business_text_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/focus_drop.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
@@ -558,7 +560,9 @@ void StartingPageWidget::rebuildZoneCards()
     while (row->count() > 0)
         delete row->takeAt(0);
     row->addStretch(1);
-    for (const DeviceStruct &record : devices) {
+    if (devices.size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Zones"), devices.size(), qv::kListCards));
+    for (const DeviceStruct &record : devices.first(qMin<qsizetype>(devices.size(), qv::kListCards))) {
         auto *card = new ZoneCard(record, m_zoneRow);
         connect(card, &ZoneCard::hovered, this, [this, record](bool inside) {
             safeSetState<StartingPageWidget>(

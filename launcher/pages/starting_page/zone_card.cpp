@@ -1,6 +1,7 @@
 #include "launcher/pages/starting_page/zone_card.h"
 
 #include "launcher/pages/starting_page/location_picture.h"
+#include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ ZoneCard::ZoneCard(const DeviceStruct &record, QWidget *parent) : TapCard(parent
     m_picture = new LocationPicture(record.gameZoneImageUrl(), 16, true, this);
     m_picture->setFixedHeight(200);
     column->addWidget(m_picture);
-    m_title = new QLabel(record.gameZoneTitle(), this);
+    m_title = new QLabel(qv::displayText(record.gameZoneTitle(), qv::kNameChars), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -126,7 +127,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     // Four lines at most: the label is cut at the fourth line's foot.
     const int lines = 4 * m_changelog->fontMetrics().lineSpacing();
     m_changelog->setGeometry(8, 8, 343 - 16, qMin(114 - 16, lines));
-    m_changelog->setText(m_version.changelog());
+    m_changelog->setText(qv::displayText(m_version.changelog(), qv::kDescriptionChars));
     column->addWidget(box);
     column->addStretch(1);
 
@@ -159,7 +160,8 @@ void VersionCardWidget::setMarks(const Marks &marks)
         return;
     m_marks = marks;
     m_title->setProperty("marked", true);
-    const QString title = m_version.version() + QStringLiteral(" [") + m_version.systemName() + QStringLiteral("]");
+    const QString title = qv::displayText(m_version.version(), qv::kNameChars) + QStringLiteral(" [")
+                          + qv::displayText(m_version.systemName(), qv::kNameChars) + QStringLiteral("]");
     m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, 343 - 48 - 12 - 24 - 8));
     m_title->setToolTip(title);
     QPalette palette = m_title->palette();
