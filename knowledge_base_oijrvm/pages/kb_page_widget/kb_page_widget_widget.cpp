@@ -383,12 +383,13 @@ void KBPageWidgetWidget::build()
         m_lastChangesTime->setText(lastChangesText());
         const QColor toggleColor = model.showList ? m_params.accentColor : kPrimary;
         m_toggleGlyph->setText(QVGlyph::material(model.showList ? kOpenInFull : kCloseFullscreen, 21).text());
-        QPalette togglePalette = m_toggleGlyph->palette();
-        togglePalette.setColor(QPalette::WindowText, toggleColor);
-        m_toggleGlyph->setPalette(togglePalette);
-        m_toggle->setStyleSheet(QStringLiteral("#KBListToggle { border: 1px solid %1; border-radius: 4px; }")
+        // The glyph's colour goes in the frame's style sheet too: a sheet on the
+        // frame overrides the palette of the label inside it.
+        m_toggle->setStyleSheet(QStringLiteral("#KBListToggle { border: 1px solid %1; border-radius: 4px; }"
+                                               "#KBListToggle > QLabel { color: %1; }")
                                     .arg(toggleColor.name()));
-        m_share->setVisible(m_params.showShare);
+        // A share link needs the partner site's address; without one there is no Share.
+        m_share->setVisible(m_params.showShare && !shareAddress().isEmpty());
 
         // The page view reads its HTML once: a new page needs a new view.
         const QString html = m_params.isLightTheme ? top.contentLight() : top.contentDark();
@@ -733,11 +734,18 @@ void KBPageWidgetWidget::toggleList()
     updateModel([this] { m_model->showList = !m_model->showList; });
 }
 
+QString KBPageWidgetWidget::shareAddress()
+{
+    return QVLibraryValues::instance().partnerWebAddress.trimmed();
+}
+
 void KBPageWidgetWidget::share()
 {
+    const QString address = shareAddress();
+    if (address.isEmpty())
+        return;
     const std::optional<KnowledgeItemStruct> top = m_model->topItem();
-    const QString link = QVLibraryValues::instance().partnerWebAddress + QStringLiteral("/knowledge_base?id=") +
-                         QString::number(top ? top->id() : 0);
+    const QString link = address + QStringLiteral("/knowledge_base?id=") + QString::number(top ? top->id() : 0);
     QApplication::clipboard()->setText(link);
     const QString message = QVLocalizations::of(this).getVariableText({
         QStringLiteral("The link has been copied to clipboard!"),
