@@ -68,6 +68,8 @@ struct Alert
 
 } // namespace
 
+Q_DECLARE_METATYPE(testsupport::FakeReply)
+
 class TestVersionsPage : public QObject
 {
     Q_OBJECT
@@ -127,6 +129,7 @@ private slots:
     void pinShownMaskedOnly();
 
     void openingListsOnlyUntrackedFolders();
+    void failedFetchListsNoFoldersAndStaysDue_data();
     void failedFetchListsNoFoldersAndStaysDue();
     void refreshButtonFetchesWithoutRescan();
     void folderQuestions_data();
@@ -294,10 +297,22 @@ void TestVersionsPage::openingListsOnlyUntrackedFolders()
     QCOMPARE(folderNames().size(), 2);
 }
 
+void TestVersionsPage::failedFetchListsNoFoldersAndStaysDue_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::newRow("error status") << FakeReply::error(500, QStringLiteral("down"));
+    // The installed release's version sent as a number: the list read is short by it.
+    QJsonObject broken = release("2.0", "arena_20");
+    broken.insert(QStringLiteral("version"), 20);
+    QTest::newRow("one release does not decode") << releases({release("1.0", "arena_10"), broken});
+    QTest::newRow("no release decodes") << releases({broken});
+}
+
 void TestVersionsPage::failedFetchListsNoFoldersAndStaysDue()
 {
+    QFETCH(FakeReply, reply);
     makeFolders({"arena_10", "arena_20", "old"});
-    backend.setReply(kVersions, FakeReply::error(500, QStringLiteral("down")));
+    backend.setReply(kVersions, reply);
     openPage();
     // No list known good: no real version folder is offered for deletion.
     QVERIFY(page->folderCards().isEmpty());

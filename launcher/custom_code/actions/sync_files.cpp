@@ -9,6 +9,7 @@
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/platform/listed_file_reader.h"
+#include "qv_commons/web_address.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -167,7 +168,12 @@ void SyncFilesJob::fetchNext()
             ++m_nextUrl;
             continue;
         }
-        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(QUrl(url)));
+        const QUrl address(url);
+        if (!isWebAddress(address)) {
+            fail(QStringLiteral("The manifest %1 could not be fetched: it is not an http(s) address").arg(url));
+            return;
+        }
+        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(address));
         m_reply = reply;
         // No manifest is this large; a bigger answer is refused before it is held whole.
         auto refuseHuge = [this, reply](qint64 size) {

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/platform/file_replace.h"
+#include "qv_commons/web_address.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +17,20 @@
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
 constexpr qint64 kProgressIntervalMs = 33;
+
+// QFile sets its error only for a write that wrote nothing, so after a short
+// write (a full disk) the rest is written again: it fails with the cause.
+bool writeWhole(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 }
 
 // Lives on the transfer thread.
@@ -75,6 +90,10 @@ void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request,
     m_transferError.clear();
     m_sinceProgress.start();
 
+    if (!isWebAddress(request.url)) {
+        m_report(m_id, {QStringLiteral("%1 is not an http(s) address").arg(request.url.toDisplayString()), 0});
+        return;
+    }
     m_temp.setFileName(request.tempPath);
     if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_report(m_id, {QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString()), 0});
@@ -120,8 +139,9 @@ void FileTransferWorker::readAvailable()
             m_reply->abort();
             return;
         }
-        if (m_temp.write(m_buffer.constData(), n) != n) {
-            m_transferError = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
+        if (!writeWhole(m_temp, m_buffer.constData(), n)) {
+            m_transferError = QStringLiteral("Cannot write %1 (%2): %3")
+                                  .arg(m_request.relativePath, m_temp.fileName(), m_temp.errorString());
             m_reply->abort();
             return;
         }

@@ -184,8 +184,11 @@ void NewsPageWidget::showAnswer()
 
     const ApiCallResponse &response = *request->response();
     std::optional<QList<NewsStruct>> items;
-    if (response.succeeded() && response.jsonBody)
-        items = GetNewsCall::news(*response.jsonBody);
+    if (response.succeeded() && response.jsonBody) {
+        // Of a list with items that did not decode the rest is shown; when none did, it failed.
+        if (const auto read = GetNewsCall::news(*response.jsonBody); read && (read->isComplete() || !read->records.isEmpty()))
+            items = read->records;
+    }
     // A failure, or a body that is no list of news, shows nothing at all.
     if (!items) {
         m_state = ListState::Failed;
