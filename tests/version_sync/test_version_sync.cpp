@@ -7,6 +7,8 @@
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_model.h"
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
@@ -19,7 +21,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using testsupport::FileServer;
@@ -319,30 +323,55 @@ private Q_SLOTS:
         QTRY_VERIFY(DialogHost::openHosts(m_window).isEmpty());
     }
 
-    // The two openers' boxes: the panel's closes on an outside tap, the
-    // versions page's does not.
+    // The two openers as they call it: the download panel with the defaults
+    // (a tap outside closes), the versions page through a card's "Open"
+    // (375 x 262, a tap outside does not close; closing marks it viewed).
     void openerSizes_data()
     {
+        QTest::addColumn<bool>("fromVersionsPage");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("closeOnOutsideTap");
-        QTest::newRow("download panel") << QSize(375, 255) << true;
-        QTest::newRow("versions page") << QSize(375, 262) << false;
+        QTest::newRow("download panel") << false << QSize(375, 255) << true;
+        QTest::newRow("versions page") << true << QSize(375, 262) << false;
     }
     void openerSizes()
     {
+        QFETCH(bool, fromVersionsPage);
         QFETCH(QSize, size);
         QFETCH(bool, closeOnOutsideTap);
+        PreferencesStore::instance()->remove(QStringLiteral("qv_viewedVersions"));
+        app->initializePersistedState(PreferencesStore::instance());
         const VersionStruct v = publishVersion(QStringLiteral("Arena"), 2);
         app->downloadedVersions = {heldSyncState(v.systemName(), QStringLiteral("Z1"), true)};
-        bool done = false;
-        showVersionSyncDialog(v, m_window, {size, closeOnOutsideTap}, [&done] { done = true; });
+        if (fromVersionsPage) {
+            // The list is there and known good: the page fetches nothing.
+            app->isVersionsReloadRequired = false;
+            app->setIsVersionsWalkthroughCompleted(true);
+            auto *layout = new QVBoxLayout(m_window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *page = new VersionsPageWidget(m_window);
+            layout->addWidget(page);
+            QSignalSpy listed(page, &VersionsPageWidget::openingListed);
+            page->show();
+            QVERIFY(listed.wait());
+            QCOMPARE(page->versionCards().size(), 1);
+            page->versionCards().first()->openButton()->press();
+        } else {
+            showVersionSyncDialog(v, m_window);
+        }
         DialogHost *host = DialogHost::openHosts(m_window).value(0);
         QVERIFY(host);
+        QVERIFY(qobject_cast<GetUpdatesDialogWidget *>(host->content()));
         QCOMPARE(host->boxGeometry().size(), size);
+        // The host takes the tap within the click.
         QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_COMPARE(done, closeOnOutsideTap);
-        QTest::qWait(50);
         QCOMPARE(DialogHost::openHosts(m_window).isEmpty(), closeOnOutsideTap);
+        if (fromVersionsPage) {
+            QVERIFY(!app->viewedVersions().contains(v.systemName()));
+            static_cast<GetUpdatesDialogWidget *>(host->content())->closeByButton();
+            QVERIFY(DialogHost::openHosts(m_window).isEmpty());
+            QCOMPARE(app->viewedVersions(), QStringList{v.systemName()});
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include "launcher/pages/games_page/game_card_widget.h"
 
 #include "launcher/custom_code/widgets/gray_colored_image.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
@@ -10,7 +11,6 @@
 #include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -175,6 +175,10 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
 {
     setObjectName(available ? QStringLiteral("availableGameCard") : QStringLiteral("unavailableGameCard"));
     setFixedSize(kWidth, kHeight);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, [this](bool inside) {
+        if (m_handlers.onHover)
+            m_handlers.onHover(inside);
+    });
     const LightModeTheme theme = QuorvinTheme::of(this);
 
     QWidget *preview = nullptr;
@@ -299,18 +303,4 @@ void GameCardWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(cardPath(QRectF(rect())), kCardColor);
-}
-
-void GameCardWidget::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (m_handlers.onHover)
-        m_handlers.onHover(true);
-}
-
-void GameCardWidget::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (m_handlers.onHover)
-        m_handlers.onHover(false);
 }

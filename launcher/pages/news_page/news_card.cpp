@@ -1,6 +1,7 @@
 #include "launcher/pages/news_page/news_card.h"
 
 #include "launcher/quorvin/custom_functions.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/qv_button_widget.h"
@@ -94,6 +95,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     setObjectName(QStringLiteral("newsCard"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_Hover);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &NewsCard::hovered);
     const auto theme = QuorvinTheme::of(this);
 
     auto *column = new QVBoxLayout(this);
@@ -186,14 +188,3 @@ void NewsCard::resizeEvent(QResizeEvent *event)
     m_frame->setGeometry(rect());
 }
 
-void NewsCard::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    emit hovered(true);
-}
-
-void NewsCard::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    emit hovered(false);
-}
