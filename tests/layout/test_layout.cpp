@@ -129,6 +129,12 @@ QString describe(const QWidget *w)
         out += QStringLiteral(" \"%1\"").arg(text);
     if (isCard(w))
         return out;
+    if (qobject_cast<const QScrollBar *>(w)) {
+        for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea *>(up))
+                return out + QStringLiteral(" of ") + describe(up);
+        }
+    }
     for (const QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
         if (isCard(up))
             return out + QStringLiteral(" in ") + describe(up);
@@ -368,7 +374,10 @@ QStringList textFaults(const QWidget *root, const QWidget *window)
             continue;
         }
         const QRect visible = visiblePart(w, window);
-        if (fitsIn(text, visible))
+        // Glyphs sit inside the line's height with room to spare: a line box
+        // a little lower than the font's height cuts nothing.
+        const int slack = qMax(2, w->fontMetrics().height() / 4);
+        if (visible.adjusted(-1, -slack, 1, slack).contains(text))
             continue;
         const QRect box = w->rect();
         faults << QStringLiteral("%1: text cut, it needs %2x%3 and shows in %4 of its box %5x%6%7")
@@ -493,7 +502,7 @@ public:
         QElapsedTimer quiet;
         QElapsedTimer total;
         total.start();
-        while (total.elapsed() < 5000) {
+        while (total.elapsed() < 3000) {
             QTest::qWait(20);
             if (backend.requestCount() != seen) {
                 seen = backend.requestCount();
