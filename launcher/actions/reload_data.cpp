@@ -8,18 +8,8 @@
 #include "launcher/quorvin/localizations.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
-
-QString jsonText(const std::optional<QJsonValue> &body)
-{
-    if (!body)
-        return {};
-    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact));
-    return wrapped.mid(1, wrapped.size() - 2);
-}
 
 QString gamesReloadFailedText(const QWidget *context)
 {
@@ -58,8 +48,9 @@ void reloadGames(QPointer<QWidget> screen, std::function<void()> finish)
     ServiceAPIFunctionsGroup::getGamesCall.call(
         state->systemID, state->gameZoneCode(), data_actions::languageOf(screen), state->pinCode(),
         data_actions::actionContext(), [state, screen, finish](const ApiCallResponse &response) {
-            logMessage(QStringLiteral("Received games: ") + jsonText(response.jsonBody));
             const auto games = response.succeeded() ? GetGamesCall::games(response.body()) : std::nullopt;
+            logMessage(QStringLiteral("Received games: ")
+                       + answerForLog(response, games ? std::optional<qsizetype>(games->records.size()) : std::nullopt));
             if (games && games->isComplete()) {
                 state->games = games->records;
                 state->isGamesReloadRequired = false;

@@ -325,7 +325,9 @@ private Q_SLOTS:
             QCOMPARE(state->games.size(), 1);
             QCOMPARE(state->games.first().id(), 7);
             QVERIFY(!state->isVersionsReloadRequired);
-            QVERIFY(consoleLines.contains(QStringLiteral("Received games: {\"games\":[{\"id\":7}]}")));
+            // The answer's size and count, never the answer itself.
+            QVERIFY2(consoleLines.filter(QRegularExpression(QStringLiteral("^Received games: status 200, \\d+ bytes, 1 items$"))).size() == 1,
+                     qPrintable(consoleLines.join('\n')));
         }
         if (gamesFail) {
             QVERIFY(state->games.isEmpty());

@@ -609,7 +609,8 @@ private slots:
         settings.port = port;
         DeviceAgentServer rival(settings, QStringLiteral("127.0.0.1"));
         const std::optional<QString> error = rival.start();
-        QVERIFY(error.has_value() && !error->isEmpty());
+        QVERIFY(error.has_value() && error->contains(QString::number(port)));
+        QVERIFY(rival.portWasTaken());
         QVERIFY(!rival.isRunning());
         QCOMPARE(rival.launchApp().error, QStringLiteral("Socket server is not running"));
 
@@ -880,10 +881,10 @@ private slots:
         QCOMPARE(table.size(), 16); // the default headsetsCount
         QVERIFY(!isDeviceMonitorActive());
 
-        std::optional<std::optional<QString>> started;
-        startDeviceMonitor(&page, [&](std::optional<QString> error) { started = error; });
+        std::optional<bool> started;
+        startDeviceMonitor(&page, [&](std::optional<DeviceMonitorFailure> failure) { started = !failure; });
         QTRY_VERIFY(started.has_value());
-        QCOMPARE(*started, std::nullopt);
+        QVERIFY(*started);
         QVERIFY(isDeviceMonitorActive());
         QCOMPARE(DeviceAgentServer::instance()->listeningPort(), venue.port);
 

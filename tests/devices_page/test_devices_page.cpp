@@ -10,11 +10,13 @@
 #include "launcher/pages/devices_page/device_slot_card.h"
 #include "launcher/pages/devices_page/devices_page_model.h"
 #include "launcher/pages/devices_page/devices_page_widget.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "tests/support/agent_client.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTcpServer>
 #include <QtTest>
@@ -115,6 +117,32 @@ private slots:
         m_port = freePort();
         venue.port = m_port;
         QVERIFY(venue.save());
+    }
+
+    // Runs first, while the server is not bound: with the port held by
+    // another program every headset would show "Offline" for no reason the
+    // operator can see; the page names the port.
+    void takenPortIsNamedOnThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ru") << QStringLiteral("ru");
+        QTest::newRow("zh_Hans") << QStringLiteral("zh_Hans");
+    }
+    void takenPortIsNamedOnThePage()
+    {
+        QFETCH(QString, language);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, m_port));
+        QVLanguageController::instance()->setLocale(language);
+        const auto restore = qScopeGuard([] { QVLanguageController::instance()->setLocale(QStringLiteral("en")); });
+        auto page = openPage();
+        QVERIFY(!page->monitorProblem()->isVisibleTo(page.get()));
+        QTRY_VERIFY(page->monitorProblem()->isVisibleTo(page.get()));
+        const QString text = page->monitorProblem()->text();
+        QCOMPARE(text, QVLocalizations::of(page.get()).getText(QStringLiteral("p7tk4wq2")).arg(m_port));
+        QVERIFY2(text.contains(QString::number(m_port)) && text.contains(QStringLiteral("device_agent.json")), qPrintable(text));
+        QVERIFY(!page->monitorIndicator()->isVisibleTo(page.get()));
     }
 
 #ifndef QV_UNSET_HEADSET_GAME
