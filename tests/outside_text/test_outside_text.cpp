@@ -340,8 +340,10 @@ private slots:
         QTest::newRow("small PNG as it is")
             << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(encoded(filled(50, 40), "PNG").toBase64())
             << QSize(50, 40);
+        // A real picture (17 MB of BMP), only too many bytes.
         QTest::newRow("over the byte cap")
-            << QStringLiteral("data:image/png;base64,") + QString(bounded_picture::kMaxBytes / 3 * 4 + 400, u'A')
+            << QStringLiteral("data:image/bmp;base64,")
+                   + QString::fromLatin1(encoded(filled(2400, 2400), "BMP").toBase64())
             << QSize();
         QTest::newRow("not base64") << QStringLiteral("data:image/png,%89PNG") << QSize();
         QTest::newRow("not a picture") << QStringLiteral("data:image/png;base64,") + QStringLiteral("aGVsbG8=")
