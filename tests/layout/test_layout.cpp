@@ -8,6 +8,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/desktop_shell.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/environment_values.h"
 #include "launcher/my_app.h"
 #include "launcher/pages/starting_page/activation_code_form.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtMath>
@@ -582,6 +584,18 @@ private slots:
                              knowledge(3, QStringLiteral("Starting the game server"), true)}));
         backend.setReply(QStringLiteral("/functions/v1/get_knowledge_page_v1"),
                          FakeReply::json(knowledge(3, QStringLiteral("Starting the game server"), true)));
+
+        // The devices page starts the headset server: on a port of its own,
+        // not the venue default another test may hold.
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            DeviceAgentSettings headsets;
+            headsets.token = QStringLiteral("layout-token");
+            headsets.packageName = QStringLiteral("com.example.vrgame");
+            headsets.port = probe.serverPort();
+            QVERIFY(headsets.save());
+        }
 
         QVLocalizations::initialize();
         initializeWindow();
