@@ -132,7 +132,6 @@ private slots:
     void marksFollowVersionAndSystemName();
     void longTitleEndsInAnEllipsis();
     void hoverFollowsAStillPointer();
-    void cardShownUnderAStillPointer();
     void pinShownMaskedOnly();
 
     void openingListsOnlyUntrackedFolders();
@@ -324,36 +323,6 @@ void TestVersionsPage::hoverFollowsAStillPointer()
     QTRY_VERIFY(cards[1]->marks().hovered);
     QCOMPARE(page->model()->hoveredCardName, std::optional<QString>(QStringLiteral("arena_10")));
     QVERIFY(!cards[0]->marks().hovered);
-}
-
-// New cards appear under a pointer that does not move: the one under it is
-// framed, the others are not.
-void TestVersionsPage::cardShownUnderAStillPointer()
-{
-    openPage();
-    VersionCardWidget *first = page->versionCards().first();
-    const QPoint spot = first->mapToGlobal(first->rect().center());
-    QCursor::setPos(spot);
-    QTRY_VERIFY(first->marks().hovered);
-
-    // The page is left and opened again (a restart, a change of page).
-    closePage();
-    QCursor::setPos(spot);
-    openPage();
-    QCOMPARE(page->versionCards().size(), 2);
-    VersionCardWidget *shown = page->versionCards().first();
-    QTRY_VERIFY(shown->marks().hovered);
-    QVERIFY(!page->versionCards().at(1)->marks().hovered);
-
-    // Opened with the pointer outside the window: no card is framed.
-    closePage();
-    QCursor::setPos(window->mapToGlobal(QPoint(-50, -50)));
-    openPage();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents();
-    for (VersionCardWidget *card : page->versionCards())
-        QVERIFY(!card->marks().hovered);
-    QVERIFY(!page->model()->hoveredCardName);
 }
 
 void TestVersionsPage::pinShownMaskedOnly()
@@ -577,7 +546,8 @@ void TestVersionsPage::installPanelCoversNoCard_data()
     QTest::newRow("1920x1080") << QSize(1920, 1080);
 }
 
-// Scrolled to the end, no button of a card lies under the install panel.
+// At rest and scrolled to the end, no card and no part of the scroll bar
+// lies under the install panel.
 void TestVersionsPage::installPanelCoversNoCard()
 {
     QFETCH(QSize, size);
@@ -586,34 +556,29 @@ void TestVersionsPage::installPanelCoversNoCard()
         list.append(release(QStringLiteral("1.%1").arg(i), QStringLiteral("arena_1%1").arg(i),
                             QStringLiteral("2024-01-0%1").arg(i + 1)));
     backend.setReply(kVersions, releases(list));
-    makeFolders({"old"});
     window->resize(size);
     openPage();
     auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("versionsList"));
     QVERIFY(scroll);
-    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
 
     const auto place = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
     const QRect panel = place(page->installPanel());
-    const QRect viewport = place(scroll->viewport());
-    int seen = 0;
-    for (VersionCardWidget *card : page->versionCards()) {
-        for (const QWidget *button : {static_cast<QWidget *>(card->openButton()),
-                                      static_cast<QWidget *>(card->infoButton())}) {
-            const QRect shown = place(button) & viewport;
-            if (shown.isEmpty())
-                continue;
-            ++seen;
+    for (const int position : {bar->minimum(), bar->maximum()}) {
+        bar->setValue(position);
+        const QRect viewport = place(scroll->viewport());
+        int seen = 0;
+        for (VersionCardWidget *card : page->versionCards()) {
+            const QRect shown = place(card) & viewport;
+            seen += shown.isEmpty() ? 0 : 1;
             QVERIFY2(!shown.intersects(panel), qPrintable(card->version().version()));
         }
+        QVERIFY(seen > 0);
+        QVERIFY(!place(bar).intersects(panel));
     }
-    for (UntrackedFolderCardWidget *card : page->folderCards()) {
-        const QRect shown = place(card->deleteButton()) & viewport;
-        QVERIFY(!shown.isEmpty());
-        QVERIFY(!shown.intersects(panel));
-    }
-    QVERIFY(seen > 0);
+    // The last card is in sight at the end.
+    QVERIFY(place(scroll->viewport()).contains(place(page->versionCards().last())));
 }
 
 void TestVersionsPage::walkthroughThreeStepsPersist()

@@ -128,6 +128,9 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
 
     m_stack = new QStackedWidget(m_content);
     frame.layout->addWidget(m_stack, 1);
+    // The list ends above the install panel: no card and no part of the
+    // scroll bar ever lies under it.
+    frame.layout->setContentsMargins(0, 0, 0, 24 + kInstallPanelSize.height());
 
     m_loadingView = new QWidget(m_stack);
     auto *loading = new QVBoxLayout(m_loadingView);
@@ -148,8 +151,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
-    // Room below for the install panel that lies over the list's corner.
-    column->setContentsMargins(32, 32, 32, 24 + kInstallPanelSize.height() + 24);
+    column->setContentsMargins(32, 32, 32, 24);
     column->setSpacing(16);
     auto *headingRow = new QHBoxLayout;
     m_heading = heading(list);
