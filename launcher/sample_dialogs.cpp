@@ -55,6 +55,17 @@ void openSampleVersionSync(QWidget *page)
     showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
 }
 
+// A version whose manifest cannot be fetched (nothing listens on that port):
+// the dialog shows its failure line.
+void openSampleFailedVersionSync(QWidget *page)
+{
+    VersionStruct version;
+    version.setVersion(QStringLiteral("2.5.0-beta"));
+    version.setSystemName(QStringLiteral("HolvaneArena_2_5_0"));
+    version.setGeneralManifestUrl(QStringLiteral("http://127.0.0.1:9/manifests/HolvaneArena_2_5_0/general.json"));
+    showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
+}
+
 // A start script that prints one line and keeps running, as a server does.
 QString sampleServerScript()
 {
@@ -140,6 +151,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
+        {QStringLiteral("GetUpdatesDialogFailed"), openSampleFailedVersionSync},
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},

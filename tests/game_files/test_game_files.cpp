@@ -11,6 +11,7 @@
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/download_service/downloading_files_service.h"
 #include "launcher/custom_code/platform/folder_opener.h"
+#include "tests/support/day_log_folder.h"
 #include "tests/support/file_server.h"
 
 #include "tests/support/recording_folder_opener.h"
@@ -876,6 +877,46 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(versionFolder()), (QStringList{"d/f0.bin", "d/f1.bin"}));
         QCOMPARE(readFile(QDir(versionFolder()).filePath("d/f1.bin")), QByteArray("old"));
         QCOMPARE(m_server->requestCount("/files/v1/d/f2.bin"), 0);
+    }
+
+    // The panel only asks for a retry; the day log tells the support line
+    // which file failed and why.
+    void failedDownloadIsInTheDayLog_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("status") << "404" << "Bad response: 404";
+        QTest::newRow("time-out") << "stall" << "time-out";
+        QTest::newRow("size") << "longer" << "more than the 20000 bytes listed";
+        QTest::newRow("crc") << "corrupt" << "arrived damaged";
+        QTest::newRow("disk") << "folder in the way" << "Cannot ";
+    }
+    void failedDownloadIsInTheDayLog()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        testsupport::DayLogFolder dayLog;
+        ShortTimeout shortLimit(300);
+
+        remoteFile("d/f1.bin", pattern(20000, 1));
+        const FileManifestStruct entry = entryFor("d/f1.bin");
+        const QString served = QStringLiteral("/files/v1/d/f1.bin");
+        if (fault == QLatin1String("404"))
+            m_server->setMode(served, FileServer::Mode::NotFound);
+        else if (fault == QLatin1String("stall"))
+            m_server->setMode(served, FileServer::Mode::Stall);
+        else if (fault == QLatin1String("longer"))
+            remoteFile("d/f1.bin", pattern(30000, 1));
+        else if (fault == QLatin1String("corrupt"))
+            m_server->setMode(served, FileServer::Mode::Corrupt);
+        else
+            writeFile(QDir(versionFolder()).filePath("d/f1.bin/inside"), "x");
+        const auto [ok, error] = download({entry});
+        QVERIFY2(!ok, qPrintable(error));
+        const QStringList failures = dayLog.lines().filter(QStringLiteral("Download error: "));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("d/f1.bin")), qPrintable(failures.first()));
+        QVERIFY2(failures.first().contains(cause), qPrintable(failures.first()));
     }
 
     void intactFilesAreNotFetched()

@@ -483,6 +483,28 @@ private Q_SLOTS:
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
     }
+
+    // From the code field, Tab lands on "Activate and Log In" and marks it.
+    void tabMarksActivate()
+    {
+        StartingPageWidget *p = openPage();
+        QVERIFY(p);
+        typeCode(QStringLiteral("1234"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QLineEdit *field = p->codeForm()->field();
+        field->setFocus(Qt::MouseFocusReason);
+        QVERIFY(field->hasFocus());
+        QVRaisedButton *activate = p->codeForm()->button()->button();
+        const QPoint ring = activate->mapTo(window, QPoint(2, activate->height() / 2));
+        const QColor before = window->grab().toImage().pixelColor(ring);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), activate);
+        QVERIFY(activate->showsFocusMark());
+        const QColor after = window->grab().toImage().pixelColor(ring);
+        QVERIFY2(after != before && qGray(after.rgb()) > 200,
+                 qPrintable(before.name() + QStringLiteral(" -> ") + after.name()));
+    }
 };
 
 QTEST_MAIN(TestStartingPage)

@@ -10,9 +10,11 @@
 #include "launcher/pages/versions_page/version_card_widget.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "tests/support/day_log_folder.h"
 #include "tests/support/file_server.h"
 
 #include <QDir>
@@ -258,11 +260,51 @@ private Q_SLOTS:
         QVERIFY(!dialog->downloadButton()->isVisibleTo(dialog));
         QVERIFY(!dialog->useButton()->isVisibleTo(dialog));
         QCOMPARE(dialog->errorLabel()->isVisibleTo(dialog), !cancel);
-        if (!cancel)
-            QVERIFY(dialog->errorLabel()->text().startsWith(QStringLiteral("Error: ")));
         QVERIFY(listed(v.version()).isSynchronized());
         QVERIFY(app->currentGameVersion().isSynchronized());
         QVERIFY(!app->isSyncInProgress);
+    }
+
+    // The operator reads a short line in the language of the screen; the
+    // address and the server's answer are in the day log for the support line.
+    void failureLineInTheOperatorsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("badFolder");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("manifest en") << "en" << false << "Could not load the version's file list. Try again.";
+        QTest::newRow("manifest ru") << "ru" << false << "Не удалось загрузить список файлов версии. Повторите попытку.";
+        QTest::newRow("manifest zh_Hans") << "zh_Hans" << false << "无法加载该版本的文件列表，请重试。";
+        QTest::newRow("folder ru") << "ru" << true << "Не удалось подготовить папку версии на диске.";
+    }
+    void failureLineInTheOperatorsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, badFolder);
+        QFETCH(QString, line);
+        testsupport::DayLogFolder dayLog;
+        QVLanguageController::instance()->setLocale(language);
+        VersionStruct v = publishVersion(QStringLiteral("Arena"), 0);
+        if (badFolder)
+            v.setSystemName(QStringLiteral("../Arena")); // a name that would climb out of the root
+        else
+            m_server->setMode(QStringLiteral("/files/Arena/general.json"), FileServer::Mode::NotFound);
+        GetUpdatesDialogWidget *dialog = open(v);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->errorLabel()->isVisibleTo(dialog), 10000);
+        const QString shown = dialog->errorLabel()->text();
+        const QString toolTip = dialog->errorLabel()->toolTip();
+        const QString logText = dayLog.lines().join(u'\n');
+        QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+
+        QCOMPARE(shown, line);
+        QVERIFY2(!toolTip.contains(QLatin1String("://")), qPrintable(toolTip));
+        if (!badFolder) {
+            QVERIFY2(logText.contains(v.generalManifestUrl()), qPrintable(logText));
+            QVERIFY2(logText.contains(QLatin1String("404")), qPrintable(logText));
+        } else {
+            QVERIFY2(logText.contains(QLatin1String("not a valid folder name")), qPrintable(logText));
+        }
     }
 
     // Closed while its check runs: the verdict still reaches the app state.

@@ -145,7 +145,7 @@ void SyncFilesJob::start()
     QString error;
     const auto folder = m_rule.versionFolder(m_systemName, &error);
     if (!folder) {
-        fail(error);
+        fail(error, SyncFailure::Folder);
         return;
     }
     m_folder = *folder;
@@ -273,7 +273,7 @@ void SyncFilesJob::manifestsFetched()
         return;
     }
     if (!QDir().mkpath(m_folder)) {
-        fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder));
+        fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder), SyncFailure::Folder);
         return;
     }
     checkHolvaneGamesConfig(m_folder);
@@ -405,11 +405,12 @@ void SyncFilesJob::publishProgress(double value, bool force)
     Q_EMIT progressChanged(value);
 }
 
-void SyncFilesJob::fail(const QString &error)
+void SyncFilesJob::fail(const QString &error, SyncFailure failure)
 {
     qWarning().noquote() << "syncFiles: " + error;
     logMessage(QStringLiteral("syncFiles: ") + error);
     m_result.error = error;
+    m_result.failure = failure;
     finish();
 }
 

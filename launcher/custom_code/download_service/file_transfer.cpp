@@ -133,9 +133,8 @@ void FileTransferWorker::readAvailable()
         if (n <= 0)
             break;
         if (m_received + n > m_request.expectedSize) {
-            m_transferError = QStringLiteral("The server sent more than the %1 bytes listed for %2")
-                                  .arg(m_request.expectedSize)
-                                  .arg(m_request.relativePath);
+            m_transferError = QStringLiteral("the server sent more than the %1 bytes listed")
+                                  .arg(m_request.expectedSize);
             m_reply->abort();
             return;
         }
@@ -168,8 +167,7 @@ void FileTransferWorker::transferFinished()
     }
     if (error.isEmpty() && (m_received != m_request.expectedSize
                             || !crc32TextsMatch(crc32Text(m_crc), m_request.expectedHash))) {
-        error = QStringLiteral("%1 arrived damaged: %2 bytes with CRC-32 %3, the manifest lists %4 bytes with %5")
-                    .arg(m_request.relativePath)
+        error = QStringLiteral("arrived damaged: %1 bytes with CRC-32 %2, the manifest lists %3 bytes with %4")
                     .arg(m_received)
                     .arg(crc32Text(m_crc))
                     .arg(m_request.expectedSize)
