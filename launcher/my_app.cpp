@@ -259,7 +259,9 @@ void MyApp::scheduleScreenshot()
         opener(m_pageHost);
         const QList<DialogHost *> after = DialogHost::openHosts(this);
         QWidget *shown = after.isEmpty() || before.contains(after.last()) ? nullptr : after.last()->content();
-        auto *wait = new FirstPaintWait(shown ? shown : m_pageHost, writeShot, this);
+        QWidget *watched = shown ? shown : m_pageHost;
+        auto *wait = new FirstPaintWait(watched, writeShot, this);
+        watched->update(); // a sample that changes nothing still paints once
         QTimer::singleShot(1000, wait, [wait] { wait->settled(); });
     });
 }

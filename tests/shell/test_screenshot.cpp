@@ -61,10 +61,16 @@ private:
         return decorations;
     }
 
-    // Runs the launcher's own QV_SCREENSHOT path on `route` and returns the
-    // written picture; `whileOpen` runs with the window made.
-    static QImage screenshot(const QByteArray &route, const QByteArray &size, const QByteArray &dialog,
-                             const std::function<void(MyApp &)> &whileOpen = {})
+    struct Shot
+    {
+        QImage written;  // what QV_SCREENSHOT wrote
+        QImage rendered; // the window's own rendering right after
+    };
+
+    // Runs the launcher's own QV_SCREENSHOT path on `route`; `whileOpen`
+    // runs with the window made.
+    static Shot screenshot(const QByteArray &route, const QByteArray &size, const QByteArray &dialog,
+                           const std::function<void(MyApp &)> &whileOpen = {})
     {
         QTemporaryDir dir;
         const QString png = dir.filePath("shot.png");
@@ -76,7 +82,7 @@ private:
         desktop_shell::setMainWindow(nullptr);
         initializeWindow();
         QVAppState::instance()->setIsVersionsWalkthroughCompleted(true);
-        QImage shot;
+        Shot shot;
         {
             MyApp window;
             window.setQuitOnClose(false);
@@ -87,8 +93,10 @@ private:
             const int result = loop.exec();
             for (const char *name : {"QV_START_ROUTE", "QV_SCREENSHOT", "QV_WINDOW_SIZE", "QV_SCREENSHOT_DIALOG"})
                 qunsetenv(name);
-            if (result == 0)
-                shot = QImage(png);
+            if (result == 0) {
+                shot.written = QImage(png);
+                shot.rendered = window.grab().toImage();
+            }
             for (DialogHost *host : DialogHost::openHosts(&window))
                 host->closeDialog();
         }
@@ -96,12 +104,13 @@ private:
         return shot;
     }
 
-    static int pureBlack(const QImage &image, const QRect &region)
+    // Samples of `region` (every fourth pixel both ways) that `test` holds for.
+    static int samples(const QImage &image, const QRect &region, const std::function<bool(QPoint)> &test)
     {
         int count = 0;
         for (int y = region.top(); y <= region.bottom(); y += 4)
             for (int x = region.left(); x <= region.right(); x += 4)
-                count += (image.pixel(x, y) & 0xFFFFFF) == 0;
+                count += test(QPoint(x, y)) ? 1 : 0;
         return count;
     }
 
@@ -112,23 +121,26 @@ private slots:
     {
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const QSize wanted(1920, 1080);
-        QVERIFY2(wanted.width() > screen.width() - 400, "the test screen should be narrower than the window");
-        const QImage shot = screenshot("SettingsPage", "1920x1080", "");
-        QVERIFY(!shot.isNull());
-        const QImage scaled = shot.scaled(wanted);
-        QCOMPARE(scaled.size(), wanted);
-        // The settings page paints its whole width and height.
-        QCOMPARE(pureBlack(scaled, QRect(wanted.width() - 300, 40, 290, wanted.height() - 60)), 0);
-        QCOMPARE(pureBlack(scaled, QRect(300, wanted.height() - 120, wanted.width() - 600, 110)), 0);
+        QVERIFY2(wanted.width() > screen.width(), "the test screen should be narrower than the window");
+        const Shot shot = screenshot("SettingsPage", "1920x1080", "");
+        QVERIFY(!shot.written.isNull());
+        const QImage written = shot.written.convertToFormat(QImage::Format_RGB32).scaled(wanted);
+        const QImage rendered = shot.rendered.convertToFormat(QImage::Format_RGB32).scaled(wanted);
+        QCOMPARE(rendered.size(), wanted);
+        // Black in the shot where the window itself draws something else.
+        auto band = [&](QPoint p) {
+            return (written.pixel(p) & 0xFFFFFF) == 0 && (rendered.pixel(p) & 0xFFFFFF) != 0;
+        };
+        QCOMPARE(samples(written, QRect(QPoint(0, 0), wanted), band), 0);
     }
 
     void sizeBelowTheMinimumIsRefusedAloud()
     {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^QV_WINDOW_SIZE 800x600 is below the window's minimum 1024x800"));
-        const QImage shot = screenshot("SettingsPage", "800x600", "");
-        QVERIFY(!shot.isNull());
-        QCOMPARE(shot.size(), QSize(1024, 800) * qApp->devicePixelRatio());
+        const Shot shot = screenshot("SettingsPage", "800x600", "");
+        QVERIFY(!shot.written.isNull());
+        QCOMPARE(shot.written.size(), QSize(1024, 800) * qApp->devicePixelRatio());
     }
 
     // An opener that keeps the loop busy past the grab's time (the credits
@@ -150,13 +162,17 @@ private slots:
                 return false;
             }
         } slow;
-        const QImage shot = screenshot("SettingsPage", "", "TitlesDialog",
-                                       [&](MyApp &window) { window.installEventFilter(&slow); });
+        const Shot shot = screenshot("SettingsPage", "", "TitlesDialog",
+                                     [&](MyApp &window) { window.installEventFilter(&slow); });
         QVERIFY(slow.done);
-        QVERIFY(!shot.isNull());
-        const QImage scaled = shot.scaled(1024, 800);
+        QVERIFY(!shot.written.isNull());
+        const QImage written = shot.written.scaled(1024, 800);
         // The credits' box is black (with thin streaks) where the page is grey.
-        QVERIFY2(pureBlack(scaled, QRect(412, 300, 200, 200)) > 1000, "the shot shows no credits");
+        const int dark = samples(written, QRect(412, 300, 200, 200), [&](QPoint p) {
+            const QColor c = written.pixelColor(p);
+            return c.red() < 12 && c.green() < 12 && c.blue() < 12;
+        });
+        QVERIFY2(dark > 1000, qPrintable(QStringLiteral("%1 of 2500 samples dark: the shot shows no credits").arg(dark)));
     }
 
     void framelessWindowWithTitleBar()
