@@ -50,7 +50,10 @@ Decoded decode(const QByteArray &bytes, QSize box, Fit fit)
         const QString why = reader.errorString();
         return {{}, {}, QStringLiteral("the picture cannot be read: ") + why};
     }
-    const bool scalesWhileReading = reader.supportsOption(QImageIOHandler::ScaledSize);
+    // Only JPEG really decodes at a fraction; the others say they scale but
+    // decode the whole picture first.
+    const QByteArray format = reader.format();
+    const bool scalesWhileReading = format == "jpeg" || format == "jpg";
     const qint64 limit = scalesWhileReading ? kMaxScaledPixels : kMaxWholePixels;
     const qint64 pixels = qint64(natural.width()) * natural.height();
     if (pixels > limit)

@@ -14,8 +14,8 @@ class QObject;
 namespace bounded_picture {
 
 inline constexpr qint64 kMaxBytes = 16LL * 1024 * 1024;
-// Declared pixels: JPEG decodes straight at a fraction of its size, other
-// formats are decoded whole and then scaled.
+// Declared pixels: JPEG decodes straight at a fraction of its size, the
+// other formats are decoded whole and then scaled.
 inline constexpr qint64 kMaxScaledPixels = 100'000'000;
 inline constexpr qint64 kMaxWholePixels = 16'000'000;
 inline constexpr qint64 kHeldBudgetBytes = 160LL * 1024 * 1024;

@@ -186,9 +186,13 @@ private slots:
         QVERIFY(title);
         QCOMPARE(title->text(), shown);
 
+        // An error text, cut longer than a name (longTextsCut).
         showSnackBar(&host.window, name, 4000, Qt::black);
-        QCOMPARE(SnackBarHost::of(&host.window)->label()->text(), shown);
+        const QString snack = SnackBarHost::of(&host.window)->label()->text();
         clearSnackBars(&host.window);
+        QVERIFY(!holdsDirectionControls(snack));
+        if (name.size() <= qv::kNameChars)
+            QCOMPARE(snack, shown);
     }
 
     // Texts shown on a few lines are cut before a label lays them out.
@@ -228,6 +232,7 @@ private slots:
     void newsListCapped()
     {
         QVAppState::instance()->reset();
+        file_logging::setRetentionProvider([] { return qint64(7); });
         FakeBackend backend;
         QVERIFY(backend.start());
         auto &env = QVDevEnvironmentValues::instance();
@@ -254,6 +259,7 @@ private slots:
         QCOMPARE(cards.first()->news().id(), qint64(1));
         QVERIFY(todaysLog().contains(qv::leftOutLine(QStringLiteral("News"), total, qv::kListCards)));
         env.serviceAPIUrl.clear();
+        file_logging::setRetentionProvider({});
     }
 
     void pictureRefused_data()

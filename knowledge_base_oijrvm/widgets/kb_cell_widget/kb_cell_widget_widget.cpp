@@ -97,7 +97,8 @@ void KBCellWidgetWidget::refresh()
     m_arrow->setPalette(palette);
     m_arrowBox->setStyleSheet(m_model->isHovered ? QStringLiteral("#KBCellArrow { background: #262D34; border-radius: 6px; }")
                                                  : QStringLiteral("#KBCellArrow { background: transparent; }"));
-    m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-") : m_item.title());
+    m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-")
+                                               : qv::displayText(m_item.title(), qv::kNameChars));
     m_title->setColor(m_accentColor);
     m_childrenPanel->setVisible(expanded);
     if (!expanded)
@@ -161,7 +162,7 @@ void KBCellWidgetWidget::showChildren()
         auto *title = new ElidedText(2, row);
         title->setObjectName(QStringLiteral("KBCellChild"));
         title->setFont(style.font());
-        title->setText(m_children->at(i).title());
+        title->setText(qv::displayText(m_children->at(i).title(), qv::kNameChars));
         title->setProperty("childIndex", i);
         title->setCursor(Qt::PointingHandCursor);
         title->installEventFilter(this);
