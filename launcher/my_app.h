@@ -1,7 +1,6 @@
 #pragma once
 // The root of the launcher's screens: the one frameless main window, the
 // page host the router fills, and the one-second splash phase.
-#include <QPixmap>
 #include <QWidget>
 
 class QVRouter;
@@ -29,9 +28,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void applyScreenshotSize();
     void scheduleScreenshot();
-    QPixmap grabForScreenshot();
 
     QWidget *m_pageHost = nullptr;
     QVRouter *m_router = nullptr;

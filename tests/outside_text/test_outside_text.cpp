@@ -15,6 +15,7 @@
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/pages/starting_page/zone_card.h"
 #include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/quorvin/bounded_picture.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
@@ -91,6 +92,8 @@ private slots:
         QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
         QVLocalizations::initialize();
         QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+        // The checks read the day log, which a retention of 0 turns off.
+        QVAppState::instance()->setLogRetentionDays(7);
     }
 
     void displayText_data()
@@ -157,7 +160,9 @@ private slots:
         DeviceStruct zone;
         zone.setGameZoneTitle(name);
         ZoneCard zoneCard(zone, box);
-        QCOMPARE(zoneCard.titleLabel()->text(), shown);
+        // The card wraps its title and may end it sooner; its tooltip then holds it whole.
+        const QLabel *zoneTitle = zoneCard.titleLabel();
+        QCOMPARE(zoneTitle->toolTip().isEmpty() ? zoneTitle->text() : zoneTitle->toolTip(), shown);
 
         VersionStruct version;
         version.setVersion(name);

@@ -3,13 +3,10 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/my_app.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
-#include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/nav/nav.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
-#include <functional>
 #include <xcb/xcb.h>
 #include <optional>
 #include <QTemporaryDir>
@@ -61,120 +58,7 @@ private:
         return decorations;
     }
 
-    struct Shot
-    {
-        QImage written;  // what QV_SCREENSHOT wrote
-        QImage rendered; // the window's own rendering right after
-    };
-
-    // Runs the launcher's own QV_SCREENSHOT path on `route`; `whileOpen`
-    // runs with the window made.
-    static Shot screenshot(const QByteArray &route, const QByteArray &size, const QByteArray &dialog,
-                           const std::function<void(MyApp &)> &whileOpen = {})
-    {
-        QTemporaryDir dir;
-        const QString png = dir.filePath("shot.png");
-        qputenv("QV_START_ROUTE", route);
-        qputenv("QV_SCREENSHOT", png.toLocal8Bit());
-        qputenv("QV_SCREENSHOT_DELAY_MS", "300");
-        qputenv("QV_WINDOW_SIZE", size);
-        qputenv("QV_SCREENSHOT_DIALOG", dialog);
-        desktop_shell::setMainWindow(nullptr);
-        initializeWindow();
-        QVAppState::instance()->setIsVersionsWalkthroughCompleted(true);
-        Shot shot;
-        {
-            MyApp window;
-            window.setQuitOnClose(false);
-            if (whileOpen)
-                whileOpen(window);
-            QEventLoop loop;
-            QTimer::singleShot(20000, &loop, [&] { loop.exit(2); });
-            const int result = loop.exec();
-            for (const char *name : {"QV_START_ROUTE", "QV_SCREENSHOT", "QV_WINDOW_SIZE", "QV_SCREENSHOT_DIALOG"})
-                qunsetenv(name);
-            if (result == 0) {
-                shot.written = QImage(png);
-                shot.rendered = window.grab().toImage();
-            }
-            for (DialogHost *host : DialogHost::openHosts(&window))
-                host->closeDialog();
-        }
-        desktop_shell::setMainWindow(nullptr);
-        return shot;
-    }
-
-    // Samples of `region` (every fourth pixel both ways) that `test` holds for.
-    static int samples(const QImage &image, const QRect &region, const std::function<bool(QPoint)> &test)
-    {
-        int count = 0;
-        for (int y = region.top(); y <= region.bottom(); y += 4)
-            for (int x = region.left(); x <= region.right(); x += 4)
-                count += test(QPoint(x, y)) ? 1 : 0;
-        return count;
-    }
-
 private slots:
-    // A window larger than the screen it starts on: the shot is the whole
-    // window as drawn, with no black where the screen ends.
-    void largeWindowFillsTheShot()
-    {
-        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        const QSize wanted(1920, 1080);
-        QVERIFY2(wanted.width() > screen.width(), "the test screen should be narrower than the window");
-        const Shot shot = screenshot("SettingsPage", "1920x1080", "");
-        QVERIFY(!shot.written.isNull());
-        const QImage written = shot.written.convertToFormat(QImage::Format_RGB32).scaled(wanted);
-        const QImage rendered = shot.rendered.convertToFormat(QImage::Format_RGB32).scaled(wanted);
-        QCOMPARE(rendered.size(), wanted);
-        // Black in the shot where the window itself draws something else.
-        auto band = [&](QPoint p) {
-            return (written.pixel(p) & 0xFFFFFF) == 0 && (rendered.pixel(p) & 0xFFFFFF) != 0;
-        };
-        QCOMPARE(samples(written, QRect(QPoint(0, 0), wanted), band), 0);
-    }
-
-    void sizeBelowTheMinimumIsRefusedAloud()
-    {
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("^QV_WINDOW_SIZE 800x600 is below the window's minimum 1024x800"));
-        const Shot shot = screenshot("SettingsPage", "800x600", "");
-        QVERIFY(!shot.written.isNull());
-        QCOMPARE(shot.written.size(), QSize(1024, 800) * qApp->devicePixelRatio());
-    }
-
-    // An opener that keeps the loop busy past the grab's time (the credits
-    // build their pictures when made): the grab still waits for the dialog's
-    // first paint.
-    void slowDialogIsGrabbedPainted()
-    {
-        struct SlowOpen : QObject
-        {
-            bool done = false;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::ChildPolished && !done) {
-                    if (qobject_cast<DialogHost *>(static_cast<QChildEvent *>(event)->child())) {
-                        done = true;
-                        QThread::msleep(1500);
-                    }
-                }
-                return false;
-            }
-        } slow;
-        const Shot shot = screenshot("SettingsPage", "", "TitlesDialog",
-                                     [&](MyApp &window) { window.installEventFilter(&slow); });
-        QVERIFY(slow.done);
-        QVERIFY(!shot.written.isNull());
-        const QImage written = shot.written.scaled(1024, 800);
-        // The credits' box is black (with thin streaks) where the page is grey.
-        const int dark = samples(written, QRect(412, 300, 200, 200), [&](QPoint p) {
-            const QColor c = written.pixelColor(p);
-            return c.red() < 12 && c.green() < 12 && c.blue() < 12;
-        });
-        QVERIFY2(dark > 1000, qPrintable(QStringLiteral("%1 of 2500 samples dark: the shot shows no credits").arg(dark)));
-    }
-
     void framelessWindowWithTitleBar()
     {
         QTemporaryDir dir;
@@ -182,7 +66,6 @@ private slots:
         qputenv("QV_START_ROUTE", "VersionsPage");
         qputenv("QV_SCREENSHOT", png.toLocal8Bit());
         qputenv("QV_SCREENSHOT_DELAY_MS", "300");
-        desktop_shell::setMainWindow(nullptr);
         initializeWindow();
         QVAppState::instance()->setIsVersionsWalkthroughCompleted(true); // no shade over the page
         MyApp window;
