@@ -3,6 +3,7 @@
 #include "qv_commons/ordered_json.h"
 #include "qv_commons/web_address.h"
 
+#include <QJsonObject>
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonArray>

@@ -2,6 +2,7 @@
 
 #include "launcher/quorvin/bounded_picture.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QNetworkAccessManager>

@@ -26,6 +26,7 @@
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
