@@ -34,7 +34,6 @@ bool HoverTracker::eventFilter(QObject *watched, QEvent *event)
             set(true);
         break;
     case QEvent::Leave:
-    case QEvent::Hide:
         if (own)
             set(false);
         break;
@@ -68,6 +67,10 @@ bool HoverTracker::pointerInside() const
 
 void HoverTracker::recheck()
 {
+    // A hidden card is Qt's: it sends the leave, and none while the window
+    // is being torn down, when the page behind the card is half gone.
+    if (!m_card->isVisible())
+        return;
     if (!pointerInside()) {
         set(false);
         return;

@@ -86,6 +86,13 @@ class TestVersionsPage : public QObject
     QList<Alert> alerts;
     PlatformAlertAnswer answer = PlatformAlertAnswer::Ok;
 
+    void makeWindow()
+    {
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 1280, 900);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     // A page in a window, after its opening sequence has listed everything.
     VersionsPageWidget *openPage()
     {
@@ -132,6 +139,7 @@ private slots:
     void marksFollowVersionAndSystemName();
     void longTitleEndsInAnEllipsis();
     void hoverFollowsAStillPointer();
+    void cardShownUnderAStillPointer();
     void pinShownMaskedOnly();
 
     void openingListsOnlyUntrackedFolders();
@@ -194,10 +202,7 @@ void TestVersionsPage::init()
     alerts.clear();
     answer = PlatformAlertAnswer::Ok;
     setApplicationQuittingForTesting(false);
-    window = std::make_unique<QWidget>();
-    window->resize(1280, 900);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+    makeWindow();
     window->show();
 }
 
@@ -323,6 +328,34 @@ void TestVersionsPage::hoverFollowsAStillPointer()
     QTRY_VERIFY(cards[1]->marks().hovered);
     QCOMPARE(page->model()->hoveredCardName, std::optional<QString>(QStringLiteral("arena_10")));
     QVERIFY(!cards[0]->marks().hovered);
+}
+
+// A new window (a restart) opens under a pointer that has not moved since:
+// the card under it is framed, and with the pointer elsewhere none is.
+void TestVersionsPage::cardShownUnderAStillPointer()
+{
+    openPage();
+    const QPoint onFirst = page->versionCards().first()->mapToGlobal(QPoint(40, 40));
+    for (const bool underPointer : {true, false}) {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCursor::setPos(underPointer ? onFirst : QPoint(1279, 899));
+        makeWindow();
+        window->show();
+        openPage();
+        const QList<VersionCardWidget *> cards = page->versionCards();
+        QCOMPARE(cards.size(), 2);
+        // Laid out, and every read of the pointer that the layout queued delivered.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents();
+        }
+        QVERIFY(cards[0]->geometry().contains(cards[0]->parentWidget()->mapFromGlobal(onFirst)));
+        QCOMPARE(cards[0]->marks().hovered, underPointer);
+        QCOMPARE(page->model()->hoveredCardName,
+                 underPointer ? std::optional<QString>(QStringLiteral("arena_20")) : std::nullopt);
+        QVERIFY(!cards[1]->marks().hovered);
+    }
 }
 
 void TestVersionsPage::pinShownMaskedOnly()
