@@ -8,10 +8,7 @@ enum class Kind { Keep, Drop, Replace };
 
 Kind kindOf(char16_t c)
 {
-    // Embeddings and overrides (LRE RLE PDF LRO RLO), isolates (LRI RLI FSI
-    // PDI) and the marks (LRM RLM ALM): each can reorder what is drawn.
-    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
-        || c == 0x061C)
+    if (isBidiControl(c))
         return Kind::Drop;
     if (c == u'\t' || c == u'\n' || c == u'\r')
         return Kind::Keep;

@@ -20,6 +20,14 @@ inline constexpr int kMarkdownChars = 100000;
 // line breaks shown as U+FFFD. Reads at most about maxChars of a longer text.
 QString displayText(QStringView text, int maxChars);
 
+// The embedding, override and isolate controls and the direction marks: each
+// can reorder what is drawn (and what a log line reads as).
+constexpr bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F
+           || c == 0x061C;
+}
+
 // Cards a list builds at most; the rest are left out with one line in the log.
 inline constexpr int kListCards = 200;
 // "News: 100000 items, the first 200 shown, 99800 left out"
