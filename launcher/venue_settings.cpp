@@ -4,11 +4,13 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace VenueSettings {
 namespace {
@@ -37,9 +39,44 @@ bool &loaded()
     return done;
 }
 
+// A file that could not be read is the venue's to mend, never written over.
+bool &keptUnread()
+{
+    static bool kept = false;
+    return kept;
+}
+
 bool write(const QJsonObject &object, QString *error)
 {
-    return writeWholeFile(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented), error);
+    return writeWholeFile(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented), error,
+                          FileAccess::OwnerOnly);
+}
+
+// A value the screens cannot use is read as unset; the venue learns which
+// key and what the launcher does instead.
+void reportWrongTypes(const QJsonObject &object)
+{
+    for (const char *key : kKnownKeys) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isString())
+            continue;
+        if (qstrcmp(key, kCreditsPortraits) != 0) {
+            qWarning().noquote() << QStringLiteral("Venue settings: \"%1\" in %2 is not a text; \"\" is used instead")
+                                        .arg(QLatin1String(key), filePath());
+        } else if (!value.isArray()) {
+            qWarning().noquote() << QStringLiteral("Venue settings: \"%1\" in %2 is not a list of texts; "
+                                                   "the shipped portraits are used instead")
+                                        .arg(QLatin1String(key), filePath());
+        } else {
+            const QJsonArray items = value.toArray();
+            const auto others = std::count_if(items.begin(), items.end(), [](const QJsonValue &v) { return !v.isString(); });
+            if (others > 0)
+                qWarning().noquote() << QStringLiteral("Venue settings: \"%1\" in %2 has %3 entries that are not texts; "
+                                                       "they are left out")
+                                            .arg(QLatin1String(key), filePath())
+                                            .arg(others);
+        }
+    }
 }
 
 void ensureLoaded()
@@ -47,25 +84,29 @@ void ensureLoaded()
     if (loaded())
         return;
     loaded() = true;
+    keptUnread() = false;
     QJsonObject object;
-    QFile file(filePath());
-    const bool exists = file.exists();
-    if (exists) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << "Venue settings: cannot read" << filePath() << file.errorString();
+    if (QFileInfo::exists(filePath())) {
+        QString error;
+        const std::optional<QByteArray> bytes = readSmallFile(filePath(), kMaxSettingsFileBytes, &error);
+        if (!bytes) {
+            qWarning().noquote() << "Venue settings: cannot read" << error;
             settings() = {};
+            keptUnread() = true;
             return;
         }
         QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &parseError);
         if (!doc.isObject()) {
             // Left as it is: the venue's file is theirs to mend.
             qWarning().noquote() << "Venue settings:" << filePath() << "is not a JSON object:"
                                  << parseError.errorString();
             settings() = {};
+            keptUnread() = true;
             return;
         }
         object = doc.object();
+        reportWrongTypes(object);
     }
     bool missingKey = false;
     for (const char *key : kKnownKeys) {
@@ -124,6 +165,11 @@ void reload()
 bool setValue(const char *key, const QString &value, QString *error)
 {
     ensureLoaded();
+    if (keptUnread()) {
+        if (error)
+            *error = QStringLiteral("%1 could not be read; it is left as it is").arg(filePath());
+        return false;
+    }
     QJsonObject object = settings();
     object.insert(QLatin1String(key), value);
     if (!write(object, error))

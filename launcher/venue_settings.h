@@ -3,6 +3,9 @@
 // the shipped environment file: "venue.json" in the launcher's per-user config
 // folder, beside device_agent.json. A missing file is created with every known
 // key empty, so the venue finds what it can set; unset keys read as "".
+// Only a regular file of at most 1 MiB is read; one that cannot be read is
+// never written over. A value of the wrong type reads as unset, with a console
+// line naming the key and what is used instead.
 #include <QString>
 #include <QStringList>
 #include <optional>

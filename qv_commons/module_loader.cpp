@@ -18,6 +18,25 @@ void chooseSharedContexts()
 }
 Q_CONSTRUCTOR_FUNCTION(chooseSharedContexts)
 
+// Code that runs in the launcher: a link out of the folder, or a file anyone
+// but its owner may change, could be someone else's code.
+QString refusalOf(const QFileInfo &info, const QString &folder)
+{
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        const QString home = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+        if (target.isEmpty() || !target.startsWith(home))
+            return QStringLiteral("refused: a link to %1, outside %2")
+                .arg(QDir::toNativeSeparators(info.symLinkTarget()), QDir::toNativeSeparators(folder));
+    }
+#ifndef Q_OS_WIN
+    // Windows decides with ACLs, which these bits do not show.
+    if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+        return QStringLiteral("refused: users other than its owner may change it");
+#endif
+    return {};
+}
+
 QString &chosenFolder()
 {
     static QString folder;
@@ -56,8 +75,11 @@ QObject *loadModule(const QString &folder, const QString &name, QString *error)
         return nullptr;
     };
     // A bare name would make the loader search its library paths: only our own file is loaded.
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
         return fail(QStringLiteral("the file is missing"));
+    if (const QString why = refusalOf(info, folder); !why.isEmpty())
+        return fail(why);
     QPluginLoader loader(path);
     QObject *root = loader.instance();
     if (!root)

@@ -16,8 +16,10 @@ void setModuleFolder(const QString &folder);
 // The file the module `name` is built as inside `folder`.
 QString moduleFilePath(const QString &folder, const QString &name);
 
-// Loads the module `name` from `folder` and returns its root object. On
-// failure returns null and sets `error` to which file failed and why.
+// Loads the module `name` from `folder` and returns its root object. A file
+// that is a link out of `folder`, or that users other than its owner may
+// change, is refused. On failure returns null and sets `error` to which file
+// failed and why.
 QObject *loadModule(const QString &folder, const QString &name, QString *error);
 
 } // namespace qv

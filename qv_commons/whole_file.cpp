@@ -1,8 +1,16 @@
 #include "qv_commons/whole_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+namespace {
+constexpr QFileDevice::Permissions kOwnerBits =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOthersBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+} // namespace
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error, FileAccess access)
 {
@@ -14,8 +22,11 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (path.isEmpty())
         return fail(QStringLiteral("no file path"));
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!(access == FileAccess::OwnerOnly ? makeOwnerOnlyFolder(parent) : QDir().mkpath(parent)))
         return fail(QStringLiteral("cannot create the folder %1").arg(parent));
+    // QSaveFile would write into the link's target, a file that may not be ours.
+    if (QFileInfo(path).isSymLink())
+        return fail(QStringLiteral("%1 is a symbolic link; the launcher does not write through it").arg(path));
     // Unbuffered: a buffered write "succeeds" into memory, and a full disk then
     // shows only when commit() has already renamed a short file over the old one.
     QSaveFile file(path);
@@ -42,4 +53,63 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (!file.commit())
         return fail(file.errorString());
     return true;
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes, QString *error)
+{
+    auto fail = [error](const QString &why) -> std::optional<QByteArray> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    // Asked before opening: opening a FIFO waits for a writer, and a device
+    // such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("%1 does not exist").arg(path));
+    if (!info.isFile())
+        return fail(QStringLiteral("%1 is not a regular file").arg(path));
+    if (info.size() > maxBytes)
+        return fail(QStringLiteral("%1 has %2 bytes, more than the %3 it may have").arg(path).arg(info.size()).arg(maxBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return fail(QStringLiteral("%1 has more than the %2 bytes it may have").arg(path).arg(maxBytes));
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+bool makeOwnerOnlyFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    const QString parent = QFileInfo(clean).absolutePath();
+    if (parent == clean || !makeOwnerOnlyFolder(parent))
+        return false;
+    // Another process may have made it meanwhile.
+    return QDir().mkdir(clean, kOwnerBits) || QFileInfo(clean).isDir();
+}
+
+bool isOpenToOthers(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    return (QFile::permissions(path) & kOthersBits) != 0;
+#endif
+}
+
+bool restrictToOwner(const QString &path)
+{
+    // A link's mode is its target's: not ours to change.
+    if (QFileInfo(path).isSymLink())
+        return false;
+    if (!isOpenToOthers(path))
+        return true;
+    return QFile::setPermissions(path, QFile::permissions(path) & kOwnerBits);
 }

@@ -1,12 +1,31 @@
 #pragma once
 // Writes a file whole or not at all: the bytes go to a temporary file beside
 // the target, which replaces the target only when every byte is on disk.
+// Reads a small settings file whole, refusing anything that is not one.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 enum class FileAccess { Default, OwnerOnly };
 
-// Creates the parent folder when missing. On failure the old file stays as it
-// was and `error` (when given) says why.
+// Creates the parent folder when missing (owner-only folders for OwnerOnly).
+// Never writes through a symbolic link: a link in the target's place is
+// refused. On failure the old file stays as it was and `error` (when given)
+// says why.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                     FileAccess access = FileAccess::Default);
+
+// The bytes of a regular file of at most `maxBytes`; none with the reason for
+// anything else (missing, a folder, a FIFO or device, too big), so a settings
+// file can neither block the start nor fill the memory.
+std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes, QString *error = nullptr);
+// A venue's settings file holds a few keys; anything bigger is not one.
+inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
+
+// Creates `path` with its missing parents, each readable by the owner only.
+bool makeOwnerOnlyFolder(const QString &path);
+// Whether users other than the owner may read or write the file (POSIX modes;
+// always false on Windows, where the profile's ACLs decide).
+bool isOpenToOthers(const QString &path);
+// Takes the access of other users away from an existing file or folder.
+bool restrictToOwner(const QString &path);

@@ -8,18 +8,8 @@
 #include "launcher/quorvin/localizations.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
-
-QString jsonText(const std::optional<QJsonValue> &body)
-{
-    if (!body)
-        return {};
-    const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{*body}).toJson(QJsonDocument::Compact));
-    return wrapped.mid(1, wrapped.size() - 2);
-}
 
 QString gamesReloadFailedText(const QWidget *context)
 {
@@ -58,15 +48,21 @@ void reloadGames(QPointer<QWidget> screen, std::function<void()> finish)
     ServiceAPIFunctionsGroup::getGamesCall.call(
         state->systemID, state->gameZoneCode(), data_actions::languageOf(screen), state->pinCode(),
         data_actions::actionContext(), [state, screen, finish](const ApiCallResponse &response) {
-            logMessage(QStringLiteral("Received games: ") + jsonText(response.jsonBody));
             const auto games = response.succeeded() ? GetGamesCall::games(response.body()) : std::nullopt;
-            if (games) {
-                state->games = *games;
+            logMessage(QStringLiteral("Received games: ")
+                       + answerForLog(response, games ? std::optional<qsizetype>(games->records.size()) : std::nullopt));
+            if (games && games->isComplete()) {
+                state->games = games->records;
                 state->isGamesReloadRequired = false;
                 state->isVersionsReloadRequired = false;
             } else {
-                // A 2xx without games is a failure too, never an empty list.
-                state->games.clear();
+                // A 2xx without games is a failure too, never an empty list;
+                // of a list with a game that did not decode the rest is shown.
+                if (games)
+                    logMessage(QStringLiteral("Get games error: %1 games could not be read").arg(games->dropped));
+                else if (!response.error.isEmpty())
+                    logMessage(QStringLiteral("Get games error: ") + response.error);
+                state->games = games ? games->records : QList<GameMetadataStruct>();
                 state->isGamesReloadRequired = false;
                 state->isDataLoading = false;
                 state->update([] {});

@@ -15,6 +15,8 @@
 namespace {
 const QString kType = QStringLiteral("type");
 const QString kValue = QStringLiteral("value");
+// Far above any real store (a few records); a bigger file is not one.
+constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
 }
 
 PreferencesStore *PreferencesStore::instance()
@@ -45,20 +47,19 @@ void PreferencesStore::reload()
         qWarning().noquote() << "Preferences: " + m_filePath + " is not a file; starting empty";
         return;
     }
-    QFile file(m_filePath);
+    // The store holds the PIN and the device hash: earlier versions left it
+    // readable by every user.
+    restrictToOwner(m_filePath);
     QString why;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-    } else {
+    if (const std::optional<QByteArray> bytes = readSmallFile(m_filePath, kMaxStoreBytes, &why)) {
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
         if (doc.isObject()) {
             m_values = doc.object();
             return;
         }
         why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     }
-    file.close();
     moveAside(why);
 }
 
@@ -190,7 +191,8 @@ bool PreferencesStore::write()
         return false;
     }
     QString error;
-    if (!writeWholeFile(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error)) {
+    if (!writeWholeFile(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented), &error,
+                        FileAccess::OwnerOnly)) {
         qWarning().noquote() << "Preferences: cannot write" << m_filePath << error;
         return false;
     }

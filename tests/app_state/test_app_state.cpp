@@ -1,16 +1,21 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/single_instance.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/quorvin/preferences_store.h"
+#include "launcher/venue_settings.h"
+#include "qv_commons/whole_file.h"
 #include "tests/support/console_capture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,6 +25,50 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The mode bits of a file or folder, as ls shows them.
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+// The settings readers the launcher has, by name: each reads its file and
+// says what it printed or reported.
+QString settingsPath(const QString &reader)
+{
+    if (reader == QLatin1String("venue"))
+        return VenueSettings::filePath();
+    if (reader == QLatin1String("agent"))
+        return DeviceAgentSettings::filePath();
+    return PreferencesStore::defaultFilePath();
+}
+
+// Reads with `reader` and gives what it reported (console lines or its error).
+QString readSettings(const QString &reader, DeviceAgentSettings *agent = nullptr)
+{
+    g_messages.clear();
+    if (reader == QLatin1String("venue")) {
+        VenueSettings::reload();
+        return g_messages.join(QLatin1Char('\n'));
+    }
+    if (reader == QLatin1String("agent")) {
+        QString error;
+        const DeviceAgentSettings loaded = DeviceAgentSettings::load(&error);
+        if (agent)
+            *agent = loaded;
+        return error;
+    }
+    PreferencesStore store(settingsPath(reader));
+    return g_messages.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -299,6 +348,274 @@ private Q_SLOTS:
         QCOMPARE(readFile(asidePath), bytes);
         QCOMPARE(g_messages.filter(asidePath).size(), 1);  // the line says where
         QCOMPARE(PreferencesStore(path).getString("qv_gameZoneCode").value_or(""), QString("Z2"));
+    }
+
+    // Settings files are the venue's to place; what sits in their place may be
+    // anything. Only a small regular file is read: a FIFO would block the
+    // start, /dev/zero or a huge file fill the memory. Nothing is written over
+    // what was refused.
+    void onlySmallRegularSettingsFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const char *reader : {"venue", "agent"}) {
+            QTest::addRow("%s: FIFO", reader) << reader << "fifo" << "is not a regular file";
+            QTest::addRow("%s: link to /dev/zero", reader) << reader << "device" << "is not a regular file";
+            QTest::addRow("%s: 2 MiB of JSON", reader) << reader << "big" << "more than the 1048576";
+        }
+        QTest::addRow("store: 17 MiB of JSON") << "store" << "big" << "more than the 16777216";
+    }
+    void onlySmallRegularSettingsFilesAreRead()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = settingsPath(reader);
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const qint64 bigSize = reader == QLatin1String("store") ? 17 << 20 : 2 << 20;
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            // Good JSON with a token and a bot, padded: read whole it would be taken.
+            const QByteArray head = reader == QLatin1String("store")
+                ? QByteArray("{\"qv_gameZoneCode\": {\"type\": \"string\", \"value\": \"Z9\"}}")
+                : QByteArray("{\"token\": \"big-token\", \"telegramBotRu\": \"https://t.me/big\"}");
+            QVERIFY(writeFile(path, head + QByteArray(bigSize - head.size(), ' ')));
+        }
+        DeviceAgentSettings agent;
+        const QString report = readSettings(reader, &agent);
+        QVERIFY2(report.contains(reason) && report.contains(path), qPrintable(report));
+        if (reader == QLatin1String("venue")) {
+            QCOMPARE(VenueSettings::value(VenueSettings::kTelegramBotRu), QString());
+            QVERIFY(!VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("x")));
+        } else if (reader == QLatin1String("agent")) {
+            QCOMPARE(agent.token, QString());
+        } else {
+            // The store moves it aside, kept whole, and starts empty.
+            const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({"shared_preferences.json.broken-*"});
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(QFileInfo(QFileInfo(path).absoluteDir().filePath(aside.first())).size(), bigSize);
+            QDir(QFileInfo(path).absolutePath()).remove(aside.first());
+            return;
+        }
+        // Left as it was.
+        const QFileInfo after(path);
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(!after.isFile() && !after.isSymLink() && after.exists());
+        else if (kind == QLatin1String("device"))
+            QCOMPARE(after.symLinkTarget(), QStringLiteral("/dev/zero"));
+        else
+            QCOMPARE(after.size(), bigSize);
+        QFile::remove(path);
+    }
+
+    // A settings file that is a link belongs to someone else: the launcher
+    // never writes through it, and the target keeps its bytes.
+    void neverWritesThroughASymlink_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("venue settings adding their keys") << "venue";
+        QTest::newRow("headset settings") << "agent";
+        QTest::newRow("preferences store") << "store";
+        QTest::newRow("whole file") << "whole";
+    }
+    void neverWritesThroughASymlink()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("someone-elses.json");
+        const QByteArray before("{}");
+        QVERIFY(writeFile(target, before));
+        const QString link = writer == QLatin1String("whole") ? elsewhere.filePath("link.json") : settingsPath(writer);
+        QFile::remove(link);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(target, link));
+
+        QString report;
+        bool written = true;
+        if (writer == QLatin1String("venue")) {
+            report = readSettings(writer);  // the missing keys would be added
+            written = VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("x"), &report);
+        } else if (writer == QLatin1String("agent")) {
+            DeviceAgentSettings settings;
+            settings.token = QStringLiteral("t");
+            written = settings.save(&report);
+        } else if (writer == QLatin1String("store")) {
+            PreferencesStore store(link);
+            g_messages.clear();
+            written = store.setString(QStringLiteral("qv_gameZoneCode"), QStringLiteral("Z1"));
+            report = g_messages.join(QLatin1Char('\n'));
+        } else {
+            written = writeWholeFile(link, "new", &report);
+        }
+        QVERIFY(!written);
+        QVERIFY2(report.contains(QStringLiteral("symbolic link")), qPrintable(report));
+        QCOMPARE(readFile(target), before);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QFile::remove(link);
+    }
+
+    // A value of the wrong type is not guessed at: a line names the key and
+    // what the launcher uses instead; right values give no line.
+    void wrongTypesInSettingsGetALine_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("line");  // all of these in one line; empty: no line at all
+        QTest::newRow("agent: all right") << "agent" << QByteArray("{\"token\": \"t\", \"packageName\": \"p\", \"port\": 8766}") << QStringList{};
+        QTest::newRow("agent: token a number") << "agent" << QByteArray("{\"token\": 123456}") << QStringList{"\"token\"", "no token"};
+        QTest::newRow("agent: port too big") << "agent" << QByteArray("{\"port\": 70000}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: port a text") << "agent" << QByteArray("{\"port\": \"8766\"}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: port a fraction") << "agent" << QByteArray("{\"port\": 8766.5}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: game a list") << "agent" << QByteArray("{\"packageName\": [\"a\"]}") << QStringList{"\"packageName\"", "no headset game"};
+        QTest::newRow("venue: all right") << "venue" << QByteArray("{\"telegramBotRu\": \"https://t.me/x\", \"creditsPortraits\": [\"a\"]}") << QStringList{};
+        QTest::newRow("venue: bot a number") << "venue" << QByteArray("{\"telegramBotRu\": 5}") << QStringList{"\"telegramBotRu\"", "not a text", "\"\" is used"};
+        QTest::newRow("venue: portraits an object") << "venue" << QByteArray("{\"creditsPortraits\": {\"a\": 1}}") << QStringList{"\"creditsPortraits\"", "shipped portraits"};
+        QTest::newRow("venue: portraits with a number") << "venue" << QByteArray("{\"creditsPortraits\": [\"a\", 3]}") << QStringList{"\"creditsPortraits\"", "1 entries", "left out"};
+    }
+    void wrongTypesInSettingsGetALine()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, line);
+        const QString path = settingsPath(reader);
+        QVERIFY(writeFile(path, json));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        DeviceAgentSettings agent;
+        const QString report = readSettings(reader, &agent);
+        if (line.isEmpty()) {
+            QVERIFY2(!report.contains(path), qPrintable(report));
+        } else {
+            // The agent's settings give one error text; the venue's one line per problem.
+            const QStringList lines = reader == QLatin1String("agent") ? QStringList{report} : report.split(QLatin1Char('\n'));
+            const bool named = std::any_of(lines.begin(), lines.end(), [&](const QString &one) {
+                return std::all_of(line.begin(), line.end(), [&](const QString &part) { return one.contains(part); });
+            });
+            QVERIFY2(named, qPrintable(report));
+        }
+        if (reader == QLatin1String("agent") && !line.isEmpty())
+            QVERIFY(agent.port == 8765 && agent.token.isEmpty() && agent.packageName.isEmpty());
+        QFile::remove(path);
+    }
+
+    // The store, the settings and their folders hold the PIN, the device hash
+    // and the headsets' token: the user's only. Files of earlier versions are
+    // tightened when read; a headset token others can read gets a line.
+    void filesWeWriteAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("preferences store") << "store";
+        QTest::newRow("venue settings") << "venue";
+        QTest::newRow("headset settings") << "agent";
+    }
+    void filesWeWriteAreOwnerOnly()
+    {
+        QFETCH(QString, writer);
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        const QString folder = home.filePath("новая/папка");
+        const QString path = writer == QLatin1String("store") ? QDir(folder).filePath("shared_preferences.json")
+                                                              : settingsPath(writer);
+        if (writer != QLatin1String("store")) {
+            QFile::remove(path);
+            readSettings(writer);  // a missing file is created
+        } else {
+            PreferencesStore store(path);
+            QVERIFY(store.setString(QStringLiteral("qv_gameZoneCode"), QStringLiteral("Z1")));
+            QCOMPARE(modeOf(folder), 0700);
+            QCOMPARE(modeOf(QFileInfo(folder).absolutePath()), 0700);
+        }
+        QCOMPARE(modeOf(path), 0600);
+
+        // One left readable by an earlier version.
+        QVERIFY(writeFile(path, writer == QLatin1String("store") ? QByteArray("{}") : QByteArray(R"({"token": "secret"})")));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (writer == QLatin1String("store")) {
+            PreferencesStore reread(path);  // the PIN is in there: tightened at once
+            QCOMPARE(modeOf(path), 0600);
+        } else if (writer == QLatin1String("agent")) {
+            const QString report = readSettings(writer);
+            QVERIFY2(report.contains(QStringLiteral("other users")) && report.contains(path), qPrintable(report));
+        } else {
+            readSettings(writer);
+            QVERIFY(VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("x")));
+            QCOMPARE(modeOf(path), 0600);
+        }
+        QFile::remove(path);
+    }
+
+    // The guard against a second launcher writes nothing to disk: a full disk
+    // (a file-size limit of 0 here) must not switch it off, and a launcher
+    // that crashed leaves nothing that keeps the next one out.
+    void oneLauncherGuard_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<bool>("firstCrashes");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("second start") << false << true << false << "refused";
+        QTest::newRow("second start, full disk") << true << true << false << "refused";
+        QTest::newRow("second start, full disk, no runtime folder") << true << false << false << "refused";
+        QTest::newRow("start after a crash, full disk") << true << true << true << "acquired";
+        QTest::newRow("start after a crash, no runtime folder") << false << false << true << "acquired";
+    }
+    void oneLauncherGuard()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(bool, runtimeFolder);
+        QFETCH(bool, firstCrashes);
+        QFETCH(QString, second);
+        QTemporaryDir home;
+        const QString folder = home.filePath("data/Holvane/Launcher");
+        QVERIFY(QDir().mkpath(folder));
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        auto start = [&](QProcess &child) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (runtimeFolder)
+                env.insert("XDG_RUNTIME_DIR", runtime.path());
+            else
+                env.remove("XDG_RUNTIME_DIR");
+            child.setProcessEnvironment(env);
+            if (fullDisk)
+                child.setChildProcessModifier([] {
+                    const rlimit limit{0, 0};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    ::signal(SIGXFSZ, SIG_IGN);
+                });
+            child.start(QV_FULL_DISK_CHILD, {QStringLiteral("guard"), folder});
+        };
+        auto firstLine = [](QProcess &child) {
+            while (!child.canReadLine() && child.waitForReadyRead(10000)) {
+            }
+            return QString::fromUtf8(child.readLine()).trimmed();
+        };
+        QProcess first;
+        start(first);
+        QCOMPARE(firstLine(first), QStringLiteral("acquired"));
+        if (firstCrashes) {
+            first.kill();
+            QVERIFY(first.waitForFinished(10000));
+        }
+        QProcess later;
+        start(later);
+        QCOMPARE(firstLine(later), second);
+        // The one that holds the guard is reached by the next start, and leaves.
+        QProcess &holder = firstCrashes ? later : first;
+        QProcess third;
+        if (firstCrashes) {
+            start(third);
+            QCOMPARE(firstLine(third), QStringLiteral("refused"));
+        }
+        QCOMPARE(firstLine(holder), QStringLiteral("asked"));
+        for (QProcess *child : {&first, &later, &third})
+            QVERIFY(child->state() == QProcess::NotRunning || child->waitForFinished(10000));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A second launcher finds the first, asks for its window and leaves

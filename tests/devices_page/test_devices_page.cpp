@@ -10,11 +10,13 @@
 #include "launcher/pages/devices_page/device_slot_card.h"
 #include "launcher/pages/devices_page/devices_page_model.h"
 #include "launcher/pages/devices_page/devices_page_widget.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "tests/support/agent_client.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTcpServer>
 #include <QtTest>
@@ -37,6 +39,31 @@ quint16 freePort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// Sees the page's report that the headset server could not start, and lets
+// every other message through to the test's own handler.
+class MonitorStartWatch
+{
+public:
+    MonitorStartWatch() { s_previous = qInstallMessageHandler(&MonitorStartWatch::handle); }
+    ~MonitorStartWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_failed = false;
+    }
+    bool failed() const { return s_failed; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.startsWith(QLatin1String("Device monitor could not start")))
+            s_failed = true;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline bool s_failed = false;
+};
 
 struct Alerts
 {
@@ -92,17 +119,45 @@ private slots:
         QVERIFY(venue.save());
     }
 
+    // Runs first, while the server is not bound: with the port held by
+    // another program every headset would show "Offline" for no reason the
+    // operator can see; the page names the port.
+    void takenPortIsNamedOnThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ru") << QStringLiteral("ru");
+        QTest::newRow("zh_Hans") << QStringLiteral("zh_Hans");
+    }
+    void takenPortIsNamedOnThePage()
+    {
+        QFETCH(QString, language);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::Any, m_port));
+        QVLanguageController::instance()->setLocale(language);
+        const auto restore = qScopeGuard([] { QVLanguageController::instance()->setLocale(QStringLiteral("en")); });
+        auto page = openPage();
+        QVERIFY(!page->monitorProblem()->isVisibleTo(page.get()));
+        QTRY_VERIFY(page->monitorProblem()->isVisibleTo(page.get()));
+        const QString text = page->monitorProblem()->text();
+        QCOMPARE(text, QVLocalizations::of(page.get()).getText(QStringLiteral("p7tk4wq2")).arg(m_port));
+        QVERIFY2(text.contains(QString::number(m_port)) && text.contains(QStringLiteral("device_agent.json")), qPrintable(text));
+        QVERIFY(!page->monitorIndicator()->isVisibleTo(page.get()));
+    }
+
 #ifndef QV_UNSET_HEADSET_GAME
     // Runs first: the server is not bound yet, so a held port makes it fail.
     void takenPortLeavesNoMonitoring()
     {
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress::Any, m_port));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
         {
+            MonitorStartWatch watch;
             auto page = openPage();
             QTRY_COMPARE(page->cards().size(), 16);
-            QTest::qWait(500); // more than two monitor periods
+            // The page has heard that the server could not start: it has
+            // nothing left to start monitoring with.
+            QTRY_VERIFY(watch.failed());
             QVERIFY(!page->monitorIndicator()->isVisibleTo(page.get()));
             QVERIFY(!page->launchButton()->isButtonEnabled());
             QVERIFY(!page->model()->monitorTimer);
@@ -233,8 +288,11 @@ private slots:
         QCOMPARE(got["type"].toString(), QStringLiteral("launch"));
         QCOMPARE(got["payload"].toObject()["package"].toString(), kPackage);
         QCOMPARE(b->take()["type"].toString(), QStringLiteral("launch"));
-        QTest::qWait(100);
-        QCOMPARE(a->raw.size(), 2);
+        // A round trip: the server answers in order, so a second launch
+        // would come before this answer.
+        a->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(a->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QCOMPARE(a->raw.size(), 3);
         QVERIFY(!page->launchButton()->isButtonEnabled());
         QTRY_VERIFY(!page->model()->isLaunching);
         QVERIFY(page->launchButton()->isButtonEnabled());
@@ -255,10 +313,12 @@ private slots:
         }
         // Reports after the page left reach no page; a new visit sees them at once.
         agent->telemetry(json(R"({"number":4,"battery":{"levelPct":42}})"));
-        QTest::qWait(100);
+        // Read by the server once its answer to a later message is back.
+        agent->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(agent->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
         auto page = openPage();
         QTRY_COMPARE(page->cards().size(), 16);
-        QTRY_COMPARE(page->cards().at(3)->batteryText(), QStringLiteral("42%"));
+        QCOMPARE(page->cards().at(3)->batteryText(), QStringLiteral("42%"));
         QCOMPARE(DeviceAgentServer::instance()->listeningPort(), m_port);
     }
 
@@ -271,8 +331,9 @@ private slots:
         QCOMPARE(QVAppState::instance()->headsetsCount(), 0);
         {
             auto page = openPage();
-            QTRY_VERIFY(page->model()->monitorTimer);
-            QTest::qWait(100);
+            // The first table is queued to the page before the monitor
+            // starts, so it has arrived once the monitor's first check has.
+            QTRY_VERIFY(page->model()->monitorCheckResult.has_value());
             QVERIFY(page->cards().isEmpty());
             QVERIFY(!page->emptyList()->isHidden());
         }

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using testsupport::FakeTools;
 
@@ -207,6 +210,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(idFile));  // a folder where the file should be
         QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
         QCOMPARE(consoleLines.filter(QStringLiteral("getStableDeviceID: write persisted error: ")).size(), 1);
+    }
+
+    // The file holds what the device hash is made of: the user's only, and
+    // one left readable by an earlier version is tightened when read.
+    void storedIdIsOwnerOnly()
+    {
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(idFile) & others, QFile::Permissions());
+        QVERIFY(QFile::setPermissions(idFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        QCOMPARE(QFile::permissions(idFile) & others, QFile::Permissions());
     }
 
     void asyncRunsOffTheEventLoop()

@@ -1,5 +1,6 @@
 // The day log with a fixed clock in a temporary working directory: file name,
-// line form, logging off at retention 0, and which files clearLogs keeps.
+// line form, outside text escaped and cut, owner-only files, logging off at
+// retention 0, and which files clearLogs keeps.
 #include "launcher/custom_code/actions/file_logging.h"
 #include "tests/support/console_capture.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -24,6 +26,12 @@ void touch(const QString &path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 }
 
@@ -61,14 +69,72 @@ private Q_SLOTS:
         QCOMPARE(readAll(folder + QStringLiteral("/2024-05-17.log")), QByteArray("[09:05:07] Get device: abc\n"));
         QCOMPARE(consoleLines, (QStringList{QStringLiteral("Get device: abc"), QStringLiteral("Создаём директорию: ") + folder}));
 
-        // Later lines append, a line break stays as it is, UTF-8 throughout.
+        // Later lines append, UTF-8 throughout.
         now = now.addSecs(3600 * 14);
-        logMessage(QStringLiteral("первая\nsecond"));
+        logMessage(QStringLiteral("первая"));
         QCOMPARE(readAll(folder + QStringLiteral("/2024-05-17.log")),
-                 QByteArray("[09:05:07] Get device: abc\n[23:05:07] первая\nsecond\n"));
+                 QByteArray("[09:05:07] Get device: abc\n[23:05:07] первая\n"));
         now = now.addSecs(3600);
         logMessage(QStringLiteral("next day"));
         QCOMPARE(readAll(folder + QStringLiteral("/2024-05-18.log")), QByteArray("[00:05:07] next day\n"));
+    }
+
+    // Texts from outside (a manifest path, a backend error, script output)
+    // can hold anything: one call is one line, with control and bidi
+    // characters escaped, and a long text is cut with its length noted. The
+    // console shows the same.
+    void outsideTextMakesOneBoundedLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("forged line") << QStringLiteral("syncFiles: a\n[09:00:00] Set pin-code")
+                                     << QStringLiteral("syncFiles: a\\n[09:00:00] Set pin-code");
+        QTest::newRow("carriage return and tab") << QStringLiteral("a\r\n\tb") << QStringLiteral("a\\r\\n\\tb");
+        QTest::newRow("terminal escape") << QStringLiteral("\x1b[2J\x1b[31mred") << QStringLiteral("\\u001b[2J\\u001b[31mred");
+        QTest::newRow("NUL, DEL, C1 next line") << QString::fromUtf16(u"a\u0000b\u007fc\u0085d", 7)
+                                               << QStringLiteral("a\\u0000b\\u007fc\\u0085d");
+        QTest::newRow("line and paragraph separators") << QString::fromUtf16(u"a\u2028b\u2029c")
+                                                      << QStringLiteral("a\\u2028b\\u2029c");
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"Arena\u202Egnp.exe")
+                                               << QStringLiteral("Arena\\u202egnp.exe");
+        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QStringLiteral("x") << QStringLiteral("\\ud800x");
+        QTest::newRow("letters and emoji stay") << QString::fromUtf16(u"Игра 游戏 🎮 C:\\Games")
+                                               << QString::fromUtf16(u"Игра 游戏 🎮 C:\\Games");
+        QTest::newRow("4096 characters stay whole") << QString(4096, QLatin1Char('x')) << QString(4096, QLatin1Char('x'));
+        QTest::newRow("20 MB path is cut")
+            << QStringLiteral("syncFiles: ") + QString(20 * 1024 * 1024, QLatin1Char('p'))
+            << QStringLiteral("syncFiles: ") + QString(4096 - 11, QLatin1Char('p'))
+                   + QStringLiteral("… [cut, %1 characters in all]").arg(20 * 1024 * 1024 + 11);
+        QTest::newRow("cut between escapes")
+            << QString(4095, QLatin1Char('y')) + QString(100, QLatin1Char('\n'))
+            << QString(4095, QLatin1Char('y')) + QStringLiteral("\\n… [cut, 4195 characters in all]");
+    }
+    void outsideTextMakesOneBoundedLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        logMessage(text);
+        QCOMPARE(readAll(QStringLiteral("logs/2024-05-17.log")), (QStringLiteral("[09:05:07] ") + logged + u'\n').toUtf8());
+        QCOMPARE(consoleLines.first(), logged);
+    }
+
+    // The lines name the device and its hash: the folder and the day files
+    // are the user's only, and files of earlier versions are tightened at start.
+    void dayLogsAreOwnerOnly()
+    {
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        logMessage(QStringLiteral("Get device: abc"));
+        QCOMPARE(modeOf(QStringLiteral("logs")), 0700);
+        QCOMPARE(modeOf(QStringLiteral("logs/2024-05-17.log")), 0600);
+
+        touch(QStringLiteral("logs/2024-05-16.log"));
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(QStringLiteral("logs/2024-05-16.log"), open));
+        QVERIFY(QFile::setPermissions(QStringLiteral("logs"), open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        clearLogs();
+        QCOMPARE(modeOf(QStringLiteral("logs")), 0700);
+        QCOMPARE(modeOf(QStringLiteral("logs/2024-05-16.log")), 0600);
     }
 
     void offAndEmpty_data()

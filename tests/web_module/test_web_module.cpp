@@ -93,6 +93,54 @@ private slots:
                      qPrintable(error));
     }
 
+    // A module is code run inside the launcher: a link out of its folder, or a
+    // file other users may change, is refused with its name. A link inside the
+    // folder passes the check (and then fails only as the file it is).
+    void moduleOthersCouldPlaceIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");  // empty: passes the check
+        QTest::newRow("link out of the folder") << "link out" << QStringLiteral("refused: a link to");
+        QTest::newRow("link inside the folder") << "link in" << QString();
+        QTest::newRow("writable by the group") << "group" << QStringLiteral("refused: users other than its owner may change it");
+        QTest::newRow("writable by everyone") << "everyone" << QStringLiteral("refused: users other than its owner may change it");
+        QTest::newRow("readable by everyone") << "readable" << QString();
+    }
+    void moduleOthersCouldPlaceIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/модули 模块-XXXXXX"));
+        QTemporaryDir outside;
+        const QString path = qv::moduleFilePath(dir.path(), QStringLiteral("launcher_web"));
+        auto place = [](const QString &file) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write("not a library\n") > 0;
+        };
+        const QFile::Permissions mine = QFile::ReadOwner | QFile::WriteOwner;
+        if (kind == QLatin1String("link out")) {
+            QVERIFY(place(outside.filePath("launcher_web.so")));
+            QVERIFY(QFile::link(outside.filePath("launcher_web.so"), path));
+        } else if (kind == QLatin1String("link in")) {
+            QVERIFY(QDir(dir.path()).mkdir("real"));
+            QVERIFY(place(dir.filePath("real/launcher_web.so")));
+            QVERIFY(QFile::link(dir.filePath("real/launcher_web.so"), path));
+        } else {
+            QVERIFY(place(path));
+            const QFile::Permissions extra = kind == QLatin1String("group") ? QFile::WriteGroup
+                : kind == QLatin1String("everyone")                        ? QFile::WriteOther | QFile::ReadOther
+                                                                           : QFile::ReadGroup | QFile::ReadOther;
+            QVERIFY(QFile::setPermissions(path, mine | extra));
+        }
+        QString error;
+        QVERIFY(!qv::loadModule(dir.path(), QStringLiteral("launcher_web"), &error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        if (reason.isEmpty())
+            QVERIFY2(!error.contains(QStringLiteral("refused")), qPrintable(error));
+        else
+            QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
     void missingModuleIsLoggedOnce()
     {
         testsupport::startCapturingConsole();

@@ -13,6 +13,7 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
@@ -466,7 +467,9 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
         return;
     }
-    for (int i = 0; i < items->size(); ++i) {
+    if (items->size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge list"), items->size(), qv::kListCards));
+    for (int i = 0; i < qMin<qsizetype>(items->size(), qv::kListCards); ++i) {
         const KnowledgeItemStruct item = items->at(i);
         auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), i);
         KBCellWidgetWidget *cell = nullptr;
@@ -542,7 +545,9 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
     }
     auto *cards = new QWidget;
     auto *flow = new FlowLayout(cards, 16);
-    for (const KnowledgeItemStruct &item : *items)
+    if (items->size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge cards"), items->size(), qv::kListCards));
+    for (const KnowledgeItemStruct &item : items->first(qMin<qsizetype>(items->size(), qv::kListCards)))
         flow->addWidget(new KnowledgeCardWidget(item, [this, item] { openCard(item); }));
     m_gridLayout->addWidget(cards);
     m_gridLayout->addStretch(1);

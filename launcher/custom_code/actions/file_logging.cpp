@@ -1,11 +1,15 @@
 #include "launcher/custom_code/actions/file_logging.h"
 
 #include "launcher/app_state.h"
+#include "qv_commons/api_manager.h"
+#include "qv_commons/display_text.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 
 namespace {
@@ -39,6 +43,47 @@ void console(const QString &line)
     qInfo().noquote() << line;
 }
 
+// Enough for any line of our own; a backend text or a path beyond it is cut.
+constexpr qsizetype kMaxLoggedChars = 4096;
+
+bool needsEscape(char16_t c)
+{
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+        return true;
+    // Line and paragraph separators break lines in editors; the bidi controls
+    // make a line read as another text.
+    return c == 0x2028 || c == 0x2029 || qv::isBidiControl(c);
+}
+
+// Texts from outside (backend answers, manifest paths, script output) go into
+// the log too: escaped, so that no text starts a line of its own, and cut, so
+// that no text makes a line of megabytes.
+QString loggableText(const QString &text)
+{
+    QString out;
+    out.reserve(qMin(text.size(), kMaxLoggedChars) + 16);
+    qsizetype i = 0;
+    for (; i < text.size() && out.size() < kMaxLoggedChars; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(c).append(text.at(++i));
+        } else if (c == u'\n') {
+            out.append(QLatin1String("\\n"));
+        } else if (c == u'\r') {
+            out.append(QLatin1String("\\r"));
+        } else if (c == u'\t') {
+            out.append(QLatin1String("\\t"));
+        } else if (needsEscape(c.unicode()) || c.isSurrogate()) {
+            out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+        } else {
+            out.append(c);
+        }
+    }
+    if (i < text.size())
+        out.append(QStringLiteral("… [cut, %1 characters in all]").arg(text.size()));
+    return out;
+}
+
 // "yyyy-MM-dd" at the start of the name; whatever follows the day is ignored.
 std::optional<QDate> dateFromFileName(const QString &name, QString *error)
 {
@@ -69,8 +114,9 @@ QString logFolderPath()
     return QDir::fromNativeSeparators(QDir::currentPath()) + QStringLiteral("/logs");
 }
 
-void logMessage(const QString &text)
+void logMessage(const QString &outsideText)
 {
+    const QString text = loggableText(outsideText);
     console(text);
     if (retentionDays() == 0) {
         console(QStringLiteral("Логирование выключено (logRetentionDays = 0)"));
@@ -84,13 +130,14 @@ void logMessage(const QString &text)
     const QString filePath = folder + QLatin1Char('/') + now().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
     if (!QFileInfo(folder).isDir()) {
         console(QStringLiteral("Создаём директорию: ") + folder);
-        if (!QDir().mkpath(folder)) {
+        // The lines name the device and its hash: for this user only.
+        if (!makeOwnerOnlyFolder(folder)) {
             console(QStringLiteral("Ошибка записи лога: cannot create ") + folder);
             return;
         }
     }
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         console(QStringLiteral("Ошибка записи лога: ") + file.errorString());
         return;
     }
@@ -99,6 +146,18 @@ void logMessage(const QString &text)
     if (file.write(line) != line.size())
         console(QStringLiteral("Ошибка записи лога: ") + file.errorString());
     file.close();
+}
+
+QString answerForLog(const ApiCallResponse &answer, std::optional<qsizetype> items)
+{
+    if (!answer.response)
+        return QStringLiteral("no answer");
+    QString text = QStringLiteral("status %1, %2 bytes").arg(answer.statusCode).arg(answer.response->body.size());
+    if (!items && answer.jsonBody && answer.jsonBody->isArray())
+        items = answer.jsonBody->toArray().size();
+    if (items)
+        return text + QStringLiteral(", %1 items").arg(*items);
+    return answer.jsonBody ? text : text + QStringLiteral(", not JSON");
 }
 
 void clearLogs()
@@ -116,6 +175,8 @@ void clearLogs()
         retention = 1;
     }
     console(QStringLiteral("clearLogs: текущее значение retentionDays: ") + QString::number(retention));
+    // Day files of earlier versions were readable by every user.
+    restrictToOwner(folder);
 
     const QDate today = now().date();
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -138,8 +199,10 @@ void clearLogs()
         }
         // Calendar days, so a day-light-saving change never makes a day 23 hours.
         const qint64 age = date->daysTo(today);
-        if (age < retention)
+        if (age < retention) {
+            restrictToOwner(entry.absoluteFilePath());
             continue;
+        }
         const QString path = QDir::fromNativeSeparators(entry.absoluteFilePath());
         console(QStringLiteral("Удаляем старый файл лога: %1 (возраст: %2 дней, retentionDays: %3)").arg(path).arg(age).arg(retention));
         QFile file(path);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
@@ -32,14 +33,17 @@ std::optional<QString> readPersistedId(const IdentityLog &log)
         log(QStringLiteral("getStableDeviceID: read persisted error: no application data folder"));
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("getStableDeviceID: read persisted error: ") + file.errorString());
+    // Earlier versions left it readable by every user.
+    restrictToOwner(path);
+    QString error;
+    const std::optional<QByteArray> bytes = readSmallFile(path, kMaxSettingsFileBytes, &error);
+    if (!bytes) {
+        log(QStringLiteral("getStableDeviceID: read persisted error: ") + error);
         return std::nullopt;
     }
-    const QString id = QString::fromUtf8(file.readAll()).trimmed();
+    const QString id = QString::fromUtf8(*bytes).trimmed();
     if (id.isEmpty())
         return std::nullopt;
     return id;
@@ -48,12 +52,11 @@ std::optional<QString> readPersistedId(const IdentityLog &log)
 void writePersistedId(const QString &id, const IdentityLog &log)
 {
     const QString path = stable_device_id::persistedIdFile();
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && QString::fromUtf8(existing.readAll()).trimmed() == id)
+    const std::optional<QByteArray> existing = readSmallFile(path, kMaxSettingsFileBytes);
+    if (existing && QString::fromUtf8(*existing).trimmed() == id)
         return;
-    existing.close();
     QString error = QStringLiteral("no application data folder");
-    if (path.isEmpty() || !writeWholeFile(path, id.toUtf8(), &error))
+    if (path.isEmpty() || !writeWholeFile(path, id.toUtf8(), &error, FileAccess::OwnerOnly))
         log(QStringLiteral("getStableDeviceID: write persisted error: ") + error);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // One launcher per user on a PC: two would write one preferences store and
-// both want the headsets' port. The first start holds a lock file in the
-// per-user data folder and listens for later starts; a later start asks it to
-// show its window and leaves.
+// both want the headsets' port. The first start listens on a local socket
+// named after the per-user data folder; a later start reaches it, asks it to
+// show its window and leaves. Nothing is written to disk, so a full disk
+// leaves the guard on.
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 class SingleInstance : public QObject
 {
@@ -17,8 +16,8 @@ public:
     explicit SingleInstance(const QString &dataFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when no other launcher holds the lock (this one holds it now).
-    // False when another does; it has been asked to show its window.
+    // True when no other launcher answers (this one listens now). False when
+    // another does; it has been asked to show its window.
     bool acquire();
 
 Q_SIGNALS:
@@ -26,10 +25,9 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    void listen();
-    void askRunningInstance() const;
+    bool listen();
+    bool askRunningInstance() const;
 
-    QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    QString m_name;
     QLocalServer *m_server = nullptr;
 };

@@ -18,12 +18,15 @@ void deliver(QObject *context, Fn &&fn)
 
 } // namespace
 
-void startDeviceMonitor(QObject *context, std::function<void(std::optional<QString> error)> done)
+void startDeviceMonitor(QObject *context, std::function<void(std::optional<DeviceMonitorFailure> failure)> done)
 {
-    const std::optional<QString> error = DeviceAgentServer::instance()->start();
-    deliver(context, [done = std::move(done), error] {
+    DeviceAgentServer *server = DeviceAgentServer::instance();
+    std::optional<DeviceMonitorFailure> failure;
+    if (const std::optional<QString> error = server->start())
+        failure = DeviceMonitorFailure{server->configuredPort(), server->portWasTaken(), *error};
+    deliver(context, [done = std::move(done), failure] {
         if (done)
-            done(error);
+            done(failure);
     });
 }
 

@@ -4,14 +4,24 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
 class QObject;
 
+// Why the server does not listen: the port it asked for, whether another
+// program holds it, and the bind error.
+struct DeviceMonitorFailure
+{
+    quint16 port = 0;
+    bool portTaken = false;
+    QString error;
+};
+
 // Starts the server once; `done` gets the bind failure (port taken, no
 // permission) or no value.
-void startDeviceMonitor(QObject *context, std::function<void(std::optional<QString> error)> done);
+void startDeviceMonitor(QObject *context, std::function<void(std::optional<DeviceMonitorFailure> failure)> done);
 
 // Registers the receiver of the slot table (QVAppState::headsetsCount slots)
 // in place of the previous one; the current table arrives at once, even before

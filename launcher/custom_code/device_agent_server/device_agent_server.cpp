@@ -1,5 +1,6 @@
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "qv_commons/ordered_json.h"
 
@@ -81,7 +82,7 @@ DeviceAgentServer *DeviceAgentServer::instance()
         QString error;
         const DeviceAgentSettings settings = DeviceAgentSettings::load(&error);
         if (!error.isEmpty())
-            qWarning().noquote() << QStringLiteral("Device agent settings: ") + error;
+            logMessage(QStringLiteral("Device agent settings: ") + error);
         return new DeviceAgentServer(settings);
     }();
     return server;
@@ -131,11 +132,15 @@ std::optional<QString> DeviceAgentServer::start()
     // Many headsets come back at once after a network drop.
     server->setListenBacklogSize(512);
     if (!server->listen(m_host, m_settings.port)) {
-        const QString error = server->errorString();
+        m_portWasTaken = server->serverError() == QAbstractSocket::AddressInUseError;
+        const QString error = m_portWasTaken
+            ? QStringLiteral("port %1 is already in use by another program").arg(m_settings.port)
+            : QStringLiteral("port %1: %2").arg(m_settings.port).arg(server->errorString());
         delete server;
         m_isStarting = false;
         return error;
     }
+    m_portWasTaken = false;
     connect(server, &QTcpServer::newConnection, this, &DeviceAgentServer::acceptConnections);
     connect(server, &QTcpServer::acceptError, this, &DeviceAgentServer::onAcceptError);
     m_server = server;

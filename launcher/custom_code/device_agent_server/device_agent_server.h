@@ -55,9 +55,12 @@ public:
     ~DeviceAgentServer() override;
 
     // Binds and listens; nothing happens when already running. Gives the bind
-    // failure, after which a later start() tries again.
+    // failure naming the port, after which a later start() tries again.
     std::optional<QString> start();
     bool isRunning() const;
+    // Whether the last start() failed because another program holds the port.
+    bool portWasTaken() const { return m_portWasTaken; }
+    quint16 configuredPort() const { return m_settings.port; }
     // The port listened on (useful when the settings asked for port 0).
     quint16 listeningPort() const;
     QString path() const { return m_path; }
@@ -149,6 +152,7 @@ private:
     QTcpServer *m_server = nullptr;
     QWebSocketServer *m_webSockets = nullptr;
     bool m_isStarting = false;
+    bool m_portWasTaken = false;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_maxConnections = kMaxConnections;
     int m_authRetryDelayMs = kAuthRetryDelayMs;

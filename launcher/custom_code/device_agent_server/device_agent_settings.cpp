@@ -2,10 +2,13 @@
 #include "qv_commons/whole_file.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <cmath>
 
 #include <sodium.h>
 
@@ -24,29 +27,54 @@ QString DeviceAgentSettings::filePath()
 DeviceAgentSettings DeviceAgentSettings::load(QString *error)
 {
     DeviceAgentSettings settings;
-    QFile file(filePath());
-    if (!file.exists()) {
+    const QString path = filePath();
+    if (!QFileInfo::exists(path)) {
         settings.save(error);
         return settings;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> bytes = readSmallFile(path, kMaxSettingsFileBytes, &why);
+    if (!bytes) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return settings;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (!document.isObject()) {
         if (error)
-            *error = QStringLiteral("%1 is not a JSON object: %2").arg(filePath(), parseError.errorString());
+            *error = QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString());
         return settings;
     }
+    // A value of the wrong type is not guessed at: the line says what is used.
+    QStringList problems;
     const QJsonObject object = document.object();
-    settings.token = object.value(kTokenKey).toString();
-    settings.packageName = object.value(kPackageKey).toString();
-    const int port = object.value(kPortKey).toInt(kDefaultPort);
-    if (port > 0 && port <= 65535)
-        settings.port = quint16(port);
+    auto text = [&](const QString &key, const QString &instead) {
+        const QJsonValue value = object.value(key);
+        if (value.isString())
+            return value.toString();
+        if (!value.isUndefined() && !value.isNull())
+            problems << QStringLiteral("\"%1\" in %2 is not a text; %3 is used").arg(key, path, instead);
+        return QString();
+    };
+    settings.token = text(kTokenKey, QStringLiteral("no token, so no headset can sign in,"));
+    settings.packageName = text(kPackageKey, QStringLiteral("no headset game"));
+    const QJsonValue port = object.value(kPortKey);
+    if (!port.isUndefined() && !port.isNull()) {
+        const double number = port.toDouble(-1);
+        if (port.isDouble() && number >= 1 && number <= 65535 && number == std::floor(number))
+            settings.port = quint16(number);
+        else
+            problems << QStringLiteral("\"%1\" in %2 is not a port from 1 to 65535; %3 is used")
+                            .arg(kPortKey, path)
+                            .arg(kDefaultPort);
+    }
+    if (!settings.token.isEmpty() && isOpenToOthers(path))
+        problems << QStringLiteral("%1 can be read by other users of this PC, and so can its token: "
+                                   "make it readable by its owner only")
+                        .arg(path);
+    if (error)
+        *error = problems.join(QStringLiteral("; "));
     return settings;
 }
 

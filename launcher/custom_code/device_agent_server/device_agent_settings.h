@@ -18,9 +18,11 @@ struct DeviceAgentSettings
 
     static QString filePath();
 
-    // Reads the file. A missing file is created with empty values so the venue
-    // finds where to put them; a file that cannot be read gives empty values
-    // and the reason in `error`.
+    // Reads the file (a regular file of at most 1 MiB). A missing file is
+    // created with empty values so the venue finds where to put them; a file
+    // that cannot be read gives empty values and the reason in `error`. A
+    // value of the wrong type, and a token other users can read, are named in
+    // `error` too, with what is used instead.
     static DeviceAgentSettings load(QString *error = nullptr);
     // Writes the file whole, readable by the user only.
     bool save(QString *error = nullptr) const;

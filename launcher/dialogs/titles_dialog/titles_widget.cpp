@@ -14,6 +14,9 @@
 #include <QRawFont>
 #include <QSvgRenderer>
 #include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>

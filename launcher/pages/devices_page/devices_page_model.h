@@ -2,6 +2,7 @@
 // The model of the devices page: the last slot table from the headset server,
 // the monitor state, the hovered card and the launch's busy flag.
 #include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/device_agent_actions.h"
 #include "launcher/quorvin/instant_timer.h"
 #include "qv_commons/quorvin_model.h"
 
@@ -17,6 +18,8 @@ class DevicesPageModel : public QuorvinModel
 public:
     QList<DeviceInfoStruct> devices;
     bool isMonitorActive = false;
+    // The server's bind failure on this visit.
+    std::optional<DeviceMonitorFailure> monitorFailure;
     std::optional<qint64> hoveredNumber;
     bool isLaunching = false;
     std::unique_ptr<InstantTimer> monitorTimer;

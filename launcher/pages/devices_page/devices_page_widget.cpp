@@ -12,8 +12,10 @@
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "launcher/widgets/page_frame/page_frame.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_animations.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QCoreApplication>
@@ -91,6 +93,11 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
     divider->setStyleSheet(QStringLiteral("background: #272727; border: none;"));
     content->addWidget(divider);
 
+    m_problem = makePlainLabel(this, 16, 500, theme.error);
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    content->addWidget(m_problem);
+
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -156,14 +163,17 @@ void DevicesPageWidget::runFirstFrame()
         safeSetState<DevicesPageWidget>(self, [&] { self->m_model->devices = table; },
                                         [](DevicesPageWidget *page) { page->refresh(); });
     });
-    startDeviceMonitor(this, [self](std::optional<QString> error) {
+    startDeviceMonitor(this, [self](std::optional<DeviceMonitorFailure> failure) {
         if (!self)
             return;
-        if (error) {
+        if (failure) {
             // The port is taken or refused: no monitoring on this visit; the
-            // next visit tries again.
-            logMessage(QStringLiteral("Device monitor could not start: ") + *error);
-            reportError(QStringLiteral("DeviceMonitor"), *error);
+            // next visit tries again. Every headset shows "Offline", so the
+            // page says why.
+            logMessage(QStringLiteral("Device monitor could not start: ") + failure->error);
+            reportError(QStringLiteral("DeviceMonitor"), failure->error);
+            self->m_model->monitorFailure = failure;
+            self->refresh();
             return;
         }
         self->m_model->monitorTimer = InstantTimer::periodic(
@@ -190,9 +200,20 @@ void DevicesPageWidget::refresh()
     m_title->setText(texts.getText(QStringLiteral("81wrwshp")));
     m_indicatorText->setText(texts.getText(QStringLiteral("lgsdvd56")));
     m_indicator->setVisible(m_model->isMonitorActive);
+    if (const auto &failure = m_model->monitorFailure) {
+        m_problem->setText(failure->portTaken
+                               ? texts.getText(QStringLiteral("p7tk4wq2")).arg(failure->port)
+                               : texts.getText(QStringLiteral("h3sv9nfe")) + failure->error);
+    }
+    m_problem->setVisible(m_model->monitorFailure.has_value());
 
     // One card per slot, kept and updated in place.
-    const QList<DeviceInfoStruct> &devices = m_model->devices;
+    // A venue has a few dozen headsets; a flood of agents builds no more cards than this.
+    const QList<DeviceInfoStruct> devices =
+        m_model->devices.first(qMin<qsizetype>(m_model->devices.size(), qv::kListCards));
+    if (m_model->devices.size() > qv::kListCards && m_leftOutOf != m_model->devices.size())
+        logMessage(qv::leftOutLine(QStringLiteral("Headsets"), m_model->devices.size(), qv::kListCards));
+    m_leftOutOf = m_model->devices.size() > qv::kListCards ? m_model->devices.size() : 0;
     while (m_cards.size() > devices.size())
         delete m_cards.takeLast();
     while (m_cards.size() < devices.size()) {

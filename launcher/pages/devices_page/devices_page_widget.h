@@ -30,6 +30,9 @@ public:
     QWidget *monitorIndicator() const { return m_indicator; }
     QVButtonWidget *launchButton() const { return m_launch; }
     QLabel *titleLabel() const { return m_title; }
+    // Why the headsets cannot connect (a port another program holds); hidden
+    // while the server listens.
+    QLabel *monitorProblem() const { return m_problem; }
 
 private:
     void runFirstFrame();
@@ -40,9 +43,11 @@ private:
     QLabel *m_title = nullptr;
     QWidget *m_indicator = nullptr;
     QLabel *m_indicatorText = nullptr;
+    QLabel *m_problem = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_cardColumn = nullptr;
     EmptyListWidgetWidget *m_empty = nullptr;
     QList<DeviceSlotCard *> m_cards;
+    qsizetype m_leftOutOf = 0;  // the headsets count last logged as cut
     QVButtonWidget *m_launch = nullptr;
 };
