@@ -263,7 +263,7 @@ void QVAppState::reset()
     m_device = {};
     m_downloadsPath.clear();
     m_currentGameVersion = {};
-    m_volume = kDefaultVolume;
+    m_volume = 0.4;
     m_logRetentionDays = 0;
     m_messages.clear();
     m_selectedGameZoneIndex = 0;

@@ -46,8 +46,6 @@ public:
     VersionStruct currentGameVersion() const { return m_currentGameVersion; }
     void setCurrentGameVersion(const VersionStruct &value);
     void updateCurrentGameVersionStruct(const std::function<void(VersionStruct &)> &updater);
-    // On the 0..100 scale of the settings slider.
-    static constexpr double kDefaultVolume = 40;
     double volume() const { return m_volume; }
     void setVolume(double value);
     qint64 logRetentionDays() const { return m_logRetentionDays; }
@@ -105,8 +103,7 @@ private:
     DeviceStruct m_device;
     QString m_downloadsPath;
     VersionStruct m_currentGameVersion;
-    // 40 of 100: the credits play at 0.08 and a trailer at 0.4 on a fresh install.
-    double m_volume = kDefaultVolume;
+    double m_volume = 0.4;
     qint64 m_logRetentionDays = 0;
     QList<ChatMessageStruct> m_messages;
     qint64 m_selectedGameZoneIndex = 0;

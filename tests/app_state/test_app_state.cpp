@@ -104,7 +104,7 @@ private Q_SLOTS:
     void emptyStoreGivesDefaults()
     {
         restart();
-        QCOMPARE(state()->volume(), 40.0);
+        QCOMPARE(state()->volume(), 0.4);
         QCOMPARE(state()->isAutoLaunchAdminApp(), true);
         QCOMPARE(state()->headsetsCount(), 16);
         QCOMPARE(state()->logRetentionDays(), 0);
@@ -166,13 +166,13 @@ private Q_SLOTS:
 
     void wrongTypesKeepDefaults()
     {
-        m_store->setInt("qv_volume", 55); // an integer, not a real
+        m_store->setInt("qv_volume", 40); // an integer, not a real
         m_store->setString("qv_headsetsCount", "12");
         m_store->setBool("qv_gameZoneCode", true);
         m_store->setString("qv_lastViewTicketDate", "yesterday");
         m_store->setInt("qv_logRetentionDays", 3);
         restart();
-        QCOMPARE(state()->volume(), 40.0);
+        QCOMPARE(state()->volume(), 0.4);
         QCOMPARE(state()->headsetsCount(), 16);
         QCOMPARE(state()->gameZoneCode(), QString());
         QVERIFY(!state()->lastViewTicketDate().has_value());

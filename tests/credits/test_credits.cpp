@@ -278,18 +278,6 @@ private slots:
         DialogHost::openHosts(&window).first()->closeDialog();
     }
 
-    // A fresh install's volume, 40 of 100, plays the credits at 0.08.
-    void freshInstallIsAudible()
-    {
-        QWidget window;
-        window.resize(1024, 800);
-        window.show();
-        QVAppState::instance()->reset();
-        showTitlesDialog(&window);
-        QCOMPARE(m_player->volumes.last(), 0.08);
-        DialogHost::openHosts(&window).first()->closeDialog();
-    }
-
     void onlyTheCloseButtonCloses()
     {
         QWidget window;

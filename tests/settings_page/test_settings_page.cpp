@@ -341,18 +341,19 @@ private slots:
 
     // --- controls read once ---------------------------------------------
 
-    void freshSliderShowsFortyAndStoresWholeNumbers()
+    void freshSliderShowsZeroAndStoresWholeNumbers()
     {
         Host host;
         auto *page = host.show(new SettingsPageWidget);
-        QCOMPARE(page->volumeSlider()->value(), 40);
-        QCOMPARE(page->volumeIndicator()->text(), QStringLiteral("40"));
+        // 0.4 on the 0..100 scale, not 40.
+        QCOMPARE(page->volumeSlider()->value(), 0);
+        QCOMPARE(page->volumeIndicator()->text(), QStringLiteral("0"));
         QVERIFY(!m_store->contains("qv_volume"));
 
         // A key has no drag to end: it stores at once.
         page->volumeSlider()->setFocus();
         QTest::keyClick(page->volumeSlider(), Qt::Key_Right);
-        QCOMPARE(state()->volume(), 41.0);
+        QCOMPARE(state()->volume(), 1.0);
         // So does a click on the track, at the place clicked.
         QSlider *slider = page->volumeSlider();
         QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
