@@ -443,8 +443,6 @@ private slots:
         QCOMPARE(media->source().fileName(), QStringLiteral("credits_theme_2.mp3"));
         // It decodes (without a sound device here it may stop there).
         QTRY_VERIFY_WITH_TIMEOUT(media->duration() > 0, 10000);
-        c.crawl.reset();
-        AudioPlayer::setInstanceForTesting(m_player);
     }
 
 private:
