@@ -1,7 +1,7 @@
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
 #include "launcher/custom_code/desktop/single_instance.h"
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 
 #include <QApplication>

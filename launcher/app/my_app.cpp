@@ -1,6 +1,6 @@
 #include "launcher/app/my_app.h"
 
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"

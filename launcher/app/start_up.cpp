@@ -3,11 +3,12 @@
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/qv_async_callback.h"
 #include "launcher/venue_settings.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
@@ -32,6 +33,9 @@ void startServices()
     library.telegramBotRu = VenueSettings::value(VenueSettings::kTelegramBotRu);
     library.telegramBotInternational = VenueSettings::value(VenueSettings::kTelegramBotInternational);
 
+    // The lower floors log through what start-up hands them.
+    file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
+    QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
     initSentry();
     initSystemTray();
     initAutoUpdates();

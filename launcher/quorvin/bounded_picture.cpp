@@ -1,6 +1,6 @@
 #include "launcher/quorvin/bounded_picture.h"
 
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>

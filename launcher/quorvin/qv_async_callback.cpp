@@ -1,10 +1,21 @@
 #include "launcher/quorvin/qv_async_callback.h"
 
-#include "launcher/custom_code/actions/file_logging.h"
-
 #include <QDebug>
 #include <exception>
 #include <memory>
+
+namespace {
+std::function<void(const QString &)> &failureLog()
+{
+    static std::function<void(const QString &)> log;
+    return log;
+}
+} // namespace
+
+void QVAsyncCallback::setFailureLog(std::function<void(const QString &)> log)
+{
+    failureLog() = std::move(log);
+}
 
 QVAsyncCallback::QVAsyncCallback(std::function<void()> handler) : m_sync(std::move(handler)) {}
 
@@ -46,7 +57,10 @@ void QVAsyncCallback::run(Done finished) const
         // No exception may cross the event loop: log it here and free the button.
         const QString text = QStringLiteral("Button action failed: ")
                              + describeFailure(std::current_exception());
-        logMessage(text);
+        if (const auto &log = failureLog())
+            log(text);
+        else
+            qWarning().noquote() << text;
         once();
     }
 }

@@ -34,6 +34,9 @@ public:
 
     // What a caught failure is logged with.
     static QString describeFailure(std::exception_ptr failure);
+    // Where a caught failure is written: start-up hands in the day log; by
+    // default the console. An empty function restores the default.
+    static void setFailureLog(std::function<void(const QString &)> log);
 
 private:
     std::function<void()> m_sync;

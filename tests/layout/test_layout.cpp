@@ -8,7 +8,7 @@
 #include "knowledge_base_oijrvm/quorvin/library_routes.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/environment_values.h"

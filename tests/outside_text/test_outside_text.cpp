@@ -93,7 +93,7 @@ private slots:
         QVLocalizations::initialize();
         QVLanguageController::instance()->setLocale(QStringLiteral("en"));
         // The checks read the day log, which a retention of 0 turns off.
-        QVAppState::instance()->setLogRetentionDays(7);
+        file_logging::setRetentionProvider([] { return qint64(7); });
     }
 
     void displayText_data()
@@ -264,7 +264,6 @@ private slots:
         QCOMPARE(cards.first()->news().id(), qint64(1));
         QVERIFY(todaysLog().contains(qv::leftOutLine(QStringLiteral("News"), total, qv::kListCards)));
         env.serviceAPIUrl.clear();
-        file_logging::setRetentionProvider({});
     }
 
     void pictureRefused_data()

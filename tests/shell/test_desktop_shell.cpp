@@ -1,5 +1,5 @@
 #include "launcher/app_state.h"
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/desktop/appcast.h"
 #include "launcher/custom_code/desktop/auto_updater.h"

@@ -1,5 +1,5 @@
 #include "launcher/app_state.h"
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/app/my_app.h"
 #include "launcher/app/screenshot/screenshot_driver.h"

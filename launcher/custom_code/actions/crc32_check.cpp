@@ -5,7 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 
 #include <isa-l/crc.h>
 

@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/file_logging.h"
 
-#include "launcher/app_state.h"
 #include "qv_commons/api_manager.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/whole_file.h"
@@ -35,7 +34,8 @@ QDateTime now()
 qint64 retentionDays()
 {
     const auto &provider = retentionFunction();
-    return provider ? provider() : QVAppState::instance()->logRetentionDays();
+    // Until start-up hands in the app state's setting, only the console logs.
+    return provider ? provider() : 0;
 }
 
 void console(const QString &line)

@@ -29,8 +29,9 @@ void clearLogs();
 QString logFolderPath();
 
 namespace file_logging {
-// Test seams: the clock and the retention source (the app state by default).
-// An empty function restores the default.
+// The retention source: start-up hands in the app state's setting; without
+// one the retention is 0 (console only). Tests set their own clock and
+// retention; an empty function restores the default.
 void setClock(std::function<QDateTime()> clock);
 void setRetentionProvider(std::function<qint64()> provider);
 }

@@ -10,7 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 
 QString defaultDownloadsPath()
 {

@@ -1,14 +1,14 @@
 #include "launcher/custom_code/actions/sync_files.h"
 
 #include "launcher/app_state.h"
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/holvane_games_config.h"
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
-#include "launcher/custom_code/platform/listed_file_reader.h"
+#include "launcher/custom_code/actions/listed_file_reader.h"
 #include "qv_commons/web_address.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // CRC-32 on one background worker. Results that are synchronised are held in
 // QVAppState::downloadedVersions.
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/manifest_file_list.h"
 

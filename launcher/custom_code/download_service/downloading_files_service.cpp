@@ -1,6 +1,6 @@
 #include "launcher/custom_code/download_service/downloading_files_service.h"
 
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"

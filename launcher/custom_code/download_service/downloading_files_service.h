@@ -4,7 +4,7 @@
 // its target while its CRC-32 is computed, checked for size and CRC against
 // the manifest, and only then renamed over the target.
 #include "launcher/backend/schema/structs/file_manifest_struct.h"
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,11 @@
 #pragma once
 // The operating system's modal message box with its sound: MessageBoxW and
 // MessageBeep on Windows, a plain-text QMessageBox and the desktop bell elsewhere.
-#include "launcher/custom_code/actions/platform_alerts.h"
+#include <QString>
+
+enum class PlatformAlertKind { Ok, OkCancel, Delete };
+// Closed stands for Esc or the window's close button.
+enum class PlatformAlertAnswer { Ok, Cancel, Yes, No, Closed };
 
 class MessageBoxPlatform
 {

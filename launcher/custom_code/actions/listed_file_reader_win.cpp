@@ -1,4 +1,4 @@
-#include "launcher/custom_code/platform/listed_file_reader.h"
+#include "launcher/custom_code/actions/listed_file_reader.h"
 
 #include <QDir>
 #include <QFileInfo>

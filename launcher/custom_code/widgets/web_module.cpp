@@ -1,4 +1,4 @@
-#include "launcher/quorvin/web_module.h"
+#include "launcher/custom_code/widgets/web_module.h"
 
 #include "launcher/custom_code/widgets/second_player.h"
 #include "launcher/quorvin/quorvin_web_view.h"

@@ -1,4 +1,4 @@
-#include "launcher/custom_code/actions/desktop_shell.h"
+#include "launcher/custom_code/desktop/desktop_shell.h"
 
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/platform_alerts.h"

@@ -1,4 +1,4 @@
-#include "launcher/custom_code/actions/background_work.h"
+#include "qv_commons/background_work.h"
 
 void WorkerPoolDeleter::operator()(QThreadPool *pool) const
 {
