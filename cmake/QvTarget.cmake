@@ -19,7 +19,9 @@ function(qv_add_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC LAUNCHER_VERSION="${PROJECT_VERSION}")
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  # No precompiled header: measured on a clean build of the libraries (8
+  # cores), one made the build 455 s and 2,713 CPU-s against 151 s and 1,111
+  # CPU-s without; every source includes what it uses.
 endfunction()
 
 # A module: a shared library loaded with QPluginLoader on first use (the web
