@@ -490,7 +490,7 @@ private Q_SLOTS:
         if (line.isEmpty()) {
             QVERIFY2(!report.contains(path), qPrintable(report));
         } else {
-            const QStringList lines = report.split(QStringLiteral(reader == QLatin1String("agent") ? "; " : "\n"));
+            const QStringList lines = report.split(reader == QLatin1String("agent") ? QStringLiteral("; ") : QStringLiteral("\n"));
             const bool named = std::any_of(lines.begin(), lines.end(), [&](const QString &one) {
                 return std::all_of(line.begin(), line.end(), [&](const QString &part) { return one.contains(part); });
             });
