@@ -18,7 +18,9 @@ build: configure
 run: build
 	$(BUILD_DIR)/bin/launcher
 
+# The MinGW check of the Windows sides is a build step; CTest reports it.
 test: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target windows_syntax
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -11,9 +11,11 @@
 #include "launcher/dialogs/titles_dialog/show_titles_dialog.h"
 #include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/versions_page/versions_page_model.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/sample_screens.h"
+#include "launcher/sample_state.h"
 #include "launcher/walkthroughs/walkthrough_controller.h"
 #include "qv_commons/whole_file.h"
 
@@ -50,6 +52,17 @@ void openSampleVersionSync(QWidget *page)
     held.setTotalCapacity(Q_INT64_C(14) * 1024 * 1024 * 1024 + Q_INT64_C(300) * 1024 * 1024);
     held.setIsSynchronized(true);
     QVAppState::instance()->downloadedVersions.append(held);
+    showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
+}
+
+// A version whose manifest cannot be fetched (nothing listens on that port):
+// the dialog shows its failure line.
+void openSampleFailedVersionSync(QWidget *page)
+{
+    VersionStruct version;
+    version.setVersion(QStringLiteral("2.5.0-beta"));
+    version.setSystemName(QStringLiteral("HolvaneArena_2_5_0"));
+    version.setGeneralManifestUrl(QStringLiteral("http://127.0.0.1:9/manifests/HolvaneArena_2_5_0/general.json"));
     showVersionSyncDialog(version, page->window(), {QSize(375, 262), false});
 }
 
@@ -96,6 +109,24 @@ void fillVersionsPage(QWidget *pageHost)
         });
 }
 
+// Not a dialog: the sample state's games for the games page, put back after
+// the page's own reload (which has no backend here) emptied the list.
+void fillGamesPage(QWidget *pageHost)
+{
+    QVAppState *state = QVAppState::instance();
+    auto refill = [state] {
+        if (state->games == sampleStateGames())
+            return;
+        state->games = sampleStateGames();
+        state->isDataLoading = false;
+        state->update([] {});
+    };
+    // While the games page shown now lives.
+    QWidget *page = pageHost->findChild<GamesPageWidget *>();
+    QObject::connect(state, &QVAppState::changed, page ? page : pageHost, refill);
+    refill();
+}
+
 NewsStruct sampleNews()
 {
     NewsStruct news;
@@ -120,11 +151,13 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
+        {QStringLiteral("GetUpdatesDialogFailed"), openSampleFailedVersionSync},
         {QStringLiteral("LaunchDialog"), [](QWidget *page) { showLaunchDialog(page, QStringLiteral("Start Game Server"), sampleServerScript(), QStringLiteral("logDisabled")); }},
         {QStringLiteral("InformationDialogue"), [](QWidget *page) { showInformationDialogue(page); }},
         {QStringLiteral("TitlesDialog"), [](QWidget *page) { showTitlesDialog(page); }},
         {QStringLiteral("NewsWidgetView"), [](QWidget *page) { showNewsWidgetView(page, sampleNews()); }},
         {QStringLiteral("VersionsPageSample"), [](QWidget *page) { fillVersionsPage(page); }},
+        {QStringLiteral("GamesPageSample"), fillGamesPage},
         {QStringLiteral("UpdateSoftwareDialog"), [](QWidget *page) { showUpdateSoftwareDialog(page, QStringLiteral("/nonexistent/install.bat")); }},
     };
     return openers;

@@ -48,7 +48,18 @@ bool readRecords(const QJsonValue &value, const QString &key, QList<Record> *out
     return true;
 }
 
+QList<GameMetadataStruct> &loadedGames()
+{
+    static QList<GameMetadataStruct> games;
+    return games;
+}
+
 } // namespace
+
+const QList<GameMetadataStruct> &sampleStateGames()
+{
+    return loadedGames();
+}
 
 bool applySampleState(const QString &path, QString *error)
 {
@@ -65,6 +76,7 @@ bool applySampleState(const QString &path, QString *error)
     }
     QVAppState *app = QVAppState::instance();
     const QJsonObject state = doc.object();
+    loadedGames().clear();
     for (auto it = state.begin(); it != state.end(); ++it) {
         const QString key = it.key();
         const QJsonValue value = it.value();
@@ -97,6 +109,9 @@ bool applySampleState(const QString &path, QString *error)
             ok = readRecord(value, key, &app->downloadingVersion, error);
         } else if (key == QLatin1String("downloadingSyncState")) {
             ok = readRecord(value, key, &app->downloadingSyncState, error);
+        } else if (key == QLatin1String("games")) {
+            if ((ok = readRecords(value, key, &loadedGames(), error)))
+                app->games = loadedGames();
         } else if (key == QLatin1String("gameServer")) {
             ok = readRecord(value, key, &app->gameServer, error);
         } else {

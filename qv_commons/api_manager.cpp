@@ -1,7 +1,9 @@
 #include "qv_commons/api_manager.h"
 
 #include "qv_commons/ordered_json.h"
+#include "qv_commons/web_address.h"
 
+#include <QJsonObject>
 #include <QDebug>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -14,6 +16,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -49,6 +53,34 @@ std::optional<QJsonValue> parseJson(const QString &text)
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         return std::nullopt;
     return doc.array().at(0);
+}
+
+// The body as JSON. An object or a list in UTF-8 is parsed where it lies; only
+// another charset or a bare value at the top goes through a decoded copy.
+std::optional<QJsonValue> parseJsonBody(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType).toLower();
+    const bool utf8 = charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+    qsizetype first = 0;
+    while (first < body.size() && QByteArrayView(" \t\r\n").contains(body.at(first)))
+        ++first;
+    if (utf8 && first < body.size() && (body.at(first) == '{' || body.at(first) == '[')) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    const auto text = decodeBody(body, contentType);
+    if (!text)
+        return std::nullopt;
+    return parseJson(*text);
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    return bytes % mib == 0 ? QStringLiteral("%1 MiB").arg(bytes / mib) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString variantText(const QVariant &value)
@@ -169,8 +201,7 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &respons
     ApiCallResponse result;
     result.statusCode = response.status;
     result.response = response;
-    if (const auto text = decodeBody(response.body, response.header("Content-Type")))
-        result.jsonBody = parseJson(*text);
+    result.jsonBody = parseJsonBody(response.body, response.header("Content-Type"));
     return result;
 }
 
@@ -205,7 +236,8 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
-void ApiManager::watch(QNetworkReply *reply, QObject *context, ApiCallCallback done)
+void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
+                       ApiCallCallback done)
 {
     // The reply is freed whether or not the context still exists.
     connect(reply, &QNetworkReply::finished, this, [reply]() { reply->deleteLater(); });
@@ -214,16 +246,51 @@ void ApiManager::watch(QNetworkReply *reply, QObject *context, ApiCallCallback d
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(m_callDeadlineMs);
-    connect(reply, &QNetworkReply::finished, context ? context : this, [reply, done = std::move(done)]() {
+
+    // The body is moved out of the reply as it arrives, so an endless or
+    // huge answer is stopped at the limit instead of being held whole.
+    struct Received
+    {
+        QByteArray body;
+        bool overLimit = false;
+    };
+    auto received = std::make_shared<Received>();
+    auto take = [reply, received, bodyLimit] {
+        if (received->overLimit)
+            return;
+        if (received->body.size() + reply->bytesAvailable() > bodyLimit) {
+            received->overLimit = true;
+            received->body.clear();
+            reply->abort();
+            return;
+        }
+        received->body.append(reply->readAll());
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, received, bodyLimit] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > bodyLimit && !received->overLimit) {
+            received->overLimit = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, take);
+    connect(reply, &QNetworkReply::finished, context ? context : this,
+            [reply, received, take, bodyLimit, callName, done = std::move(done)]() {
+        take();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         ApiCallResponse response;
-        if (status.isValid() && !isTransportError(reply->error())) {
+        if (received->overLimit) {
+            response.error = QStringLiteral("The answer to %1 is larger than %2").arg(callName, sizeText(bodyLimit));
+            qWarning().noquote() << response.error;
+        } else if (status.isValid() && !isTransportError(reply->error())) {
             ApiHttpResponse http;
             http.status = status.toInt();
             for (const auto &pair : reply->rawHeaderPairs())
                 http.headers.append({pair.first, pair.second});
-            http.body = reply->readAll();
+            http.body = std::move(received->body);
             response = ApiCallResponse::fromHttpResponse(http);
+        } else {
+            response.error = reply->errorString();
         }
         if (done)
             done(response);
@@ -233,9 +300,8 @@ void ApiManager::watch(QNetworkReply *reply, QObject *context, ApiCallCallback d
 void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, ApiCallType callType,
                              const ApiMap &headers, const ApiMap &params, QObject *context,
                              ApiCallCallback done, const std::optional<QString> &body,
-                             std::optional<BodyType> bodyType)
+                             std::optional<BodyType> bodyType, qint64 bodyLimit)
 {
-    Q_UNUSED(callName);
     QString urlText = apiUrl;
     if (!urlText.startsWith(QLatin1String("http")))
         urlText.prepend(QLatin1String("https://"));
@@ -249,9 +315,9 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
     }
 
     const QUrl url(urlText);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        deliver(context, std::move(done), ApiCallResponse::failed());
+    if (!isWebAddress(url)) {
+        deliver(context, std::move(done),
+                ApiCallResponse::failed(QStringLiteral("%1 is not an http(s) address").arg(url.toDisplayString())));
         return;
     }
 
@@ -259,7 +325,7 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
         if (breaksHeaderLine(key) || breaksHeaderLine(variantText(value))) {
             qWarning().noquote() << QStringLiteral("Request not sent: the header %1 holds a line break")
                                         .arg(breaksHeaderLine(key) ? QStringLiteral("name") : key);
-            deliver(context, std::move(done), ApiCallResponse::failed());
+            deliver(context, std::move(done), ApiCallResponse::failed(QStringLiteral("a header holds a line break")));
             return;
         }
     }
@@ -274,7 +340,7 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
     QNetworkReply *reply = nullptr;
     if (withoutBody) {
         reply = callType == ApiCallType::GET ? m_network->get(request) : m_network->deleteResource(request);
-        watch(reply, context, std::move(done));
+        watch(reply, callName, bodyLimit, context, std::move(done));
         return;
     }
 
@@ -323,11 +389,11 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
         reply = m_network->sendCustomRequest(request, method, multipart);
         multipart->setParent(reply);
-        watch(reply, context, std::move(done));
+        watch(reply, callName, bodyLimit, context, std::move(done));
         return;
     }
     if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
         request.setRawHeader("Content-Type", contentType);
     reply = m_network->sendCustomRequest(request, method, data);
-    watch(reply, context, std::move(done));
+    watch(reply, callName, bodyLimit, context, std::move(done));
 }

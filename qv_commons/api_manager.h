@@ -4,7 +4,9 @@
 // back (or goes wrong) in an ApiCallResponse. Nothing is cached, retried or
 // logged; a request that cannot be built, sent or answered gives status -1.
 // A header whose name or value holds a line break is never sent: the call is
-// refused with a console line.
+// refused with a console line. Only http(s) addresses are called. The body is
+// taken as it arrives and held once; an answer past the call's size limit
+// ends the call (status -1, with the reason in `error`).
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -56,6 +58,9 @@ struct ApiCallResponse
     // The HTTP status; -1 when no answer arrived (refused, time-out, bad URL).
     int statusCode = -1;
     std::optional<ApiHttpResponse> response;
+    // Why no answer arrived (status -1): a refused address or header, a
+    // transfer error, an answer over the size limit.
+    QString error;
 
     bool succeeded() const { return statusCode >= 200 && statusCode <= 299; }
     // The raw body text when there is an answer, else the JSON body as text.
@@ -64,7 +69,12 @@ struct ApiCallResponse
     QJsonValue body() const { return jsonBody.value_or(QJsonValue(QString())); }
 
     static ApiCallResponse fromHttpResponse(const ApiHttpResponse &response);
-    static ApiCallResponse failed() { return {}; }
+    static ApiCallResponse failed(const QString &error = {})
+    {
+        ApiCallResponse response;
+        response.error = error;
+        return response;
+    }
 };
 
 using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
@@ -81,7 +91,11 @@ public:
                      const ApiMap &headers, const ApiMap &params,
                      QObject *context, ApiCallCallback done,
                      const std::optional<QString> &body = std::nullopt,
-                     std::optional<BodyType> bodyType = std::nullopt);
+                     std::optional<BodyType> bodyType = std::nullopt,
+                     qint64 bodyLimit = defaultBodyLimit);
+
+    // The most a data call's answer may hold (before any decoding).
+    static constexpr qint64 defaultBodyLimit = 4 * 1024 * 1024;
 
     // A request that transfers nothing for this long ends with status -1.
     static constexpr int defaultTransferTimeoutMs = 30000;
@@ -99,7 +113,8 @@ public:
 private:
     ApiManager();
     void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
-    void watch(QNetworkReply *reply, QObject *context, ApiCallCallback done);
+    void watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
+               ApiCallCallback done);
 
     QNetworkAccessManager *m_network = nullptr;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;

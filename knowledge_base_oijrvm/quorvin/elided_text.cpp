@@ -1,5 +1,6 @@
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 
+#include "qv_commons/display_text.h"
 #include <QPainter>
 #include <QTextLayout>
 
@@ -14,9 +15,11 @@ ElidedText::ElidedText(int maxLines, QWidget *parent) : QWidget(parent), m_maxLi
 
 void ElidedText::setText(const QString &text)
 {
-    if (text == m_text)
+    // Shown on a few lines: a longer backend text would only be laid out for nothing.
+    const QString shown = qv::displayText(text, qv::kDescriptionChars);
+    if (shown == m_text)
         return;
-    m_text = text;
+    m_text = shown;
     updateGeometry();
     update();
 }

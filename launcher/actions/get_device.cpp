@@ -52,25 +52,29 @@ void data_actions::runGetDevice(QPointer<QWidget> screen, std::function<void()> 
 
     ServiceAPIFunctionsGroup::getDevicesCall.call(
         state->systemID, data_actions::actionContext(), [state, screen, finish](const ApiCallResponse &response) {
-            const auto devices = response.succeeded() ? GetDevicesCall::devices(response.body()) : std::nullopt;
-            if (!devices) {
-                // The last list stays: an empty one would change the zone
+            const auto read = response.succeeded() ? GetDevicesCall::devices(response.body()) : std::nullopt;
+            if (!read || !read->isComplete()) {
+                // The last list stays: a shorter one would change the zone
                 // folder rule and move every version folder.
-                logMessage(QStringLiteral("Get device error"));
+                if (read)
+                    logMessage(QStringLiteral("Get device error: %1 zone records could not be read").arg(read->dropped));
+                else
+                    logMessage(response.error.isEmpty() ? QStringLiteral("Get device error")
+                                                        : QStringLiteral("Get device error: ") + response.error);
                 clearSnackBars(screen);
                 const auto theme = QuorvinTheme::of(screen);
                 showSnackBar(screen, QStringLiteral("An error occured.."), 4000, theme.alternate, theme.error);
                 finish();
                 return;
             }
-            state->devices = *devices;
+            state->devices = read->records;
 
             auto afterReport = [state, finish]() {
                 checkGameServerMode(state);
                 finish();
             };
-            const QString reported = devices->isEmpty() ? QString() : devices->first().appLauncherVersion();
-            if (devices->isEmpty() || reported != state->appVersion) {
+            const QString reported = read->records.isEmpty() ? QString() : read->records.first().appLauncherVersion();
+            if (read->records.isEmpty() || reported != state->appVersion) {
                 ServiceAPIFunctionsGroup::updateLauncherVersionCall.call(
                     state->appVersion, state->systemID, data_actions::actionContext(),
                     [afterReport](const ApiCallResponse &) { afterReport(); });

@@ -50,14 +50,19 @@ void reloadGames(QPointer<QWidget> screen, std::function<void()> finish)
         data_actions::actionContext(), [state, screen, finish](const ApiCallResponse &response) {
             const auto games = response.succeeded() ? GetGamesCall::games(response.body()) : std::nullopt;
             logMessage(QStringLiteral("Received games: ")
-                       + answerForLog(response, games ? std::optional<qsizetype>(games->size()) : std::nullopt));
-            if (games) {
-                state->games = *games;
+                       + answerForLog(response, games ? std::optional<qsizetype>(games->records.size()) : std::nullopt));
+            if (games && games->isComplete()) {
+                state->games = games->records;
                 state->isGamesReloadRequired = false;
                 state->isVersionsReloadRequired = false;
             } else {
-                // A 2xx without games is a failure too, never an empty list.
-                state->games.clear();
+                // A 2xx without games is a failure too, never an empty list;
+                // of a list with a game that did not decode the rest is shown.
+                if (games)
+                    logMessage(QStringLiteral("Get games error: %1 games could not be read").arg(games->dropped));
+                else if (!response.error.isEmpty())
+                    logMessage(QStringLiteral("Get games error: ") + response.error);
+                state->games = games ? games->records : QList<GameMetadataStruct>();
                 state->isGamesReloadRequired = false;
                 state->isDataLoading = false;
                 state->update([] {});

@@ -1,9 +1,15 @@
 #include "launcher/quorvin/dialog_host.h"
 
+#include "qv_theme/quorvin_theme.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+constexpr int kEdgeWidth = 1;
+} // namespace
 
 DialogHost::DialogHost(QWidget *window, QWidget *content, const DialogOptions &options)
     : QWidget(window), m_content(content), m_options(options)
@@ -139,10 +145,30 @@ void DialogHost::mousePressEvent(QMouseEvent *event)
         closeDialog();
 }
 
+QPainterPath DialogHost::edgePath() const
+{
+    const QRect box = boxGeometry();
+    if (box.isEmpty() || box.contains(rect()))
+        return {};
+    // A ring just outside the box: the dialog paints its own fill, and a
+    // ring it never covers cannot be lost under its children.
+    const double r = std::max(0.0, m_options.cornerRadius);
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(box).adjusted(-kEdgeWidth, -kEdgeWidth, kEdgeWidth, kEdgeWidth), r + kEdgeWidth,
+                         r + kEdgeWidth);
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(box), r, r);
+    return outer.subtracted(inner);
+}
+
 void DialogHost::paintEvent(QPaintEvent *)
 {
-    if (m_options.barrierColor.alpha() == 0)
-        return;
     QPainter painter(this);
-    painter.fillRect(rect(), m_options.barrierColor);
+    if (m_options.barrierColor.alpha() != 0)
+        painter.fillRect(rect(), m_options.barrierColor);
+    const QPainterPath edge = edgePath();
+    if (edge.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(edge, QuorvinTheme::of(this).simon);
 }

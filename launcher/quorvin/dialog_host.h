@@ -1,9 +1,11 @@
 #pragma once
 // The in-window modal dialog host: a transparent layer over the whole window
-// holding one dialog box of the size its opener fixes, centred. Taps outside
-// the box close it only when the opener asks for that. A child widget of the
-// window (not a window of its own), so it stays above embedded web views and
-// moves with the window.
+// holding one dialog box of the size its opener fixes, centred, with a thin
+// edge so that a box of the page's own colour stands out from the page. Taps
+// outside the box close it only when the opener asks for that. A child widget
+// of the window (not a window of its own), so it stays above embedded web
+// views and moves with the window.
+#include <QPainterPath>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -14,6 +16,8 @@ struct DialogOptions
     QSize size;                      // the box; shrunk to the window when larger
     bool closeOnOutsideTap = false;
     QColor barrierColor = Qt::transparent;
+    // The corners of the dialog's own box; its edge follows them.
+    double cornerRadius = 16;
 };
 
 class DialogHost : public QWidget
@@ -35,6 +39,9 @@ public:
 
     QWidget *content() const { return m_content; }
     QRect boxGeometry() const;
+    // The edge drawn around the box; empty when the box fills the window and
+    // so has no page beside it.
+    QPainterPath edgePath() const;
     // Hides and deletes the host later; runs `done` once.
     void closeDialog();
 

@@ -1,15 +1,30 @@
 #include "launcher/quorvin/network_image_view.h"
 
+#include "launcher/quorvin/bounded_picture.h"
+
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QImageReader>
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <utility>
+
+namespace {
+
+// Views waiting for a load slot, in the order they asked, and slots in use.
+QList<QPointer<QVNetworkImageView>> &waitingViews()
+{
+    static QList<QPointer<QVNetworkImageView>> views;
+    return views;
+}
+int g_loadsRunning = 0;
+
+} // namespace
 
 QString QVNetworkImageView::cacheDirectory()
 {
@@ -40,74 +55,186 @@ QVNetworkImageView::QVNetworkImageView(const QString &imageUrl, QWidget *parent)
     m_fade->setEndValue(1.0);
     m_fade->setDuration(500);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] { m_previous = QImage(); });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        m_previous = QImage();
+        bounded_picture::releaseHeld(std::exchange(m_previousHeld, 0));
+    });
     setImageUrl(imageUrl);
 }
 
 QVNetworkImageView::~QVNetworkImageView()
 {
-    if (m_reply)
-        m_reply->abort();
+    cancelLoad();
+    bounded_picture::releaseHeld(m_imageHeld + m_previousHeld);
+}
+
+bool QVNetworkImageView::isLoading() const
+{
+    return m_reply || m_waitingForSlot || m_holdsSlot;
 }
 
 void QVNetworkImageView::setImageUrl(const QString &imageUrl)
 {
-    if (imageUrl == m_url && (!m_image.isNull() || m_reply))
+    if (imageUrl == m_url && (!m_image.isNull() || isLoading()))
         return;
     m_url = imageUrl;
     startLoad();
 }
 
-void QVNetworkImageView::startLoad()
+void QVNetworkImageView::cancelLoad()
 {
+    ++m_generation;  // a decode still running is dropped when it ends
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
     }
+    if (m_waitingForSlot) {
+        m_waitingForSlot = false;
+        waitingViews().removeAll(QPointer<QVNetworkImageView>(this));
+    }
+    releaseLoadSlot();
+}
+
+void QVNetworkImageView::takeLoadSlot()
+{
+    m_waitingForSlot = true;
+    waitingViews().append(this);
+    startWaitingLoads();
+}
+
+void QVNetworkImageView::releaseLoadSlot()
+{
+    if (!m_holdsSlot)
+        return;
+    m_holdsSlot = false;
+    --g_loadsRunning;
+    // Later: views deleted in the same pass (a list being rebuilt) start nothing.
+    QTimer::singleShot(0, qApp, &QVNetworkImageView::startWaitingLoads);
+}
+
+void QVNetworkImageView::startWaitingLoads()
+{
+    auto &waiting = waitingViews();
+    while (g_loadsRunning < kLoadsAtOnce && !waiting.isEmpty()) {
+        QVNetworkImageView *view = waiting.takeFirst();
+        if (!view || !view->m_waitingForSlot)
+            continue;
+        view->m_waitingForSlot = false;
+        view->m_holdsSlot = true;
+        ++g_loadsRunning;
+        view->fetch();
+    }
+}
+
+void QVNetworkImageView::startLoad()
+{
+    cancelLoad();
     const QUrl url(m_url.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         // Nothing to fetch: the frame's own background shows through.
-        m_previous = m_image;
-        m_image = QImage();
         m_fade->stop();
         m_previous = QImage();
+        bounded_picture::releaseHeld(std::exchange(m_previousHeld, 0));
+        setImage(QImage(), 0);
         update();
         return;
     }
-    QNetworkRequest request(url);
+    takeLoadSlot();
+}
+
+void QVNetworkImageView::fetch()
+{
+    QNetworkRequest request(QUrl(m_url.trimmed(), QUrl::StrictMode));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(30000);
     QNetworkReply *reply = network()->get(request);
     m_reply = reply;
+    // Past the cap the answer is dropped while it arrives, not once it is whole.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply == m_reply && length.isValid() && length.toLongLong() > bounded_picture::kMaxBytes)
+            fail(bounded_picture::tooLargeText());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (reply == m_reply && received > bounded_picture::kMaxBytes)
+            fail(bounded_picture::tooLargeText());
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply != m_reply)
             return;
         m_reply = nullptr;
         if (reply->error() != QNetworkReply::NoError) {
-            qWarning().noquote() << "Image load failed:" << reply->url().toDisplayString()
-                                 << reply->errorString();
-            emit loadFailed(reply->errorString());
+            fail(reply->errorString());
             return;
         }
-        QByteArray bytes = reply->readAll();
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            emit loadFailed(reader.errorString());
-            return;
-        }
-        m_previous = m_image;
-        m_image = image;
-        m_fade->stop();
-        m_fade->start();
-        update();
-        emit imageLoaded();
+        decodeAnswer(reply->readAll());
     });
+}
+
+void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)
+{
+    const quint64 generation = m_generation;
+    const QSize box = shownSize();
+    bounded_picture::decodeInBackground(
+        this, [bytes, box] { return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover); },
+        [this, generation](const bounded_picture::Decoded &decoded) {
+            if (generation != m_generation)
+                return;
+            releaseLoadSlot();
+            if (decoded.image.isNull()) {
+                fail(decoded.error);
+                return;
+            }
+            const qint64 held = decoded.image.sizeInBytes();
+            if (!bounded_picture::reserveHeld(held)) {
+                fail(QStringLiteral("the pictures on screen already hold %1 MiB")
+                         .arg(bounded_picture::heldBytes() / (1024 * 1024)));
+                return;
+            }
+            m_previous = m_image;
+            bounded_picture::releaseHeld(std::exchange(m_previousHeld, m_imageHeld));
+            m_image = decoded.image;
+            m_imageHeld = held;
+            m_decodedSmaller = decoded.image.size() != decoded.naturalSize;
+            m_fade->stop();
+            m_fade->start();
+            update();
+            emit imageLoaded();
+        });
+}
+
+void QVNetworkImageView::fail(const QString &error)
+{
+    cancelLoad();
+    qWarning().noquote() << "Picture not shown:" << m_url.left(300) << "-" << error;
+    emit loadFailed(error);
+}
+
+void QVNetworkImageView::setImage(const QImage &image, qint64 heldBytes)
+{
+    bounded_picture::releaseHeld(std::exchange(m_imageHeld, heldBytes));
+    m_image = image;
+}
+
+QSize QVNetworkImageView::shownSize() const
+{
+    return size() * devicePixelRatioF();
+}
+
+void QVNetworkImageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Decoded for a smaller box: fetch it again (the disk cache has it) at this size.
+    if (!m_decodedSmaller || m_image.isNull() || isLoading())
+        return;
+    const QSize needed = m_image.size().scaled(shownSize(), Qt::KeepAspectRatioByExpanding);
+    if (needed.width() > m_image.width() * 11 / 10)
+        takeLoadSlot();
 }
 
 void QVNetworkImageView::drawCover(QPainter &p, const QImage &image, double opacity)

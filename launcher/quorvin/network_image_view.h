@@ -2,6 +2,10 @@
 // A picture from the web with a disk cache: loads only http and https
 // addresses (an empty or other address shows nothing and asks nobody), fills
 // its box, and cross-fades from the old picture to the new one in 500 ms.
+// A few pictures load at a time; each is capped in bytes, decoded on a worker
+// at the size of its box and counted against the budget of held pictures
+// (bounded_picture.h). A picture it cannot take leaves the box empty and says
+// why in loadFailed.
 #include <QImage>
 #include <QPointer>
 #include <QUrl>
@@ -21,12 +25,16 @@ public:
     void setImageUrl(const QString &imageUrl);
     QString imageUrl() const { return m_url; }
     QImage image() const { return m_image; }
+    // Waiting for its turn, fetching or decoding.
+    bool isLoading() const;
     // The 500 ms fade clock, 0..1; tests set its time.
     QVariantAnimation *fade() const { return m_fade; }
 
     // One manager for every picture, with its cache in the user's cache folder.
     static QNetworkAccessManager *network();
     static QString cacheDirectory();
+    // Pictures fetched or decoded at once, over all views.
+    static constexpr int kLoadsAtOnce = 4;
 
 signals:
     void imageLoaded();
@@ -34,14 +42,31 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     void startLoad();
+    void fetch();
+    void decodeAnswer(const QByteArray &bytes);
+    void fail(const QString &error);
+    void cancelLoad();
+    void takeLoadSlot();
+    void releaseLoadSlot();
+    void setImage(const QImage &image, qint64 heldBytes);
     void drawCover(QPainter &p, const QImage &image, double opacity);
+    QSize shownSize() const;
+    static void startWaitingLoads();
 
     QString m_url;
     QImage m_image;
     QImage m_previous;
+    qint64 m_imageHeld = 0;
+    qint64 m_previousHeld = 0;
+    // The picture was decoded smaller than its file: a larger box decodes it again.
+    bool m_decodedSmaller = false;
+    bool m_waitingForSlot = false;
+    bool m_holdsSlot = false;
+    quint64 m_generation = 0;
     QPointer<QNetworkReply> m_reply;
     QVariantAnimation *m_fade;
 };

@@ -3,6 +3,7 @@
 #include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -89,15 +90,32 @@ void QuorvinIconButton::leaveEvent(QEvent *e)
     QAbstractButton::leaveEvent(e);
 }
 
+void QuorvinIconButton::focusInEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = isKeyboardFocus(e->reason());
+    update();
+    QAbstractButton::focusInEvent(e);
+}
+
+void QuorvinIconButton::focusOutEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(e);
+}
+
 void QuorvinIconButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QVCornerRadii corners = QVCornerRadii::all(m_params.borderRadius);
     if (isDown()) {
         QColor overlay = currentIconColor();
         overlay.setAlphaF(0.12);
-        p.fillPath(roundedPath(QRectF(rect()), QVCornerRadii::all(m_params.borderRadius)), overlay);
+        p.fillPath(roundedPath(QRectF(rect()), corners), overlay);
     }
+    if (showsFocusMark())
+        paintFocusMark(p, QRectF(rect()), corners);
     if (m_loading && m_params.showLoadingIndicator)
         return;
     m_effectiveIcon.paint(&p, QRectF(rect()), currentIconColor());

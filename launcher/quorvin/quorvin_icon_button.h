@@ -37,6 +37,8 @@ public:
     // The colour the icon is drawn in now (hover colour while hovered).
     QColor currentIconColor() const;
     LoadingIndicator *spinner() const { return m_spinner; }
+    // Focused from the keyboard: the focus mark is drawn.
+    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
     void press();
 
     QSize sizeHint() const override;
@@ -45,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     void updateIcon();
@@ -53,6 +57,7 @@ private:
     Params m_params;
     bool m_loading = false;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     std::optional<double> m_iconSize;
     std::optional<QColor> m_iconColor;
     QVIcon m_effectiveIcon;

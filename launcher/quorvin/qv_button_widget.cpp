@@ -4,6 +4,7 @@
 #include "qv_commons/auto_size_text.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -34,6 +35,27 @@ QPainterPath roundedPath(const QRectF &r, const QVCornerRadii &radii)
         path.arcTo(r.left(), r.top(), 2 * tl, 2 * tl, 180, -90);
     path.closeSubpath();
     return path;
+}
+
+bool isKeyboardFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+void paintFocusMark(QPainter &painter, const QRectF &shape, const QVCornerRadii &radii)
+{
+    constexpr double kWidth = 2;
+    constexpr double kInset = 2;
+    // White on the red and dark fills alike.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QuorvinTheme::of().primaryText, kWidth));
+    painter.setBrush(Qt::NoBrush);
+    const auto less = [](double r) { return std::max(0.0, r - kInset); };
+    painter.drawPath(roundedPath(shape.adjusted(kInset, kInset, -kInset, -kInset),
+                                 {less(radii.topLeft), less(radii.topRight), less(radii.bottomLeft),
+                                  less(radii.bottomRight)}));
+    painter.restore();
 }
 
 QVTextStyle withoutColor(const QVTextStyle &style)
@@ -93,6 +115,20 @@ void QVRaisedButton::leaveEvent(QEvent *e)
     QAbstractButton::leaveEvent(e);
 }
 
+void QVRaisedButton::focusInEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = isKeyboardFocus(e->reason());
+    update();
+    QAbstractButton::focusInEvent(e);
+}
+
+void QVRaisedButton::focusOutEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(e);
+}
+
 void QVRaisedButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -119,6 +155,8 @@ void QVRaisedButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(r.adjusted(w / 2, w / 2, -w / 2, -w / 2), m_options.borderRadius));
     }
+    if (showsFocusMark())
+        paintFocusMark(p, r, m_options.borderRadius);
 }
 
 QVButtonWidget::QVButtonWidget(std::optional<QString> text, QVButtonOptions options,

@@ -33,6 +33,12 @@ struct QVBorderSide
 // Rounded-rectangle outline with four radii (shared by the buttons and frames).
 QPainterPath roundedPath(const QRectF &rect, const QVCornerRadii &radii);
 
+// Whether focus that arrived for `reason` came from the keyboard, the only
+// focus the buttons mark.
+bool isKeyboardFocus(Qt::FocusReason reason);
+// The keyboard-focus mark of a button: a ring just inside its shape.
+void paintFocusMark(QPainter &painter, const QRectF &shape, const QVCornerRadii &radii);
+
 struct QVButtonOptions
 {
     enum class IconAlignment { Start, End };
@@ -69,6 +75,8 @@ public:
     explicit QVRaisedButton(QWidget *parent = nullptr);
     void setLook(const QVButtonOptions &options);
     QColor fillColor() const;
+    // Focused from the keyboard: the focus mark is drawn.
+    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -76,10 +84,13 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     QVButtonOptions m_options;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 class QVButtonWidget : public QWidget

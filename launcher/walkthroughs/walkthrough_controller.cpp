@@ -1,5 +1,6 @@
 #include "launcher/walkthroughs/walkthrough_controller.h"
 
+#include "launcher/custom_code/widgets/window_button.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
@@ -161,11 +162,32 @@ QRect WalkthroughOverlay::holeRect() const
     return r.adjusted(-kHolePadding, -kHolePadding, kHolePadding, kHolePadding);
 }
 
+QRegion WalkthroughOverlay::windowControlsRegion() const
+{
+    QRegion region;
+    if (!parentWidget())
+        return region;
+    for (const WindowButton *button : parentWidget()->findChildren<WindowButton *>()) {
+        if (button->isVisible())
+            region += QRect(button->mapTo(parentWidget(), QPoint(0, 0)), button->size());
+    }
+    return region;
+}
+
 void WalkthroughOverlay::place()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    // The shade has a gap over the window's own buttons: the window can
+    // still be minimised, maximised or closed while the tour runs.
+    const QRegion controls = windowControlsRegion();
+    if (controls.isEmpty())
+        clearMask();
+    else
+        setMask(QRegion(rect()) - controls);
     m_skip->move(width() - m_skip->width() - 24, 24);
+    if (controls.intersects(m_skip->geometry()))
+        m_skip->move(m_skip->x(), controls.boundingRect().bottom() + 9);
     if (!m_content)
         return;
     // The bubble's arrow faces the target: below and above it the bubble is

@@ -2,10 +2,12 @@
 // A coach-mark walkthrough over a window: it shades everything but one target
 // control at a time (found by its "walkthroughKey" property), shows that
 // step's bubble beside it and "SKIP" at the top right. A tap on the shade or
-// on the target goes on; after the last step the walkthrough finishes.
+// on the target goes on; after the last step the walkthrough finishes. The
+// window's own title-bar buttons stay outside the shade and keep working.
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -76,6 +78,8 @@ public:
     QWidget *content() const { return m_content; }
     QWidget *skipButton() const { return m_skip; }
     QWidget *targetWidget() const { return m_target; }
+    // The window's minimise, maximise and close buttons, left out of the shade.
+    QRegion windowControlsRegion() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -37,7 +37,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // The mode bits of a file or folder, as ls shows them.
 int modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
@@ -382,8 +382,8 @@ private Q_SLOTS:
         } else {
             // Good JSON with a token and a bot, padded: read whole it would be taken.
             const QByteArray head = reader == QLatin1String("store")
-                ? QByteArray(R"({"qv_gameZoneCode": {"type": "string", "value": "Z9"}})")
-                : QByteArray(R"({"token": "big-token", "telegramBotRu": "https://t.me/big"})");
+                ? QByteArray("{\"qv_gameZoneCode\": {\"type\": \"string\", \"value\": \"Z9\"}}")
+                : QByteArray("{\"token\": \"big-token\", \"telegramBotRu\": \"https://t.me/big\"}");
             QVERIFY(writeFile(path, head + QByteArray(bigSize - head.size(), ' ')));
         }
         DeviceAgentSettings agent;
@@ -466,16 +466,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("line");  // all of these in one line; empty: no line at all
-        QTest::newRow("agent: all right") << "agent" << QByteArray(R"({"token": "t", "packageName": "p", "port": 8766})") << QStringList{};
-        QTest::newRow("agent: token a number") << "agent" << QByteArray(R"({"token": 123456})") << QStringList{"\"token\"", "no token"};
-        QTest::newRow("agent: port too big") << "agent" << QByteArray(R"({"port": 70000})") << QStringList{"\"port\"", "8765"};
-        QTest::newRow("agent: port a text") << "agent" << QByteArray(R"({"port": "8766"})") << QStringList{"\"port\"", "8765"};
-        QTest::newRow("agent: port a fraction") << "agent" << QByteArray(R"({"port": 8766.5})") << QStringList{"\"port\"", "8765"};
-        QTest::newRow("agent: game a list") << "agent" << QByteArray(R"({"packageName": ["a"]})") << QStringList{"\"packageName\"", "no headset game"};
-        QTest::newRow("venue: all right") << "venue" << QByteArray(R"({"telegramBotRu": "https://t.me/x", "creditsPortraits": ["a"]})") << QStringList{};
-        QTest::newRow("venue: bot a number") << "venue" << QByteArray(R"({"telegramBotRu": 5})") << QStringList{"\"telegramBotRu\"", "not a text", "\"\" is used"};
-        QTest::newRow("venue: portraits an object") << "venue" << QByteArray(R"({"creditsPortraits": {"a": 1}})") << QStringList{"\"creditsPortraits\"", "shipped portraits"};
-        QTest::newRow("venue: portraits with a number") << "venue" << QByteArray(R"({"creditsPortraits": ["a", 3]})") << QStringList{"\"creditsPortraits\"", "1 entries", "left out"};
+        QTest::newRow("agent: all right") << "agent" << QByteArray("{\"token\": \"t\", \"packageName\": \"p\", \"port\": 8766}") << QStringList{};
+        QTest::newRow("agent: token a number") << "agent" << QByteArray("{\"token\": 123456}") << QStringList{"\"token\"", "no token"};
+        QTest::newRow("agent: port too big") << "agent" << QByteArray("{\"port\": 70000}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: port a text") << "agent" << QByteArray("{\"port\": \"8766\"}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: port a fraction") << "agent" << QByteArray("{\"port\": 8766.5}") << QStringList{"\"port\"", "8765"};
+        QTest::newRow("agent: game a list") << "agent" << QByteArray("{\"packageName\": [\"a\"]}") << QStringList{"\"packageName\"", "no headset game"};
+        QTest::newRow("venue: all right") << "venue" << QByteArray("{\"telegramBotRu\": \"https://t.me/x\", \"creditsPortraits\": [\"a\"]}") << QStringList{};
+        QTest::newRow("venue: bot a number") << "venue" << QByteArray("{\"telegramBotRu\": 5}") << QStringList{"\"telegramBotRu\"", "not a text", "\"\" is used"};
+        QTest::newRow("venue: portraits an object") << "venue" << QByteArray("{\"creditsPortraits\": {\"a\": 1}}") << QStringList{"\"creditsPortraits\"", "shipped portraits"};
+        QTest::newRow("venue: portraits with a number") << "venue" << QByteArray("{\"creditsPortraits\": [\"a\", 3]}") << QStringList{"\"creditsPortraits\"", "1 entries", "left out"};
     }
     void wrongTypesInSettingsGetALine()
     {
@@ -490,7 +490,8 @@ private Q_SLOTS:
         if (line.isEmpty()) {
             QVERIFY2(!report.contains(path), qPrintable(report));
         } else {
-            const QStringList lines = report.split(reader == QLatin1String("agent") ? QStringLiteral("; ") : QStringLiteral("\n"));
+            // The agent's settings give one error text; the venue's one line per problem.
+            const QStringList lines = reader == QLatin1String("agent") ? QStringList{report} : report.split(QLatin1Char('\n'));
             const bool named = std::any_of(lines.begin(), lines.end(), [&](const QString &one) {
                 return std::all_of(line.begin(), line.end(), [&](const QString &part) { return one.contains(part); });
             });

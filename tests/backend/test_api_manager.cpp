@@ -183,6 +183,10 @@ private Q_SLOTS:
         QTest::newRow("400") << 400 << QByteArray("{\"error\":\"Bad\"}") << QByteArray("application/json") << true << false;
         QTest::newRow("500") << 500 << QByteArray("oops") << QByteArray("text/plain") << false << false;
         QTest::newRow("latin1 declared") << 200 << QByteArray("\"\xe4\"") << QByteArray("application/json; charset=ISO-8859-1") << true << true;
+        QTest::newRow("utf-8 declared") << 200 << QByteArray(" {\"a\":\"\xc3\xa4\"}\n") << QByteArray("application/json; charset=UTF-8") << true << true;
+        QTest::newRow("byte order mark") << 200 << QByteArray("\xef\xbb\xbf[1]") << QByteArray("application/json") << true << true;
+        QTest::newRow("broken utf-8 in an object") << 200 << QByteArray("{\"a\":\"\xff\"}") << QByteArray("application/json") << false << true;
+        QTest::newRow("object and more") << 200 << QByteArray("{\"a\":1},2") << QByteArray("application/json") << false << true;
     }
     void answers()
     {
@@ -203,6 +207,64 @@ private Q_SLOTS:
             QCOMPARE(response.bodyText(), QString::fromUtf8(body));
         if (status == 404)
             QCOMPARE(response.jsonBody->toObject().value(QStringLiteral("error")).toString(), QStringLiteral("No zone"));
+    }
+
+    // The body is bounded while it arrives, whatever its framing: an answer
+    // that never ends fails at the limit instead of at the call's deadline.
+    void bodyOverTheLimitEndsTheCall_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("answered");
+        const qint64 limit = ApiManager::defaultBodyLimit;
+        const int sized = int(FakeReply::Framing::Sized);
+        const int chunked = int(FakeReply::Framing::Chunked);
+        const int untilClose = int(FakeReply::Framing::UntilClose);
+        QTest::newRow("sized, at the limit") << sized << false << limit << limit << true;
+        QTest::newRow("sized, one byte over") << sized << false << limit + 1 << limit << false;
+        QTest::newRow("chunked, at the limit") << chunked << false << limit << limit << true;
+        QTest::newRow("chunked, over") << chunked << false << limit + 1 << limit << false;
+        QTest::newRow("chunked, never ends") << chunked << true << limit + 100000 << limit << false;
+        QTest::newRow("no length, over") << untilClose << false << limit + 1 << limit << false;
+        QTest::newRow("no length, never ends") << untilClose << true << limit + 100000 << limit << false;
+        QTest::newRow("a call's own larger limit") << chunked << false << limit + 1 << 2 * limit << true;
+    }
+    void bodyOverTheLimitEndsTheCall()
+    {
+        QFETCH(int, framing);
+        QFETCH(bool, endless);
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, answered);
+        // {"a":"xxx..."} of exactly size bytes.
+        FakeReply reply = FakeReply::text("{\"a\":\"" + QByteArray(size - 8, 'x') + "\"}", 200, "application/json");
+        reply.framing = FakeReply::Framing(framing);
+        reply.endless = endless;
+        backend.setReply(QStringLiteral("/big"), reply);
+        // Neither time limit can end the call before the test gives up waiting.
+        auto &manager = ApiManager::instance();
+        manager.setTransferTimeout(60000);
+        manager.setCallDeadline(60000);
+        std::optional<ApiCallResponse> result;
+        QObject context;
+        manager.makeApiCall(backend.baseUrl() + QStringLiteral("/big"), QStringLiteral("Get Big"), ApiCallType::POST, {},
+                            {}, &context, [&](const ApiCallResponse &r) { result = r; }, QStringLiteral("{}"),
+                            BodyType::JSON, limit);
+        const bool ended = QTest::qWaitFor([&] { return result.has_value(); }, 20000);
+        manager.setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
+        manager.setCallDeadline(ApiManager::defaultCallDeadlineMs);
+        QVERIFY2(ended, "the call waited for the end of a body past its limit");
+        if (answered) {
+            QCOMPARE(result->statusCode, 200);
+            QCOMPARE(result->jsonBody->toObject().value(QStringLiteral("a")).toString().size(), size - 8);
+            QVERIFY(result->error.isEmpty());
+            return;
+        }
+        QCOMPARE(result->statusCode, -1);
+        QVERIFY(!result->response && !result->jsonBody);
+        QCOMPARE(result->error, QStringLiteral("The answer to Get Big is larger than 4 MiB"));
     }
 
     void noAnswer_data()

@@ -1,6 +1,8 @@
 // Every backend call against the fake backend: the exact method, path, query,
 // headers and body on the wire, and the readers of the answers.
 #include "launcher/backend/api_requests/api_calls.h"
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/environment_values.h"
 #include "tests/support/fake_backend.h"
 
@@ -183,16 +185,19 @@ private Q_SLOTS:
 
     void readers()
     {
+        // A null is no item; an item that does not decode is counted.
         const auto versions = GetVersionsCall::versions(parse(R"({"releases":[null,5,{"version":"1.0","system_name":"v1"}]})"));
         QVERIFY(versions);
-        QCOMPARE(versions->size(), 1);
-        QCOMPARE(versions->first().systemName(), QStringLiteral("v1"));
+        QCOMPARE(versions->records.size(), 1);
+        QCOMPARE(versions->records.first().systemName(), QStringLiteral("v1"));
+        QCOMPARE(versions->dropped, 1);
         QVERIFY(!GetVersionsCall::versions(parse(R"({"versions":[]})")));
         const auto single = GetVersionsCall::versions(parse(R"({"releases":{"version":"2"}})"));
-        QCOMPARE(single->size(), 1);
+        QCOMPARE(single->records.size(), 1);
+        QVERIFY(single->isComplete());
 
         QVERIFY(!GetGamesCall::games(parse(R"({"error":"x"})")));
-        QCOMPARE(GetGamesCall::games(parse(R"({"games":[{"id":3,"title":"T"}]})"))->first().id(), 3);
+        QCOMPARE(GetGamesCall::games(parse(R"({"games":[{"id":3,"title":"T"}]})"))->records.first().id(), 3);
 
         QCOMPARE(GetVersionsCall::error(parse(R"({"error":"No zone"})")), std::optional<QString>(QStringLiteral("No zone")));
         QVERIFY(!GetVersionsCall::error(parse(R"({"error":5})")));
@@ -200,12 +205,86 @@ private Q_SLOTS:
 
         QVERIFY(!GetDevicesCall::devices(parse(R"({"devices":[]})")));
         const auto devices = GetDevicesCall::devices(parse(R"([{"game_zone_code":"Z","server_type":1},"x"])"));
-        QCOMPARE(devices->size(), 1);
-        QCOMPARE(devices->first().serverType(), 1);
+        QCOMPARE(devices->records.size(), 1);
+        QCOMPARE(devices->records.first().serverType(), 1);
+        QCOMPARE(devices->dropped, 1);
 
         QCOMPARE(CheckPinCodeCall::gameServer(parse(R"({"type":"local","game_zone_code":"Z"})"))->type(), QStringLiteral("local"));
         QVERIFY(!CheckPinCodeCall::gameServer(parse(R"([1])")));
-        QCOMPARE(GetNewsCall::news(parse(R"([{"id":1,"title":"N"}])"))->first().title(), QStringLiteral("N"));
+        QCOMPARE(GetNewsCall::news(parse(R"([{"id":1,"title":"N"}])"))->records.first().title(), QStringLiteral("N"));
+    }
+
+    // Every list reader counts the items it could not decode the same way.
+    void listReadersCountDroppedItems_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("version sent as a number") << 0 << QByteArray(R"({"releases":[{"version":"2.2.0","system_name":"a"},{"version":230,"system_name":"vr_arena_2_3_0"}]})") << 1 << 1;
+        QTest::newRow("every release broken") << 0 << QByteArray(R"({"releases":[{"version":230}]})") << 0 << 1;
+        QTest::newRow("nulls are no releases") << 0 << QByteArray(R"({"releases":[null,{"version":"1"}]})") << 1 << 0;
+        QTest::newRow("game id as text") << 1 << QByteArray(R"({"games":[{"id":1},{"id":"two"}]})") << 1 << 1;
+        QTest::newRow("zone port as text") << 2 << QByteArray(R"([{"game_zone_code":"Z"},{"game_zone_code":"Y","server_port":"7777"}])") << 1 << 1;
+        QTest::newRow("news item a text") << 3 << QByteArray(R"([{"id":1},"news"])") << 1 << 1;
+    }
+    void listReadersCountDroppedItems()
+    {
+        QFETCH(int, which);
+        QFETCH(QByteArray, body);
+        QFETCH(int, records);
+        QFETCH(int, dropped);
+        const QJsonValue value = parse(body.constData());
+        std::pair<qsizetype, int> got;
+        auto take = [&got](const auto &list) {
+            QVERIFY(list);
+            got = {list->records.size(), list->dropped};
+            QCOMPARE(list->isComplete(), list->dropped == 0);
+        };
+        switch (which) {
+        case 0: take(GetVersionsCall::versions(value)); break;
+        case 1: take(GetGamesCall::games(value)); break;
+        case 2: take(GetDevicesCall::devices(value)); break;
+        default: take(GetNewsCall::news(value)); break;
+        }
+        QCOMPARE(got, (std::pair<qsizetype, int>(records, dropped)));
+    }
+
+    // Knowledge items carry whole pages: their calls take answers past the
+    // data calls' limit, the link call does not.
+    void knowledgeAnswersMayBeLarger_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("list") << 0 << "/functions/v1/get_knowledges_v1" << true;
+        QTest::newRow("document content") << 1 << "/functions/v1/get_notion_content_v1" << true;
+        QTest::newRow("one page") << 2 << "/functions/v1/get_knowledge_page_v1" << true;
+        QTest::newRow("private link") << 3 << "/functions/v1/generate_private_file_link_v1" << false;
+    }
+    void knowledgeAnswersMayBeLarger()
+    {
+        using namespace knowledge_base_oijrvm;
+        QFETCH(int, which);
+        QFETCH(QString, path);
+        QFETCH(bool, answered);
+        QVLibraryValues::instance().backendUrl = backend.baseUrl();
+        const qint64 size = ApiManager::defaultBodyLimit + 1024 * 1024;
+        backend.setReply(path, FakeReply::text("{\"content_light\":\"" + QByteArray(size - 20, 'x') + "\"}", 200,
+                                               "application/json"));
+        std::optional<ApiCallResponse> result;
+        QObject context;
+        auto done = [&](const ApiCallResponse &r) { result = r; };
+        switch (which) {
+        case 0: ServiceAPIGroup::getKnowledgesCall.call("en", 1, {}, 0, {}, &context, done); break;
+        case 1: ServiceAPIGroup::getNotionContentCall.call("p", "link", 2, 3, &context, done); break;
+        case 2: ServiceAPIGroup::getKnowledgePageCall.call("1", "2", &context, done); break;
+        default: ServiceAPIGroup::generatePrivatelLinkCall.call("internal", &context, done); break;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        QCOMPARE(backend.requestsTo(path).size(), 1);
+        QCOMPARE(result->statusCode, answered ? 200 : -1);
+        QCOMPARE(result->jsonBody.has_value(), answered);
     }
 
     void failuresReachTheCaller()

@@ -8,6 +8,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/preferences_store.h"
+#include "qv_commons/api_manager.h"
 #include "qv_theme/quorvin_theme.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/console_capture.h"
@@ -125,6 +126,10 @@ private Q_SLOTS:
         QTest::newRow("2xx not json") << 200 << QByteArray("<html>");
         QTest::newRow("2xx no record decodes") << 200 << QByteArray("[{\"game_zone_code\":\"Z\",\"server_port\":\"7777\"}]");
         QTest::newRow("2xx only nulls and numbers") << 200 << QByteArray("[null,5]");
+        // A shorter list would move the folders of the zone it misses.
+        QTest::newRow("2xx one record of two decodes")
+            << 200 << QByteArray("[{\"game_zone_code\":\"Z1\"},{\"game_zone_code\":\"Z2\",\"server_port\":\"7777\"}]");
+        QTest::newRow("2xx a record and a number") << 200 << QByteArray("[{\"game_zone_code\":\"Z1\"},5]");
     }
     void deviceFailureKeepsTheListAndShowsOneSnackBar()
     {
@@ -142,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(host()->current()->background, QColor::fromRgba(0xFF262D34));
         QCOMPARE(host()->current()->textColor, std::optional<QColor>(QColor::fromRgba(0xFFFF5963)));
         QCOMPARE(host()->queuedCount(), 0);
-        QVERIFY(consoleLines.contains(QStringLiteral("Get device error")));
+        QCOMPARE(consoleLines.filter(QStringLiteral("Get device error")).size(), 1);
     }
 
     void deviceSuccessAndVersionReport_data()
@@ -151,10 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reported");
         QTest::newRow("empty list reports") << QJsonArray{} << true;
         QTest::newRow("other version reports") << QJsonArray{device(QStringLiteral("Z1"), 1, QStringLiteral("0.9"))} << true;
-        QTest::newRow("same version is quiet") << QJsonArray{device(QStringLiteral("Z1"), 1), QJsonValue(5)} << false;
-        QJsonObject portAsText = device(QStringLiteral("Z2"), 1);
-        portAsText.insert(QStringLiteral("server_port"), QStringLiteral("7777"));
-        QTest::newRow("one record of two decodes") << QJsonArray{device(QStringLiteral("Z1"), 1), portAsText} << false;
+        QTest::newRow("same version is quiet") << QJsonArray{device(QStringLiteral("Z1"), 1), QJsonValue()} << false;
     }
     void deviceSuccessAndVersionReport()
     {
@@ -173,8 +175,7 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
         QVERIFY(snack_bar::history().isEmpty());
         QVERIFY(consoleLines.contains(QStringLiteral("Get device: hash-1")));
-        // Each dropped item says so once.
-        QCOMPARE(consoleLines.filter(QStringLiteral("Dropped zone record")).size(), records.size() > 1 ? 1 : 0);
+        QVERIFY(consoleLines.filter(QStringLiteral("Dropped zone record")).isEmpty());
     }
 
     void gameServerModeCheck_data()
@@ -256,6 +257,19 @@ private Q_SLOTS:
         QTest::newRow("2xx releases a number") << 200 << QByteArray("{\"releases\":5}") << "Unknown error";
         QTest::newRow("2xx releases a text") << 200 << QByteArray("{\"releases\":\"2.0\"}") << "Unknown error";
         QTest::newRow("not json") << 502 << QByteArray("Bad gateway") << "Unknown error";
+        // A list with a release that does not decode is no list: the installed
+        // version's folder would count as outdated.
+        QTest::newRow("2xx version sent as a number")
+            << 200 << QByteArray("{\"releases\":[{\"version\":\"2.2.0\",\"system_name\":\"vr_arena_2_2_0\"},"
+                                 "{\"version\":230,\"system_name\":\"vr_arena_2_3_0\"}]}")
+            << "Some versions could not be read";
+        QTest::newRow("2xx no release decodes") << 200 << QByteArray("{\"releases\":[{\"version\":230}]}")
+                                                << "Some versions could not be read";
+        QTest::newRow("2xx error beside a broken release")
+            << 200 << QByteArray("{\"error\":\"Zone blocked\",\"releases\":[5]}") << "Zone blocked";
+        QTest::newRow("2xx over the size limit")
+            << 200 << ("{\"releases\":[],\"pad\":\"" + QByteArray(ApiManager::defaultBodyLimit, ' ') + "\"}")
+            << "Unknown error";
     }
     void versionsFailure()
     {
@@ -277,6 +291,7 @@ private Q_SLOTS:
         QCOMPARE(snack_bar::history().last().text, shown);
         QCOMPARE(snack_bar::history().last().background, QColor::fromRgba(0xFF39D2C0));
         QCOMPARE(snack_bar::history().last().durationMs, 4000);
+        QCOMPARE(state->versions.first().version(), QStringLiteral("1.0"));
     }
 
     void reloadOrder_data()
@@ -327,26 +342,33 @@ private Q_SLOTS:
     void gamesMemberMustBeAList_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("games");  // -1: the reload failed
-        QTest::newRow("missing") << QByteArray("{}") << -1;
-        QTest::newRow("null") << QByteArray("{\"games\":null}") << -1;
-        QTest::newRow("a number") << QByteArray("{\"games\":3}") << -1;
-        QTest::newRow("a text") << QByteArray("{\"games\":\"x\"}") << -1;
-        QTest::newRow("one object") << QByteArray("{\"games\":{\"id\":4}}") << 1;
-        QTest::newRow("empty list") << QByteArray("{\"games\":[]}") << 0;
+        QTest::addColumn<int>("games");   // games shown afterwards
+        QTest::addColumn<bool>("failed"); // the notice shows and the versions stay due
+        QTest::newRow("missing") << QByteArray("{}") << 0 << true;
+        QTest::newRow("null") << QByteArray("{\"games\":null}") << 0 << true;
+        QTest::newRow("a number") << QByteArray("{\"games\":3}") << 0 << true;
+        QTest::newRow("a text") << QByteArray("{\"games\":\"x\"}") << 0 << true;
+        QTest::newRow("one object") << QByteArray("{\"games\":{\"id\":4}}") << 1 << false;
+        QTest::newRow("empty list") << QByteArray("{\"games\":[]}") << 0 << false;
+        // What could be read is shown, and the operator is told the rest failed.
+        QTest::newRow("one game of two decodes") << QByteArray("{\"games\":[{\"id\":4},{\"id\":\"five\"}]}") << 1 << true;
+        QTest::newRow("no game decodes") << QByteArray("{\"games\":[{\"id\":\"five\"}]}") << 0 << true;
     }
     void gamesMemberMustBeAList()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, games);
+        QFETCH(bool, failed);
         state->isGamesReloadRequired = true;
         state->isVersionsReloadRequired = true;
+        state->games = {*GameMetadataStruct::maybeFromMap(QJsonObject{{QStringLiteral("id"), 1}})};
         backend.setReply(kGames, FakeReply::text(body, 200, "application/json"));
         runAction(reloadData, screen);
-        QCOMPARE(backend.requestsTo(kVersions).size(), games < 0 ? 1 : 0);
-        QCOMPARE(snack_bar::history().size(), games < 0 ? 1 : 0);
-        if (games >= 0)
-            QCOMPARE(state->games.size(), games);
+        QCOMPARE(backend.requestsTo(kVersions).size(), failed ? 1 : 0);
+        QCOMPARE(snack_bar::history().size(), failed ? 1 : 0);
+        QCOMPARE(state->games.size(), games);
+        if (games > 0)
+            QCOMPARE(state->games.first().id(), 4);
     }
 
     void actionFinishesWhenTheScreenCloses()

@@ -122,6 +122,18 @@ bool floodWithoutReading(quint16 port, const QByteArray &text, qint64 limit)
 
 } // namespace
 
+// Counts the socket notifications the event loop delivers.
+struct SocketActivations : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::SockAct)
+            ++count;
+        return false;
+    }
+};
+
 class TestDeviceAgent : public QObject
 {
     Q_OBJECT
@@ -919,6 +931,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() == 1; }),
                                  20000);
 
+        // Socket activations while the reports come in. The server sends at
+        // most one table per event-loop pass, and a pass with a new table has
+        // read something new: tables <= activations + 1, where an unbatched
+        // server gives one table per report.
+        SocketActivations activations;
+        qApp->installEventFilter(&activations);
+        m_emits = 0;
         QElapsedTimer reports;
         reports.start();
         for (int k = 1; k <= kReports; ++k) {
@@ -938,8 +957,12 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allLatest(), 60000);
         const qint64 reportsMs = reports.elapsed();
-        // One table per event-loop pass, however many reports it read.
-        QVERIFY(m_emits >= 1 && m_emits <= kAgents * kReports);
+        qApp->removeEventFilter(&activations);
+        QVERIFY2(m_emits >= 1 && m_emits <= activations.count + 1,
+                 qPrintable(QStringLiteral("%1 tables after %2 socket activations for %3 reports")
+                                .arg(m_emits)
+                                .arg(activations.count)
+                                .arg(kAgents * kReports)));
         for (int i = 0; i < kAgents; ++i)
             QCOMPARE(m_table[i].title(), QStringLiteral("quest-%1").arg(i + 1));
 

@@ -40,6 +40,31 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Sees the page's report that the headset server could not start, and lets
+// every other message through to the test's own handler.
+class MonitorStartWatch
+{
+public:
+    MonitorStartWatch() { s_previous = qInstallMessageHandler(&MonitorStartWatch::handle); }
+    ~MonitorStartWatch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_failed = false;
+    }
+    bool failed() const { return s_failed; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.startsWith(QLatin1String("Device monitor could not start")))
+            s_failed = true;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline bool s_failed = false;
+};
+
 struct Alerts
 {
     QStringList texts;
@@ -126,11 +151,13 @@ private slots:
     {
         QTcpServer holder;
         QVERIFY(holder.listen(QHostAddress::Any, m_port));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
         {
+            MonitorStartWatch watch;
             auto page = openPage();
             QTRY_COMPARE(page->cards().size(), 16);
-            QTest::qWait(500); // more than two monitor periods
+            // The page has heard that the server could not start: it has
+            // nothing left to start monitoring with.
+            QTRY_VERIFY(watch.failed());
             QVERIFY(!page->monitorIndicator()->isVisibleTo(page.get()));
             QVERIFY(!page->launchButton()->isButtonEnabled());
             QVERIFY(!page->model()->monitorTimer);
@@ -261,8 +288,11 @@ private slots:
         QCOMPARE(got["type"].toString(), QStringLiteral("launch"));
         QCOMPARE(got["payload"].toObject()["package"].toString(), kPackage);
         QCOMPARE(b->take()["type"].toString(), QStringLiteral("launch"));
-        QTest::qWait(100);
-        QCOMPARE(a->raw.size(), 2);
+        // A round trip: the server answers in order, so a second launch
+        // would come before this answer.
+        a->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(a->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QCOMPARE(a->raw.size(), 3);
         QVERIFY(!page->launchButton()->isButtonEnabled());
         QTRY_VERIFY(!page->model()->isLaunching);
         QVERIFY(page->launchButton()->isButtonEnabled());
@@ -283,10 +313,12 @@ private slots:
         }
         // Reports after the page left reach no page; a new visit sees them at once.
         agent->telemetry(json(R"({"number":4,"battery":{"levelPct":42}})"));
-        QTest::qWait(100);
+        // Read by the server once its answer to a later message is back.
+        agent->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(agent->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
         auto page = openPage();
         QTRY_COMPARE(page->cards().size(), 16);
-        QTRY_COMPARE(page->cards().at(3)->batteryText(), QStringLiteral("42%"));
+        QCOMPARE(page->cards().at(3)->batteryText(), QStringLiteral("42%"));
         QCOMPARE(DeviceAgentServer::instance()->listeningPort(), m_port);
     }
 
@@ -299,8 +331,9 @@ private slots:
         QCOMPARE(QVAppState::instance()->headsetsCount(), 0);
         {
             auto page = openPage();
-            QTRY_VERIFY(page->model()->monitorTimer);
-            QTest::qWait(100);
+            // The first table is queued to the page before the monitor
+            // starts, so it has arrived once the monitor's first check has.
+            QTRY_VERIFY(page->model()->monitorCheckResult.has_value());
             QVERIFY(page->cards().isEmpty());
             QVERIFY(!page->emptyList()->isHidden());
         }

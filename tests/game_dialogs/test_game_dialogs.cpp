@@ -91,9 +91,18 @@ class TestGameDialogs : public QObject
     QString waitingScript(const QString &name, int exitCode)
     {
         const QString go = m_scripts.filePath(name + QStringLiteral("/go"));
-        return writeScript(name, QStringLiteral("printf 'a'\nwhile [ ! -f '%1' ]; do sleep 0.01; done\nprintf 'b'\nexit %2\n")
+        const QString starts = m_scripts.filePath(name + QStringLiteral("/starts"));
+        return writeScript(name, QStringLiteral("printf x >> '%3'\nprintf 'a'\nwhile [ ! -f '%1' ]; do sleep 0.01; done\n"
+                                                "printf 'b'\nexit %2\n")
                                      .arg(go)
-                                     .arg(exitCode));
+                                     .arg(exitCode)
+                                     .arg(starts));
+    }
+    // How many times the waiting script `name` was started.
+    int readStarts(const QString &name)
+    {
+        QFile file(m_scripts.filePath(name + QStringLiteral("/starts")));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().size()) : 0;
     }
     void letGo(const QString &name)
     {
@@ -366,11 +375,16 @@ void TestGameDialogs::oneInstallAtATime()
     showUpdateSoftwareDialog(&w.window, path);
     auto *second = openDialogContent<UpdateSoftwareDialogWidget>(&w.window);
     QCOMPARE(faceOf(second), (Face{false, false, false, true, QStringLiteral("a")}));
+    const int runs = InstallScriptRun::instance()->runId();
     second->startUpdate();
-    QCOMPARE(InstallScriptRun::instance()->isRunning(), true);
+    // No second run: the first goes on with what it printed, the script ran once.
+    QCOMPARE(InstallScriptRun::instance()->runId(), runs);
+    QCOMPARE(InstallScriptRun::instance()->outputLog(), QStringLiteral("a"));
+    QCOMPARE(faceOf(second), (Face{false, false, false, true, QStringLiteral("a")}));
     letGo(name);
     QTRY_VERIFY(!second->model()->isRunning);
     QCOMPARE(faceOf(second), (Face{false, false, false, false, QStringLiteral("b")}));
+    QCOMPARE(readStarts(name), 1);
     QCOMPARE(m_alerts.size(), 1);
     QCOMPARE(m_alerts[0].title, QStringLiteral("Success"));
 

@@ -11,6 +11,7 @@
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/download_service/downloading_files_service.h"
 #include "launcher/custom_code/platform/folder_opener.h"
+#include "tests/support/day_log_folder.h"
 #include "tests/support/file_server.h"
 
 #include "tests/support/recording_folder_opener.h"
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -643,6 +645,44 @@ private Q_SLOTS:
         QVERIFY2(r.error.contains("larger than 64 MiB"), qPrintable(r.error));
     }
 
+    // Only http(s) is fetched: anything else would open a local file on the
+    // UI thread (a FIFO blocks it) or reach a share on another host.
+    void manifestAddressMustBeWeb_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "FILE";
+        QTest::newRow("ftp") << "ftp://127.0.0.1:21/files/v1/general.json";
+        QTest::newRow("file on another host") << "file://127.0.0.1/share/general.json";
+        QTest::newRow("data") << "data:application/json,{\"files\":[]}";
+        QTest::newRow("no scheme") << "/files/v1/general.json";
+        QTest::newRow("http without a host") << "http:///files/v1/general.json";
+    }
+    void manifestAddressMustBeWeb()
+    {
+        QFETCH(QString, address);
+        const QString web = publishManifest("general.json", {});
+        if (address == QLatin1String("FILE"))
+            address = QUrl::fromLocalFile(QDir(m_remote->path()).filePath("general.json")).toString();
+        writeFile(QDir(m_remote->path()).filePath("general.json"), R"({"files":[]})");
+        const SyncFilesResult r = runSync({address});
+        QVERIFY2(r.error.contains("not an http(s) address"), qPrintable(r.error));
+        QVERIFY(!r.state.isSynchronized());
+        QVERIFY(!QVAppState::instance()->isSyncInProgress);
+        // The same manifest over http is read.
+        QVERIFY(runSync({web}).state.isSynchronized());
+    }
+
+    void downloadAddressMustBeWeb()
+    {
+        remoteFile("a.bin", "abc");
+        FileManifestStruct entry = entryFor("a.bin");
+        entry.setBaseUrl(QUrl::fromLocalFile(m_remote->path() + "/v1/").toString());
+        const auto [completed, error] = download({entry});
+        QVERIFY(!completed);
+        QVERIFY2(error.contains("not an http(s) address"), qPrintable(error));
+        QVERIFY(!QFile::exists(QDir(versionFolder()).filePath("a.bin")));
+    }
+
     // A path that climbs out never reaches the disk, even when a list hands it
     // to the download service without the manifest reader.
     void escapingPathIsNeverWritten()
@@ -839,6 +879,46 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount("/files/v1/d/f2.bin"), 0);
     }
 
+    // The panel only asks for a retry; the day log tells the support line
+    // which file failed and why.
+    void failedDownloadIsInTheDayLog_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("status") << "404" << "Bad response: 404";
+        QTest::newRow("time-out") << "stall" << "time-out";
+        QTest::newRow("size") << "longer" << "more than the 20000 bytes listed";
+        QTest::newRow("crc") << "corrupt" << "arrived damaged";
+        QTest::newRow("disk") << "folder in the way" << "Cannot ";
+    }
+    void failedDownloadIsInTheDayLog()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        testsupport::DayLogFolder dayLog;
+        ShortTimeout shortLimit(300);
+
+        remoteFile("d/f1.bin", pattern(20000, 1));
+        const FileManifestStruct entry = entryFor("d/f1.bin");
+        const QString served = QStringLiteral("/files/v1/d/f1.bin");
+        if (fault == QLatin1String("404"))
+            m_server->setMode(served, FileServer::Mode::NotFound);
+        else if (fault == QLatin1String("stall"))
+            m_server->setMode(served, FileServer::Mode::Stall);
+        else if (fault == QLatin1String("longer"))
+            remoteFile("d/f1.bin", pattern(30000, 1));
+        else if (fault == QLatin1String("corrupt"))
+            m_server->setMode(served, FileServer::Mode::Corrupt);
+        else
+            writeFile(QDir(versionFolder()).filePath("d/f1.bin/inside"), "x");
+        const auto [ok, error] = download({entry});
+        QVERIFY2(!ok, qPrintable(error));
+        const QStringList failures = dayLog.lines().filter(QStringLiteral("Download error: "));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("d/f1.bin")), qPrintable(failures.first()));
+        QVERIFY2(failures.first().contains(cause), qPrintable(failures.first()));
+    }
+
     void intactFilesAreNotFetched()
     {
         remoteFile("a.bin", pattern(1000, 1));
@@ -965,6 +1045,31 @@ private Q_SLOTS:
         QVERIFY(done.wait(10000));
         QCOMPARE(filesBelow(versionFolder()), QStringList{"game.pak"});
         QCOMPARE(readFile(QDir(versionFolder()).filePath("game.pak")), body);
+    }
+
+    // A full disk cuts a write short (here a file-size limit on the child,
+    // SIGXFSZ ignored, so the write fails with EFBIG): the error names why.
+    void shortWriteNamesTheCause()
+    {
+        const QByteArray body = pattern(1000000, 6);
+        remoteFile("game.pak", body);
+        QProcess child;
+        child.setChildProcessModifier([] {
+            // Not on a chunk boundary, so one write is cut short rather than refused whole.
+            const rlimit limit{100003, 100003};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+        QSignalSpy finished(&child, &QProcess::finished);
+        child.start(QV_DOWNLOAD_CHILD, {m_root->path(), "Game", m_server->baseUrl() + "/files/v1/", "game.pak",
+                                        QString::number(body.size()), crc32Text(getCRC32(body)), "report"});
+        QVERIFY(finished.wait(20000));
+        const QString error = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(error.contains("Cannot write game.pak") && error.contains("File too large"), qPrintable(error));
+        QVERIFY(!error.contains("Unknown error"));
+        QCOMPARE(filesBelow(versionFolder()), QStringList());
     }
 
     // Names a venue really has: Cyrillic and CJK file names, a Cyrillic

@@ -29,6 +29,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -307,6 +309,60 @@ private Q_SLOTS:
             QVERIFY(!card->isHovered());
     }
 
+    // Scrolled to the end, no button of a card lies under the Start or Stop
+    // panel, and the panels leave the list's scroll bar free.
+    void panelsCoverNoCard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("serverRunning");
+        QTest::newRow("1024x800") << QSize(1024, 800) << false;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << false;
+        QTest::newRow("1920x1080, server running") << QSize(1920, 1080) << true;
+    }
+    void panelsCoverNoCard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, serverRunning);
+        QJsonArray games;
+        for (int id = 1; id <= 8; ++id)
+            games.append(game(id, true, QStringLiteral("Game %1").arg(id)));
+        setGames(games);
+        openPage();
+        window->resize(size);
+        QTRY_COMPARE(page->size(), size);
+        page->model()->isServerRunning = serverRunning;
+        page->refresh();
+        QCOMPARE(page->runningIndicator()->isVisible(), serverRunning);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+
+        const auto place = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+        const QList<QRect> panels{place(page->startPanel()), place(page->stopPanel())};
+        const QRect viewport = place(page->scrollArea()->viewport());
+        int seen = 0;
+        for (GameCardWidget *card : page->cards()) {
+            for (const QWidget *button : {static_cast<QWidget *>(card->trailerButton()),
+                                          static_cast<QWidget *>(card->infoButton())}) {
+                const QRect shown = place(button) & viewport;
+                if (shown.isEmpty())
+                    continue;
+                ++seen;
+                for (const QRect &panel : panels)
+                    QVERIFY2(!shown.intersects(panel), qPrintable(card->game().title()));
+            }
+        }
+        QVERIFY(viewport.contains(place(page->cards().last()->trailerButton())));
+        QVERIFY(seen > 0);
+        if (bar->isVisible()) {
+            for (const QRect &panel : panels)
+                QVERIFY(!place(bar).intersects(panel));
+        }
+        // Four cards a row where four fit, the scroll bar shown or not.
+        if (size.width() == 1920)
+            QCOMPARE(page->cards().at(3)->y(), page->cards().at(0)->y());
+    }
+
     void cardDialogs()
     {
         openPage();
@@ -476,12 +532,13 @@ private Q_SLOTS:
         QCOMPARE(alerts.first().title, QStringLiteral("Kill Game"));
         QCOMPARE(alerts.first().kind, PlatformAlertKind::OkCancel);
         const QString marker = versionFile(QStringLiteral("Windows_Server/kill.ran"));
+        // The kill script is started within the press, and its start logged.
+        const bool started = !testsupport::capturedLines().filter(QStringLiteral("Kill.bat")).isEmpty();
+        QCOMPARE(started, killRuns);
+        QCOMPARE(page->model()->killScriptPath.has_value(), killRuns);
         if (killRuns) {
             QTRY_VERIFY(QFile::exists(marker));
             QTRY_VERIFY(testsupport::capturedLines().contains(QStringLiteral("\"Output\"")));
-        } else {
-            QTest::qWait(200);
-            QVERIFY(!QFile::exists(marker));
         }
         const bool confirmed = answer == PlatformAlertAnswer::Ok;
         QCOMPARE(page->model()->isServerRunning, !confirmed);
@@ -504,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(sleepPath, serverPath));
         setZone(QStringLiteral("Z1"), 1);
         openPage();
-        QTest::qWait(150);
+        QTRY_VERIFY(page->model()->serverCheckResult.has_value());
         QVERIFY(!page->model()->isServerRunning);
         QVERIFY(!page->runningIndicator()->isVisible());
 
@@ -531,7 +588,8 @@ private Q_SLOTS:
         setZone(QStringLiteral("Z1"), 1);
         openPage();
         QTRY_COMPARE(serverChecks, 1);
-        QTest::qWait(150);
+        // Ticks come while the check hangs, and start nothing.
+        QTRY_VERIFY(page->model()->serverCheckTicks >= 4);
         QCOMPARE(serverChecks, 1);
 
         page->model()->isServerRunning = true;
@@ -598,8 +656,8 @@ private Q_SLOTS:
             testsupport::writeScriptFile(QDir(folder).filePath(QStringLiteral("go")), "", false);
         }
         QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
-        QTRY_COMPARE(titles(alerts), alertTitles);
-        QTest::qWait(50);
+        // Every alert of the run is posted before the dialog closes.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(titles(alerts), alertTitles);
         if (!alertText.isEmpty())
             QVERIFY2(alerts.first().text.startsWith(alertText), qPrintable(alerts.first().text));
@@ -628,8 +686,15 @@ private Q_SLOTS:
         testsupport::writeScriptFile(QDir(folder).filePath(QStringLiteral("go")), "", false);
         QTRY_VERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("ended"))));
         QTRY_VERIFY(testsupport::capturedLines().contains(QStringLiteral("\"text\"")));
-        QTest::qWait(100);
-        QVERIFY(alerts.isEmpty());
+        // A run started only now ends after the first one: its alert comes,
+        // the first run's does not.
+        const QString later = QDir(root->path()).filePath(QStringLiteral("later/Run.bat"));
+        testsupport::writeScriptFile(later, "exit 3\n", false);
+        bool laterClosed = false;
+        showLaunchDialog(&host, QStringLiteral("Start Game Server"), later, QString(), [&] { laterClosed = true; });
+        QTRY_VERIFY(laterClosed);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(titles(alerts), QStringList{QStringLiteral("Fail")});
     }
 };
 

@@ -1,6 +1,7 @@
 // The knowledge-base browser and its full-window page against a fake backend
 // on 127.0.0.1: opening the first item, the list keys and the search
 // debounce, Back, share, the link rules, and answers that come too late.
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
 #include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
@@ -13,6 +14,7 @@
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "qv_commons/quorvin_util.h"
+#include "tests/knowledge_base/kb_call.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/page_script.h"
@@ -243,6 +245,51 @@ private slots:
         browser.setParams(wiki);
         browser.refresh();
         QVERIFY(!browser.isShareShown());
+
+        // No partner site set: no Share, and no link without its address.
+        QVLibraryValues::instance().partnerWebAddress = QStringLiteral(" ");
+        browser.setParams(KBPageParams{});
+        browser.refresh();
+        QVERIFY(!browser.isShareShown());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        browser.share();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(m_notices.size(), 1);
+        QVLibraryValues::instance().partnerWebAddress = QStringLiteral("https://partners.example");
+    }
+
+    // With the tree hidden the toggle's frame and glyph are both the error red;
+    // with it shown, both the accent.
+    void listToggleGlyphTakesTheFrameColour()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(900, 600);
+        browser.model()->knowledgesStack = {record(item(17, "Page", kDocPrefix + "/p"))};
+        browser.show();
+        browser.refresh();
+        auto *toggle = browser.findChild<QWidget *>("KBListToggle");
+        QVERIFY(toggle && toggle->isVisible());
+        const auto glyphPixels = [toggle](const QColor &colour) {
+            const QImage image = toggle->grab().toImage();
+            const double dpr = image.devicePixelRatio();
+            int count = 0;
+            // Inside the 1 px frame.
+            for (int y = int(4 * dpr); y < image.height() - int(4 * dpr); ++y)
+                for (int x = int(4 * dpr); x < image.width() - int(4 * dpr); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                            qAbs(c.blue() - colour.blue()) < 60)
+                        ++count;
+                }
+            return count;
+        };
+        const QColor accent = KBPageParams{}.accentColor, red = QColor::fromRgba(0xFFE81134);
+        QVERIFY(glyphPixels(accent) > 10);
+        QCOMPARE(glyphPixels(red), 0);
+        browser.toggleList();
+        QVERIFY(!browser.isTreeShown());
+        QVERIFY2(glyphPixels(red) > 10, "the glyph is not red");
+        QCOMPARE(glyphPixels(accent), 0);
     }
 
     void linkClicks_data()
@@ -377,10 +424,24 @@ private slots:
         KBPageWidgetWidget browser(KBPageParams{});
         browser.show();
         QTRY_VERIFY(browser.isNotFoundShown());
-        QTest::qWait(300);
+        // From now on a list asked for again hangs, so a browser that asks on
+        // its own can have at most one failed answer still on its way. The
+        // follow-up of that answer is asked for before the second of two
+        // sentinels asked for one after the other.
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", [](const RecordedRequest &request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            return body.value("search_query").toString() == "sentinel" ? FakeReply::error(500, "down")
+                                                                       : FakeReply::hang();
+        });
+        QCoreApplication::sendPostedEvents();
         const int asked = m_backend.requestCount();
-        QTest::qWait(300);
-        QCOMPARE(m_backend.requestCount(), asked);
+        for (int i = 0; i < 2; ++i) {
+            const ApiCallResponse sentinel = waitForCall([](QObject *context, ApiCallCallback done) {
+                ServiceAPIGroup::getKnowledgesCall.call("en", 232, {}, 0, "sentinel", context, std::move(done));
+            });
+            QCOMPARE(sentinel.statusCode, 500);
+        }
+        QCOMPARE(m_backend.requestCount(), asked + 2);
         // The failure was not kept: Home asks again and shows the list.
         m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
         browser.home();
@@ -430,6 +491,48 @@ private slots:
         QCOMPARE(m_opened, QStringList({telegram, "https://wa.me/70000000000", "https://wa.me/70000000000"}));
     }
 
+    // A support line without an address gets no tile; with none, no heading.
+    void errorDialogShowsOnlyTilesWithAnAddress_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("whatsApp");
+        QTest::addColumn<QString>("telegramRu");
+        QTest::addColumn<QString>("telegramOther");
+        QTest::addColumn<QStringList>("tiles");
+        QTest::newRow("fresh install") << "en" << "" << "" << "" << QStringList{};
+        QTest::newRow("blank") << "ru" << " " << " " << "" << QStringList{};
+        QTest::newRow("WhatsApp only") << "en" << "https://wa.me/1" << "" << "" << QStringList{"WhatsApp"};
+        QTest::newRow("Russian bot, Russian") << "ru" << "" << "https://t.me/ru" << "" << QStringList{"Telegram"};
+        QTest::newRow("Russian bot, English") << "en" << "" << "https://t.me/ru" << "" << QStringList{};
+        QTest::newRow("both") << "de" << "https://wa.me/1" << "" << "https://t.me/int"
+                              << QStringList{"WhatsApp", "Telegram"};
+    }
+    void errorDialogShowsOnlyTilesWithAnAddress()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, whatsApp);
+        QFETCH(QString, telegramRu);
+        QFETCH(QString, telegramOther);
+        QFETCH(QStringList, tiles);
+        auto &values = QVLibraryValues::instance();
+        values.whatsAppChat = whatsApp;
+        values.telegramBotRu = telegramRu;
+        values.telegramBotInternational = telegramOther;
+        QVLibraryLanguage::instance()->setLocale(locale);
+        KBErrorDialogWidget dialog{QStringLiteral("gone")};
+        dialog.resize(400, 400);
+        dialog.show();
+        QStringList shown;
+        for (const char *name : {"WhatsApp", "Telegram"}) {
+            const auto *tile = dialog.findChild<QWidget *>(QLatin1String(name) + QLatin1String("Tile"));
+            if (tile && tile->isVisible())
+                shown.append(QLatin1String(name));
+        }
+        QCOMPARE(shown, tiles);
+        QCOMPARE(dialog.findChild<QLabel *>("KBErrorDialogHeading")->isVisible(), !tiles.isEmpty());
+        QCOMPARE(dialog.findChild<QLabel *>("KBErrorDialogText")->text(), QStringLiteral("gone"));
+    }
+
     void cardPicturesComeFromTheWebOnly()
     {
         QImage image(8, 8, QImage::Format_RGB32);
@@ -442,14 +545,26 @@ private slots:
         web.insert("image_url", m_backend.baseUrl() + "/pic.png");
         KnowledgeCardWidget card(record(web), {});
         QTRY_VERIFY(card.hasPicture());
-        for (const char *address : {"file:///etc/hostname", "/pic.png", "javascript:alert(1)"}) {
+        QTemporaryDir folder;
+        QFile local(folder.filePath("pic.png"));
+        QVERIFY(local.open(QIODevice::WriteOnly) && local.write(png) == png.size());
+        local.close();
+        int round = 0;
+        for (const QString &address : {QUrl::fromLocalFile(local.fileName()).toString(), QStringLiteral("/pic.png"),
+                                       QStringLiteral("javascript:alert(1)")}) {
             QJsonObject other = item(2, "Other");
-            other.insert("image_url", QString::fromLatin1(address));
+            other.insert("image_url", address);
             m_backend.clearRequests();
             KnowledgeCardWidget refused(record(other), {});
-            QTest::qWait(100);
+            // A web card made after it has its picture: a fetch by the refused
+            // card, asked for first, would have reached the backend by then.
+            QJsonObject later = item(3, "Later");
+            later.insert("image_url", m_backend.baseUrl() + "/pic.png?round=" + QString::number(++round));
+            KnowledgeCardWidget after(record(later), {});
+            QTRY_VERIFY(after.hasPicture());
             QVERIFY(!refused.hasPicture());
-            QCOMPARE(m_backend.requestCount(), 0);
+            QCOMPARE(m_backend.requestCount(), 1);
+            QCOMPARE(m_backend.lastRequest().rawQuery, "round=" + QString::number(round));
         }
     }
 
@@ -458,7 +573,8 @@ private slots:
         DemoKnowledgeBasePageWidget top;
         QCOMPARE(top.browser()->params().partnerId, 232);
         QVERIFY(top.browser()->params().showShare);
-        QVERIFY(top.browser()->params().isLightTheme);
+        // The page is dark, so is the content it shows.
+        QVERIFY(!top.browser()->params().isLightTheme);
         QVERIFY(!top.browser()->params().pageId);
         m_backend.setReply("/functions/v1/get_knowledge_page_v1", FakeReply::json(item(5, "Five")));
         DemoKnowledgeBasePageWidget page(5, 17);

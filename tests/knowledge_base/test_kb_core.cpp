@@ -6,6 +6,7 @@
 #include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "tests/knowledge_base/kb_call.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 
@@ -33,16 +34,6 @@ struct ManualRequests
         };
     }
 };
-
-ApiCallResponse call(const std::function<void(QObject *, ApiCallCallback)> &start)
-{
-    QObject context;
-    std::optional<ApiCallResponse> answer;
-    start(&context, [&](const ApiCallResponse &r) { answer = r; });
-    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000))
-        return {};
-    return *answer;
-}
 
 } // namespace
 
@@ -206,7 +197,7 @@ private slots:
                            FakeReply::json(QJsonObject{{"link", "https://files.example/x"}}));
         m_backend.clearRequests();
 
-        QCOMPARE(call([](QObject *c, ApiCallCallback d) {
+        QCOMPARE(waitForCall([](QObject *c, ApiCallCallback d) {
                      ServiceAPIGroup::getKnowledgesCall.call("en", 232, {"tech_support"}, 0, "", c, d);
                  }).statusCode,
                  200);
@@ -220,7 +211,7 @@ private slots:
                                     "  \"search_query\": \"\",\n  \"tags\": [\"tech_support\"]\n}"));
 
         // Hostile search text still gives a valid body.
-        call([](QObject *c, ApiCallCallback d) {
+        waitForCall([](QObject *c, ApiCallCallback d) {
             ServiceAPIGroup::getKnowledgesCall.call("ru", 17, {}, 4, "a\"b\\c\nd\te\r<img src=file:>", c, d);
         });
         QJsonParseError error;
@@ -229,21 +220,21 @@ private slots:
         QCOMPARE(body.value("search_query").toString(), QStringLiteral("a\"b\\c\nd\te\r<img src=file:>"));
         QCOMPARE(body.value("tags").toArray().size(), 0);
 
-        call([](QObject *c, ApiCallCallback d) {
+        waitForCall([](QObject *c, ApiCallCallback d) {
             ServiceAPIGroup::getNotionContentCall.call(std::nullopt, "https://docs.example/p", 9, std::nullopt, c, d);
         });
         QCOMPARE(m_backend.lastRequest().body,
                  QByteArray("{\n  \"page_link\": \"https://docs.example/p\",\n  \"page_id\": \"null\",\n"
                             "  \"parent_id\": 9,\n  \"partner_id\": null\n}"));
 
-        call([](QObject *c, ApiCallCallback d) { ServiceAPIGroup::getKnowledgePageCall.call("17", "232", c, d); });
+        waitForCall([](QObject *c, ApiCallCallback d) { ServiceAPIGroup::getKnowledgePageCall.call("17", "232", c, d); });
         r = m_backend.lastRequest();
         QCOMPARE(r.method, QStringLiteral("GET"));
         QCOMPARE(r.path, QStringLiteral("/functions/v1/get_knowledge_page_v1"));
         QCOMPARE(r.rawQuery, QStringLiteral("id=17&partner_id=232"));
         QVERIFY(r.body.isEmpty());
 
-        const ApiCallResponse link = call([](QObject *c, ApiCallCallback d) {
+        const ApiCallResponse link = waitForCall([](QObject *c, ApiCallCallback d) {
             ServiceAPIGroup::generatePrivatelLinkCall.call("internal://notion-file/a b", c, d);
         });
         QCOMPARE(m_backend.lastRequest().body, QByteArray("{\n  \"internal_link\": \"internal://notion-file/a b\"\n}"));
@@ -255,18 +246,38 @@ private slots:
         QCOMPARE(escapeStringForJson(std::nullopt), std::nullopt);
     }
 
+    // Every text a screen reads, in every language; a language the library
+    // lacks gets "" and the English inline text.
     void textsInEveryLanguage_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QStringList>("texts"); // 0x8szlgl, uhgbmwuu, ssh4eim8, tetqq1ik, 8u5kcdls
+        QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("variableIndex");
-        QTest::newRow("en") << "en" << QStringList{"Home", "No data found", "Contact Us", "Telegram", "Home"} << 0;
-        QTest::newRow("ru") << "ru" << QStringList{"Главная", "Данные не найдены", "Связаться с нами", "Telegram", ""} << 1;
-        QTest::newRow("de") << "de" << QStringList{"Heim", "Keine Daten gefunden", "Kontaktieren Sie uns", "Telegram", ""} << 2;
-        QTest::newRow("es") << "es" << QStringList{"Hogar", "No se encontraron datos", "Contáctanos", "Telegram", ""} << 3;
-        QTest::newRow("zh_Hans") << "zh_Hans" << QStringList{"家", "未找到数据", "联系我们", "Telegram", ""} << 4;
-        QTest::newRow("pt") << "pt" << QStringList{"Início", "Nenhum dado encontrado", "Fale conosco", "Telegram", "Início"} << 5;
-        QTest::newRow("fr") << "fr" << QStringList{"", "", "", "", ""} << 0;
+        QTest::newRow("en") << "en"
+                            << QStringList{"Home", "Back", "Last changes:", "Search", "No data found", "Contact Us",
+                                           "Whats App", "Telegram", "Home"}
+                            << 0;
+        QTest::newRow("ru") << "ru"
+                            << QStringList{"Главная", "Назад", "Последние изменения:", "Поиск", "Данные не найдены",
+                                           "Связаться с нами", "Whats App", "Telegram", ""}
+                            << 1;
+        QTest::newRow("de") << "de"
+                            << QStringList{"Heim", "Zurück", "Letzte Änderungen:", "Suchen", "Keine Daten gefunden",
+                                           "Kontaktieren Sie uns", "Whats App", "Telegram", ""}
+                            << 2;
+        QTest::newRow("es") << "es"
+                            << QStringList{"Hogar", "Atrás", "Últimos cambios:", "Buscar", "No se encontraron datos",
+                                           "Contáctanos", "Whats App", "Telegram", ""}
+                            << 3;
+        QTest::newRow("zh_Hans") << "zh_Hans"
+                                 << QStringList{"家", "后退", "最后修改：", "搜索", "未找到数据", "联系我们", "Whats App",
+                                                "Telegram", ""}
+                                 << 4;
+        QTest::newRow("pt") << "pt"
+                            << QStringList{"Início", "Voltar", "Últimas alterações:", "Pesquisar",
+                                           "Nenhum dado encontrado", "Fale conosco", "Whats App", "Telegram", "Início"}
+                            << 5;
+        QTest::newRow("fr") << "fr" << QStringList(9, QString()) << 0;
     }
     void textsInEveryLanguage()
     {
@@ -275,7 +286,8 @@ private slots:
         QFETCH(int, variableIndex);
         QVLibraryLanguage::instance()->setLocale(locale);
         const QVLocalizations l = QVLocalizations::of();
-        const QStringList keys{"0x8szlgl", "uhgbmwuu", "ssh4eim8", "tetqq1ik", "8u5kcdls"};
+        const QStringList keys{"0x8szlgl", "k4a7pes2", "ocgywhoz", "3gnelatw", "uhgbmwuu",
+                               "ssh4eim8", "aov08m8i", "tetqq1ik", "8u5kcdls"};
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(l.getText(keys.at(i)), texts.at(i));
         QCOMPARE(l.getText("nosuchky"), QString());
@@ -285,10 +297,29 @@ private slots:
         QVLibraryLanguage::instance()->setLocale("en");
     }
 
+    // Beside the nine keys with texts, the table holds only keys without any:
+    // every key has the six languages and nothing else.
     void tableHoldsItsKeys()
     {
+        const QStringList withTexts{"8u5kcdls", "0x8szlgl", "k4a7pes2", "ocgywhoz", "3gnelatw",
+                                    "uhgbmwuu", "ssh4eim8", "aov08m8i", "tetqq1ik"};
+        const QStringList languages{"en", "ru", "de", "es", "zh_Hans", "pt"};
+        QCOMPARE(QVLocalizations::languages(), languages);
         QCOMPARE(kTranslationsMap().size(), 34);
+        for (auto entry = kTranslationsMap().cbegin(); entry != kTranslationsMap().cend(); ++entry) {
+            QStringList forms = entry.value().keys();
+            forms.sort();
+            QCOMPARE(forms, (QStringList{"de", "en", "es", "pt", "ru", "zh_Hans"}));
+            if (withTexts.contains(entry.key()))
+                continue;
+            for (const QString &text : entry.value())
+                QVERIFY2(text.isEmpty(), qPrintable(entry.key() + ": " + text));
+        }
+        for (const QString &key : withTexts)
+            QVERIFY2(kTranslationsMap().contains(key), qPrintable(key));
+        QVERIFY(kTranslationsMap().contains("wv34x53l"));
         QVERIFY(QVLocalizationsDelegate().isSupported("zh_Hans_"));
+        QVERIFY(!QVLocalizationsDelegate().isSupported("zh"));
     }
 
     void notionPageId_data()

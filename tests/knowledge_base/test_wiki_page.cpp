@@ -64,6 +64,27 @@ private slots:
         QCOMPARE(body.value("tags").toArray(), QJsonArray{"tech_support"});
     }
 
+    void headingInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("en") << "en" << "Knowledge Base";
+        QTest::newRow("de") << "de" << "Wissensdatenbank";
+        QTest::newRow("es") << "es" << "Base de conocimiento";
+        QTest::newRow("pt") << "pt" << "Base de Conhecimento";
+        QTest::newRow("ru") << "ru" << "База знаний";
+        QTest::newRow("zh_Hans") << "zh_Hans" << "知识库";
+    }
+    void headingInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, heading);
+        WikiPageWidget page;
+        QVLanguageController::instance()->setLocale(locale);
+        QCOMPARE(page.heading()->text(), heading);
+        QVLanguageController::instance()->setLocale("en");
+    }
+
     void russianHeadingAndItems()
     {
         setPartner(17);

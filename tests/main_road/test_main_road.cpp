@@ -2,18 +2,18 @@
 // pairs, picks its zone card, opens a version, downloads its missing files
 // through the rail's panel, and adopts the version, which is stored as
 // synchronised across a restart.
-#include "launcher/actions/get_versions.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
-#include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/starting_page/activation_code_form.h"
 #include "launcher/pages/starting_page/starting_page_model.h"
 #include "launcher/pages/starting_page/starting_page_widget.h"
 #include "launcher/pages/starting_page/zone_card.h"
+#include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/quorvin/nav/nav.h"
@@ -138,20 +138,25 @@ private Q_SLOTS:
         QCOMPARE(router.currentRouteName(), QStringLiteral("VersionsPage"));
         QCOMPARE(app->gameZoneCode(), QStringLiteral("Z1"));
 
-        // 3. The versions, then "Open" on the version: two files are missing.
-        bool fetched = false;
-        getVersions(router.currentPage(), [&](bool ok) { fetched = ok; });
-        QTRY_VERIFY(fetched);
+        // 3. The page lists the version; its card's "Open": two files are missing.
+        auto *versionsPage = qobject_cast<VersionsPageWidget *>(router.currentPage());
+        QVERIFY(versionsPage);
+        QTRY_VERIFY_WITH_TIMEOUT(versionsPage->versionCards().size() == 1 && !app->isDataLoading, 10000);
         QCOMPARE(app->versions.size(), 1);
-        showVersionSyncDialog(app->versions.first(), &window, {QSize(375, 262), false});
-        // The versions page may show its own dialogs (the walkthrough) too.
-        auto dialog = [&]() -> GetUpdatesDialogWidget * {
+        versionsPage->versionCards().first()->openButton()->press();
+        auto dialogHost = [&]() -> DialogHost * {
             for (DialogHost *host : DialogHost::openHosts(&window))
-                if (auto *d = qobject_cast<GetUpdatesDialogWidget *>(host->content()))
-                    return d;
+                if (qobject_cast<GetUpdatesDialogWidget *>(host->content()))
+                    return host;
             return nullptr;
         };
-        QTRY_VERIFY(dialog());
+        auto dialog = [&]() -> GetUpdatesDialogWidget * {
+            DialogHost *host = dialogHost();
+            return host ? static_cast<GetUpdatesDialogWidget *>(host->content()) : nullptr;
+        };
+        QVERIFY(dialog());
+        QCOMPARE(dialog()->version().version(), QStringLiteral("2.0"));
+        QCOMPARE(dialogHost()->boxGeometry().size(), QSize(375, 262));
         QTRY_VERIFY_WITH_TIMEOUT(dialog()->downloadButton()->isVisibleTo(dialog()), 10000);
         QCOMPARE(*dialog()->downloadButton()->text(), QStringLiteral("Download 2"));
 
@@ -162,6 +167,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!opened);
         QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 20000);
         QVERIFY(dialog() != opened);
+        QCOMPARE(dialogHost()->boxGeometry().size(), QSize(375, 255)); // the panel's own opening
         QTRY_VERIFY(app->downloadingVersion.version().isEmpty());
         QVERIFY(QFile::exists(QDir(root.path()).filePath(QStringLiteral("Arena/Windows_Server/данные_1.pak"))));
 

@@ -218,7 +218,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("state");
         QTest::newRow("empty array") << 200 << QByteArray("[]") << int(NewsPageWidget::ListState::Empty);
-        QTest::newRow("only non-objects") << 200 << QByteArray("[1, \"x\", null]") << int(NewsPageWidget::ListState::Empty);
+        QTest::newRow("only non-objects") << 200 << QByteArray("[1, \"x\", null]") << int(NewsPageWidget::ListState::Failed);
         QTest::newRow("500") << 500 << QByteArray("{\"error\":\"boom\"}") << int(NewsPageWidget::ListState::Failed);
         QTest::newRow("an object") << 200 << QByteArray("{\"id\":1}") << int(NewsPageWidget::ListState::Failed);
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << int(NewsPageWidget::ListState::Failed);

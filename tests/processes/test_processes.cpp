@@ -114,16 +114,29 @@ private slots:
         QVERIFY(!QFile::exists(marker));
     }
 
-    void launchProcess_missingProgram()
+    // The system's reason alone ("execvp: Permission denied") does not tell
+    // the support line which program would not start.
+    void launchProcess_programThatCannotStart_data()
     {
-        const RunResult result = run(m_version.filePath(QStringLiteral("Windows_Server/Kill_missing.bat")),
-                                     QStringLiteral("logDisabled"));
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("onDisk");
+        QTest::newRow("missing script") << "Windows_Server/Kill_missing.bat" << false;
+        QTest::newRow("client not executable") << "Windows_Admin/HolvaneGamesClient.exe" << true;
+    }
+    void launchProcess_programThatCannotStart()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, onDisk);
+        const QString path = onDisk ? writeScript(program, "#!/bin/sh\nexit 0\n", false) : m_version.filePath(program);
+        const RunResult result = run(path, QStringLiteral("logDisabled"));
         QCOMPARE(result.exitCode, -1);
         QCOMPARE(result.output, QStringList());
         QCOMPARE(result.errors.size(), 1);
-        QVERIFY2(result.errors.first().startsWith(QLatin1String("Error: "))
-                     && result.errors.first().size() > 7,
-                 qPrintable(result.errors.first()));
+        const QString error = result.errors.first();
+        QVERIFY2(error.startsWith(QLatin1String("Error: ")), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        if (onDisk)
+            QVERIFY2(error.contains(QLatin1String("Permission denied")), qPrintable(error));
     }
 
     // A screen that closed while its script ran gets nothing afterwards.

@@ -7,6 +7,7 @@
 #include "launcher/dialogs/information_dialogue/information_dialogue_model.h"
 #include "launcher/dialogs/information_dialogue/information_dialogue_widget.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
+#include "launcher/dialogs/titles_dialog/titles_dialog_widget.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/settings_page/downloads_root_check.h"
 #include "launcher/pages/settings_page/settings_logo.h"
@@ -452,9 +453,15 @@ private slots:
         QVLanguageController::instance()->setLocale(language);
         Host host;
         auto *page = host.show(new SettingsPageWidget);
-        QSignalSpy spy(page, &SettingsPageWidget::titlesDialogRequested);
         QTest::mouseClick(page->sidePanel()->logo(), Qt::LeftButton);
-        QCOMPARE(spy.count(), opened);
+        // The credits open on the window's dialog host, at once.
+        const QList<DialogHost *> hosts = DialogHost::openHosts(&host.window);
+        QCOMPARE(hosts.size(), opened);
+        if (opened) {
+            QVERIFY(qobject_cast<TitlesDialogWidget *>(hosts.first()->content()));
+            QVERIFY(hosts.first()->isVisible());
+            hosts.first()->closeDialog();
+        }
         // The five animations play on their layers from the first showing.
         for (const QString &key : page->animationsMap().keys())
             QVERIFY2(pageLoadEffectOf(page->sidePanel()->logo()->layerFor(key)), qPrintable(key));

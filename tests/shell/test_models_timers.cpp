@@ -115,26 +115,35 @@ private slots:
 
     void cancelledTimerNeverCallsAgain()
     {
+        // A live timer of the same period beside each case: once it has ticked
+        // a few times, a call of the stopped one would have come too.
+        int controlTicks = 0;
+        auto waitForControlTicks = [&](int more) {
+            const int target = controlTicks + more;
+            return QTest::qWaitFor([&] { return controlTicks >= target; }, 5000);
+        };
+        auto control = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++controlTicks; }, true);
+
         int calls = 0;
         auto timer = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++calls; }, true);
         timer->cancel();
         QVERIFY(!timer->isActive());
-        QTest::qWait(80);
+        QVERIFY(waitForControlTicks(3));
         QCOMPARE(calls, 0);
 
         // Destroyed before its immediate call: nothing runs either.
         auto dropped = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &) { ++calls; }, true);
         dropped.reset();
-        QTest::qWait(60);
+        QVERIFY(waitForControlTicks(3));
         QCOMPARE(calls, 0);
 
         // Cancelled from inside its own callback.
-        auto self = InstantTimer::periodic(std::chrono::milliseconds(10), [&](InstantTimer &t) {
+        auto self = InstantTimer::periodic(std::chrono::milliseconds(20), [&](InstantTimer &t) {
             ++calls;
             t.cancel();
         });
         QTRY_COMPARE(calls, 1);
-        QTest::qWait(50);
+        QVERIFY(waitForControlTicks(3));
         QCOMPARE(calls, 1);
         QVERIFY(!isActive(std::unique_ptr<InstantTimer>()));
     }

@@ -50,6 +50,15 @@ using testsupport::FileServer;
 
 namespace {
 
+// Lets every call queued so far run: what work already done queued (an
+// opener, a completion) has happened once this returns.
+void runQueuedCalls()
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+}
+
 bool uikitNear(const QColor &a, const QColor &b, int tolerance = 40)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
@@ -718,7 +727,8 @@ private Q_SLOTS:
         QVERIFY(app->downloadingVersion.version().isEmpty());
         for (int i = 0; i < 2; ++i)
             QCOMPARE(QFile(QDir(m_root->path()).filePath(QStringLiteral("Done/f%1.bin").arg(i))).size(), 100000);
-        QTest::qWait(50);
+        // A second open would be queued by the same finish, before this.
+        runQueuedCalls();
         QCOMPARE(opened.size(), 1);
     }
 
@@ -781,12 +791,14 @@ private Q_SLOTS:
         QCOMPARE(view->barValue(), 1.0 / 3);
         QCOMPARE(view->pauseButton()->text(), std::optional<QString>(QStringLiteral("Pause")));
 
-        // Paused.
+        // Paused: the cancelled run ends (a completion would come with its end).
+        QSignalSpy ended(DownloadingFilesService::instance(), &DownloadingFilesService::finished);
         view->pauseButton()->press();
         QVERIFY(view->currentView() == DownloadingFilesWidget::View::Paused);
         QCOMPARE(view->pausedMessageLabel()->text(), QStringLiteral("Not all files"));
         QVERIFY(view->retryButton()->isVisible());
-        QTest::qWait(20);
+        QVERIFY(ended.count() > 0 || ended.wait(5000));
+        runQueuedCalls();
         QVERIFY(completions.isEmpty());
 
         // Retried: verifies the first file again and fetches the rest.
@@ -851,7 +863,7 @@ private Q_SLOTS:
         host.show();
         QTRY_COMPARE(DownloadingFilesService::instance()->systemName(), QStringLiteral("Empty"));
         QVERIFY(view->currentView() == DownloadingFilesWidget::View::AllDone);
-        QTest::qWait(20);
+        runQueuedCalls();
         QCOMPARE(completions, 0);
         QVERIFY(m_server->requestedPaths().isEmpty());
     }

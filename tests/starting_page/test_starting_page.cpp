@@ -8,16 +8,20 @@
 #include "launcher/environment_values.h"
 #include "launcher/pages/starting_page/activation_code_form.h"
 #include "launcher/pages/starting_page/contact_links.h"
+#include "launcher/pages/starting_page/location_picture.h"
 #include "launcher/pages/starting_page/starting_page_model.h"
 #include "launcher/pages/starting_page/starting_page_widget.h"
 #include "launcher/pages/starting_page/zone_card.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/quorvin_style.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/no_identity.h"
@@ -31,6 +35,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QtTest>
 
@@ -45,6 +51,19 @@ const QString kRegister = QStringLiteral("/functions/v1/register_launcher_device
 const QString kRawId = QStringLiteral("4C4C4544-0042-3510-8051-B7C04F4D4E31");
 const QString kNoAnswer = QStringLiteral("No answer from the server. Please, try again later.");
 
+QString serverError(int status)
+{
+    return QStringLiteral("The server cannot check the code right now (error %1). Please, try again later.").arg(status);
+}
+
+int linesContaining(const QString &text)
+{
+    int n = 0;
+    for (const QString &line : testsupport::capturedLines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
 QJsonObject zone(const QString &code, const QString &title)
 {
     return {{"game_zone_code", code}, {"game_zone_title", title}, {"app_launcher_version", "1.0.0"}};
@@ -56,6 +75,14 @@ QJsonObject gameServer(const QString &zoneCode)
             {"server_ip", ""}, {"server_port", 0}};
 }
 
+
+// The label's text, laid out as the label lays it out, stays inside its box.
+bool textFitsBox(const QLabel *label, const QString &shown)
+{
+    const QRect box = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return box.contains(label->fontMetrics().boundingRect(box, flags, shown));
+}
 
 using testsupport::NoIdentity;
 } // namespace
@@ -118,6 +145,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(backend.start());
+        QApplication::setStyle(new QuorvinStyle); // as the launcher's root does
         setPlatformAlertResponder([this](PlatformAlertKind, const QString &title, const QString &text) {
             alerts.append({title, text});
             return PlatformAlertAnswer::Ok;
@@ -169,6 +197,9 @@ private Q_SLOTS:
         writeMachineId(kRawId);
         alerts.clear();
         testsupport::capturedLines().clear();
+        QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+        ApiManager::instance().setCallDeadline(ApiManager::defaultCallDeadlineMs);
+        StartingPageModel::periods().refresh = std::chrono::milliseconds(60000);
     }
 
     // What the first frame decides from what is stored.
@@ -356,6 +387,125 @@ private Q_SLOTS:
         QCOMPARE(navigated.size(), 0);
     }
 
+    // Only the backend's refusal of a code is a failure. A server error, a
+    // throttle, a gateway's or proxy's own page, a refused connection or a
+    // time-out say nothing about the code: a stored PIN stays, nothing is
+    // counted (so two earlier failures do not lock), the alert says what
+    // happened, and the refresh tick signs in once the server is back.
+    void serverTrouble_data()
+    {
+        QTest::addColumn<QString>("flow"); // "stored PIN", "typed PIN" or "pairing"
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("alert"); // also the error line, unless a PIN is refused
+        const struct
+        {
+            const char *trouble;
+            bool refused;
+            QString alert;
+        } cases[] = {
+            {"503 with an error member", false, serverError(503)},
+            {"502 proxy page", false, serverError(502)},
+            {"429 with an error member", false, serverError(429)},
+            {"401 of the gateway", false, serverError(401)},
+            {"404 proxy page", false, serverError(404)},
+            {"connection refused", false, kNoAnswer},
+            {"time-out", false, kNoAnswer},
+            {"refusal", true, QString()},
+        };
+        for (const char *flow : {"stored PIN", "typed PIN", "pairing"})
+            for (const auto &c : cases) {
+                QString alert = c.alert;
+                if (c.refused)
+                    alert = QLatin1String(flow) == QLatin1String("pairing") ? QStringLiteral("Code expired") : QString();
+                QTest::addRow("%s, %s", flow, c.trouble) << flow << c.trouble << "en" << c.refused << alert;
+            }
+        QTest::newRow("pairing, 503, Russian")
+            << "pairing" << "503 with an error member" << "ru" << false
+            << QStringLiteral("Сервер сейчас не может проверить код (ошибка 503). Пожалуйста, повторите попытку позже.");
+    }
+    void serverTrouble()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, trouble);
+        QFETCH(QString, language);
+        QFETCH(bool, refused);
+        QFETCH(QString, alert);
+        QVLanguageController::instance()->setLocale(language);
+        const bool pairing = flow == QLatin1String("pairing");
+        const QString path = pairing ? kRegister : kPin;
+        if (trouble.startsWith(QLatin1String("503")))
+            backend.setReply(path, FakeReply::error(503, QStringLiteral("Service Unavailable")));
+        else if (trouble.startsWith(QLatin1String("502")))
+            backend.setReply(path, FakeReply::text("<html><h1>502 Bad Gateway</h1></html>", 502));
+        else if (trouble.startsWith(QLatin1String("429")))
+            backend.setReply(path, FakeReply::error(429, QStringLiteral("Too many requests")));
+        else if (trouble.startsWith(QLatin1String("401")))
+            backend.setReply(path, FakeReply::json(QJsonObject{{"msg", "Invalid JWT"}}, 401));
+        else if (trouble.startsWith(QLatin1String("404")))
+            backend.setReply(path, FakeReply::text("<html><h1>404 Not Found</h1></html>", 404));
+        else if (trouble == QLatin1String("time-out")) {
+            backend.setReply(path, FakeReply::hang());
+            ApiManager::instance().setCallDeadline(300);
+        } // "refusal": the 401 "Wrong PIN" and 400 "Code expired" of init()
+        const auto troubleStarts = [&] {
+            if (trouble == QLatin1String("connection refused"))
+                QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
+        };
+        app->setPinCodeErrorsCount(2);
+        const QString storedPin = flow == QLatin1String("stored PIN") ? QStringLiteral("1234") : QString();
+        app->setPinCode(storedPin);
+        if (!storedPin.isEmpty()) {
+            StartingPageModel::periods().refresh = std::chrono::milliseconds(100);
+            troubleStarts();
+            openPage();
+        } else {
+            openPage();
+            troubleStarts();
+            typeCode(pairing ? QStringLiteral("735910") : QStringLiteral("4821"));
+            press();
+        }
+
+        StartingPageWidget *p = page();
+        QCOMPARE(router->currentRouteName(), QStringLiteral("StartingPage"));
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        QCOMPARE(app->pinCode(), refused ? QString() : storedPin);
+        QCOMPARE(app->pinCodeErrorsCount(), qint64(refused ? 3 : 2));
+        // A press that makes the third failure locks; the check at start never does.
+        QCOMPARE(app->pinCodeErrorsBlockTime() > 0, refused && storedPin.isEmpty());
+        if (alert.isEmpty()) {
+            QVERIFY(alerts.isEmpty());
+            QCOMPARE(p->codeForm()->errorLabel()->text(), QStringLiteral("Wrong PIN"));
+        } else {
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(alerts.first().first, language == QLatin1String("ru") ? QStringLiteral("Ошибка")
+                                                                          : QStringLiteral("Error"));
+            QCOMPARE(alerts.first().second, alert);
+            QCOMPARE(p->codeForm()->errorLabel()->text(), alert);
+        }
+        if (!refused && !storedPin.isEmpty()) {
+            // The ticks keep trying quietly while the trouble lasts ...
+            QTRY_VERIFY(linesContaining(QStringLiteral("Pin-code check: no answer")) >= 3);
+            QCOMPARE(alerts.size(), 1);
+            QCOMPARE(app->pinCode(), storedPin);
+            QCOMPARE(app->pinCodeErrorsCount(), qint64(2));
+            // ... and sign in once the server answers again.
+            QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
+            backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
+            QTRY_COMPARE(page()->centreState(), QStringLiteral("server"));
+            QCOMPARE(app->pinCode(), storedPin);
+            QCOMPARE(app->pinCodeErrorsCount(), qint64(0));
+        }
+        if (!storedPin.isEmpty()) {
+            // Its fast tick and the answers still under way would reach the next row.
+            QPointer<StartingPageWidget> gone = page();
+            std::weak_ptr<StartingPageModel> model = gone->model()->weak_from_this();
+            router->goNamed(QStringLiteral("NewsPage"));
+            QTRY_VERIFY(!gone && model.expired());
+        }
+    }
+
     // Three failures of any kind lock the form for 600 s of open page.
     void threeFailuresLock()
     {
@@ -392,7 +542,11 @@ private Q_SLOTS:
         router->goNamed(QStringLiteral("NewsPage"));
         QTRY_VERIFY(!gone);
         app->setPinCodeErrorsBlockTime(5);
-        QTest::qWait(200);
+        // A countdown left running would have ticked before this one ticks thrice.
+        int ticks = 0;
+        auto marker = InstantTimer::periodic(StartingPageModel::periods().countdown, [&](InstantTimer &) { ++ticks; });
+        QTRY_VERIFY(ticks >= 3);
+        marker->cancel();
         QCOMPARE(app->pinCodeErrorsBlockTime(), qint64(5));
     }
 
@@ -421,8 +575,8 @@ private Q_SLOTS:
         QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
         openPage();
         QCOMPARE(alerts.size(), 1);
-        QTRY_VERIFY(!page()->model()->isRefreshing); // a tick or two against no server
-        QTest::qWait(350);
+        // Two ticks have retried against no server, each without an alert.
+        QTRY_VERIFY(linesContaining(QStringLiteral("Pin-code check: no answer")) >= 3);
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(app->pinCode(), QStringLiteral("5150"));
         QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
@@ -459,10 +613,126 @@ private Q_SLOTS:
         QCOMPARE(app->device().gameZoneCode(), QStringLiteral("Z2"));
     }
 
+    // A zone title wraps inside its card, under the picture and off the frame;
+    // one too long for the room ends in an ellipsis and is whole in the tooltip.
+    void zoneTitleFitsCard_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << "Северный порт" << false;
+        QTest::newRow("two lines") << "Northern Harbour Arena Hall" << false;
+        QTest::newRow("60 letters") << "Northern Harbour Arena Extended Multiplayer Zone Hall Number 2" << true;
+        QTest::newRow("60 letters, Cyrillic") << "Москва, Тверская 12 — зона виртуальной реальности и квестов" << true;
+        QTest::newRow("CJK") << "北港虚拟现实体验中心第二多人游戏区域大厅与休息室和观众席" << true;
+        QTest::newRow("one long word") << "Supercalifragilisticexpialidociousvirtualrealityarena" << true;
+    }
+    void zoneTitleFitsCard()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, cut);
+        DeviceStruct record;
+        record.setGameZoneTitle(title);
+        ZoneCard card(record);
+        card.layout()->activate();
+        const QLabel *label = card.titleLabel();
+        const QString shown = label->text();
+        QVERIFY2(textFitsBox(label, shown), qPrintable(shown));
+        QVERIFY(QRect(4, 4, 292, 292).contains(label->geometry())); // inside the frame
+        QVERIFY(label->y() >= card.picture()->geometry().bottom() + 12);
+        QVERIFY(label->contentsRect().left() >= 8); // air between the text and the frame
+        if (!cut) {
+            QCOMPARE(shown, title);
+            QCOMPARE(label->toolTip(), QString());
+            return;
+        }
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(title.startsWith(shown.chopped(1).trimmed()));
+        QVERIFY(shown.size() > 8); // cut at the end of the room, not early
+        QCOMPARE(label->toolTip(), title);
+    }
+
+    // The long texts of the page stay inside the window in every language: the
+    // game-server title ends in an ellipsis, the contact heading wraps.
+    void pageTextsFit_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "ru", "zh_Hans"})
+            QTest::newRow(language) << language;
+    }
+    void pageTextsFit()
+    {
+        QFETCH(QString, language);
+        QVLanguageController::instance()->setLocale(language);
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
+        VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("https://t.me/ru_bot"));
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        const QLabel *heading = p->contactsHeading();
+        QVERIFY(heading->isVisibleTo(p));
+        QVERIFY2(textFitsBox(heading, heading->text()), qPrintable(heading->text()));
+        const QRect headingBox(heading->mapTo(p, QPoint(0, 0)), heading->size());
+        QVERIFY(p->rect().contains(headingBox));
+        QVERIFY(headingBox.bottom() < p->telegramCard()->mapTo(p, QPoint(0, 0)).y());
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
+        VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
+
+        const QString title = QStringLiteral("Demo server of the Northern Harbour Arena · Демо-сервер Северного "
+                                             "порта · 北港演示服务器 · Extended multiplayer hall");
+        QJsonObject server = gameServer(QStringLiteral("DZ"));
+        server.insert("title", title);
+        app->gameServer = *GameServerStruct::maybeFromMap(server);
+        p->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(p->centreState(), QStringLiteral("server"));
+        QVTextLabel *label = p->gameServerTitle();
+        const QRect box(label->mapTo(p, QPoint(0, 0)), label->size());
+        QVERIFY2(box.left() >= 60 && box.right() < p->width() - 60, qPrintable(QString::number(box.width())));
+        QVERIFY(label->displayedText().endsWith(QChar(0x2026)));
+        QCOMPARE(label->toolTip(), title);
+        app->gameServer = *GameServerStruct::maybeFromMap(gameServer(QStringLiteral("DZ")));
+        p->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(label->displayedText(), label->text());
+        QCOMPARE(label->toolTip(), QString());
+        app->gameServer = GameServerStruct();
+    }
+
+    // The zone row's scroll bar has the theme's red thumb.
+    void zoneRowScrollBarIsThemed()
+    {
+        QJsonArray zones;
+        for (int i = 1; i <= 5; ++i)
+            zones.append(zone(QStringLiteral("Z%1").arg(i), QStringLiteral("Zone %1").arg(i)));
+        backend.setReply(kDevices, FakeReply::json(zones));
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("zones"));
+        QScrollBar *bar = p->zoneRow()->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        const QImage shot = bar->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                red += shot.pixelColor(x, y) == QuorvinStyle::scrollBarThumb() ? 1 : 0;
+        QVERIFY2(red > shot.width() / 8, qPrintable(QString::number(red)));
+    }
+
     // Contacts: a channel without an address has no card; Telegram picks the
-    // bot by the whole locale text.
+    // bot by the whole locale text, so only "ru" opens the Russian one.
+    void contacts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("telegram");
+        for (const QString &language : QVLocalizations::languages())
+            QTest::newRow(qPrintable(language))
+                << language
+                << (language == QLatin1String("ru") ? QStringLiteral("https://t.me/ru_bot")
+                                                    : QStringLiteral("https://t.me/int_bot"));
+    }
     void contacts()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, telegram);
+        QVLanguageController::instance()->setLocale(language);
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("https://t.me/ru_bot"));
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
         QVDevEnvironmentValues::instance().vKGroup = QStringLiteral("https://vk.com/club");
@@ -478,10 +748,32 @@ private Q_SLOTS:
         QVERIFY(p->vkCard()->isVisibleTo(p));
         p->telegramCard()->tapped();
         p->vkCard()->tapped();
-        QCOMPARE(opened, (QStringList{"https://t.me/int_bot", "https://vk.com/club"}));
+        QCOMPARE(opened, (QStringList{telegram, "https://vk.com/club"}));
         setUrlOpenerForTesting([](const QUrl &) { return true; });
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
+    }
+
+    // From the code field, Tab lands on "Activate and Log In" and marks it.
+    void tabMarksActivate()
+    {
+        StartingPageWidget *p = openPage();
+        QVERIFY(p);
+        typeCode(QStringLiteral("1234"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QLineEdit *field = p->codeForm()->field();
+        field->setFocus(Qt::MouseFocusReason);
+        QVERIFY(field->hasFocus());
+        QVRaisedButton *activate = p->codeForm()->button()->button();
+        const QPoint ring = activate->mapTo(window, QPoint(2, activate->height() / 2));
+        const QColor before = window->grab().toImage().pixelColor(ring);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), activate);
+        QVERIFY(activate->showsFocusMark());
+        const QColor after = window->grab().toImage().pixelColor(ring);
+        QVERIFY2(after != before && qGray(after.rgb()) > 200,
+                 qPrintable(before.name() + QStringLiteral(" -> ") + after.name()));
     }
 };
 

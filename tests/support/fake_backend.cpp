@@ -173,8 +173,43 @@ void FakeBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *
     write(FakeReply::error(404, QStringLiteral("Not found")), request, socket);
 }
 
+namespace {
+
+// The responder always sends a Content-Length; other framings go to the socket as they are.
+void writeUnsized(const FakeReply &reply, QTcpSocket *socket)
+{
+    const bool chunked = reply.framing == FakeReply::Framing::Chunked;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Answer\r\n";
+    if (!reply.contentType.isEmpty())
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[key, value] : reply.headers)
+        head += key + ": " + value + "\r\n";
+    head += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+    socket->write(head);
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (qsizetype at = 0; at < reply.body.size(); at += kChunk) {
+        const QByteArray piece = reply.body.mid(at, kChunk);
+        if (chunked)
+            socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            socket->write(piece);
+    }
+    if (reply.endless)
+        return;
+    if (chunked)
+        socket->write("0\r\n\r\n");
+    else
+        socket->disconnectFromHost();
+}
+
+} // namespace
+
 void FakeBackend::write(const FakeReply &reply, const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (reply.framing != FakeReply::Framing::Sized) {
+        writeUnsized(reply, socket);
+        return;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
     if (!reply.contentType.isEmpty())

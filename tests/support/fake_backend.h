@@ -35,6 +35,11 @@ struct FakeReply
     QByteArray contentType = "application/json";
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool noAnswer = false;  // keep the connection open and never answer
+    // How the body travels: with a Content-Length, in chunks, or until the
+    // connection closes (no length at all).
+    enum class Framing { Sized, Chunked, UntilClose };
+    Framing framing = Framing::Sized;
+    bool endless = false;  // chunked or until close: the answer never ends after the body
 
     static FakeReply json(const QJsonValue &value, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200, const QByteArray &type = "text/html");

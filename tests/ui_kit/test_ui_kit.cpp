@@ -8,6 +8,8 @@
 #include "qv_commons/loading_indicator.h"
 #include "launcher/custom_code/widgets/mac_second_player.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/custom_code/widgets/window_button.h"
+#include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "qv_commons/auto_size_text.h"
 #include "launcher/quorvin/localizations.h"
@@ -24,12 +26,14 @@
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "launcher/widgets/image_widget/image_widget_widget.h"
 #include "launcher/widgets/start_business_text/start_business_text_widget.h"
+#include "launcher/walkthroughs/walkthrough_controller.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QHttpServer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkDiskCache>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -112,6 +116,10 @@ private slots:
     void iconButtonGuardAndSpinner_data();
     void iconButtonGuardAndSpinner();
     void iconButtonRebuildUpdatesIcon();
+    void keyboardFocusShowsTheMark_data();
+    void keyboardFocusShowsTheMark();
+    void walkthroughLeavesTheWindowButtons_data();
+    void walkthroughLeavesTheWindowButtons();
 
     void fadeAtSetTimes_data();
     void fadeAtSetTimes();
@@ -413,6 +421,114 @@ void TestUiKit::iconButtonRebuildUpdatesIcon()
     button.press();
     QCOMPARE(button.spinner()->size(), QSize(30, 30));
     QCOMPARE(button.spinner()->color(), QColor(Qt::green));
+}
+
+void TestUiKit::keyboardFocusShowsTheMark_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("red text button") << "red";
+    QTest::newRow("dark text button") << "dark";
+    QTest::newRow("icon button") << "icon";
+}
+
+// Tab onto a button marks it; a click that focuses it does not.
+void TestUiKit::keyboardFocusShowsTheMark()
+{
+    QFETCH(QString, kind);
+    QWidget root;
+    root.setAutoFillBackground(true);
+    QPalette palette = root.palette();
+    palette.setColor(QPalette::Window, QuorvinTheme::of().primaryBackground);
+    root.setPalette(palette);
+    auto *column = new QVBoxLayout(&root);
+    auto *field = new QLineEdit(&root);
+    column->addWidget(field);
+    QAbstractButton *focusable = nullptr;
+    std::function<bool()> marked;
+    if (kind == QLatin1String("icon")) {
+        QuorvinIconButton::Params p;
+        p.icon = QVIcon::material(0xe5d5, 24, QColor(Qt::white));
+        p.onPressed = QVAsyncCallback([] {});
+        auto *icon = new QuorvinIconButton(p, &root);
+        column->addWidget(icon);
+        focusable = icon;
+        marked = [icon] { return icon->showsFocusMark(); };
+    } else {
+        QVButtonOptions o = redOptions();
+        if (kind == QLatin1String("dark"))
+            o.color = QColor::fromRgba(0xFF2B2B2B);
+        auto *button = new QVButtonWidget(QStringLiteral("Activate and Log In"), o, [] {});
+        column->addWidget(button);
+        focusable = button->button();
+        marked = [raised = button->button()] { return raised->showsFocusMark(); };
+    }
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    const QPoint ring = focusable->mapTo(&root, QPoint(2, focusable->height() / 2));
+    const QColor before = root.grab().toImage().pixelColor(ring);
+    QVERIFY(!uikit::near(before, Qt::white, 40));
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(focusable->hasFocus());
+    QVERIFY(marked());
+    QV_COMPARE_COLOR(root.grab().toImage().pixelColor(ring), QuorvinTheme::of().primaryText, 40);
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(!marked());
+    QTest::mouseClick(focusable, Qt::LeftButton);
+    QVERIFY(focusable->hasFocus());
+    QVERIFY(!marked());
+    QVERIFY(!uikit::near(root.grab().toImage().pixelColor(ring), Qt::white, 40));
+}
+
+void TestUiKit::walkthroughLeavesTheWindowButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("minimise") << "minimizeButton";
+    QTest::newRow("maximise") << "maximizeOrRestoreButton";
+    QTest::newRow("close") << "closeButton";
+}
+
+// Clicks go through the window as the operator's do, so the shade is in the way
+// wherever it covers.
+void TestUiKit::walkthroughLeavesTheWindowButtons()
+{
+    QFETCH(QString, button);
+    QWidget window;
+    window.resize(1024, 800);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new WindowsButtonsBar);
+    QList<WalkthroughTarget> steps;
+    for (const QString key : {QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}) {
+        auto *target = new QPushButton(key, &window);
+        target->setProperty("walkthroughKey", key);
+        column->addWidget(target);
+        steps.append(WalkthroughTarget{key});
+    }
+    column->addStretch(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WalkthroughController tour(steps, {}, [] { return true; });
+    tour.show(&window);
+    QCOMPARE(tour.currentStep(), 0);
+
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(500, 700));
+    QCOMPARE(tour.currentStep(), 1);
+
+    auto *control = window.findChild<WindowButton *>(button);
+    QVERIFY(control);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, control->mapTo(&window, control->rect().center()));
+    QCOMPARE(tour.currentStep(), 1);
+    if (button == QLatin1String("minimizeButton"))
+        QVERIFY(window.isMinimized());
+    else if (button == QLatin1String("maximizeOrRestoreButton"))
+        QVERIFY(window.isMaximized());
+    else
+        QVERIFY(!window.isVisible());
 }
 
 // --- page-load animations -------------------------------------------------------

@@ -7,10 +7,14 @@
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_model.h"
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "tests/support/day_log_folder.h"
 #include "tests/support/file_server.h"
 
 #include <QDir>
@@ -19,7 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using testsupport::FileServer;
@@ -254,11 +260,51 @@ private Q_SLOTS:
         QVERIFY(!dialog->downloadButton()->isVisibleTo(dialog));
         QVERIFY(!dialog->useButton()->isVisibleTo(dialog));
         QCOMPARE(dialog->errorLabel()->isVisibleTo(dialog), !cancel);
-        if (!cancel)
-            QVERIFY(dialog->errorLabel()->text().startsWith(QStringLiteral("Error: ")));
         QVERIFY(listed(v.version()).isSynchronized());
         QVERIFY(app->currentGameVersion().isSynchronized());
         QVERIFY(!app->isSyncInProgress);
+    }
+
+    // The operator reads a short line in the language of the screen; the
+    // address and the server's answer are in the day log for the support line.
+    void failureLineInTheOperatorsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("badFolder");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("manifest en") << "en" << false << "Could not load the version's file list. Try again.";
+        QTest::newRow("manifest ru") << "ru" << false << "Не удалось загрузить список файлов версии. Повторите попытку.";
+        QTest::newRow("manifest zh_Hans") << "zh_Hans" << false << "无法加载该版本的文件列表，请重试。";
+        QTest::newRow("folder ru") << "ru" << true << "Не удалось подготовить папку версии на диске.";
+    }
+    void failureLineInTheOperatorsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, badFolder);
+        QFETCH(QString, line);
+        testsupport::DayLogFolder dayLog;
+        QVLanguageController::instance()->setLocale(language);
+        VersionStruct v = publishVersion(QStringLiteral("Arena"), 0);
+        if (badFolder)
+            v.setSystemName(QStringLiteral("../Arena")); // a name that would climb out of the root
+        else
+            m_server->setMode(QStringLiteral("/files/Arena/general.json"), FileServer::Mode::NotFound);
+        GetUpdatesDialogWidget *dialog = open(v);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->errorLabel()->isVisibleTo(dialog), 10000);
+        const QString shown = dialog->errorLabel()->text();
+        const QString toolTip = dialog->errorLabel()->toolTip();
+        const QString logText = dayLog.lines().join(u'\n');
+        QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+
+        QCOMPARE(shown, line);
+        QVERIFY2(!toolTip.contains(QLatin1String("://")), qPrintable(toolTip));
+        if (!badFolder) {
+            QVERIFY2(logText.contains(v.generalManifestUrl()), qPrintable(logText));
+            QVERIFY2(logText.contains(QLatin1String("404")), qPrintable(logText));
+        } else {
+            QVERIFY2(logText.contains(QLatin1String("not a valid folder name")), qPrintable(logText));
+        }
     }
 
     // Closed while its check runs: the verdict still reaches the app state.
@@ -319,30 +365,55 @@ private Q_SLOTS:
         QTRY_VERIFY(DialogHost::openHosts(m_window).isEmpty());
     }
 
-    // The two openers' boxes: the panel's closes on an outside tap, the
-    // versions page's does not.
+    // The two openers as they call it: the download panel with the defaults
+    // (a tap outside closes), the versions page through a card's "Open"
+    // (375 x 262, a tap outside does not close; closing marks it viewed).
     void openerSizes_data()
     {
+        QTest::addColumn<bool>("fromVersionsPage");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("closeOnOutsideTap");
-        QTest::newRow("download panel") << QSize(375, 255) << true;
-        QTest::newRow("versions page") << QSize(375, 262) << false;
+        QTest::newRow("download panel") << false << QSize(375, 255) << true;
+        QTest::newRow("versions page") << true << QSize(375, 262) << false;
     }
     void openerSizes()
     {
+        QFETCH(bool, fromVersionsPage);
         QFETCH(QSize, size);
         QFETCH(bool, closeOnOutsideTap);
+        PreferencesStore::instance()->remove(QStringLiteral("qv_viewedVersions"));
+        app->initializePersistedState(PreferencesStore::instance());
         const VersionStruct v = publishVersion(QStringLiteral("Arena"), 2);
         app->downloadedVersions = {heldSyncState(v.systemName(), QStringLiteral("Z1"), true)};
-        bool done = false;
-        showVersionSyncDialog(v, m_window, {size, closeOnOutsideTap}, [&done] { done = true; });
+        if (fromVersionsPage) {
+            // The list is there and known good: the page fetches nothing.
+            app->isVersionsReloadRequired = false;
+            app->setIsVersionsWalkthroughCompleted(true);
+            auto *layout = new QVBoxLayout(m_window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *page = new VersionsPageWidget(m_window);
+            layout->addWidget(page);
+            QSignalSpy listed(page, &VersionsPageWidget::openingListed);
+            page->show();
+            QVERIFY(listed.wait());
+            QCOMPARE(page->versionCards().size(), 1);
+            page->versionCards().first()->openButton()->press();
+        } else {
+            showVersionSyncDialog(v, m_window);
+        }
         DialogHost *host = DialogHost::openHosts(m_window).value(0);
         QVERIFY(host);
+        QVERIFY(qobject_cast<GetUpdatesDialogWidget *>(host->content()));
         QCOMPARE(host->boxGeometry().size(), size);
+        // The host takes the tap within the click.
         QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_COMPARE(done, closeOnOutsideTap);
-        QTest::qWait(50);
         QCOMPARE(DialogHost::openHosts(m_window).isEmpty(), closeOnOutsideTap);
+        if (fromVersionsPage) {
+            QVERIFY(!app->viewedVersions().contains(v.systemName()));
+            static_cast<GetUpdatesDialogWidget *>(host->content())->closeByButton();
+            QVERIFY(DialogHost::openHosts(m_window).isEmpty());
+            QCOMPARE(app->viewedVersions(), QStringList{v.systemName()});
+        }
     }
 };
 

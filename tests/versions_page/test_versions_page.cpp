@@ -1,14 +1,15 @@
 // The versions page against a fake backend on 127.0.0.1 and a temporary
-// downloads root: order and marks of the cards, the opening sequence and the
-// folder scan it trusts, the folder questions, the install panel, the
-// walkthrough and its pieces, and the wrapping card rows.
+// downloads root: order and marks of the cards, hover under a still pointer,
+// the opening sequence and the folder scan it trusts, the folder questions,
+// the version dialog "Open" opens, the install panel and the room kept for it,
+// the walkthrough and its pieces, and the wrapping card rows.
 #include "tests/support/recording_folder_opener.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/update_software_dialog/update_software_dialog_widget.h"
-#include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/versions_page/untracked_folder_card_widget.h"
 #include "launcher/pages/versions_page/version_card_widget.h"
@@ -18,8 +19,10 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/walkthroughs/versions_first_steps.h"
 #include "launcher/walkthroughs/walkthrough_controller.h"
+#include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/frame_arrow_widget/frame_arrow_widget_widget.h"
 #include "launcher/widgets/walkthrogh_widget/walkthrogh_widget_widget.h"
@@ -29,6 +32,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -68,6 +73,8 @@ struct Alert
 
 } // namespace
 
+Q_DECLARE_METATYPE(testsupport::FakeReply)
+
 class TestVersionsPage : public QObject
 {
     Q_OBJECT
@@ -78,8 +85,14 @@ class TestVersionsPage : public QObject
     QPointer<VersionsPageWidget> page;
     QList<Alert> alerts;
     PlatformAlertAnswer answer = PlatformAlertAnswer::Ok;
-    QList<VersionStruct> syncDialogOpened;
 
+    void makeWindow()
+    {
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 1280, 900);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     // A page in a window, after its opening sequence has listed everything.
     VersionsPageWidget *openPage()
     {
@@ -124,9 +137,13 @@ private slots:
     void orderByDateText_data();
     void orderByDateText();
     void marksFollowVersionAndSystemName();
+    void longTitleEndsInAnEllipsis();
+    void hoverFollowsAStillPointer();
+    void cardShownUnderAStillPointer();
     void pinShownMaskedOnly();
 
     void openingListsOnlyUntrackedFolders();
+    void failedFetchListsNoFoldersAndStaysDue_data();
     void failedFetchListsNoFoldersAndStaysDue();
     void refreshButtonFetchesWithoutRescan();
     void folderQuestions_data();
@@ -135,6 +152,8 @@ private slots:
 
     void installPanel_data();
     void installPanel();
+    void installPanelCoversNoCard_data();
+    void installPanelCoversNoCard();
 
     void walkthroughThreeStepsPersist();
     void walkthroughSkipPersistsOnLeaving_data();
@@ -159,8 +178,6 @@ void TestVersionsPage::initTestCase()
         alerts.append({kind, title, text});
         return answer;
     });
-    setVersionSyncDialogOpenerForTesting(
-        [this](const VersionStruct &version, QWidget *) { syncDialogOpened.append(version); });
 }
 
 void TestVersionsPage::init()
@@ -184,12 +201,8 @@ void TestVersionsPage::init()
                                           release(QStringLiteral("2.0"), QStringLiteral("arena_20"), "2024-05-01")}));
     alerts.clear();
     answer = PlatformAlertAnswer::Ok;
-    syncDialogOpened.clear();
     setApplicationQuittingForTesting(false);
-    window = std::make_unique<QWidget>();
-    window->resize(1280, 900);
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
+    makeWindow();
     window->show();
 }
 
@@ -259,6 +272,92 @@ void TestVersionsPage::marksFollowVersionAndSystemName()
     QVERIFY(!cards[2]->marks().hovered);
 }
 
+void TestVersionsPage::longTitleEndsInAnEllipsis()
+{
+    const QString longName = QStringLiteral("holvane_arena_beta_2026_12_15_nightly_build_4471_experimental");
+    backend.setReply(kVersions, releases({release("2.5.0-beta.3+nightly.20261215", longName, "2024-06-01"),
+                                          release("1.0", "arena_10", "2024-01-01")}));
+    openPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString whole = QStringLiteral("2.5.0-beta.3+nightly.20261215 [") + longName + u']';
+    const QList<VersionCardWidget *> cards = page->versionCards();
+    for (VersionCardWidget *card : cards) {
+        QVTextLabel *title = card->titleLabel();
+        const QString full = card->version().version() + QStringLiteral(" [") + card->version().systemName() + u']';
+        QCOMPARE(title->text(), full);
+        QCOMPARE(title->toolTip(), full);
+        // The label keeps to the card, left of the sync mark.
+        const QRect box(title->mapTo(card, QPoint()), title->size());
+        const QRect mark(card->syncIcon()->mapTo(card, QPoint()), card->syncIcon()->size());
+        QVERIFY2(box.right() < mark.left() && box.left() >= 16, qPrintable(full));
+        // What is drawn fits the label: the whole text, or its start and an ellipsis.
+        const QString shown = title->displayedText();
+        QVERIFY(title->fontMetrics().horizontalAdvance(shown) <= title->contentsRect().width());
+        if (full == whole) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(full.startsWith(shown.chopped(1)));
+        } else {
+            QCOMPARE(shown, full);
+        }
+    }
+}
+
+// The pointer rests; the page's layout moves the cards. The frame is where
+// the pointer is, with no pointer event to tell.
+void TestVersionsPage::hoverFollowsAStillPointer()
+{
+    openPage();
+    const QList<VersionCardWidget *> cards = page->versionCards();
+    QCOMPARE(cards.size(), 2);
+    QTRY_VERIFY(cards[1]->x() > cards[0]->x()); // one row at 1280
+    const QPoint spot = cards[1]->mapToGlobal(cards[1]->rect().center());
+    QCursor::setPos(spot);
+    QTRY_VERIFY(cards[1]->marks().hovered);
+    QCOMPARE(page->model()->hoveredCardName, std::optional<QString>(QStringLiteral("arena_10")));
+
+    // A narrower window wraps the row: the card moves away from the pointer.
+    window->resize(1000, 900);
+    QTRY_VERIFY(cards[1]->y() > cards[0]->y());
+    QVERIFY(!cards[1]->geometry().contains(cards[1]->parentWidget()->mapFromGlobal(spot)));
+    QTRY_VERIFY(!cards[1]->marks().hovered);
+    QVERIFY(!page->model()->hoveredCardName);
+    QCOMPARE(cards[1]->borderColor(), QColor::fromRgba(0xFF2B2B2B));
+
+    // And back under it.
+    window->resize(1280, 900);
+    QTRY_VERIFY(cards[1]->marks().hovered);
+    QCOMPARE(page->model()->hoveredCardName, std::optional<QString>(QStringLiteral("arena_10")));
+    QVERIFY(!cards[0]->marks().hovered);
+}
+
+// A new window (a restart) opens under a pointer that has not moved since:
+// the card under it is framed, and with the pointer elsewhere none is.
+void TestVersionsPage::cardShownUnderAStillPointer()
+{
+    openPage();
+    const QPoint onFirst = page->versionCards().first()->mapToGlobal(QPoint(40, 40));
+    for (const bool underPointer : {true, false}) {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCursor::setPos(underPointer ? onFirst : QPoint(1279, 899));
+        makeWindow();
+        window->show();
+        openPage();
+        const QList<VersionCardWidget *> cards = page->versionCards();
+        QCOMPARE(cards.size(), 2);
+        // Laid out, and every read of the pointer that the layout queued delivered.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents();
+        }
+        QVERIFY(cards[0]->geometry().contains(cards[0]->parentWidget()->mapFromGlobal(onFirst)));
+        QCOMPARE(cards[0]->marks().hovered, underPointer);
+        QCOMPARE(page->model()->hoveredCardName,
+                 underPointer ? std::optional<QString>(QStringLiteral("arena_20")) : std::nullopt);
+        QVERIFY(!cards[1]->marks().hovered);
+    }
+}
+
 void TestVersionsPage::pinShownMaskedOnly()
 {
     state->setPinCode(QStringLiteral("4821"));
@@ -294,10 +393,22 @@ void TestVersionsPage::openingListsOnlyUntrackedFolders()
     QCOMPARE(folderNames().size(), 2);
 }
 
+void TestVersionsPage::failedFetchListsNoFoldersAndStaysDue_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::newRow("error status") << FakeReply::error(500, QStringLiteral("down"));
+    // The installed release's version sent as a number: the list read is short by it.
+    QJsonObject broken = release("2.0", "arena_20");
+    broken.insert(QStringLiteral("version"), 20);
+    QTest::newRow("one release does not decode") << releases({release("1.0", "arena_10"), broken});
+    QTest::newRow("no release decodes") << releases({broken});
+}
+
 void TestVersionsPage::failedFetchListsNoFoldersAndStaysDue()
 {
+    QFETCH(FakeReply, reply);
     makeFolders({"arena_10", "arena_20", "old"});
-    backend.setReply(kVersions, FakeReply::error(500, QStringLiteral("down")));
+    backend.setReply(kVersions, reply);
     openPage();
     // No list known good: no real version folder is offered for deletion.
     QVERIFY(page->folderCards().isEmpty());
@@ -385,17 +496,30 @@ void TestVersionsPage::openMarksViewedOnce()
 {
     openPage();
     VersionCardWidget *card = page->versionCards().first();
+    QCOMPARE(card->version().version(), QStringLiteral("2.0"));
     QVERIFY(!card->marks().viewed);
-    card->openButton()->press();
-    QCOMPARE(syncDialogOpened.size(), 1);
-    QCOMPARE(syncDialogOpened[0].version(), QStringLiteral("2.0"));
-    QVERIFY(syncDialogOpened[0].hasIsSynchronized()); // a copy: absent fields filled
-    page->versionDialogClosed(QStringLiteral("arena_20"));
-    page->versionDialogClosed(QStringLiteral("arena_20"));
-    QCOMPARE(state->viewedVersions(), QStringList{"arena_20"});
+    for (int round = 0; round < 2; ++round) {
+        card->openButton()->press();
+        const QList<DialogHost *> hosts = DialogHost::openHosts(window.get());
+        QCOMPARE(hosts.size(), 1);
+        auto *dialog = qobject_cast<GetUpdatesDialogWidget *>(hosts[0]->content());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->version().version(), QStringLiteral("2.0"));
+        QVERIFY(dialog->version().hasIsSynchronized()); // a copy: absent fields filled
+        QCOMPARE(hosts[0]->boxGeometry().size(), QSize(375, 262));
+        // A tap outside leaves it open; nothing is marked while it is.
+        QTest::mouseClick(hosts[0], Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(DialogHost::openHosts(window.get()).size(), 1);
+        QCOMPARE(card->marks().viewed, round > 0);
+        auto *close = dialog->closeButtonBox()->findChild<CloseButtonWidgetWidget *>();
+        QVERIFY(close);
+        close->button()->press();
+        QTRY_VERIFY(DialogHost::openHosts(window.get()).isEmpty());
+        QVERIFY(card->marks().viewed);
+        QCOMPARE(state->viewedVersions(), QStringList{"arena_20"});
+    }
     QCOMPARE(PreferencesStore::instance()->getStringList(QStringLiteral("qv_viewedVersions")),
              std::optional<QStringList>(QStringList{"arena_20"}));
-    QVERIFY(card->marks().viewed);
     QCOMPARE(card->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
@@ -446,6 +570,48 @@ void TestVersionsPage::installPanel()
         else
             QCOMPARE(alerts[0].text, alertText);
     }
+}
+
+void TestVersionsPage::installPanelCoversNoCard_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x800") << QSize(1024, 800);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// At rest and scrolled to the end, no card and no part of the scroll bar
+// lies under the install panel.
+void TestVersionsPage::installPanelCoversNoCard()
+{
+    QFETCH(QSize, size);
+    QJsonArray list;
+    for (int i = 0; i < 7; ++i)
+        list.append(release(QStringLiteral("1.%1").arg(i), QStringLiteral("arena_1%1").arg(i),
+                            QStringLiteral("2024-01-0%1").arg(i + 1)));
+    backend.setReply(kVersions, releases(list));
+    window->resize(size);
+    openPage();
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("versionsList"));
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    const auto place = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+    const QRect panel = place(page->installPanel());
+    for (const int position : {bar->minimum(), bar->maximum()}) {
+        bar->setValue(position);
+        const QRect viewport = place(scroll->viewport());
+        int seen = 0;
+        for (VersionCardWidget *card : page->versionCards()) {
+            const QRect shown = place(card) & viewport;
+            seen += shown.isEmpty() ? 0 : 1;
+            QVERIFY2(!shown.intersects(panel), qPrintable(card->version().version()));
+        }
+        QVERIFY(seen > 0);
+        QVERIFY(!place(bar).intersects(panel));
+    }
+    // The last card is in sight at the end.
+    QVERIFY(place(scroll->viewport()).contains(place(page->versionCards().last())));
 }
 
 void TestVersionsPage::walkthroughThreeStepsPersist()

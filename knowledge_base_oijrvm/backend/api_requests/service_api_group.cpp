@@ -36,12 +36,13 @@ QString bodyOf(std::initializer_list<std::pair<const char *, QString>> members)
     return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
 }
 
-void post(const char *function, const char *callName, const QString &body, QObject *context, ApiCallCallback done)
+void post(const char *function, const char *callName, const QString &body, QObject *context, ApiCallCallback done,
+          qint64 bodyLimit = ApiManager::defaultBodyLimit)
 {
     ApiManager::instance().makeApiCall(
         ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QLatin1Char('/') + QLatin1String(function),
         QString::fromLatin1(callName), ApiCallType::POST, ServiceAPIGroup::headers(), {}, context, std::move(done), body,
-        BodyType::JSON);
+        BodyType::JSON, bodyLimit);
 }
 
 } // namespace
@@ -76,7 +77,7 @@ void GetKnowledgesCall::call(const QString &language, qint64 partnerId, const QS
                  {"parent_id", number(parentId)},
                  {"search_query", quoted(searchQuery)},
                  {"tags", serializeList(tags)}}),
-         context, std::move(done));
+         context, std::move(done), ServiceAPIGroup::knowledgeBodyLimit);
 }
 
 void GetNotionContentCall::call(const std::optional<QString> &pageId, const QString &pageLink,
@@ -88,7 +89,7 @@ void GetNotionContentCall::call(const std::optional<QString> &pageId, const QStr
                  {"page_id", quoted(pageId)},
                  {"parent_id", number(parentId)},
                  {"partner_id", number(partnerID)}}),
-         context, std::move(done));
+         context, std::move(done), ServiceAPIGroup::knowledgeBodyLimit);
 }
 
 void GetKnowledgePageCall::call(const QString &id, const QString &partnerId, QObject *context,
@@ -97,7 +98,8 @@ void GetKnowledgePageCall::call(const QString &id, const QString &partnerId, QOb
     ApiManager::instance().makeApiCall(
         ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QStringLiteral("/get_knowledge_page_v1"),
         QStringLiteral("GetKnowledgePage"), ApiCallType::GET, ServiceAPIGroup::headers(),
-        {{QStringLiteral("id"), id}, {QStringLiteral("partner_id"), partnerId}}, context, std::move(done));
+        {{QStringLiteral("id"), id}, {QStringLiteral("partner_id"), partnerId}}, context, std::move(done), std::nullopt,
+        std::nullopt, ServiceAPIGroup::knowledgeBodyLimit);
 }
 
 void GeneratePrivatelLinkCall::call(const QString &internalLink, QObject *context, ApiCallCallback done) const

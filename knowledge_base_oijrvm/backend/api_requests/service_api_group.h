@@ -50,6 +50,9 @@ class ServiceAPIGroup
 public:
     static QString getBaseUrl(const QString &url) { return url + QStringLiteral("/functions/v1"); }
     static ApiMap headers();
+    // Knowledge items carry whole HTML pages (a light and a dark one), so
+    // their answers may be larger than a data call's.
+    static constexpr qint64 knowledgeBodyLimit = 32 * 1024 * 1024;
 
     static const GetKnowledgesCall getKnowledgesCall;
     static const GetNotionContentCall getNotionContentCall;

@@ -42,7 +42,8 @@ KBPageParams DemoKnowledgeBasePageWidget::browserParams() const
     params.languageCode = QVLocalizations::of(this).languageCode();
     params.accentColor = QuorvinTheme::of(this).accent1;
     params.errorColor = QuorvinTheme::of(this).primary;
-    params.isLightTheme = true; // the launcher's one theme is its light one
+    // The page is dark (primaryBackground): the light content's black text would not read on it.
+    params.isLightTheme = false;
     params.tags = {};
     params.showShare = true;
     return params;

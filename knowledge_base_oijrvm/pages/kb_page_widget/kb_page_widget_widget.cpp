@@ -13,6 +13,7 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
@@ -382,12 +383,13 @@ void KBPageWidgetWidget::build()
         m_lastChangesTime->setText(lastChangesText());
         const QColor toggleColor = model.showList ? m_params.accentColor : kPrimary;
         m_toggleGlyph->setText(QVGlyph::material(model.showList ? kOpenInFull : kCloseFullscreen, 21).text());
-        QPalette togglePalette = m_toggleGlyph->palette();
-        togglePalette.setColor(QPalette::WindowText, toggleColor);
-        m_toggleGlyph->setPalette(togglePalette);
-        m_toggle->setStyleSheet(QStringLiteral("#KBListToggle { border: 1px solid %1; border-radius: 4px; }")
+        // The glyph's colour goes in the frame's style sheet too: a sheet on the
+        // frame overrides the palette of the label inside it.
+        m_toggle->setStyleSheet(QStringLiteral("#KBListToggle { border: 1px solid %1; border-radius: 4px; }"
+                                               "#KBListToggle > QLabel { color: %1; }")
                                     .arg(toggleColor.name()));
-        m_share->setVisible(m_params.showShare);
+        // A share link needs the partner site's address; without one there is no Share.
+        m_share->setVisible(m_params.showShare && !shareAddress().isEmpty());
 
         // The page view reads its HTML once: a new page needs a new view.
         const QString html = m_params.isLightTheme ? top.contentLight() : top.contentDark();
@@ -465,7 +467,9 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
         return;
     }
-    for (int i = 0; i < items->size(); ++i) {
+    if (items->size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge list"), items->size(), qv::kListCards));
+    for (int i = 0; i < qMin<qsizetype>(items->size(), qv::kListCards); ++i) {
         const KnowledgeItemStruct item = items->at(i);
         auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), i);
         KBCellWidgetWidget *cell = nullptr;
@@ -541,7 +545,9 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
     }
     auto *cards = new QWidget;
     auto *flow = new FlowLayout(cards, 16);
-    for (const KnowledgeItemStruct &item : *items)
+    if (items->size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge cards"), items->size(), qv::kListCards));
+    for (const KnowledgeItemStruct &item : items->first(qMin<qsizetype>(items->size(), qv::kListCards)))
         flow->addWidget(new KnowledgeCardWidget(item, [this, item] { openCard(item); }));
     m_gridLayout->addWidget(cards);
     m_gridLayout->addStretch(1);
@@ -728,11 +734,18 @@ void KBPageWidgetWidget::toggleList()
     updateModel([this] { m_model->showList = !m_model->showList; });
 }
 
+QString KBPageWidgetWidget::shareAddress()
+{
+    return QVLibraryValues::instance().partnerWebAddress.trimmed();
+}
+
 void KBPageWidgetWidget::share()
 {
+    const QString address = shareAddress();
+    if (address.isEmpty())
+        return;
     const std::optional<KnowledgeItemStruct> top = m_model->topItem();
-    const QString link = QVLibraryValues::instance().partnerWebAddress + QStringLiteral("/knowledge_base?id=") +
-                         QString::number(top ? top->id() : 0);
+    const QString link = address + QStringLiteral("/knowledge_base?id=") + QString::number(top ? top->id() : 0);
     QApplication::clipboard()->setText(link);
     const QString message = QVLocalizations::of(this).getVariableText({
         QStringLiteral("The link has been copied to clipboard!"),

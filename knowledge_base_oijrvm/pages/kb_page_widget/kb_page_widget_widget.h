@@ -78,6 +78,7 @@ public:
     void setSearchText(const QString &text); // as typed
     void clearSearch();
     void toggleList();
+    // Copies the open item's link; does nothing while the partner site's address is unset.
     void share();
     void linkClicked(const QString &url, std::function<void()> done = {});
 
@@ -120,6 +121,7 @@ private:
     bool isPageShown() const;
     void reloadItem(const KnowledgeItemStruct &item, std::function<void()> done);
     void placeSpinner();
+    static QString shareAddress();
     void updateModel(const std::function<void()> &fn);
 
     KBPageParams m_params;

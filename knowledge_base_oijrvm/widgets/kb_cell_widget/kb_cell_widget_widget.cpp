@@ -1,10 +1,12 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -95,7 +97,8 @@ void KBCellWidgetWidget::refresh()
     m_arrow->setPalette(palette);
     m_arrowBox->setStyleSheet(m_model->isHovered ? QStringLiteral("#KBCellArrow { background: #262D34; border-radius: 6px; }")
                                                  : QStringLiteral("#KBCellArrow { background: transparent; }"));
-    m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-") : m_item.title());
+    m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-")
+                                               : qv::displayText(m_item.title(), qv::kNameChars));
     m_title->setColor(m_accentColor);
     m_childrenPanel->setVisible(expanded);
     if (!expanded)
@@ -145,7 +148,10 @@ void KBCellWidgetWidget::showChildren()
         return;
     }
     const QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
-    for (int i = 0; i < m_children->size(); ++i) {
+    if (m_children->size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge items under ") + QString::number(m_item.id()),
+                                   m_children->size(), qv::kListCards));
+    for (int i = 0; i < qMin<qsizetype>(m_children->size(), qv::kListCards); ++i) {
         auto *row = new QWidget(m_childrenPanel);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +162,7 @@ void KBCellWidgetWidget::showChildren()
         auto *title = new ElidedText(2, row);
         title->setObjectName(QStringLiteral("KBCellChild"));
         title->setFont(style.font());
-        title->setText(m_children->at(i).title());
+        title->setText(qv::displayText(m_children->at(i).title(), qv::kNameChars));
         title->setProperty("childIndex", i);
         title->setCursor(Qt::PointingHandCursor);
         title->installEventFilter(this);

@@ -109,6 +109,10 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     messageStyle.applyTo(message);
     column->addWidget(messageBox, 1);
 
+    // A support line the venue has not set up gets no tile; with neither
+    // there is nothing to contact and no heading either.
+    const bool whatsApp = !whatsAppAddress().isEmpty();
+    const bool telegram = !telegramAddress().isEmpty();
     auto *heading = new QLabel(texts.getText(QStringLiteral("ssh4eim8")), this);
     heading->setObjectName(QStringLiteral("KBErrorDialogHeading"));
     heading->setTextFormat(Qt::PlainText);
@@ -117,18 +121,21 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     headingStyle.fontSize = 24;
     headingStyle.fontWeight = 700;
     headingStyle.applyTo(heading);
+    heading->setVisible(whatsApp || telegram);
     column->addWidget(heading);
 
     auto *tiles = new QHBoxLayout;
     tiles->setContentsMargins(24, 24, 24, 0);
     tiles->setSpacing(24);
     tiles->addStretch();
-    tiles->addWidget(makeTile(QStringLiteral("WhatsApp"), 0xf232, QColor::fromRgba(0xFF25D366),
-                              QStringLiteral("aov08m8i"), QStringLiteral("imageOnPageLoadAnimation1"),
-                              &KBErrorDialogWidget::whatsAppAddress));
-    tiles->addWidget(makeTile(QStringLiteral("Telegram"), 0xf2c6, QColor::fromRgba(0xFF29A9EB),
-                              QStringLiteral("tetqq1ik"), QStringLiteral("imageOnPageLoadAnimation2"),
-                              &KBErrorDialogWidget::telegramAddress));
+    if (whatsApp)
+        tiles->addWidget(makeTile(QStringLiteral("WhatsApp"), 0xf232, QColor::fromRgba(0xFF25D366),
+                                  QStringLiteral("aov08m8i"), QStringLiteral("imageOnPageLoadAnimation1"),
+                                  &KBErrorDialogWidget::whatsAppAddress));
+    if (telegram)
+        tiles->addWidget(makeTile(QStringLiteral("Telegram"), 0xf2c6, QColor::fromRgba(0xFF29A9EB),
+                                  QStringLiteral("tetqq1ik"), QStringLiteral("imageOnPageLoadAnimation2"),
+                                  &KBErrorDialogWidget::telegramAddress));
     tiles->addStretch();
     column->addLayout(tiles);
 }
@@ -140,14 +147,15 @@ KBErrorDialogWidget::~KBErrorDialogWidget()
 
 QString KBErrorDialogWidget::whatsAppAddress()
 {
-    return QVLibraryValues::instance().whatsAppChat;
+    return QVLibraryValues::instance().whatsAppChat.trimmed();
 }
 
 QString KBErrorDialogWidget::telegramAddress()
 {
     const QVLibraryValues &values = QVLibraryValues::instance();
-    return QVLocalizations::of().languageCode() == QLatin1String("ru") ? values.telegramBotRu
-                                                                       : values.telegramBotInternational;
+    return (QVLocalizations::of().languageCode() == QLatin1String("ru") ? values.telegramBotRu
+                                                                        : values.telegramBotInternational)
+        .trimmed();
 }
 
 QWidget *KBErrorDialogWidget::makeTile(const QString &name, char32_t logo, const QColor &logoColor,

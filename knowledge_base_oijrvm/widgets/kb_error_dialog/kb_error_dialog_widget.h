@@ -1,6 +1,6 @@
 #pragma once
 // Shown when the browser cannot open the item it was asked for: the error
-// text and two tiles that open the support line in WhatsApp or Telegram.
+// text and up to two tiles that open the support line in WhatsApp or Telegram.
 #include <QWidget>
 #include <memory>
 
@@ -15,7 +15,8 @@ public:
     explicit KBErrorDialogWidget(const QString &errorText, QWidget *parent = nullptr);
     ~KBErrorDialogWidget() override;
 
-    // The address each tile opens, as the current language picks it.
+    // The address each tile opens, as the current language picks it; "" for
+    // none, and then the tile is not shown.
     static QString whatsAppAddress();
     static QString telegramAddress();
 

@@ -2,6 +2,7 @@
 
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
     titleStyle.fontSize = 14;
     titleStyle.fontWeight = 400;
     title->setFont(titleStyle.font());
-    title->setText(item.title());
+    title->setText(qv::displayText(item.title(), qv::kNameChars));
     row->addWidget(title, 1);
     text->addLayout(row);
     if (!item.description().isEmpty()) {

@@ -21,32 +21,39 @@ QString optionalText(const std::optional<QString> &value)
     return value ? jsonQuote(*value) : QStringLiteral("null");
 }
 
-// Each item that is not a record is dropped with one console line (a null is
-// no item and goes silently); the rest of the list is kept.
+constexpr int kDropLinesShown = 5;
+
+// Each item that is not a record is dropped with one console line and
+// counted (a null is no item and goes silently); the rest of the list is kept.
 template<typename Record>
-QList<Record> readRecords(const QJsonArray &items, const QString &what)
+DecodedList<Record> readRecords(const QJsonArray &items, const QString &what)
 {
-    QList<Record> records;
+    DecodedList<Record> list;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QJsonValue item = items.at(i);
         if (item.isNull() || item.isUndefined())
             continue;
         QString error;
-        if (auto record = Record::maybeFromMap(item, &error))
-            records.append(*record);
-        else
+        if (auto record = Record::maybeFromMap(item, &error)) {
+            list.records.append(*record);
+            continue;
+        }
+        // A few lines say why; a list of thousands of bad items is not a thousand lines.
+        if (++list.dropped <= kDropLinesShown)
             qWarning().noquote() << QStringLiteral("Dropped %1 #%2: %3")
                                         .arg(what)
                                         .arg(i)
                                         .arg(error.isEmpty() ? QStringLiteral("not an object") : error);
     }
-    return records;
+    if (list.dropped > kDropLinesShown)
+        qWarning().noquote() << QStringLiteral("Dropped %1 items of %2 in all").arg(list.dropped).arg(what);
+    return list;
 }
 
 // A list member that is missing, null or not a list (a single object counts
 // as a list of one) is no answer, never an empty list.
 template<typename Record>
-std::optional<QList<Record>> readList(const QJsonValue &body, const QString &path, const QString &what)
+std::optional<DecodedList<Record>> readList(const QJsonValue &body, const QString &path, const QString &what)
 {
     const JsonFieldResult field = getJsonField(body, path);
     if (field.hasError() || !field.value)
@@ -62,7 +69,7 @@ std::optional<QList<Record>> readList(const QJsonValue &body, const QString &pat
 }
 
 template<typename Record>
-std::optional<QList<Record>> readArrayBody(const QJsonValue &body, const QString &what)
+std::optional<DecodedList<Record>> readArrayBody(const QJsonValue &body, const QString &what)
 {
     if (!body.isArray())
         return std::nullopt;
@@ -153,7 +160,7 @@ void GetVersionsCall::call(const QString &deviceHash, const QString &gameZoneCod
                  context, std::move(done));
 }
 
-std::optional<QList<VersionStruct>> GetVersionsCall::versions(const QJsonValue &body)
+std::optional<DecodedList<VersionStruct>> GetVersionsCall::versions(const QJsonValue &body)
 {
     return readList<VersionStruct>(body, QStringLiteral("$.releases"), QStringLiteral("release"));
 }
@@ -179,7 +186,7 @@ void GetGamesCall::call(const QString &deviceHash, const QString &gameZoneCode, 
                  std::move(done));
 }
 
-std::optional<QList<GameMetadataStruct>> GetGamesCall::games(const QJsonValue &body)
+std::optional<DecodedList<GameMetadataStruct>> GetGamesCall::games(const QJsonValue &body)
 {
     return readList<GameMetadataStruct>(body, QStringLiteral("$.games"), QStringLiteral("game"));
 }
@@ -191,14 +198,9 @@ void GetDevicesCall::call(const QString &deviceHash, QObject *context, ApiCallCa
                  context, std::move(done));
 }
 
-std::optional<QList<DeviceStruct>> GetDevicesCall::devices(const QJsonValue &body)
+std::optional<DecodedList<DeviceStruct>> GetDevicesCall::devices(const QJsonValue &body)
 {
-    const auto devices = readArrayBody<DeviceStruct>(body, QStringLiteral("zone record"));
-    // Records that all fail to decode are a broken answer, not "no zones":
-    // an empty list would change the folder rule of every version.
-    if (devices && devices->isEmpty() && !body.toArray().isEmpty())
-        return std::nullopt;
-    return devices;
+    return readArrayBody<DeviceStruct>(body, QStringLiteral("zone record"));
 }
 
 void UpdateLauncherVersionCall::call(const QString &appVersion, const QString &deviceHash, QObject *context,
@@ -247,7 +249,7 @@ void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallbac
                                        {}, context, std::move(done));
 }
 
-std::optional<QList<NewsStruct>> GetNewsCall::news(const QJsonValue &body)
+std::optional<DecodedList<NewsStruct>> GetNewsCall::news(const QJsonValue &body)
 {
     return readArrayBody<NewsStruct>(body, QStringLiteral("news item"));
 }

@@ -15,6 +15,17 @@
 #include <QString>
 #include <optional>
 
+// A list as read from an answer: the items that decoded, and how many were
+// there but did not (a null is no item). A list with a dropped item is not
+// the backend's whole list, so nothing may be judged missing from it.
+template<typename Record>
+struct DecodedList
+{
+    QList<Record> records;
+    int dropped = 0;
+    bool isComplete() const { return dropped == 0; }
+};
+
 class GetVersionsCall
 {
 public:
@@ -22,7 +33,7 @@ public:
               const QString &language, const QString &pinCode, QObject *context, ApiCallCallback done) const;
     // $.releases as versions; none when the member is missing, null or not a
     // list (one object reads as a list of one).
-    static std::optional<QList<VersionStruct>> versions(const QJsonValue &body);
+    static std::optional<DecodedList<VersionStruct>> versions(const QJsonValue &body);
     // $.error as text; none when missing or not a text.
     static std::optional<QString> error(const QJsonValue &body);
 };
@@ -33,16 +44,15 @@ public:
     void call(const QString &deviceHash, const QString &gameZoneCode, const QString &language,
               const QString &pinCode, QObject *context, ApiCallCallback done) const;
     // $.games as games; none as for versions().
-    static std::optional<QList<GameMetadataStruct>> games(const QJsonValue &body);
+    static std::optional<DecodedList<GameMetadataStruct>> games(const QJsonValue &body);
 };
 
 class GetDevicesCall
 {
 public:
     void call(const QString &deviceHash, QObject *context, ApiCallCallback done) const;
-    // The body as a list of zone records; none when the body is not an array
-    // or none of its items decodes.
-    static std::optional<QList<DeviceStruct>> devices(const QJsonValue &body);
+    // The body as a list of zone records; none when the body is not an array.
+    static std::optional<DecodedList<DeviceStruct>> devices(const QJsonValue &body);
 };
 
 class UpdateLauncherVersionCall
@@ -74,7 +84,7 @@ class GetNewsCall
 public:
     void call(const QString &language, QObject *context, ApiCallCallback done) const;
     // The body as news items; none when the body is not an array.
-    static std::optional<QList<NewsStruct>> news(const QJsonValue &body);
+    static std::optional<DecodedList<NewsStruct>> news(const QJsonValue &body);
 };
 
 class ServiceAPIFunctionsGroup

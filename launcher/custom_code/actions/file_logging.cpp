@@ -2,6 +2,7 @@
 
 #include "launcher/app_state.h"
 #include "qv_commons/api_manager.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDebug>
@@ -51,8 +52,7 @@ bool needsEscape(char16_t c)
         return true;
     // Line and paragraph separators break lines in editors; the bidi controls
     // make a line read as another text.
-    return c == 0x2028 || c == 0x2029 || c == 0x061c || c == 0x200e || c == 0x200f
-        || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x2028 || c == 0x2029 || qv::isBidiControl(c);
 }
 
 // Texts from outside (backend answers, manifest paths, script output) go into

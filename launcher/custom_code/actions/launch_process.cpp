@@ -3,6 +3,7 @@
 #include "launcher/custom_code/platform/process_platform.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QPointer>
 #include <QProcess>
 
@@ -32,6 +33,7 @@ public:
 
     void start(const QString &path, const QStringList &arguments)
     {
+        m_path = path;
         QString error;
         if (!process_platform::prepareProcess(m_process, path, arguments, &error)) {
             failToStart(error);
@@ -69,8 +71,10 @@ private:
             return;
         m_finished = true;
         if (contextAlive()) {
+            // The system's reason alone ("execvp: Permission denied") does not
+            // say which program it was about.
             if (m_onError)
-                m_onError(QStringLiteral("Error: ") + reason);
+                m_onError(QStringLiteral("Error: could not start %1: %2").arg(QDir::toNativeSeparators(m_path), reason));
             if (m_done)
                 m_done(-1);
         }
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stdoutDecoder;
     std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stderrDecoder;
     QProcess m_process;
+    QString m_path;
     bool m_finished = false;
 };
 

@@ -13,9 +13,9 @@ using ProcessTextCallback = std::function<void(const QString &text)>;
 // onOutput gets each chunk of standard output trimmed, and each chunk of
 // standard error as "ERROR: " plus the trimmed chunk. `done` gets the exit
 // code once the program has ended and its last output was delivered; a crash
-// gives -1. When the program cannot be started, onError gets "Error: " and the
-// reason, then `done` gets -1. Nothing is delivered once `context` is gone;
-// the program itself is never killed by the launcher.
+// gives -1. When the program cannot be started, onError gets "Error: ", the
+// program's path and the reason, then `done` gets -1. Nothing is delivered
+// once `context` is gone; the program itself is never killed by the launcher.
 void launchProcess(const QString &path, const QString &arguments, QObject *context,
                    ProcessTextCallback onOutput, ProcessTextCallback onError,
                    std::function<void(int exitCode)> done);

@@ -9,6 +9,7 @@
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/platform/listed_file_reader.h"
+#include "qv_commons/web_address.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -144,7 +145,7 @@ void SyncFilesJob::start()
     QString error;
     const auto folder = m_rule.versionFolder(m_systemName, &error);
     if (!folder) {
-        fail(error);
+        fail(error, SyncFailure::Folder);
         return;
     }
     m_folder = *folder;
@@ -167,7 +168,12 @@ void SyncFilesJob::fetchNext()
             ++m_nextUrl;
             continue;
         }
-        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(QUrl(url)));
+        const QUrl address(url);
+        if (!isWebAddress(address)) {
+            fail(QStringLiteral("The manifest %1 could not be fetched: it is not an http(s) address").arg(url));
+            return;
+        }
+        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(address));
         m_reply = reply;
         // No manifest is this large; a bigger answer is refused before it is held whole.
         auto refuseHuge = [this, reply](qint64 size) {
@@ -267,7 +273,7 @@ void SyncFilesJob::manifestsFetched()
         return;
     }
     if (!QDir().mkpath(m_folder)) {
-        fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder));
+        fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder), SyncFailure::Folder);
         return;
     }
     checkHolvaneGamesConfig(m_folder);
@@ -399,11 +405,12 @@ void SyncFilesJob::publishProgress(double value, bool force)
     Q_EMIT progressChanged(value);
 }
 
-void SyncFilesJob::fail(const QString &error)
+void SyncFilesJob::fail(const QString &error, SyncFailure failure)
 {
     qWarning().noquote() << "syncFiles: " + error;
     logMessage(QStringLiteral("syncFiles: ") + error);
     m_result.error = error;
+    m_result.failure = failure;
     finish();
 }
 

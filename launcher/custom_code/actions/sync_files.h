@@ -18,6 +18,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+// What a failed run could not do, for a short line in the operator's language;
+// the details (addresses, paths) go to the day log.
+enum class SyncFailure { None, Manifest, Folder };
+
 struct SyncFilesResult
 {
     VersionSyncStateStruct state;
@@ -26,6 +30,7 @@ struct SyncFilesResult
     bool markerHit = false;
     // Why the run failed (a manifest, the version's names, the folder); empty on success.
     QString error;
+    SyncFailure failure = SyncFailure::None;
 };
 
 // One run of syncFiles. It stops before its next file when cancel() is called,
@@ -67,7 +72,7 @@ private:
     void scanFinished();
     void publishProgress(double value, bool force);
     void finish();
-    void fail(const QString &error);
+    void fail(const QString &error, SyncFailure failure = SyncFailure::Manifest);
 
     QString m_systemName;
     QStringList m_urls;

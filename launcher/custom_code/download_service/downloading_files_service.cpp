@@ -2,6 +2,7 @@
 
 #include "launcher/custom_code/actions/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/download_service/file_transfer.h"
@@ -215,14 +216,14 @@ void DownloadRun::download(const FileManifestStruct &entry, const QString &targe
                 self->m_service->notifyProgress(false);
             }
         },
-        [self](const FileTransfer::Outcome &outcome) {
+        [self, relativePath, url = request.url](const FileTransfer::Outcome &outcome) {
             if (!self)
                 return;
             self->m_transferring = false;
             if (self->stopped())
                 self->finish({});
             else if (!outcome.error.isEmpty())
-                self->finish(outcome.error);
+                self->finish(QStringLiteral("%1 from %2: %3").arg(relativePath, url.toDisplayString(), outcome.error));
             else
                 self->markDone();
         });
@@ -373,11 +374,11 @@ void DownloadingFilesService::checkStorageAvailability(QObject *context, std::fu
         const QStorageInfo storage(nearestExistingFolder(*folder));
         if (storage.isValid() && storage.isReady() && storage.bytesAvailable() < needed) {
             available = false;
-            qWarning().noquote() << QStringLiteral("Not enough room for %1: %2 bytes free on %3, %4 needed")
-                                        .arg(*folder)
-                                        .arg(storage.bytesAvailable())
-                                        .arg(storage.rootPath())
-                                        .arg(needed);
+            logMessage(QStringLiteral("Not enough room for %1: %2 bytes free on %3, %4 needed")
+                           .arg(*folder)
+                           .arg(storage.bytesAvailable())
+                           .arg(storage.rootPath())
+                           .arg(needed));
         }
     }
     QMetaObject::invokeMethod(context ? context : this, [done, available] { done(available); },
@@ -391,7 +392,8 @@ void DownloadingFilesService::runEnded(DownloadRun *run, const QString &error)
     m_run = nullptr;
     const bool allDone = isAllFilesUpToDate();
     if (!error.isEmpty()) {
-        qWarning().noquote() << "Download error: " + error;
+        // The panel only asks for a retry; the day log says which file and why.
+        logMessage(QStringLiteral("Download error: ") + error);
         m_lastError = error;
         setState(DownloadingFilesServiceState::paused);
         if (m_onComplete)

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/platform/file_replace.h"
+#include "qv_commons/web_address.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,6 +17,20 @@
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
 constexpr qint64 kProgressIntervalMs = 33;
+
+// QFile sets its error only for a write that wrote nothing, so after a short
+// write (a full disk) the rest is written again: it fails with the cause.
+bool writeWhole(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 }
 
 // Lives on the transfer thread.
@@ -75,6 +90,10 @@ void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request,
     m_transferError.clear();
     m_sinceProgress.start();
 
+    if (!isWebAddress(request.url)) {
+        m_report(m_id, {QStringLiteral("%1 is not an http(s) address").arg(request.url.toDisplayString()), 0});
+        return;
+    }
     m_temp.setFileName(request.tempPath);
     if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_report(m_id, {QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString()), 0});
@@ -114,14 +133,14 @@ void FileTransferWorker::readAvailable()
         if (n <= 0)
             break;
         if (m_received + n > m_request.expectedSize) {
-            m_transferError = QStringLiteral("The server sent more than the %1 bytes listed for %2")
-                                  .arg(m_request.expectedSize)
-                                  .arg(m_request.relativePath);
+            m_transferError = QStringLiteral("the server sent more than the %1 bytes listed")
+                                  .arg(m_request.expectedSize);
             m_reply->abort();
             return;
         }
-        if (m_temp.write(m_buffer.constData(), n) != n) {
-            m_transferError = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
+        if (!writeWhole(m_temp, m_buffer.constData(), n)) {
+            m_transferError = QStringLiteral("Cannot write %1 (%2): %3")
+                                  .arg(m_request.relativePath, m_temp.fileName(), m_temp.errorString());
             m_reply->abort();
             return;
         }
@@ -148,8 +167,7 @@ void FileTransferWorker::transferFinished()
     }
     if (error.isEmpty() && (m_received != m_request.expectedSize
                             || !crc32TextsMatch(crc32Text(m_crc), m_request.expectedHash))) {
-        error = QStringLiteral("%1 arrived damaged: %2 bytes with CRC-32 %3, the manifest lists %4 bytes with %5")
-                    .arg(m_request.relativePath)
+        error = QStringLiteral("arrived damaged: %1 bytes with CRC-32 %2, the manifest lists %3 bytes with %4")
                     .arg(m_received)
                     .arg(crc32Text(m_crc))
                     .arg(m_request.expectedSize)

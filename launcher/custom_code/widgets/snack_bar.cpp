@@ -1,5 +1,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 
+#include "qv_commons/display_text.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -115,7 +117,8 @@ void SnackBarHost::showNext()
     const QColor text = m_current->textColor.value_or(QColor(Qt::white));
     setStyleSheet(QStringLiteral("SnackBarHost { background-color: %1; } QLabel { color: %2; font-size: 14px; }")
                       .arg(m_current->background.name(QColor::HexArgb), text.name(QColor::HexArgb)));
-    m_label->setText(m_current->text);
+    // Backend error texts can be any length: a label lays out what it is given.
+    m_label->setText(qv::displayText(m_current->text, qv::kDescriptionChars));
     place();
     show();
     raise();

@@ -4,6 +4,7 @@
 #include "launcher/dialogs/change_log_dialog/change_log_dialogue_model.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/widgets/close_button_widget/close_icon_button.h"
+#include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
@@ -33,7 +34,7 @@ ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QStr
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 4, 0);
     header->setSpacing(8);
-    m_title = new QLabel(title.isEmpty() ? QStringLiteral("Title") : title, this);
+    m_title = new QLabel(title.isEmpty() ? QStringLiteral("Title") : qv::displayText(title, qv::kNameChars), this);
     m_title->setObjectName(QStringLiteral("changeLogTitle"));
     m_title->setTextFormat(Qt::PlainText); // the backend's text
     m_title->setWordWrap(true);

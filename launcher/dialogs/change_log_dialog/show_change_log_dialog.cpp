@@ -15,6 +15,7 @@ void showChangeLogDialog(QWidget *context, const QString &title, const QString &
     DialogOptions options;
     options.size = QSize(qRound(window->width() * 0.95), qRound(window->height() * 0.95));
     options.closeOnOutsideTap = true;
+    options.cornerRadius = 20;
     DialogHost *host = DialogHost::show(context, dialog, options, std::move(done));
     if (!host)
         return;

@@ -9,6 +9,7 @@ void showLaunchDialog(QWidget *context, const QString &title, const QString &pro
     DialogOptions options;
     options.size = QSize(300, 300);
     options.closeOnOutsideTap = true;
+    options.cornerRadius = 8;
     DialogHost *host = DialogHost::show(context, new LaunchDialogWidget(title, processPath, processArguments),
                                         options, std::move(done));
     if (host)

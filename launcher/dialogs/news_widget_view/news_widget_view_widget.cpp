@@ -4,6 +4,7 @@
 #include "launcher/dialogs/news_widget_view/news_widget_view_model.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/focus_drop.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
@@ -34,7 +35,7 @@ NewsWidgetViewWidget::NewsWidgetViewWidget(const NewsStruct &news, QWidget *pare
 
     m_title = makePlainLabel(this, 20, 600, Qt::white);
     QuorvinTheme::of(this).titleLarge().applyTo(m_title);
-    m_title->setText(news.title());
+    m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setFixedHeight(kHeaderHeight);
     m_title->setContentsMargins(56, 0, 56, 0);

@@ -4,6 +4,9 @@
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_theme/quorvin_theme.h"
 
+#include <QTextCursor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QEasingCurve>
 #include <QMatrix4x4>
 #include <QNetworkReply>

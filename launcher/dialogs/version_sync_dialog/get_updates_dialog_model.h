@@ -2,6 +2,7 @@
 // State of the version sync dialog: the result it shows, the check running
 // for it, and the operator's last answer.
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
+#include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_model.h"
 #include "qv_commons/quorvin_model.h"
 
@@ -19,8 +20,8 @@ public:
     std::optional<VersionSyncStateStruct> manualRunResult;
     std::optional<bool> useVersionAnswer;
 
-    // Why the last check failed; shown with "Error" until the next result.
-    QString errorText;
+    // What the last check could not do; shown until the next result.
+    SyncFailure failure = SyncFailure::None;
     // Number of the latest check; an answer of an older one is dropped.
     quint64 latestRun = 0;
     // The latest check was cancelled: its progress is no longer shown.

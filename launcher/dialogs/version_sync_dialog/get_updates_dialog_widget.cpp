@@ -303,10 +303,10 @@ void GetUpdatesDialogWidget::runCheck(bool manual)
             if (result.stopped || !result.error.isEmpty()) {
                 // A partial or failed check is no verdict: nothing to adopt or download.
                 model->syncState.reset();
-                model->errorText = result.error;
+                model->failure = result.failure;
             } else {
                 model->syncState = result.state;
-                model->errorText.clear();
+                model->failure = SyncFailure::None;
             }
             applyVersionCheckResult(version, result);
             if (self)
@@ -432,9 +432,10 @@ void GetUpdatesDialogWidget::refresh()
         setLine(m_statusLabel, loc.getText(QStringLiteral("63392tfs")), kGrey, 400);
         setLine(m_detailLabel, QString(), kGrey, 400);
         m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        if (!model.errorText.isEmpty()) {
-            m_errorLabel->setText(QStringLiteral("Error: ") + model.errorText);
-            m_errorLabel->setToolTip(model.errorText);
+        // The details went to the day log; the operator reads what to do.
+        if (model.failure != SyncFailure::None) {
+            m_errorLabel->setText(loc.getText(model.failure == SyncFailure::Folder ? QStringLiteral("k4vq8d2n")
+                                                                                  : QStringLiteral("m7ze3w5p")));
             m_errorLabel->setVisible(true);
         }
     }
@@ -473,8 +474,7 @@ void GetUpdatesDialogWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // A thin edge: the box has the colour of the versions page's content area.
-    p.setPen(QPen(QColor::fromRgba(0xFF3E3E3E), 1));
-    p.setBrush(kBoxColor);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(box, kBoxColor);
 }

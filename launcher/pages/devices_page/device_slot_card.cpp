@@ -1,7 +1,9 @@
 #include "launcher/pages/devices_page/device_slot_card.h"
 
 #include "launcher/pages/devices_page/battery_gauge.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -28,7 +30,7 @@ public:
     void setFullText(const QString &text)
     {
         // Line breaks and tabs of a report would break the one-line card.
-        QString flat = text;
+        QString flat = qv::displayText(text, qv::kNameChars);
         for (QChar &c : flat) {
             if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 c = u' ';
@@ -88,6 +90,12 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("deviceSlotCard"));
     setAttribute(Qt::WA_Hover);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, [this](bool inside) {
+        if (!inside)
+            emit left();
+        else if (hasData())
+            emit hovered(number());
+    });
     const LightModeTheme theme = QuorvinTheme::of(this);
 
     auto *outer = new QVBoxLayout(this);
@@ -277,17 +285,4 @@ void DeviceSlotCard::paintEvent(QPaintEvent *)
         const double inset = m_borderWidth / 2.0;
         painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), 8, 8);
     }
-}
-
-void DeviceSlotCard::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (hasData())
-        emit hovered(number());
-}
-
-void DeviceSlotCard::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    emit left();
 }

@@ -12,6 +12,7 @@
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "launcher/widgets/page_frame/page_frame.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_animations.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/plain_label.h"
@@ -207,7 +208,12 @@ void DevicesPageWidget::refresh()
     m_problem->setVisible(m_model->monitorFailure.has_value());
 
     // One card per slot, kept and updated in place.
-    const QList<DeviceInfoStruct> &devices = m_model->devices;
+    // A venue has a few dozen headsets; a flood of agents builds no more cards than this.
+    const QList<DeviceInfoStruct> devices =
+        m_model->devices.first(qMin<qsizetype>(m_model->devices.size(), qv::kListCards));
+    if (m_model->devices.size() > qv::kListCards && m_leftOutOf != m_model->devices.size())
+        logMessage(qv::leftOutLine(QStringLiteral("Headsets"), m_model->devices.size(), qv::kListCards));
+    m_leftOutOf = m_model->devices.size() > qv::kListCards ? m_model->devices.size() : 0;
     while (m_cards.size() > devices.size())
         delete m_cards.takeLast();
     while (m_cards.size() < devices.size()) {

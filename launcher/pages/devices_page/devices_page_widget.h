@@ -48,5 +48,6 @@ private:
     QVBoxLayout *m_cardColumn = nullptr;
     EmptyListWidgetWidget *m_empty = nullptr;
     QList<DeviceSlotCard *> m_cards;
+    qsizetype m_leftOutOf = 0;  // the headsets count last logged as cut
     QVButtonWidget *m_launch = nullptr;
 };

@@ -1,15 +1,16 @@
 #include "launcher/pages/games_page/game_card_widget.h"
 
 #include "launcher/custom_code/widgets/gray_colored_image.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/image_widget/image_widget_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QEnterEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
@@ -174,6 +175,10 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
 {
     setObjectName(available ? QStringLiteral("availableGameCard") : QStringLiteral("unavailableGameCard"));
     setFixedSize(kWidth, kHeight);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, [this](bool inside) {
+        if (m_handlers.onHover)
+            m_handlers.onHover(inside);
+    });
     const LightModeTheme theme = QuorvinTheme::of(this);
 
     QWidget *preview = nullptr;
@@ -238,7 +243,7 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     } else {
         m_description->setGeometry(kPad, kDescriptionTop, kWidth - 2 * kPad, trailerTop - 12 - kDescriptionTop);
     }
-    description->setText(game.description());
+    description->setText(qv::displayText(game.description(), qv::kDescriptionChars));
 
     const QVIcon glyph = QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, Qt::white);
     m_trailer = new QVButtonWidget(QString(), trailerOptions(), m_handlers.onWatchTrailer, glyph, true, this);
@@ -262,8 +267,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
 void GameCardWidget::refresh()
 {
     const QVLocalizations loc = QVLocalizations::of(this);
-    m_title->setText(m_game.title());
-    m_genre->setText(m_game.genreTitle());
+    m_title->setText(qv::displayText(m_game.title(), qv::kNameChars));
+    m_genre->setText(qv::displayText(m_game.genreTitle(), qv::kNameChars));
     m_badge->setText(loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p")));
     m_trailer->setText(loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4")));
 }
@@ -298,18 +303,4 @@ void GameCardWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(cardPath(QRectF(rect())), kCardColor);
-}
-
-void GameCardWidget::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (m_handlers.onHover)
-        m_handlers.onHover(true);
-}
-
-void GameCardWidget::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (m_handlers.onHover)
-        m_handlers.onHover(false);
 }

@@ -42,6 +42,8 @@ public:
     std::optional<bool> serverCheckResult;
     // A tick that finds a check still under way starts no second one.
     bool isServerCheckRunning = false;
+    // Ticks of the check's timer, whether or not they started a check.
+    int serverCheckTicks = 0;
     std::shared_ptr<SideNavModel> sideNavModel;
     std::optional<QString> serverScriptPath;
     std::optional<int> networkAdaptersCount;

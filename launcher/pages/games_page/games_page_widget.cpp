@@ -18,6 +18,7 @@
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -30,6 +31,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
@@ -44,6 +47,8 @@ const QColor kIdleText = QColor::fromRgba(0xFF95A1AC);
 constexpr int kPanelWidth = 220;
 constexpr int kPanelHeight = 90;
 constexpr double kPanelRadius = 16;
+constexpr int kPanelShadow = 8;
+constexpr int kPanelGap = 24; // from the body's right and bottom edges, and above the panels
 
 const QString kServerScript = QStringLiteral("Windows_Server\\Run.bat");
 const QString kKillScript = QStringLiteral("Windows_Server\\Kill.bat");
@@ -195,12 +200,15 @@ void GamesPageWidget::buildContent()
     body->setObjectName(QStringLiteral("gamesBody"));
     body->installEventFilter(this);
     m_frame.layout->addWidget(body, 1);
+    // The list reaches the body's right edge: its scroll bar runs in the
+    // 24-wide gutter right of the control panels, not under them.
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 32, 24, 0);
+    column->setContentsMargins(24, 32, 0, 0);
     column->setSpacing(16);
 
     m_availableHeading = plainLabel(24, 600, body);
     m_availableHeading->setObjectName(QStringLiteral("availableGamesHeading"));
+    m_availableHeading->setContentsMargins(0, 0, kPanelGap, 0);
     column->addWidget(m_availableHeading);
 
     m_scroll = new QScrollArea(body);
@@ -215,8 +223,10 @@ void GamesPageWidget::buildContent()
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("gamesList"));
     auto *listColumn = new QVBoxLayout(list);
-    // Room below the last row for the shadows and for scrolling clear of the panels.
-    listColumn->setContentsMargins(0, 0, 0, 24);
+    m_listColumn = listColumn;
+    // The margins, room to scroll the last row clear of the panels and the
+    // scroll bar's gutter, are set where the panels are placed.
+    listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(24);
     m_availableDivider = divider(list);
     listColumn->addWidget(m_availableDivider);
@@ -280,7 +290,7 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     auto *panels = new QWidget(parent);
     panels->setObjectName(QStringLiteral("gamesControlPanels"));
     auto *column = new QVBoxLayout(panels);
-    column->setContentsMargins(8, 8, 8, 0); // the shadows
+    column->setContentsMargins(kPanelShadow, kPanelShadow, kPanelShadow, 0);
     column->setSpacing(16);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -335,9 +345,16 @@ void GamesPageWidget::placeOverlays()
     if (QWidget *body = m_panels ? m_panels->parentWidget() : nullptr) {
         m_loadingOverlay->setGeometry(body->rect());
         m_panels->adjustSize();
-        // The column's margins hold the panels' shadows; the panels stand 24
-        // from the body's right and bottom edges.
-        m_panels->move(body->width() - m_panels->width() + 8 - 24, body->height() - m_panels->height() - 24);
+        // The column's margins hold the panels' shadows.
+        m_panels->move(body->width() - m_panels->width() + kPanelShadow - kPanelGap,
+                       body->height() - m_panels->height() - kPanelGap);
+        // Cards end 24 from the right edge with the bar shown (the same with
+        // or without it, or the rows could flip between the two).
+        const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                       m_scroll->verticalScrollBar());
+        const QMargins room(0, 0, qMax(0, kPanelGap - bar), m_panels->height() - kPanelShadow + 2 * kPanelGap);
+        if (m_listColumn->contentsMargins() != room)
+            m_listColumn->setContentsMargins(room);
         m_loadingOverlay->raise();
         m_panels->raise();
     }
@@ -376,6 +393,7 @@ void GamesPageWidget::checkServer()
 {
     // A slow check is not joined by another: checks would pile up child
     // processes without bound.
+    ++m_model->serverCheckTicks;
     if (m_model->isServerCheckRunning)
         return;
     m_model->isServerCheckRunning = true;
@@ -429,6 +447,10 @@ void GamesPageWidget::rebuildCardsIfChanged()
                  [](const GameMetadataStruct &game) { return game.isAvailable(); });
     std::copy_if(games.begin(), games.end(), std::back_inserter(ordered),
                  [](const GameMetadataStruct &game) { return !game.isAvailable(); });
+    if (ordered.size() > qv::kListCards) {
+        logMessage(qv::leftOutLine(QStringLiteral("Games"), ordered.size(), qv::kListCards));
+        ordered.resize(qv::kListCards);
+    }
     for (const GameMetadataStruct &game : std::as_const(ordered)) {
         const bool available = game.isAvailable();
         GameCardWidget::Handlers handlers;

@@ -17,6 +17,7 @@ class GameCardWidget;
 class GamesPageModel;
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QVButtonWidget;
 class QuorvinIconButton;
 class RainbowAnimatedWidget;
@@ -45,6 +46,7 @@ public:
     QuorvinIconButton *reloadButton() const { return m_reloadButton; }
     const AnimationsMap &animationsMap() const { return m_animations; }
     QWidget *contentArea() const { return m_frame.content; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,6 +76,7 @@ private:
 
     QLabel *m_availableHeading = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
     QWidget *m_availableDivider = nullptr;
     QWidget *m_availableCardsBox = nullptr;
     FlowLayout *m_availableCards = nullptr;

@@ -1,9 +1,11 @@
 #include "launcher/pages/news_page/news_card.h"
 
 #include "launcher/quorvin/custom_functions.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
@@ -47,7 +49,8 @@ protected:
 };
 
 // Plain text at 1.2 times the line height, cut off at the widget's bottom.
-// The document gets the text as plain text: nothing in it is markup.
+// The document gets the text as plain text: nothing in it is markup. It is
+// laid out when the text, font or width changes, not on every paint.
 class SpacedTextLabel : public QLabel
 {
 public:
@@ -56,23 +59,32 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QTextDocument document;
-        document.setDefaultFont(font());
-        document.setDocumentMargin(0);
-        document.setPlainText(text());
-        QTextCursor cursor(&document);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat spaced;
-        spaced.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
-        cursor.mergeBlockFormat(spaced);
-        document.setTextWidth(width());
+        if (m_laidText != text() || m_laidFont != font() || m_document.textWidth() != width()) {
+            m_laidText = text();
+            m_laidFont = font();
+            m_document.setDefaultFont(font());
+            m_document.setDocumentMargin(0);
+            m_document.setUndoRedoEnabled(false);
+            m_document.setPlainText(m_laidText);
+            QTextCursor cursor(&m_document);
+            cursor.select(QTextCursor::Document);
+            QTextBlockFormat spaced;
+            spaced.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
+            cursor.mergeBlockFormat(spaced);
+            m_document.setTextWidth(width());
+        }
         QPainter p(this);
         p.setClipRect(rect());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
         context.clip = QRectF(rect());
-        document.documentLayout()->draw(&p, context);
+        m_document.documentLayout()->draw(&p, context);
     }
+
+private:
+    QTextDocument m_document;
+    QString m_laidText;
+    QFont m_laidFont;
 };
 
 } // namespace
@@ -83,6 +95,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     setObjectName(QStringLiteral("newsCard"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_Hover);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &NewsCard::hovered);
     const auto theme = QuorvinTheme::of(this);
 
     auto *column = new QVBoxLayout(this);
@@ -104,7 +117,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     m_title = makePlainLabel(this, 16, 600, Qt::white);
-    m_title->setText(news.title());
+    m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_date = makePlainLabel(this, 14, 400, theme.secondaryText);
     m_date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -121,7 +134,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_content->setText(news.content());
+    m_content->setText(qv::displayText(news.content(), qv::kDescriptionChars));
     text->addWidget(m_content, 1);
     column->addLayout(text, 1);
 
@@ -175,14 +188,3 @@ void NewsCard::resizeEvent(QResizeEvent *event)
     m_frame->setGeometry(rect());
 }
 
-void NewsCard::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    emit hovered(true);
-}
-
-void NewsCard::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    emit hovered(false);
-}

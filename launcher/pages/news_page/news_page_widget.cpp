@@ -3,6 +3,7 @@
 #include "launcher/actions/reload_data.h"
 #include "launcher/app_state.h"
 #include "launcher/backend/api_requests/api_calls.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/dialogs/news_widget_view/news_widget_view_widget.h"
 #include "launcher/pages/news_page/news_card.h"
 #include "launcher/pages/news_page/news_page_model.h"
@@ -12,6 +13,7 @@
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/page_frame/page_frame.h"
 #include "launcher/widgets/side_nav/side_nav_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/plain_label.h"
@@ -182,8 +184,11 @@ void NewsPageWidget::showAnswer()
 
     const ApiCallResponse &response = *request->response();
     std::optional<QList<NewsStruct>> items;
-    if (response.succeeded() && response.jsonBody)
-        items = GetNewsCall::news(*response.jsonBody);
+    if (response.succeeded() && response.jsonBody) {
+        // Of a list with items that did not decode the rest is shown; when none did, it failed.
+        if (const auto read = GetNewsCall::news(*response.jsonBody); read && (read->isComplete() || !read->records.isEmpty()))
+            items = read->records;
+    }
     // A failure, or a body that is no list of news, shows nothing at all.
     if (!items) {
         m_state = ListState::Failed;
@@ -194,6 +199,10 @@ void NewsPageWidget::showAnswer()
         m_state = ListState::Empty;
         m_stack->setCurrentWidget(m_empty);
         return;
+    }
+    if (items->size() > qv::kListCards) {
+        logMessage(qv::leftOutLine(QStringLiteral("News"), items->size(), qv::kListCards));
+        items->resize(qv::kListCards);
     }
     for (const NewsStruct &news : *items) {
         auto *card = new NewsCard(news, m_cardsBox);

@@ -601,7 +601,6 @@ void SettingsPageWidget::onLogoTapped()
 {
     if (QVLocalizations::of(this).languageCode() != QLatin1String("ru"))
         return;
-    emit titlesDialogRequested();
     showTitlesDialog(this);
 }
 

@@ -48,10 +48,6 @@ public:
     // What a tap on the logo does: the credits, in Russian only.
     void onLogoTapped();
 
-signals:
-    // Before the credits dialog opens.
-    void titlesDialogRequested();
-
 private:
     void refresh();
     void refreshZoneRow();

@@ -24,15 +24,21 @@ QString StartingPageModel::errorTitle()
                                                   QStringLiteral("错误"), QStringLiteral("Erro")});
 }
 
-QString StartingPageModel::noAnswerText()
+QString StartingPageModel::noAnswerText(const ApiCallResponse &answer)
 {
-    return QVLocalizations::of().getVariableText(
-        {QStringLiteral("No answer from the server. Please, try again later."),
-         QStringLiteral("Нет ответа от сервера. Пожалуйста, повторите попытку позже."),
-         QStringLiteral("No hay respuesta del servidor. Por favor, inténtelo de nuevo más tarde."),
-         QStringLiteral("Keine Antwort vom Server. Bitte versuchen Sie es später erneut."),
-         QStringLiteral("服务器没有响应。请稍后再试。"),
-         QStringLiteral("Sem resposta do servidor. Por favor, tente novamente mais tarde.")});
+    const QVLocalizations loc = QVLocalizations::of();
+    if (answer.statusCode <= 0 || answer.succeeded())
+        return loc.getText(QStringLiteral("k7rq2nwa"));
+    return loc.getText(QStringLiteral("s5vd9hxe")).arg(answer.statusCode);
+}
+
+bool StartingPageModel::isRefusal(const ApiCallResponse &answer)
+{
+    const int status = answer.statusCode;
+    if (status < 400 || status > 499 || status == 408 || status == 429)
+        return false;
+    // A gateway's or proxy's own 4xx page has no such member.
+    return CheckPinCodeCall::error(answer.body()).has_value();
 }
 
 QString StartingPageModel::noIdentityText()
@@ -66,20 +72,19 @@ void StartingPageModel::processPinCode(const QString &pin, std::function<void()>
                 app->isDataLoading = true;
                 app->setPinCode(pin);
                 app->setPinCodeErrorsCount(0);
-            } else if (answer.statusCode == -1 || answer.statusCode == 200) {
-                // No answer (or no game server in it) is no refusal: the PIN
-                // is kept for the next try and nothing is counted.
-                self->isLoading = false;
-                logMessage(QStringLiteral("Pin-code check: no answer"));
-                self->errorText = noAnswerText();
-                if (!quiet)
-                    showOkPlatformAlert(errorTitle(), *self->errorText);
-            } else {
+            } else if (isRefusal(answer)) {
                 self->errorText = CheckPinCodeCall::error(answer.body());
                 self->isLoading = false;
                 logMessage(QStringLiteral("Reset pin-code"));
                 app->setPinCode(QString());
                 app->setPinCodeErrorsCount(app->pinCodeErrorsCount() + 1);
+            } else {
+                // The PIN is kept for the next try and nothing is counted.
+                self->isLoading = false;
+                logMessage(QStringLiteral("Pin-code check: no answer (status %1)").arg(answer.statusCode));
+                self->errorText = noAnswerText(answer);
+                if (!quiet)
+                    showOkPlatformAlert(errorTitle(), *self->errorText);
             }
             if (done)
                 done();
@@ -112,17 +117,17 @@ void StartingPageModel::processLauncherCode(QWidget *context, std::function<void
                 if (answer.statusCode == 200) {
                     self->isLoading = false;
                     goNamed(QStringLiteral("StartingPage"), {});
-                } else if (answer.statusCode == -1) {
-                    logMessage(QStringLiteral("Pairing: no answer"));
-                    self->errorText = noAnswerText();
-                    showOkPlatformAlert(errorTitle(), *self->errorText);
-                    self->isLoading = false;
-                } else {
+                } else if (isRefusal(answer)) {
                     const QString error = RegisterDeviceCall::error(answer.body()).value_or(QString());
                     logMessage(error);
                     showOkPlatformAlert(errorTitle(), error);
                     app->setPinCodeErrorsCount(app->pinCodeErrorsCount() + 1);
                     self->errorText = error;
+                    self->isLoading = false;
+                } else {
+                    logMessage(QStringLiteral("Pairing: no answer (status %1)").arg(answer.statusCode));
+                    self->errorText = noAnswerText(answer);
+                    showOkPlatformAlert(errorTitle(), *self->errorText);
                     self->isLoading = false;
                 }
                 if (done)

@@ -3,6 +3,7 @@
 // code field, and the two sign-in operations (a zone's PIN, a pairing code).
 #include "launcher/backend/schema/structs/device_struct.h"
 #include "launcher/quorvin/instant_timer.h"
+#include "qv_commons/api_manager.h"
 #include "qv_commons/quorvin_model.h"
 
 #include <QLineEdit>
@@ -32,13 +33,20 @@ public:
     QPointer<QLineEdit> activationCodeTextFieldTextController;
     QString activationCodeTextFieldMask = QStringLiteral("######");
 
+    // Whether a failed sign-in answer is the backend refusing the code: a 4xx
+    // carrying its "error" text. A 5xx, a 408 or 429, a proxy's page or no
+    // answer at all says nothing about the code, so it must not sign the PC
+    // out or count towards the lock-out.
+    static bool isRefusal(const ApiCallResponse &answer);
+
     // Checks a zone's PIN: on success the game server, zone code and PIN are
     // stored and the count reset; a refusal clears the PIN and counts; no
     // answer (or no game server in it) signs nothing in and counts nothing;
     // it is alerted unless `quiet` (the background retry of a kept PIN).
     void processPinCode(const QString &pin, std::function<void()> done, bool quiet = false);
     // Pairs this PC with the zones of the field's code, by its raw stable id;
-    // on success the starting page opens again.
+    // on success the starting page opens again; a refusal alerts and counts;
+    // no answer alerts and counts nothing.
     void processLauncherCode(QWidget *context, std::function<void()> done);
 
     void initState(QWidget *context) override { Q_UNUSED(context); }
@@ -52,8 +60,9 @@ public:
     };
     static Periods &periods();
 
-    // The texts of the form's own failures, in the current language.
-    static QString noAnswerText();
+    // The texts of the form's own failures, in the current language; the
+    // no-answer text names the status when the server did answer.
+    static QString noAnswerText(const ApiCallResponse &answer = ApiCallResponse::failed());
     static QString noIdentityText();
     static QString errorTitle();
 };

@@ -3,6 +3,7 @@
 #include "launcher/actions/get_device.h"
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/widgets/mac_second_player.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
@@ -18,8 +19,10 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/web_content.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/venue_settings.h"
 #include "launcher/widgets/start_business_text/start_business_text_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/focus_drop.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
@@ -165,9 +168,13 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     m_zones->setFrameShape(QFrame::NoFrame);
     m_zones->setWidgetResizable(true);
     m_zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_zones->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // No style sheet here: one would reach the scroll bar too and replace the
+    // theme's thumb with the sheet's bare outline.
+    m_zones->setAutoFillBackground(false);
+    m_zones->viewport()->setAutoFillBackground(false);
     m_zoneRow = new QWidget;
     m_zones->setWidget(m_zoneRow);
+    m_zoneRow->setAutoFillBackground(false); // setWidget turned it on
     auto *zoneLayout = new QHBoxLayout(m_zoneRow);
     zoneLayout->setContentsMargins(30, 0, 30, 0);
     zoneLayout->setSpacing(30);
@@ -193,7 +200,8 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     QVTextStyle serverTitle = theme.headlineMedium();
     serverTitle.fontFamily = QuorvinTheme::kDisplayFont;
     serverTitle.fontWeight = 500;
-    m_serverTitle = plainLabel(server, serverTitle);
+    m_serverTitle = new QVTextLabel(server);
+    serverTitle.applyTo(m_serverTitle);
     m_serverTitle->setAlignment(Qt::AlignCenter);
     serverColumn->addWidget(m_serverTitle, 0, Qt::AlignHCenter);
     m_serverBox = centredIn(this, server);
@@ -245,6 +253,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     headingStyle.color = QColor(255, 255, 255, 217);
     m_contactsHeading = plainLabel(m_contacts, headingStyle);
     m_contactsHeading->setAlignment(Qt::AlignRight);
+    m_contactsHeading->setWordWrap(true); // longer than the column in several languages
     contactColumn->addWidget(m_contactsHeading);
     contactColumn->addSpacing(2);
     QWidget *telegramIcon = brandIcon(0xf2c6, QColor::fromRgba(0xFF26A5E4)); // telegram
@@ -558,7 +567,9 @@ void StartingPageWidget::rebuildZoneCards()
     while (row->count() > 0)
         delete row->takeAt(0);
     row->addStretch(1);
-    for (const DeviceStruct &record : devices) {
+    if (devices.size() > qv::kListCards)
+        logMessage(qv::leftOutLine(QStringLiteral("Zones"), devices.size(), qv::kListCards));
+    for (const DeviceStruct &record : devices.first(qMin<qsizetype>(devices.size(), qv::kListCards))) {
         auto *card = new ZoneCard(record, m_zoneRow);
         connect(card, &ZoneCard::hovered, this, [this, record](bool inside) {
             safeSetState<StartingPageWidget>(
@@ -680,6 +691,10 @@ void StartingPageWidget::placeChildren()
     m_loading->setGeometry(r);
     m_formBox->setGeometry(r);
     m_serverBox->setGeometry(r.adjusted(0, 130, 0, -70));
+    // As far in from the sides as the start-business line.
+    m_serverTitle->setMaximumWidth(qMax(0, r.width() - 120));
+    m_serverTitle->setToolTip(m_serverTitle->naturalWidth() > m_serverTitle->maximumWidth() ? m_serverTitle->text()
+                                                                                            : QString());
     const int zonesHeight = 300 + m_zones->horizontalScrollBar()->sizeHint().height();
     m_zones->setGeometry(0, (r.height() - zonesHeight) / 2, r.width(), zonesHeight);
     m_header->adjustSize();

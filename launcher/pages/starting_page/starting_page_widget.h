@@ -16,6 +16,7 @@ class KeyedDebouncer;
 class LocationPicture;
 class QLabel;
 class QScrollArea;
+class QVTextLabel;
 class QuorvinIconButton;
 class RainbowAnimatedWidget;
 class StartBusinessTextWidget;
@@ -44,11 +45,13 @@ public:
     ActivationCodeForm *codeForm() const { return m_form; }
     QList<ZoneCard *> zoneCards() const;
     QWidget *gameServerCard() const { return m_serverCard; }
-    QLabel *gameServerTitle() const { return m_serverTitle; }
+    QVTextLabel *gameServerTitle() const { return m_serverTitle; }
     QuorvinIconButton *refreshButton() const { return m_refreshButton; }
     QuorvinIconButton *backButton() const { return m_backButton; }
     QuorvinIconButton *infoButton() const { return m_infoButton; }
     QWidget *contactLinks() const { return m_contacts; }
+    QLabel *contactsHeading() const { return m_contactsHeading; }
+    QScrollArea *zoneRow() const { return m_zones; }
     ContactLinkCard *telegramCard() const { return m_telegram; }
     ContactLinkCard *whatsAppCard() const { return m_whatsApp; }
     ContactLinkCard *vkCard() const { return m_vk; }
@@ -89,7 +92,7 @@ private:
     QWidget *m_serverBox;
     QLabel *m_serverHeading;
     QWidget *m_serverCard;
-    QLabel *m_serverTitle;
+    QVTextLabel *m_serverTitle;
     QWidget *m_header;
     QLabel *m_brand;
     QLabel *m_launcherWord;

@@ -1,20 +1,13 @@
 #include "launcher/pages/starting_page/tap_card.h"
 
+#include "launcher/quorvin/hover_tracker.h"
+
 #include <QMouseEvent>
 
 TapCard::TapCard(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
-}
-
-void TapCard::enterEvent(QEnterEvent *)
-{
-    emit hovered(true);
-}
-
-void TapCard::leaveEvent(QEvent *)
-{
-    emit hovered(false);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &TapCard::hovered);
 }
 
 void TapCard::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
-// A card of the starting page that reports the pointer entering and leaving
-// it and a tap (a left-button release inside it).
+// A card of the starting page that reports whether the pointer is over it
+// and a tap (a left-button release inside it).
 #include <QWidget>
 
 class TapCard : public QWidget
@@ -14,7 +14,5 @@ signals:
     void tapped();
 
 protected:
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };

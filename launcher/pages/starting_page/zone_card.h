@@ -1,6 +1,7 @@
 #pragma once
 // One zone record of this PC on the starting page: picture and title in a
 // framed card that lights up with every card of the same zone under the pointer.
+// A title longer than its two lines ends in an ellipsis, whole in the tooltip.
 #include "launcher/backend/schema/structs/device_struct.h"
 
 #include "launcher/pages/starting_page/tap_card.h"

@@ -1,5 +1,6 @@
 #include "launcher/pages/versions_page/untracked_folder_card_widget.h"
 
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_theme/quorvin_theme.h"
@@ -43,6 +44,7 @@ UntrackedFolderCardWidget::UntrackedFolderCardWidget(const QString &name, std::f
 {
     setObjectName(QStringLiteral("untrackedFolderCard"));
     setFixedSize(kSize);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &UntrackedFolderCardWidget::hoverChanged);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 51));
     shadow->setOffset(0, 2);
@@ -80,16 +82,6 @@ void UntrackedFolderCardWidget::setHovered(bool hovered)
         return;
     m_hovered = hovered;
     update();
-}
-
-void UntrackedFolderCardWidget::enterEvent(QEnterEvent *)
-{
-    emit hoverChanged(true);
-}
-
-void UntrackedFolderCardWidget::leaveEvent(QEvent *)
-{
-    emit hoverChanged(false);
 }
 
 void UntrackedFolderCardWidget::paintEvent(QPaintEvent *)

@@ -27,8 +27,6 @@ signals:
     void hoverChanged(bool entered);
 
 protected:
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:

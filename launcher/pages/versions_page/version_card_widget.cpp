@@ -1,10 +1,13 @@
 #include "launcher/pages/versions_page/version_card_widget.h"
 
 #include "launcher/quorvin/custom_functions.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -57,6 +60,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     setFixedSize(kSize);
     setAttribute(Qt::WA_Hover);
     installCardShadow(this);
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &VersionCardWidget::hoverChanged);
     const auto theme = QuorvinTheme::of(this);
 
     auto *column = new QVBoxLayout(this);
@@ -70,8 +74,8 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     titles->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText); // backend text
+    // Backend text: a long (beta) name ends in an ellipsis at the label's real width.
+    m_title = new QVTextLabel(this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVTextStyle titleStyle = theme.titleSmall();
     titleStyle.fontSize = 16;
@@ -126,7 +130,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     // Four lines at most: the label is cut at the fourth line's foot.
     const int lines = 4 * m_changelog->fontMetrics().lineSpacing();
     m_changelog->setGeometry(8, 8, 343 - 16, qMin(114 - 16, lines));
-    m_changelog->setText(m_version.changelog());
+    m_changelog->setText(qv::displayText(m_version.changelog(), qv::kDescriptionChars));
     column->addWidget(box);
     column->addStretch(1);
 
@@ -159,8 +163,9 @@ void VersionCardWidget::setMarks(const Marks &marks)
         return;
     m_marks = marks;
     m_title->setProperty("marked", true);
-    const QString title = m_version.version() + QStringLiteral(" [") + m_version.systemName() + QStringLiteral("]");
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, 343 - 48 - 12 - 24 - 8));
+    const QString title = qv::displayText(m_version.version(), qv::kNameChars) + QStringLiteral(" [")
+                          + qv::displayText(m_version.systemName(), qv::kNameChars) + QStringLiteral("]");
+    m_title->setText(title);
     m_title->setToolTip(title);
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, marks.viewed ? QColor(Qt::white) : kRed);
@@ -182,16 +187,6 @@ void VersionCardWidget::setMarks(const Marks &marks)
 QColor VersionCardWidget::borderColor() const
 {
     return m_marks.current || m_marks.hovered ? kRed : kGrey;
-}
-
-void VersionCardWidget::enterEvent(QEnterEvent *)
-{
-    emit hoverChanged(true);
-}
-
-void VersionCardWidget::leaveEvent(QEvent *)
-{
-    emit hoverChanged(false);
 }
 
 void VersionCardWidget::paintEvent(QPaintEvent *)

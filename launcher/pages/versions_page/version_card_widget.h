@@ -9,6 +9,7 @@
 
 class QLabel;
 class QVButtonWidget;
+class QVTextLabel;
 class QVIconWidget;
 class QuorvinIconButton;
 
@@ -33,7 +34,7 @@ public:
     const Marks &marks() const { return m_marks; }
     const VersionStruct &version() const { return m_version; }
 
-    QLabel *titleLabel() const { return m_title; }
+    QVTextLabel *titleLabel() const { return m_title; }
     QLabel *dateLabel() const { return m_date; }
     QLabel *changelogPreview() const { return m_changelog; }
     QVIconWidget *syncIcon() const { return m_syncIcon; }
@@ -46,14 +47,12 @@ signals:
     void hoverChanged(bool entered);
 
 protected:
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
     VersionStruct m_version;
     Marks m_marks;
-    QLabel *m_title;
+    QVTextLabel *m_title;
     QLabel *m_date;
     QLabel *m_changelogLabel;
     QLabel *m_changelog;

@@ -3,6 +3,7 @@
 #include "launcher/actions/get_device.h"
 #include "launcher/actions/get_versions.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
@@ -20,10 +21,12 @@
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/page_frame/page_frame.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +129,9 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
 
     m_stack = new QStackedWidget(m_content);
     frame.layout->addWidget(m_stack, 1);
+    // The list ends above the install panel: no card and no part of the
+    // scroll bar ever lies under it.
+    frame.layout->setContentsMargins(0, 0, 0, 24 + kInstallPanelSize.height());
 
     m_loadingView = new QWidget(m_stack);
     auto *loading = new QVBoxLayout(m_loadingView);
@@ -146,8 +152,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
-    // Room below for the install panel that lies over the list's corner.
-    column->setContentsMargins(32, 32, 32, 24 + kInstallPanelSize.height() + 24);
+    column->setContentsMargins(32, 32, 32, 24);
     column->setSpacing(16);
     auto *headingRow = new QHBoxLayout;
     m_heading = heading(list);
@@ -541,7 +546,13 @@ void VersionsPageWidget::refresh()
     m_pinLabel->setVisible(!pin.isEmpty());
     m_pinValue->setVisible(!pin.isEmpty());
 
-    const QList<VersionStruct> ordered = orderedVersions(state->versions);
+    QList<VersionStruct> ordered = orderedVersions(state->versions);
+    if (ordered.size() > qv::kListCards) {
+        if (ordered.size() != m_leftOutVersionsOf)
+            logMessage(qv::leftOutLine(QStringLiteral("Versions"), ordered.size(), qv::kListCards));
+        m_leftOutVersionsOf = ordered.size();
+        ordered.resize(qv::kListCards);
+    }
     if (ordered != m_shownVersions || m_versionCards.size() != ordered.size()) {
         m_shownVersions = ordered;
         rebuildVersionCards();
@@ -570,6 +581,12 @@ void VersionsPageWidget::refresh()
                                          [&name](const VersionStruct &v) { return v.systemName() == name; });
         if (!claimed)
             folders.append(name);
+    }
+    if (folders.size() > qv::kListCards) {
+        if (folders.size() != m_leftOutFoldersOf)
+            logMessage(qv::leftOutLine(QStringLiteral("Outdated folders"), folders.size(), qv::kListCards));
+        m_leftOutFoldersOf = folders.size();
+        folders.resize(qv::kListCards);
     }
     if (folders != m_shownFolders || m_folderCards.size() != folders.size()) {
         m_shownFolders = folders;

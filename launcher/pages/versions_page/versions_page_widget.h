@@ -103,4 +103,7 @@ private:
     QList<VersionStruct> m_shownVersions;
     QList<UntrackedFolderCardWidget *> m_folderCards;
     QStringList m_shownFolders;
+    // The length of a list cut last, so that a redraw logs no second line.
+    qsizetype m_leftOutVersionsOf = 0;
+    qsizetype m_leftOutFoldersOf = 0;
 };

@@ -1,6 +1,7 @@
 #include "launcher/widgets/contact_widget/contact_widget_widget.h"
 
 #include "launcher/environment_values.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_icon.h"
 #include "launcher/venue_settings.h"
@@ -68,6 +69,7 @@ ContactCard::ContactCard(int index, QWidget *icon, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("contactCard%1").arg(index));
+    connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &ContactCard::hoverChanged);
 
     QVTextStyle style = QuorvinTheme::of(this).titleSmall();
     style.color = Qt::white;
@@ -116,18 +118,6 @@ void ContactCard::paintEvent(QPaintEvent *)
     QPainterPath bar;
     bar.addRect(QRectF(0, kCardSize - kNameBarHeight, kCardSize, kNameBarHeight));
     p.fillPath(card.intersected(bar), QuorvinTheme::of(this).simon2);
-}
-
-void ContactCard::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    emit hoverChanged(true);
-}
-
-void ContactCard::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    emit hoverChanged(false);
 }
 
 ContactWidgetWidget::ContactWidgetWidget(QWidget *parent) : QWidget(parent)

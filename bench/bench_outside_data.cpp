@@ -1,0 +1,419 @@
+// Hostile answers against the news page: a 1 GiB body, 100,000 items, a 10 MB
+// text, twenty 31-megapixel photos and a 1 GiB picture. Each row runs the page
+// in a child process (offscreen, private HOME) against a loopback server in
+// this one, and prints the UI thread's longest stall and the child's peak
+// memory against the goal. A child that passes 2 GiB is stopped. A row whose
+// child gives no figures fails the run.
+#include "launcher/environment_values.h"
+#include "launcher/pages/news_page/news_page_widget.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/network_image_view.h"
+#include "qv_theme/quorvin_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QBuffer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kGiB = 1024LL * 1024 * 1024;
+constexpr qint64 kStopAtKiB = 2 * 1024 * 1024;
+constexpr int kStallGoalMs = 250;
+constexpr int kMemoryGoalMiB = 400;
+
+// A body made of a head, a filler repeated and a tail: a gigabyte costs nothing to hold.
+struct Body
+{
+    QByteArray head;
+    QByteArray filler;
+    qint64 repeat = 0;
+    QByteArray tail;
+    QByteArray type = "application/json";
+
+    qint64 size() const { return head.size() + filler.size() * repeat + tail.size(); }
+    static Body of(const QByteArray &bytes, const QByteArray &type = "application/json")
+    {
+        Body b;
+        b.head = bytes;
+        b.type = type;
+        return b;
+    }
+};
+
+// Answers GET and POST by exact path, writing big bodies as the peer reads them.
+class HostileServer : public QTcpServer
+{
+public:
+    QHash<QByteArray, Body> routes;
+
+    HostileServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                auto state = std::make_shared<Peer>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, state] { read(socket, *state); });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, state] { pump(socket, *state); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    struct Peer
+    {
+        QByteArray request;
+        const Body *body = nullptr;
+        qint64 sent = 0;  // of the body
+        qint64 contentLength = -1;
+    };
+
+    void read(QTcpSocket *socket, Peer &peer)
+    {
+        peer.request += socket->readAll();
+        for (;;) {
+            if (peer.body)
+                return;  // the answer in hand goes first
+            const qsizetype end = peer.request.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = peer.request.left(end);
+            qint64 length = 0;
+            for (const QByteArray &line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (peer.request.size() < end + 4 + length)
+                return;
+            peer.request.remove(0, end + 4 + length);
+            QByteArray path = head.split(' ').value(1);
+            path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+            static const Body missing = Body::of("{}");
+            peer.body = routes.contains(path) ? &routes[path] : &missing;
+            peer.sent = 0;
+            const int status = routes.contains(path) ? 200 : 404;
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + peer.body->type
+                          + "\r\nContent-Length: " + QByteArray::number(peer.body->size())
+                          + "\r\nConnection: keep-alive\r\n\r\n");
+            pump(socket, peer);
+        }
+    }
+
+    void pump(QTcpSocket *socket, Peer &peer)
+    {
+        while (peer.body && socket->bytesToWrite() < 4 * 1024 * 1024) {
+            const Body &b = *peer.body;
+            const qint64 total = b.size();
+            if (peer.sent >= total) {
+                peer.body = nullptr;
+                read(socket, peer);
+                return;
+            }
+            QByteArray chunk;
+            qint64 at = peer.sent;
+            if (at < b.head.size()) {
+                chunk = b.head.mid(at, 1024 * 1024);
+            } else if (at < b.head.size() + b.filler.size() * b.repeat) {
+                const qint64 inFiller = at - b.head.size();
+                const qint64 left = b.filler.size() * b.repeat - inFiller;
+                // Whole fillers only: every filler here divides 1 MiB.
+                chunk = b.filler.repeated(int(qMin<qint64>(left, 1024 * 1024) / b.filler.size()));
+            } else {
+                chunk = b.tail.mid(at - b.head.size() - b.filler.size() * b.repeat);
+            }
+            peer.sent += chunk.size();
+            socket->write(chunk);
+        }
+    }
+};
+
+QByteArray photoJpeg()
+{
+    // 6800 x 4560 (31 megapixels), a gradient with grain, as a camera's file is.
+    QImage image(6800, 4560, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(24));
+            line[x] = qRgb((x * 255 / image.width() + grain) & 0xFF, (y * 255 / image.height() + grain) & 0xFF,
+                           (128 + grain) & 0xFF);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+struct Row
+{
+    QString name;
+    std::function<void(HostileServer &, const QString &base)> setUp;
+};
+
+QList<Row> rows()
+{
+    QList<Row> out;
+    out.append({QStringLiteral("a 1 GiB body"), [](HostileServer &server, const QString &) {
+                    Body b;
+                    b.head = "[{\"id\":1,\"title\":\"";
+                    b.filler = QByteArray(1024, 'x');
+                    b.repeat = kGiB / 1024;
+                    b.tail = "\"}]";
+                    server.routes["/rest/v1/news"] = b;
+                }});
+    out.append({QStringLiteral("100,000 items"), [](HostileServer &server, const QString &) {
+                    QByteArray body = "[";
+                    for (int i = 1; i <= 100000; ++i)
+                        body += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i)
+                                + ",\"title\":\"" + QByteArray::number(i) + "\"}";
+                    server.routes["/rest/v1/news"] = Body::of(body + "]");
+                }});
+    out.append({QStringLiteral("a 10 MB text"), [](HostileServer &server, const QString &) {
+                    const QByteArray half(5 * 1000 * 1000, 'w');
+                    server.routes["/rest/v1/news"] = Body::of("[{\"id\":1,\"title\":\"" + half + "\",\"content\":\""
+                                                              + half + "\"}]");
+                }});
+    out.append({QStringLiteral("twenty large photos"), [](HostileServer &server, const QString &base) {
+                    static const QByteArray photo = photoJpeg();
+                    QByteArray body = "[";
+                    for (int i = 1; i <= 20; ++i) {
+                        const QByteArray path = "/pictures/" + QByteArray::number(i) + ".jpg";
+                        server.routes[path] = Body::of(photo, "image/jpeg");
+                        body += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i)
+                                + ",\"title\":\"Photo\",\"image_url\":\"" + base.toUtf8() + path + "\"}";
+                    }
+                    server.routes["/rest/v1/news"] = Body::of(body + "]");
+                }});
+    out.append({QStringLiteral("a 1 GiB picture"), [](HostileServer &server, const QString &base) {
+                    static const QByteArray photo = photoJpeg();
+                    Body b;
+                    b.head = photo;
+                    b.filler = QByteArray(1024, '\0');
+                    b.repeat = (kGiB - photo.size()) / 1024;
+                    b.type = "image/jpeg";
+                    server.routes["/pictures/huge.jpg"] = b;
+                    server.routes["/rest/v1/news"] =
+                        Body::of("[{\"id\":1,\"title\":\"Huge\",\"image_url\":\"" + base.toUtf8() + "/pictures/huge.jpg\"}]");
+                }});
+    return out;
+}
+
+// --- the child: the page under measure ----------------------------------------
+
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+int runPage(int argc, char **argv, const QString &backend)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QApplication app(argc, argv);
+    QVLocalizations::initialize();
+    QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
+    QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+    auto &env = QVDevEnvironmentValues::instance();
+    env.serviceAPIUrl = backend;
+    env.serviceAPIKey = QStringLiteral("bench");
+
+    // The longest time between two ticks of a 5 ms timer, less the 5 ms.
+    QElapsedTimer clock;
+    qint64 lastTick = -1, longestStall = 0;
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(5);
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            longestStall = qMax(longestStall, now - lastTick - 5);
+        lastTick = now;
+    });
+    clock.start();
+    meter.start();
+
+    QWidget window;
+    window.resize(1920, 1080);
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    NewsPageWidget *page = nullptr;
+    QTimer::singleShot(20, [&] {
+        page = new NewsPageWidget;
+        layout->addWidget(page);
+        window.show();
+    });
+
+    // Done once the list is shown or refused and no picture is still loading,
+    // then a second more of painting; 120 s at most.
+    QElapsedTimer settledFor;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool answered = page && page->listState() != NewsPageWidget::ListState::Waiting;
+        bool loading = false;
+        if (answered)
+            for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
+                loading = loading || view->isLoading();
+        if (!answered || loading) {
+            settledFor.invalidate();
+        } else if (!settledFor.isValid()) {
+            settledFor.start();
+        }
+        if ((settledFor.isValid() && settledFor.elapsed() > 1000) || clock.elapsed() > 120000)
+            app.quit();
+    });
+    watch.start();
+    app.exec();
+
+    int shown = 0, failed = 0;
+    const char *state = "waiting";
+    if (page) {
+        for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
+            (view->image().isNull() ? failed : shown) += 1;
+        switch (page->listState()) {
+        case NewsPageWidget::ListState::Cards: state = "cards"; break;
+        case NewsPageWidget::ListState::Empty: state = "empty"; break;
+        case NewsPageWidget::ListState::Failed: state = "failed"; break;
+        case NewsPageWidget::ListState::Waiting: break;
+        }
+    }
+    std::printf("figures %lld %lld %s %lld %d %d %s\n", longestStall, peakKiB(), state,
+                page ? qlonglong(page->cards().size()) : 0LL, shown, failed,
+                clock.elapsed() > 120000 ? "timeout" : "settled");
+    std::fflush(stdout);
+    return 0;
+}
+
+// --- the parent: server, children, table ----------------------------------------
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--page")
+        return runPage(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    HostileServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+
+    std::printf("\nHostile answers on the news page (1920 x 1080, offscreen): goal a longest UI stall < %d ms "
+                "and < %d MiB\n\n",
+                kStallGoalMs, kMemoryGoalMiB);
+    std::printf("| %-22s | %15s | %15s | %-44s | %-6s |\n", "case", "longest stall", "peak memory", "page shows",
+                "goal");
+    std::printf("|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(17, '-').constData(),
+                QByteArray(17, '-').constData(), QByteArray(46, '-').constData(), QByteArray(8, '-').constData());
+    std::fflush(stdout);
+
+    bool missing = false;
+    for (const Row &row : rows()) {
+        server.routes.clear();
+        server.routes["/functions/v1/get_launcher_device_v1"] = Body::of("[]");
+        server.routes["/functions/v1/update_launcher_version_v1"] = Body::of("{}");
+        server.routes["/functions/v1/get_games_v3"] = Body::of("{\"games\":[]}");
+        row.setUp(server, base);
+
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(home.path());
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setStandardErrorFile(QProcess::nullDevice());
+        QEventLoop loop;
+        qint64 highest = 0;
+        bool stopped = false;
+        QTimer rss;
+        rss.setInterval(100);
+        QObject::connect(&rss, &QTimer::timeout, [&] {
+            highest = qMax(highest, residentKiB(child.processId()));
+            if (highest > kStopAtKiB && !stopped) {
+                stopped = true;
+                child.kill();
+            }
+        });
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&child, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                loop.quit();
+        });
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--page"), base});
+        rss.start();
+        loop.exec();
+        rss.stop();
+
+        const QList<QByteArray> out = child.readAllStandardOutput().split('\n');
+        QList<QByteArray> figures;
+        for (const QByteArray &line : out)
+            if (line.startsWith("figures "))
+                figures = line.split(' ');
+        QString stall, memory, shows, verdict;
+        if (stopped) {
+            stall = QStringLiteral("-");
+            memory = QStringLiteral("> %1 MiB").arg(kStopAtKiB / 1024);
+            shows = QStringLiteral("stopped at %1 MiB").arg(kStopAtKiB / 1024);
+            verdict = QStringLiteral("MISSED");
+        } else if (figures.size() < 8) {
+            missing = true;
+            stall = memory = QStringLiteral("-");
+            shows = QStringLiteral("NO FIGURES (exit %1)").arg(child.exitCode());
+            verdict = QStringLiteral("MISSING");
+        } else {
+            const qint64 stallMs = figures[1].toLongLong();
+            const qint64 peak = qMax(figures[2].toLongLong(), highest) / 1024;
+            stall = QStringLiteral("%1 ms").arg(stallMs);
+            memory = QStringLiteral("%1 MiB").arg(peak);
+            shows = QStringLiteral("%1, %2 cards, %3 pictures, %4 refused%5")
+                        .arg(QString::fromLatin1(figures[3]), QString::fromLatin1(figures[4]),
+                             QString::fromLatin1(figures[5]), QString::fromLatin1(figures[6]),
+                             figures[7] == "timeout" ? QStringLiteral(" (120 s)") : QString());
+            verdict = stallMs < kStallGoalMs && peak < kMemoryGoalMiB ? QStringLiteral("met")
+                                                                       : QStringLiteral("MISSED");
+        }
+        std::printf("| %-22s | %15s | %15s | %-44s | %-6s |\n", qPrintable(row.name), qPrintable(stall),
+                    qPrintable(memory), qPrintable(shows), qPrintable(verdict));
+        std::fflush(stdout);
+    }
+    return missing ? 1 : 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Pictures from outside (news, games, zones, Markdown) bounded before they
+// reach a screen: a byte cap per picture, a cap on its declared size, decoding
+// on a worker at the size it is shown, and one budget for the decoded pictures
+// the screens hold at once.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace bounded_picture {
+
+inline constexpr qint64 kMaxBytes = 16LL * 1024 * 1024;
+// Declared pixels: JPEG decodes straight at a fraction of its size, the
+// other formats are decoded whole and then scaled.
+inline constexpr qint64 kMaxScaledPixels = 100'000'000;
+inline constexpr qint64 kMaxWholePixels = 16'000'000;
+inline constexpr qint64 kHeldBudgetBytes = 160LL * 1024 * 1024;
+
+enum class Fit {
+    Cover,  // fills the box, cut at two edges
+    Within  // fits inside the box
+};
+
+struct Decoded
+{
+    QImage image;
+    QSize naturalSize;  // of the file, when it could be read
+    QString error;      // set when image is null
+};
+
+// Decodes on the calling thread, never larger than the picture itself nor
+// than `box` needs (an empty box: 1024 x 1024).
+Decoded decode(const QByteArray &bytes, QSize box, Fit fit);
+// The same for the base64 text of a `data:` address.
+Decoded decodeBase64(const QString &base64, QSize box, Fit fit);
+// Runs a decode on the picture workers (two at a time); done runs on
+// context's thread, and not at all once context is gone.
+void decodeInBackground(QObject *context, std::function<Decoded()> decode, std::function<void(Decoded)> done);
+
+// "the picture is larger than 16 MiB"
+QString tooLargeText();
+
+// The budget: reserve before a decoded picture is kept, release when it goes.
+bool reserveHeld(qint64 bytes);
+void releaseHeld(qint64 bytes);
+qint64 heldBytes();
+
+} // namespace bounded_picture

@@ -1,0 +1,398 @@
+// Outside text and pictures on the screens: names cut and stripped of the
+// controls that disguise them, lists that build a bounded number of cards,
+// pictures capped in bytes and pixels and decoded at the size they are shown
+// (from a file server on 127.0.0.1), and pictures written into Markdown.
+#include "knowledge_base_oijrvm/quorvin/elided_text.h"
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/widgets/colored_markdown_widget.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/environment_values.h"
+#include "launcher/pages/devices_page/device_slot_card.h"
+#include "launcher/pages/games_page/game_card_widget.h"
+#include "launcher/pages/news_page/news_card.h"
+#include "launcher/pages/news_page/news_page_widget.h"
+#include "launcher/pages/starting_page/zone_card.h"
+#include "launcher/pages/versions_page/version_card_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
+#include "launcher/quorvin/bounded_picture.h"
+#include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/network_image_view.h"
+#include "qv_commons/auto_size_text.h"
+#include "qv_commons/display_text.h"
+#include "qv_theme/quorvin_theme.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/file_server.h"
+#include "tests/support/widget_host.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QtTest>
+
+using testsupport::FakeBackend;
+using testsupport::FakeReply;
+using testsupport::FileServer;
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height, QColor color = QColor(30, 140, 220))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// Every character displayText may let through a label unchanged is allowed;
+// these are not.
+bool holdsDirectionControls(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+            || u == 0x061C)
+            return true;
+    }
+    return false;
+}
+
+QString todaysLog()
+{
+    QFile file(logFolderPath() + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+               + QStringLiteral(".log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+const QString kEllipsis = QString(QChar(0x2026));
+
+} // namespace
+
+class TestOutsideText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
+        QVLocalizations::initialize();
+        QVLanguageController::instance()->setLocale(QStringLiteral("en"));
+        // The checks read the day log, which a retention of 0 turns off.
+        QVAppState::instance()->setLogRetentionDays(7);
+    }
+
+    void displayText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override disguises the extension")
+            << QStringLiteral("Arena\u202Egnp.exe") << 100 << QStringLiteral("Arenagnp.exe");
+        QTest::newRow("embeddings") << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De") << 100 << QStringLiteral("abcde");
+        QTest::newRow("isolates") << QStringLiteral("photo\u2066x\u2067gnp\u2068.exe\u2069") << 100
+                                  << QStringLiteral("photoxgnp.exe");
+        // In a right-to-left paragraph the marks alone reorder the runs.
+        QTest::newRow("marks") << QStringLiteral("\u200Fphoto.png\u200F.exe\u200E\u061C") << 100
+                               << QStringLiteral("photo.png.exe");
+        QTest::newRow("Arabic stays") << QStringLiteral("مرحبا بالعالم 42") << 100 << QStringLiteral("مرحبا بالعالم 42");
+        QTest::newRow("Hebrew in Latin stays") << QStringLiteral("Zone שלום עולם 3") << 100
+                                               << QStringLiteral("Zone שלום עולם 3");
+        QTest::newRow("control characters shown") << QStringLiteral("a\u0001b\u007Fc\u0085d") << 100
+                                                  << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
+        QTest::newRow("line breaks and tabs stay") << QStringLiteral("a\nb\tc\r\n") << 100
+                                                   << QStringLiteral("a\nb\tc\r\n");
+        QTest::newRow("cut with an ellipsis") << QStringLiteral("abcdef") << 3 << QStringLiteral("abc") + kEllipsis;
+        QTest::newRow("exactly the length") << QStringLiteral("abc") << 3 << QStringLiteral("abc");
+        QTest::newRow("controls do not count") << QStringLiteral("a\u202Eb\u202Ec\u202E") << 3 << QStringLiteral("abc");
+        QTest::newRow("no half of a pair") << QStringLiteral("ab\U0001F600cd") << 3 << QStringLiteral("ab") + kEllipsis;
+        QTest::newRow("a megabyte") << QString(1 << 20, u'x') << qv::kNameChars
+                                    << QString(qv::kNameChars, u'x') + kEllipsis;
+    }
+
+    void displayText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxChars);
+        QFETCH(QString, shown);
+        QCOMPARE(qv::displayText(text, maxChars), shown);
+    }
+
+    // A name from outside reaches each card's label as displayText makes it.
+    void namesOnCards_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("disguised extension") << QStringLiteral("Arena\u202Egnp.exe") << QStringLiteral("Arenagnp.exe");
+        QTest::newRow("isolate") << QStringLiteral("Zone \u2067A\u2069") << QStringLiteral("Zone A");
+        QTest::newRow("marks") << QStringLiteral("\u200Fphoto.png\u200F.exe") << QStringLiteral("photo.png.exe");
+        QTest::newRow("Arabic") << QStringLiteral("منطقة الواقع") << QStringLiteral("منطقة الواقع");
+        QTest::newRow("Hebrew") << QStringLiteral("אזור משחק") << QStringLiteral("אזור משחק");
+        QTest::newRow("a megabyte") << QString(1 << 20, u'n') << QString(qv::kNameChars, u'n') + kEllipsis;
+    }
+
+    void namesOnCards()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        testsupport::WidgetHost host(1200, 900);
+        QWidget *box = host.show(new QWidget);
+
+        NewsStruct news;
+        news.setTitle(name);
+        NewsCard newsCard(news, box);
+        QCOMPARE(newsCard.titleLabel()->text(), shown);
+
+        DeviceStruct zone;
+        zone.setGameZoneTitle(name);
+        ZoneCard zoneCard(zone, box);
+        // The card wraps its title and may end it sooner; its tooltip then holds it whole.
+        const QLabel *zoneTitle = zoneCard.titleLabel();
+        QCOMPARE(zoneTitle->toolTip().isEmpty() ? zoneTitle->text() : zoneTitle->toolTip(), shown);
+
+        VersionStruct version;
+        version.setVersion(name);
+        version.setSystemName(QStringLiteral("vr"));
+        VersionCardWidget versionCard(version, [] {}, [] {}, box);
+        QCOMPARE(versionCard.titleLabel()->toolTip(), shown + QStringLiteral(" [vr]"));
+        QVERIFY(!holdsDirectionControls(versionCard.titleLabel()->text()));
+
+        GameMetadataStruct game;
+        game.setTitle(name);
+        game.setGenreTitle(name);
+        GameCardWidget gameCard(game, true, {}, box);
+        QCOMPARE(gameCard.titleText()->text(), shown);
+
+        DeviceInfoStruct headset;
+        headset.setTitle(name);
+        headset.setNumber(1);
+        DeviceSlotCard slot(box);
+        slot.setDevice(headset, QStringLiteral("en"));
+        QCOMPARE(slot.titleText(), shown);
+
+        knowledge_base_oijrvm::KnowledgeItemStruct item;
+        item.titleValue = name;
+        knowledge_base_oijrvm::KnowledgeCardWidget knowledgeCard(item, {}, box);
+        auto *title = knowledgeCard.findChild<knowledge_base_oijrvm::ElidedText *>(QStringLiteral("KnowledgeCardTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), shown);
+
+        // An error text, cut longer than a name (longTextsCut).
+        showSnackBar(&host.window, name, 4000, Qt::black);
+        const QString snack = SnackBarHost::of(&host.window)->label()->text();
+        clearSnackBars(&host.window);
+        QVERIFY(!holdsDirectionControls(snack));
+        if (name.size() <= qv::kNameChars)
+            QCOMPARE(snack, shown);
+    }
+
+    // Texts shown on a few lines are cut before a label lays them out.
+    void longTextsCut()
+    {
+        const QString megabyte(1 << 20, u'd');
+        const QString cut = QString(qv::kDescriptionChars, u'd') + kEllipsis;
+        testsupport::WidgetHost host(1200, 900);
+        QWidget *box = host.show(new QWidget);
+
+        NewsStruct news;
+        news.setContent(megabyte);
+        NewsCard newsCard(news, box);
+        QCOMPARE(newsCard.contentLabel()->text(), cut);
+
+        VersionStruct version;
+        version.setChangelog(megabyte);
+        VersionCardWidget versionCard(version, [] {}, [] {}, box);
+        QCOMPARE(versionCard.changelogPreview()->text(), cut);
+
+        knowledge_base_oijrvm::KnowledgeItemStruct item;
+        item.descriptionValue = megabyte;
+        knowledge_base_oijrvm::KnowledgeCardWidget knowledgeCard(item, {}, box);
+        auto *description =
+            knowledgeCard.findChild<knowledge_base_oijrvm::ElidedText *>(QStringLiteral("KnowledgeCardDescription"));
+        QVERIFY(description);
+        QCOMPARE(description->text(), cut);
+
+        showSnackBar(&host.window, megabyte, 4000, Qt::black);
+        QCOMPARE(SnackBarHost::of(&host.window)->label()->text(), cut);
+        clearSnackBars(&host.window);
+
+        ColoredMarkdownWidget markdown(megabyte);
+        QCOMPARE(markdown.document()->toPlainText(), QString(qv::kMarkdownChars, u'd') + kEllipsis);
+    }
+
+    void newsListCapped()
+    {
+        QVAppState::instance()->reset();
+        file_logging::setRetentionProvider([] { return qint64(7); });
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        auto &env = QVDevEnvironmentValues::instance();
+        env.serviceAPIUrl = backend.baseUrl();
+        env.serviceAPIKey = QStringLiteral("anon-key");
+        backend.setReply(QStringLiteral("/functions/v1/get_launcher_device_v1"), FakeReply::json(QJsonArray{}));
+        backend.setReply(QStringLiteral("/functions/v1/update_launcher_version_v1"), FakeReply::json(QJsonObject{}));
+        backend.setReply(QStringLiteral("/functions/v1/get_games_v3"),
+                         FakeReply::json(QJsonObject{{"games", QJsonArray{}}}));
+        const int total = qv::kListCards + 50;
+        QJsonArray items;
+        for (int i = 1; i <= total; ++i)
+            items.append(QJsonObject{{"id", i}, {"created_at", "2026-12-14T10:00:00Z"},
+                                     {"title", QStringLiteral("News %1").arg(i)}, {"content", "text"},
+                                     {"image_url", ""}});
+        backend.setReply(QStringLiteral("/rest/v1/news"), FakeReply::json(items));
+
+        testsupport::WidgetHost host(1440, 900);
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE_WITH_TIMEOUT(page->listState(), NewsPageWidget::ListState::Cards, 20000);
+        const QList<NewsCard *> cards = page->cards();
+        QCOMPARE(int(cards.size()), qv::kListCards);
+        // The backend's order: the first ones are kept.
+        QCOMPARE(cards.first()->news().id(), qint64(1));
+        QVERIFY(todaysLog().contains(qv::leftOutLine(QStringLiteral("News"), total, qv::kListCards)));
+        env.serviceAPIUrl.clear();
+        file_logging::setRetentionProvider({});
+    }
+
+    void pictureRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sized");
+        QTest::addColumn<QString>("error");
+        // A real picture, only too many bytes (2400 x 2400 BMP, 17 MB).
+        const QByteArray bmp = encoded(filled(2400, 2400), "BMP");
+        QTest::newRow("over the byte cap, length told") << bmp << true << bounded_picture::tooLargeText();
+        QTest::newRow("over the byte cap, length untold") << bmp << false << bounded_picture::tooLargeText();
+        // A few kilobytes that a whole decode would make 80 MB of.
+        QTest::newRow("too many pixels to decode whole") << encoded(filled(5000, 4000), "PNG") << true
+                                                         << QStringLiteral("5000 x 4000 pixels");
+        QTest::newRow("no picture") << QByteArray("<html>not a picture</html>") << true
+                                    << QStringLiteral("cannot be read");
+    }
+
+    void pictureRefused()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sized);
+        QFETCH(QString, error);
+        QVERIFY(body.size() > 0);
+        FileServer server;
+        QVERIFY(server.start());
+        const QString path = QStringLiteral("/%1.img").arg(QTest::currentDataTag()).replace(u' ', u'_');
+        server.setBody(path, body);
+        if (!sized)
+            server.setMode(path, FileServer::Mode::Unsized);
+
+        testsupport::WidgetHost host(400, 300);
+        auto *view = host.show(new QVNetworkImageView(server.baseUrl() + path));
+        QSignalSpy loaded(view, &QVNetworkImageView::imageLoaded);
+        QSignalSpy failed(view, &QVNetworkImageView::loadFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QVERIFY2(failed.first().first().toString().contains(error), qPrintable(failed.first().first().toString()));
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(view->image().isNull());
+    }
+
+    void pictureDecodedAtShownSize_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        const QImage photo = filled(1600, 1200);
+        // Covering 320 x 200 takes 320 x 240 of a 4:3 picture.
+        QTest::newRow("JPEG, scaled while read") << encoded(photo, "JPEG") << QSize(320, 200) << QSize(320, 240);
+        QTest::newRow("PNG, scaled after") << encoded(photo, "PNG") << QSize(320, 200) << QSize(320, 240);
+        QTest::newRow("a tall box") << encoded(photo, "JPEG") << QSize(100, 300) << QSize(400, 300);
+        QTest::newRow("never enlarged") << encoded(filled(100, 80), "PNG") << QSize(320, 200) << QSize(100, 80);
+    }
+
+    void pictureDecodedAtShownSize()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, box);
+        QFETCH(QSize, decoded);
+        FileServer server;
+        QVERIFY(server.start());
+        const QString path = QStringLiteral("/%1.img").arg(QTest::currentDataTag()).replace(u' ', u'_');
+        server.setBody(path, body);
+
+        testsupport::WidgetHost host(600, 400);
+        auto *holder = host.show(new QWidget);
+        auto *view = new QVNetworkImageView(QString(), holder);
+        view->setFixedSize(box);
+        view->show();
+        QSignalSpy loaded(view, &QVNetworkImageView::imageLoaded);
+        QSignalSpy failed(view, &QVNetworkImageView::loadFailed);
+        view->setImageUrl(server.baseUrl() + path);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() + failed.size() > 0, 20000);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(view->image().size(), decoded);
+    }
+
+    void markdownPictures_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QSize>("decoded");  // empty: refused
+        const QString png = QString::fromLatin1(encoded(filled(400, 300), "PNG").toBase64());
+        QTest::newRow("PNG fitted to the width") << QStringLiteral("data:image/png;base64,") + png << QSize(200, 150);
+        QTest::newRow("small PNG as it is")
+            << QStringLiteral("data:image/png;base64,") + QString::fromLatin1(encoded(filled(50, 40), "PNG").toBase64())
+            << QSize(50, 40);
+        // A real picture (17 MB of BMP), only too many bytes.
+        QTest::newRow("over the byte cap")
+            << QStringLiteral("data:image/bmp;base64,")
+                   + QString::fromLatin1(encoded(filled(2400, 2400), "BMP").toBase64())
+            << QSize();
+        QTest::newRow("not base64") << QStringLiteral("data:image/png,%89PNG") << QSize();
+        QTest::newRow("not a picture") << QStringLiteral("data:image/png;base64,") + QStringLiteral("aGVsbG8=")
+                                       << QSize();
+    }
+
+    void markdownPictures()
+    {
+        QFETCH(QString, address);
+        QFETCH(QSize, decoded);
+        testsupport::WidgetHost host(400, 600);
+        auto *markdown = host.show(new ColoredMarkdownWidget(QString()));
+        markdown->setFixedWidth(200);
+        QCoreApplication::processEvents();
+        QSignalSpy settled(markdown, &ColoredMarkdownWidget::picturesSettled);
+        markdown->setText(QStringLiteral("Before\n\n![photo](%1)\n\nAfter").arg(address));
+        QVERIFY(settled.wait(20000));
+
+        const QTextDocument *document = markdown->document();
+        QList<QTextImageFormat> images;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    images.append(it.fragment().charFormat().toImageFormat());
+        const QString text = document->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("Before")) && text.contains(QStringLiteral("After")));
+        if (decoded.isEmpty()) {
+            QVERIFY(images.isEmpty());
+            QVERIFY(text.contains(QStringLiteral("[Picture not shown]")));
+            return;
+        }
+        QCOMPARE(images.size(), 1);
+        const QImage image =
+            document->resource(QTextDocument::ImageResource, QUrl(images.first().name())).value<QImage>();
+        QCOMPARE(image.size(), decoded);
+        QCOMPARE(QSizeF(images.first().width(), images.first().height()), QSizeF(decoded));
+    }
+};
+
+QTEST_MAIN(TestOutsideText)
+#include "test_outside_text.moc"
