@@ -205,6 +205,45 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &respons
     return result;
 }
 
+std::shared_ptr<CappedReplyBody> CappedReplyBody::follow(QNetworkReply *reply, qint64 limit)
+{
+    std::shared_ptr<CappedReplyBody> body(new CappedReplyBody(reply, limit));
+    // The connections hold the reader; they go with the reply.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [body] { body->take(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
+        const QVariant length = body->m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > body->m_limit && !body->m_overLimit) {
+            body->m_overLimit = true;
+            body->m_reply->abort();
+        }
+    });
+    return body;
+}
+
+void CappedReplyBody::take()
+{
+    if (m_overLimit)
+        return;
+    if (m_body.size() + m_reply->bytesAvailable() > m_limit) {
+        m_overLimit = true;
+        m_body.clear();
+        m_reply->abort();
+        return;
+    }
+    m_body.append(m_reply->readAll());
+}
+
+QByteArray CappedReplyBody::takeBody()
+{
+    take();
+    return std::exchange(m_body, {});
+}
+
+QString CappedReplyBody::overLimitError(const QString &what) const
+{
+    return QStringLiteral("The answer to %1 is larger than %2").arg(what, sizeText(m_limit));
+}
+
 ApiManager &ApiManager::instance()
 {
     static ApiManager *manager = new ApiManager;
@@ -247,47 +286,21 @@ void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bod
     connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(m_callDeadlineMs);
 
-    // The body is moved out of the reply as it arrives, so an endless or
-    // huge answer is stopped at the limit instead of being held whole.
-    struct Received
-    {
-        QByteArray body;
-        bool overLimit = false;
-    };
-    auto received = std::make_shared<Received>();
-    auto take = [reply, received, bodyLimit] {
-        if (received->overLimit)
-            return;
-        if (received->body.size() + reply->bytesAvailable() > bodyLimit) {
-            received->overLimit = true;
-            received->body.clear();
-            reply->abort();
-            return;
-        }
-        received->body.append(reply->readAll());
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, received, bodyLimit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > bodyLimit && !received->overLimit) {
-            received->overLimit = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto received = CappedReplyBody::follow(reply, bodyLimit);
     connect(reply, &QNetworkReply::finished, context ? context : this,
-            [reply, received, take, bodyLimit, callName, done = std::move(done)]() {
-        take();
+            [reply, received, callName, done = std::move(done)]() {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         ApiCallResponse response;
-        if (received->overLimit) {
-            response.error = QStringLiteral("The answer to %1 is larger than %2").arg(callName, sizeText(bodyLimit));
+        QByteArray body = received->takeBody();
+        if (received->overLimit()) {
+            response.error = received->overLimitError(callName);
             qWarning().noquote() << response.error;
         } else if (status.isValid() && !isTransportError(reply->error())) {
             ApiHttpResponse http;
             http.status = status.toInt();
             for (const auto &pair : reply->rawHeaderPairs())
                 http.headers.append({pair.first, pair.second});
-            http.body = std::move(received->body);
+            http.body = std::move(body);
             response = ApiCallResponse::fromHttpResponse(http);
         } else {
             response.error = reply->errorString();

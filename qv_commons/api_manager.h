@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -78,6 +79,32 @@ struct ApiCallResponse
 };
 
 using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
+
+// A reply's body taken out as it arrives and held once. Past the limit (by
+// its Content-Length or by what arrived) the reply is aborted and the bytes
+// are dropped, so a huge or endless answer never costs more than the limit.
+// Every reply read into memory goes through one (backend calls, the appcast).
+class CappedReplyBody
+{
+public:
+    // Follows the reply until it is gone.
+    static std::shared_ptr<CappedReplyBody> follow(QNetworkReply *reply, qint64 limit);
+
+    bool overLimit() const { return m_overLimit; }
+    // "The answer to <what> is larger than 4 MiB"
+    QString overLimitError(const QString &what) const;
+    // What arrived, once the reply has finished; empty past the limit.
+    QByteArray takeBody();
+
+private:
+    CappedReplyBody(QNetworkReply *reply, qint64 limit) : m_reply(reply), m_limit(limit) {}
+    void take();
+
+    QNetworkReply *m_reply;
+    qint64 m_limit;
+    QByteArray m_body;
+    bool m_overLimit = false;
+};
 
 class ApiManager : public QObject
 {
