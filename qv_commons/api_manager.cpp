@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -208,6 +209,10 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &respons
 std::shared_ptr<CappedReplyBody> CappedReplyBody::follow(QNetworkReply *reply, qint64 limit)
 {
     std::shared_ptr<CappedReplyBody> body(new CappedReplyBody(reply, limit));
+    // The network thread reads no further ahead than the limit: past it the
+    // reply is stopped anyway, and without a bound it keeps receiving (and
+    // the server keeps sending) while this thread is busy.
+    reply->setReadBufferSize(qMin<qint64>(limit + 1, kReadAheadBytes));
     // The connections hold the reader; they go with the reply.
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [body] { body->take(); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
@@ -251,8 +256,9 @@ ApiManager &ApiManager::instance()
 }
 
 ApiManager::ApiManager()
-    : m_network(new QNetworkAccessManager(this))
+    : m_network(new QNetworkAccessManager(this)), m_parsers(new QThreadPool(this))
 {
+    m_parsers->setMaxThreadCount(2);
     qRegisterMetaType<ApiUploadedFile>();
 }
 
@@ -288,7 +294,8 @@ void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bod
 
     auto received = CappedReplyBody::follow(reply, bodyLimit);
     connect(reply, &QNetworkReply::finished, context ? context : this,
-            [reply, received, callName, done = std::move(done)]() {
+            [this, reply, received, callName, guard = QPointer<QObject>(context), bound = context != nullptr,
+             done = std::move(done)]() mutable {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         ApiCallResponse response;
         QByteArray body = received->takeBody();
@@ -301,6 +308,22 @@ void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bod
             for (const auto &pair : reply->rawHeaderPairs())
                 http.headers.append({pair.first, pair.second});
             http.body = std::move(body);
+            if (http.body.size() > kParseOnWorkerBytes) {
+                // Parsing megabytes of JSON would stall the screens: a worker
+                // parses, and the answer comes back here, dropped if the
+                // context has gone meanwhile.
+                m_parsers->start([this, http = std::move(http), guard, bound, done = std::move(done)]() mutable {
+                    ApiCallResponse parsed = ApiCallResponse::fromHttpResponse(http);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [guard, bound, done = std::move(done), parsed = std::move(parsed)]() {
+                            if (done && (!bound || guard))
+                                done(parsed);
+                        },
+                        Qt::QueuedConnection);
+                });
+                return;
+            }
             response = ApiCallResponse::fromHttpResponse(http);
         } else {
             response.error = reply->errorString();

@@ -19,6 +19,7 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QThreadPool;
 class QNetworkReply;
 
 // windows.h defines DELETE as a macro; the method keeps its wire name here.
@@ -89,6 +90,8 @@ class CappedReplyBody
 public:
     // Follows the reply until it is gone.
     static std::shared_ptr<CappedReplyBody> follow(QNetworkReply *reply, qint64 limit);
+    // What the network thread holds ahead of this one at most.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
     bool overLimit() const { return m_overLimit; }
     // "The answer to <what> is larger than 4 MiB"
@@ -143,7 +146,11 @@ private:
     void watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
                ApiCallCallback done);
 
+    // A body bigger than this is parsed on a worker, not on the caller's thread.
+    static constexpr qint64 kParseOnWorkerBytes = 256 * 1024;
+
     QNetworkAccessManager *m_network = nullptr;
+    QThreadPool *m_parsers = nullptr;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
     int m_callDeadlineMs = defaultCallDeadlineMs;
 };

@@ -184,10 +184,15 @@ void NewsPageWidget::showAnswer()
 
     const ApiCallResponse &response = *request->response();
     std::optional<QList<NewsStruct>> items;
+    qsizetype total = 0;
     if (response.succeeded() && response.jsonBody) {
         // Of a list with items that did not decode the rest is shown; when none did, it failed.
-        if (const auto read = GetNewsCall::news(*response.jsonBody); read && (read->isComplete() || !read->records.isEmpty()))
+        // Items past the cards shown are not decoded at all.
+        const auto read = GetNewsCall::news(*response.jsonBody, qv::kListCards);
+        if (read && (read->isComplete() || !read->records.isEmpty())) {
             items = read->records;
+            total = read->records.size() + read->notRead;
+        }
     }
     // A failure, or a body that is no list of news, shows nothing at all.
     if (!items) {
@@ -200,10 +205,8 @@ void NewsPageWidget::showAnswer()
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    if (items->size() > qv::kListCards) {
-        logMessage(qv::leftOutLine(QStringLiteral("News"), items->size(), qv::kListCards));
-        items->resize(qv::kListCards);
-    }
+    if (total > items->size())
+        logMessage(qv::leftOutLine(QStringLiteral("News"), total, items->size()));
     for (const NewsStruct &news : *items) {
         auto *card = new NewsCard(news, m_cardsBox);
         QPointer<NewsCard> guard(card);
