@@ -180,6 +180,7 @@ void NewsPageWidget::showAnswer()
     m_shownRequest = request;
     m_hasShownAnswer = true;
     m_flow->clear();
+    ++m_cardsGeneration;
     m_model->hoveredNews.reset();
 
     const ApiCallResponse &response = *request->response();
@@ -207,7 +208,20 @@ void NewsPageWidget::showAnswer()
     }
     if (total > items->size())
         logMessage(qv::leftOutLine(QStringLiteral("News"), total, items->size()));
-    for (const NewsStruct &news : *items) {
+    m_state = ListState::Cards;
+    m_stack->setCurrentWidget(m_scroll);
+    addCards(std::move(*items), 0, m_cardsGeneration);
+}
+
+void NewsPageWidget::addCards(QList<NewsStruct> items, qsizetype from, quint64 generation)
+{
+    // About two screens of cards: those in sight come in the first pass.
+    constexpr qsizetype kCardsPerPass = 24;
+    if (generation != m_cardsGeneration)
+        return;
+    const qsizetype end = qMin(items.size(), from + kCardsPerPass);
+    for (qsizetype i = from; i < end; ++i) {
+        const NewsStruct &news = items.at(i);
         auto *card = new NewsCard(news, m_cardsBox);
         QPointer<NewsCard> guard(card);
         connect(card, &NewsCard::hovered, this, [this, guard](bool inside) {
@@ -225,8 +239,10 @@ void NewsPageWidget::showAnswer()
         });
         m_flow->addWidget(card);
     }
-    m_state = ListState::Cards;
-    m_stack->setCurrentWidget(m_scroll);
+    if (end < items.size())
+        QTimer::singleShot(0, this, [this, items = std::move(items), end, generation]() mutable {
+            addCards(std::move(items), end, generation);
+        });
 }
 
 QList<NewsCard *> NewsPageWidget::cards() const
