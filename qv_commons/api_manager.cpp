@@ -220,6 +220,9 @@ std::shared_ptr<CappedReplyBody> CappedReplyBody::follow(QNetworkReply *reply, q
         if (length.isValid() && length.toLongLong() > body->m_limit && !body->m_overLimit) {
             body->m_overLimit = true;
             body->m_reply->abort();
+        } else if (length.isValid() && length.toLongLong() > 0) {
+            // Within the limit: held in one piece, not copied at each growth.
+            body->m_body.reserve(length.toLongLong());
         }
     });
     return body;
