@@ -185,6 +185,10 @@ constexpr qint64 kCappedServedBytes = 64LL * 1024 * 1024;
 QList<Row> rows()
 {
     QList<Row> out;
+    // The page with nothing hostile: what the machine alone puts on the stall.
+    out.append({QStringLiteral("no news (the floor)"), [](HostileServer &server, const QString &) {
+                    server.routes["/rest/v1/news"] = Body::of("[]");
+                }});
     out.append({QStringLiteral("a 1 GiB body"), [](HostileServer &server, const QString &) {
                     Body b;
                     b.head = "[{\"id\":1,\"title\":\"";
