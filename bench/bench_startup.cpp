@@ -1,7 +1,7 @@
-// Start-up to first window: the launcher on a signed-in page without web
-// content (QV_START_ROUTE, QV_SCREENSHOT with no delay, offscreen platform, a
-// private HOME) against a one-QWidget program doing the same, timed from
-// spawn to exit, with the peak memory (ru_maxrss) of each.
+// Start-up to first window: the launcher's start-up and window on a page
+// without web content (the screenshot program: --route, --out with no delay,
+// offscreen platform, a private HOME) against a one-QWidget program doing the
+// same, timed from spawn to exit, with the peak memory (ru_maxrss) of each.
 #include "bench/bench_figures.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ struct Run
     long maxRssKiB = 0;
 };
 
-Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &env)
+Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &env)
 {
     std::vector<QByteArray> held(env.begin(), env.end());
     std::vector<char *> envp;
@@ -34,7 +34,11 @@ Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &env)
     for (QByteArray &e : held)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    std::vector<QByteArray> heldArgs(args.begin(), args.end());
+    std::vector<char *> argv{const_cast<char *>(program.constData())};
+    for (QByteArray &a : heldArgs)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     QElapsedTimer t;
     t.start();
     pid_t pid = 0;
@@ -44,7 +48,7 @@ Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &env)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return run;
@@ -73,12 +77,12 @@ int main(int argc, char **argv)
     const QByteArray shot = h + "/shot.png";
     const QList<QByteArray> env = {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config",
                                    "XDG_DATA_HOME=" + h + "/.local/share", "XDG_CACHE_HOME=" + h + "/.cache",
-                                   "QT_QPA_PLATFORM=offscreen", "QV_START_ROUTE=VersionsPage",
-                                   "QV_SCREENSHOT=" + shot, "QV_SCREENSHOT_DELAY_MS=0"};
+                                   "QT_QPA_PLATFORM=offscreen"};
+    const QList<QByteArray> args = {"--route", "VersionsPage", "--out", shot, "--delay", "0"};
     long anchorRss = 0, launcherRss = 0;
     auto timed = [&](const QByteArray &program, long *rss) {
         QFile::remove(QString::fromLocal8Bit(shot));
-        const Run run = spawnAndWait(program, env);
+        const Run run = spawnAndWait(program, args, env);
         *rss = std::max(*rss, run.maxRssKiB);
         if (run.seconds < 0 || !QFile::exists(QString::fromLocal8Bit(shot))) {
             std::fprintf(stderr, "%s did not show its first window\n", program.constData());

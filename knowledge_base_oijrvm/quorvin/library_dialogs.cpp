@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -26,8 +27,10 @@ LibraryNoticeObserver &observer()
 class LibraryDialogLayer : public QWidget
 {
 public:
-    LibraryDialogLayer(QWidget *window, QWidget *content, QSize size, std::function<void()> done, QWidget *context)
-        : QWidget(window), m_content(content), m_size(size), m_done(std::move(done)), m_context(context)
+    LibraryDialogLayer(QWidget *window, QWidget *content, QSize size, double cornerRadius, std::function<void()> done,
+                       QWidget *context)
+        : QWidget(window), m_content(content), m_size(size), m_radius(cornerRadius), m_done(std::move(done)),
+          m_context(context)
     {
         setObjectName(QStringLiteral("LibraryDialogLayer"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -60,7 +63,21 @@ protected:
         return QWidget::eventFilter(watched, event);
     }
     void mousePressEvent(QMouseEvent *) override {}
-    void paintEvent(QPaintEvent *) override {}
+    // A 1 px ring just outside the box, so a box filled like the page or the
+    // fields behind it keeps its edge.
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_content || m_content->geometry().contains(rect()))
+            return;
+        const QRectF box = m_content->geometry();
+        QPainterPath outer;
+        outer.addRoundedRect(box.adjusted(-1, -1, 1, 1), m_radius + 1, m_radius + 1);
+        QPainterPath inner;
+        inner.addRoundedRect(box, m_radius, m_radius);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outer.subtracted(inner), QuorvinTheme::of(this).simon);
+    }
 
 private:
     void place()
@@ -73,6 +90,7 @@ private:
 
     QPointer<QWidget> m_content;
     QSize m_size;
+    double m_radius = 0;
     std::function<void()> m_done;
     QPointer<QWidget> m_context;
     bool m_closed = false;
@@ -121,7 +139,7 @@ QWidget *makeErrorAlert(const QString &text)
 
 } // namespace
 
-void showLibraryDialog(QWidget *context, QWidget *content, QSize size, std::function<void()> done)
+void showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius, std::function<void()> done)
 {
     QWidget *window = context ? context->window() : nullptr;
     if (!window) {
@@ -130,7 +148,7 @@ void showLibraryDialog(QWidget *context, QWidget *content, QSize size, std::func
             done();
         return;
     }
-    new LibraryDialogLayer(window, content, size, std::move(done), context);
+    new LibraryDialogLayer(window, content, size, cornerRadius, std::move(done), context);
 }
 
 bool closeLibraryDialogOf(const QWidget *inside)
@@ -161,7 +179,7 @@ void showKBErrorDialog(QWidget *context, const QString &errorText, std::function
             done();
         return;
     }
-    showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), std::move(done));
+    showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), 16, std::move(done));
 }
 
 void showKBErrorAlert(QWidget *context, const QString &text, std::function<void()> done)
@@ -172,7 +190,7 @@ void showKBErrorAlert(QWidget *context, const QString &text, std::function<void(
             done();
         return;
     }
-    showLibraryDialog(context, makeErrorAlert(text), QSize(360, 200), std::move(done));
+    showLibraryDialog(context, makeErrorAlert(text), QSize(360, 200), 12, std::move(done));
 }
 
 void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, const QColor &background,

@@ -10,9 +10,11 @@
 
 namespace knowledge_base_oijrvm {
 
-// Shows `content` in a box of `size`, centred over the window of `context`;
-// `done` runs once after it closed, while `context` lives.
-void showLibraryDialog(QWidget *context, QWidget *content, QSize size, std::function<void()> done = {});
+// Shows `content` in a box of `size` with corners of `cornerRadius`, centred
+// over the window of `context`; `done` runs once after it closed, while
+// `context` lives.
+void showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius,
+                       std::function<void()> done = {});
 // Closes the dialog that `inside` sits in; false when it sits in none.
 bool closeLibraryDialogOf(const QWidget *inside);
 // The contents of the open library dialogs over `window`, bottom first.

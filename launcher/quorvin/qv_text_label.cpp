@@ -1,6 +1,7 @@
 #include "launcher/quorvin/qv_text_label.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QStyle>
 #include <QtMath>
 
@@ -55,4 +56,61 @@ void QVTextLabel::paintEvent(QPaintEvent *)
     p.setPen(palette().color(foregroundRole()));
     // A line box lower than the font's own height is centred on the glyphs.
     p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, displayedText());
+}
+
+QStringList wrappedLines(const QString &source, const QFont &font, int width, int maxLines)
+{
+    QStringList out;
+    if (width <= 0)
+        return out;
+    QString text = source;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (maxLines > 0 && out.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
+            // The last line shown takes the rest of the text, cut to fit.
+            const QString rest = text.mid(line.textStart()).simplified();
+            out.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        out.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return out;
+}
+
+QVLinesLabel::QVLinesLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+QStringList QVLinesLabel::displayedLines() const
+{
+    const int lineSpacing = qMax(1, fontMetrics().lineSpacing());
+    const int fitting = qMax(1, contentsRect().height() / lineSpacing);
+    return wrappedLines(text(), font(), contentsRect().width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
+}
+
+void QVLinesLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect box = contentsRect();
+    const int lineSpacing = fontMetrics().lineSpacing();
+    int y = box.top();
+    for (const QString &line : displayedLines()) {
+        p.drawText(QRect(box.left(), y, box.width(), lineSpacing), int(alignment()) | Qt::TextSingleLine, line);
+        y += lineSpacing;
+    }
 }

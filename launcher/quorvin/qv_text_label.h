@@ -3,7 +3,10 @@
 // fit its width ends in an ellipsis, and it can shrink to nothing in a row.
 // A line height (a multiple of the font size) sets the height of its line box.
 #include <QLabel>
+#include <QStringList>
 #include <optional>
+
+class QFont;
 
 class QVTextLabel : public QLabel
 {
@@ -27,4 +30,27 @@ private:
     int lineBoxHeight() const;
 
     std::optional<double> m_lineHeight;
+};
+
+// `text` word-wrapped at `width` in `font` (line breaks kept), at most
+// `maxLines` lines (0: no limit); when more would follow, the last line takes
+// the rest of the text and ends in an ellipsis.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);
+
+// Plain text wrapped to at most a number of lines, the last one ending in an
+// ellipsis when the text goes on; the whole text stays in text().
+class QVLinesLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    QVLinesLabel(int maxLines, QWidget *parent = nullptr);
+
+    // The lines a paint at the current size draws.
+    QStringList displayedLines() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int m_maxLines;
 };

@@ -13,6 +13,8 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,6 +36,7 @@ public:
     }
     int listeners() const { return receivers(SIGNAL(trackEnded())); }
     void endTrack() { emit trackEnded(); }
+    void failTrack() { emit trackFailed(); }
 };
 
 const QStringList kTracks{QStringLiteral("one.mp3"), QStringLiteral("two.mp3")};
@@ -224,6 +227,30 @@ private slots:
         QCOMPARE(c.crawl->currentTrackIndex(), 1);
     }
 
+    // A first track that starts but then fails gives way to the second, once.
+    void aFirstTrackFailingLaterPlaysTheSecondOnce()
+    {
+        {
+            Clocked c(params());
+            QCOMPARE(m_player->played, QStringList{"one.mp3"});
+            m_player->failTrack();
+            QTRY_COMPARE(m_player->played, (QStringList{"one.mp3", "two.mp3"}));
+            QCOMPARE(c.crawl->currentTrackIndex(), 1);
+            QVERIFY(c.crawl->isPlaying());
+            // The second failing too leaves the credits silent, not in a loop.
+            m_player->failTrack();
+            QCoreApplication::processEvents(); // delivers the queued failure
+            QCOMPARE(m_player->played, (QStringList{"one.mp3", "two.mp3"}));
+        }
+        // Once the first track has played to its end, a failure is no start-up failure.
+        Clocked later(params());
+        m_player->played.clear();
+        m_player->endTrack();
+        m_player->failTrack();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_player->played, QStringList{"two.mp3"});
+    }
+
     void closingStopsTheMusicAndReopeningStartsAfresh()
     {
         QWidget window;
@@ -289,6 +316,76 @@ private slots:
         late.save(QDir::current().filePath(QStringLiteral("credits-90s.png")));
     }
 
+    // At 80 s the streaks stop where they are and stay as dots.
+    void streaksRestAsDots()
+    {
+        TitlesWidget::Params quiet = params(50, kTracks, {});
+        quiet.text.clear();
+        Clocked c(quiet);
+        c.crawl->resize(800, 800);
+        // Frame by frame: one long step flies every streak off the panel and back to the centre.
+        for (int frame = 1; frame <= 90 * 60; ++frame)
+            c.at(frame / 60.0);
+        const QImage picture = c.crawl->grab().toImage();
+        const double dpr = picture.devicePixelRatio();
+        int candidates = 0, lit = 0;
+        for (int layer = 30; layer < TitlesWidget::kLayers; ++layer) {
+            const double hole = (600 - layer * 6.0 + 20) / 2;
+            for (const Stripe &s : c.crawl->stripes(layer)) {
+                const QPointF at(s.x, s.y);
+                // Outside the layer's hole, inside the panel, clear of the decorations.
+                if (std::hypot(s.x - 400, s.y - 400) < hole + 2 || s.x < 20 || s.x > 780 || s.y < 20 || s.y > 480 ||
+                    (s.x > 560 && s.y < 270) || (s.x < 210 && s.y < 190))
+                    continue;
+                ++candidates;
+                int brightest = 0;
+                const QPoint centre = (at * dpr).toPoint();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        brightest = std::max(brightest, picture.pixelColor(centre + QPoint(dx, dy)).red());
+                if (brightest > 20)
+                    ++lit;
+            }
+        }
+        QVERIFY2(candidates >= 10, qPrintable(QString::number(candidates)));
+        QVERIFY2(lit >= candidates * 9 / 10, qPrintable(QStringLiteral("%1 of %2 dots drawn").arg(lit).arg(candidates)));
+    }
+
+    // Near the viewer the plane magnifies the text several times: its edges stay
+    // one pixel wide. (Text drawn once at 1x and magnified blurs them.)
+    void crawlTextIsSharpNearTheViewer()
+    {
+        Clocked c(params(50, kTracks, {}));
+        c.crawl->resize(800, 800);
+        // The first moment the text's first line reaches the panel's lower edge.
+        double seconds = 6;
+        for (; seconds < 40; seconds += 0.25) {
+            c.at(seconds);
+            const QTransform plane = TitlesWidget::crawlTransform(c.crawl->textSize(), c.crawl->crawlPosition());
+            if (plane.map(QPointF(c.crawl->textSize().width() / 2, 0)).y() < 735)
+                break;
+        }
+        QVERIFY(seconds < 40);
+        const QImage picture = c.crawl->grab().toImage();
+        const double dpr = picture.devicePixelRatio();
+        int full = 0, edge = 0;
+        // Below the flying logos, above the panel's rounded foot.
+        for (int y = int(730 * dpr); y < int(790 * dpr); ++y)
+            for (int x = int(20 * dpr); x < int(780 * dpr); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                // The crawl's yellow; the white streaks have as much blue as red.
+                if (p.red() - p.blue() < 0.7 * p.red())
+                    continue;
+                if (p.red() >= 217)
+                    ++full;
+                else if (p.red() > 38)
+                    ++edge;
+            }
+        const double share = double(edge) / std::max(1, edge + full);
+        QVERIFY2(full > 500, qPrintable(QString::number(full)));
+        QVERIFY2(share < 0.3, qPrintable(QStringLiteral("%1 of the text's pixels are edge").arg(share)));
+    }
+
     void portraitsComeFromTheVenueOrTheShippedAvatars()
     {
         QFile::remove(VenueSettings::filePath());
@@ -302,28 +399,72 @@ private slots:
         QCOMPARE(TitlesDialogWidget::portraitList(), QStringList());
     }
 
-    void shippedTracksPlayInTheRealPlayer_data()
+    // The process's real player: the shipped tracks play; a file that is no
+    // audio is refused only after play(), by trackFailed.
+    void realPlayer_data()
     {
         QTest::addColumn<QString>("asset");
-        QTest::newRow("theme 1") << "audios/credits_theme_1.mp3";
-        QTest::newRow("theme 2") << "audios/credits_theme_2.mp3";
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("theme 1") << "audios/credits_theme_1.mp3" << true;
+        QTest::newRow("theme 2") << "audios/credits_theme_2.mp3" << true;
+        QTest::newRow("not audio") << "not_audio.mp3" << false;
     }
-
-    void shippedTracksPlayInTheRealPlayer()
+    void realPlayer()
     {
         QFETCH(QString, asset);
-        const QString path = QStringLiteral(QV_ASSETS_DIR "/") + asset;
-        QVERIFY(QFileInfo(path).isFile());
-        QMediaPlayer player;
-        QAudioOutput output;
-        output.setVolume(0);
-        player.setAudioOutput(&output);
-        player.setSource(QUrl::fromLocalFile(path));
-        player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0 || player.error() != QMediaPlayer::NoError, 10000);
-        QCOMPARE(player.error(), QMediaPlayer::NoError);
-        QVERIFY2(player.duration() >= 60000 && player.duration() <= 90000, qPrintable(QString::number(player.duration())));
+        QFETCH(bool, plays);
+        const QString folder = assetFolder();
+        MediaAudioPlayer player(nullptr, folder);
+        player.setVolume(0);
+        QSignalSpy failed(&player, &AudioPlayer::trackFailed);
+        QVERIFY(player.playAsset(asset));
+        QMediaPlayer *media = player.mediaPlayer();
+        if (plays) {
+            // It decodes; without a sound device here the output may fail after that.
+            QTRY_VERIFY_WITH_TIMEOUT(media->duration() > 0, 10000);
+            QVERIFY2(media->duration() >= 60000 && media->duration() <= 90000, qPrintable(QString::number(media->duration())));
+        } else {
+            QVERIFY(failed.wait(10000));
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(media->duration(), 0);
+        }
     }
+
+    // The crawl on the real player: a first track that does not decode gives
+    // way to the second, which plays.
+    void realPlayerFallsBackFromATrackThatDoesNotDecode()
+    {
+        MediaAudioPlayer player(nullptr, assetFolder());
+        AudioPlayer::setInstanceForTesting(&player);
+        Clocked c(params(0, {QStringLiteral("not_audio.mp3"), QStringLiteral("audios/credits_theme_2.mp3")}));
+        QCOMPARE(c.crawl->currentTrackIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.crawl->currentTrackIndex(), 1, 10000);
+        QMediaPlayer *media = player.mediaPlayer();
+        QCOMPARE(media->source().fileName(), QStringLiteral("credits_theme_2.mp3"));
+        // It decodes (without a sound device here it may stop there).
+        QTRY_VERIFY_WITH_TIMEOUT(media->duration() > 0, 10000);
+    }
+
+private:
+    // The shipped audios beside a file that only calls itself an mp3.
+    QString assetFolder()
+    {
+        if (!m_assets.isValid())
+            return {};
+        const QString folder = m_assets.path();
+        if (!QFileInfo::exists(folder + "/audios")) {
+            QDir().mkpath(folder + "/audios");
+            for (const char *track : {"credits_theme_1.mp3", "credits_theme_2.mp3"})
+                QFile::link(QStringLiteral(QV_ASSETS_DIR "/audios/") + QLatin1String(track),
+                            folder + "/audios/" + QLatin1String(track));
+            QFile bad(folder + "/not_audio.mp3");
+            if (bad.open(QIODevice::WriteOnly))
+                bad.write(QByteArray("these bytes are not audio of any kind\n").repeated(200));
+        }
+        return folder;
+    }
+
+    QTemporaryDir m_assets;
 };
 
 QTEST_MAIN(TestCredits)

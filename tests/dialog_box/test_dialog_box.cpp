@@ -4,7 +4,7 @@
 #include "launcher/app_state.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/localizations.h"
-#include "launcher/sample_dialogs.h"
+#include "launcher/app/screenshot/sample_dialogs.h"
 #include "qv_theme/quorvin_theme.h"
 #include "tests/support/widget_host.h"
 

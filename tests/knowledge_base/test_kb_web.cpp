@@ -125,7 +125,10 @@ private slots:
                                  10000);
         shown.click("#js");
         QTRY_COMPARE(shown.clicks.size(), 1);
-        QTest::qWait(200);
+        // Once the load has ended the image's error has fired; a script run
+        // after this one was asked for comes after whatever the click started.
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(shown.page(), "document.readyState").toString(), QStringLiteral("complete"),
+                                  10000);
         QCOMPARE(evaluate(shown.page(), "document.title").toString(), QString());
         // Even a script that did run could open no window.
         QCOMPARE(evaluate(shown.page(), "window.open('https://popup.example/') === null").toBool(), true);

@@ -16,6 +16,7 @@
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
+#include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/qv_button_widget.h"

@@ -1,9 +1,10 @@
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
-#include "launcher/my_app.h"
+#include "launcher/app/my_app.h"
 #include "launcher/pages/starting_page/starting_page_widget.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
+#include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/nav/splash_page.h"
 
@@ -207,13 +208,20 @@ private slots:
         QVERIFY(!params.getParam("missing", ParamType::String).isValid());
     }
 
-    void startRouteFromEnvironment()
+    void startRouteGiven()
     {
+        // The launcher's environment holds no start route: only the caller chooses.
         qputenv("QV_START_ROUTE", "VersionsPage");
+        {
+            AppStateNotifier notifier;
+            QWidget host;
+            std::unique_ptr<QVRouter> router(createRouter(&notifier, &host));
+            QVERIFY(!qobject_cast<VersionsPageWidget *>(router->currentPage()));
+        }
+        qunsetenv("QV_START_ROUTE");
         AppStateNotifier notifier;
         QWidget host;
-        std::unique_ptr<QVRouter> router(createRouter(&notifier, &host));
-        qunsetenv("QV_START_ROUTE");
+        std::unique_ptr<QVRouter> router(createRouter(&notifier, &host, nullptr, QStringLiteral("VersionsPage")));
         QVERIFY(qobject_cast<VersionsPageWidget *>(router->currentPage()));
         QCOMPARE(QVRouter::instance(), router.get());
 

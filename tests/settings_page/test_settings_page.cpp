@@ -18,6 +18,7 @@
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
+#include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/qv_button_widget.h"

@@ -8,7 +8,7 @@
 #include "launcher/custom_code/widgets/window_drag_area.h"
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/environment_values.h"
-#include "launcher/my_app.h"
+#include "launcher/app/my_app.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "qv_commons/api_manager.h"
 #include "tests/support/fake_backend.h"

@@ -606,8 +606,17 @@ private Q_SLOTS:
         app->update([&] { publish(QStringLiteral("Shown"), 1); });
         QWidget *box = rail->downloadPanelBox();
         QVERIFY(box);
-        QCOMPARE(box->geometry(), QRect(1, 800 - 80 - 320, 297, 320));
-        QCOMPARE(pixel(rail, {150, 800 - 80 - 4}), QuorvinTheme::of().clay);
+        // On a window 800 high the box would cover Tech support and Settings:
+        // it sits below the entries and gives up height instead.
+        int entriesBottom = 0;
+        for (int number : {1, 2, 3, 4, 5, 7})
+            entriesBottom = qMax(entriesBottom, rail->entry(number)->geometry().bottom() + 1);
+        QVERIFY(entriesBottom > 800 - 80 - 320);
+        QCOMPARE(box->geometry(), QRect(1, entriesBottom + 8, 297, 800 - entriesBottom - 16));
+        // Where there is room, 320 high and 80 above the rail's bottom edge.
+        host.window.resize(1024, 1080);
+        QTRY_COMPARE(box->geometry(), QRect(1, 1080 - 80 - 320, 297, 320));
+        QCOMPARE(pixel(rail, {150, 1080 - 80 - 4}), QuorvinTheme::of().clay);
         auto *panel = box->findChild<DowloadingDialogWidget *>();
         QVERIFY(panel);
         QCOMPARE(panel->versionLabel()->text(), app->downloadingVersion.version());

@@ -14,6 +14,7 @@
 #include "launcher/pages/starting_page/zone_card.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"

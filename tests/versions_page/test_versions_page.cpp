@@ -139,6 +139,7 @@ private slots:
     void marksFollowVersionAndSystemName();
     void longTitleEndsInAnEllipsis();
     void hoverFollowsAStillPointer();
+    void cardShownUnderAStillPointer_data();
     void cardShownUnderAStillPointer();
     void pinShownMaskedOnly();
 
@@ -330,32 +331,55 @@ void TestVersionsPage::hoverFollowsAStillPointer()
     QVERIFY(!cards[0]->marks().hovered);
 }
 
-// A new window (a restart) opens under a pointer that has not moved since:
-// the card under it is framed, and with the pointer elsewhere none is.
+// A new window (a restart) under a pointer that has not moved since, put in
+// its place once shown, before or after the page lists its cards: the card it
+// brings under the pointer is framed, and the card Qt framed as the window
+// opened around the pointer loses the frame when the window takes it away. No
+// pointer event tells any of them.
+void TestVersionsPage::cardShownUnderAStillPointer_data()
+{
+    QTest::addColumn<bool>("underPointer");
+    QTest::addColumn<bool>("placedBeforeTheCards");
+    QTest::newRow("brought under it, cards shown") << true << false;
+    QTest::newRow("brought under it, cards to come") << true << true;
+    QTest::newRow("taken away from it") << false << false;
+}
+
 void TestVersionsPage::cardShownUnderAStillPointer()
 {
+    QFETCH(bool, underPointer);
+    QFETCH(bool, placedBeforeTheCards);
+    const QPoint home = window->pos(), away = home + QPoint(0, 1000);
+    const QPoint onFirst = openPage()->versionCards().first()->mapToGlobal(QPoint(40, 40));
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCursor::setPos(onFirst);
+    makeWindow();
+    window->move(underPointer ? away : home);
+    window->show();
+    const auto place = [&, to = underPointer ? home : away] {
+        window->move(to);
+        return QTest::qWaitFor([&] { return window->pos() == to; });
+    };
+    if (placedBeforeTheCards)
+        QVERIFY(place());
     openPage();
-    const QPoint onFirst = page->versionCards().first()->mapToGlobal(QPoint(40, 40));
-    for (const bool underPointer : {true, false}) {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCursor::setPos(underPointer ? onFirst : QPoint(1279, 899));
-        makeWindow();
-        window->show();
-        openPage();
-        const QList<VersionCardWidget *> cards = page->versionCards();
-        QCOMPARE(cards.size(), 2);
+    const QList<VersionCardWidget *> cards = page->versionCards();
+    QCOMPARE(cards.size(), 2);
+    if (!placedBeforeTheCards) {
         // Laid out, and every read of the pointer that the layout queued delivered.
         for (int pass = 0; pass < 3; ++pass) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::sendPostedEvents();
         }
-        QVERIFY(cards[0]->geometry().contains(cards[0]->parentWidget()->mapFromGlobal(onFirst)));
-        QCOMPARE(cards[0]->marks().hovered, underPointer);
-        QCOMPARE(page->model()->hoveredCardName,
-                 underPointer ? std::optional<QString>(QStringLiteral("arena_20")) : std::nullopt);
-        QVERIFY(!cards[1]->marks().hovered);
+        QCOMPARE(cards[0]->marks().hovered, !underPointer);
+        QVERIFY(place());
     }
+    QCOMPARE(cards[0]->geometry().contains(cards[0]->parentWidget()->mapFromGlobal(onFirst)), underPointer);
+    QTRY_COMPARE(cards[0]->marks().hovered, underPointer);
+    QCOMPARE(page->model()->hoveredCardName,
+             underPointer ? std::optional<QString>(QStringLiteral("arena_20")) : std::nullopt);
+    QVERIFY(!cards[1]->marks().hovered);
 }
 
 void TestVersionsPage::pinShownMaskedOnly()

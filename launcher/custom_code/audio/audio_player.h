@@ -1,7 +1,7 @@
 #pragma once
 // The one audio player of the process, for the assets the credits play: stop,
-// volume, play an asset, and a signal when a track has played to its end.
-// Tests put a fake in its place.
+// volume, play an asset, and signals when a track has played to its end or
+// could not be played after all. Tests put a fake in its place.
 #include <QObject>
 #include <QString>
 
@@ -15,7 +15,8 @@ public:
     // 0 (silent) to 1.
     virtual void setVolume(double volume) = 0;
     // Starts an asset such as "audios/credits_theme_1.mp3" from the assets
-    // folder beside the program; false when it cannot be played.
+    // folder beside the program; false when it cannot be started. A file that
+    // starts but does not decode is reported later, by trackFailed.
     virtual bool playAsset(const QString &asset) = 0;
 
     // The process's player, made on first use and owned by the application.
@@ -25,4 +26,7 @@ public:
 
 signals:
     void trackEnded();
+    // The asset last started cannot be played (not decodable, no audio); at
+    // most once for each playAsset.
+    void trackFailed();
 };

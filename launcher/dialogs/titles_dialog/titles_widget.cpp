@@ -4,16 +4,21 @@
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QTextCursor>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
+#include <QAbstractTextDocumentLayout>
 #include <QEasingCurve>
+#include <QGlyphRun>
 #include <QMatrix4x4>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QtMath>
 #include <cmath>
@@ -97,17 +102,16 @@ QPixmap roundPortrait(const QImage &image, double dpr)
     return out;
 }
 
-QImage renderText(const QString &text, const QFont &font, const QColor &color, double width, double lineHeight,
-                  double dpr)
+// Lays out plain text centred, `width` wide, with the line height applied to every block.
+void layOutText(QTextDocument &doc, const QString &text, const QFont &font, const QColor &color, double width,
+                double lineHeight)
 {
-    QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setDefaultFont(font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
     doc.setDefaultTextOption(option);
     doc.setTextWidth(width);
-    // Plain text only, with the line height applied to every block.
     doc.setPlainText(text);
     QTextCursor cursor(&doc);
     cursor.select(QTextCursor::Document);
@@ -118,6 +122,13 @@ QImage renderText(const QString &text, const QFont &font, const QColor &color, d
     QTextCharFormat chars;
     chars.setForeground(color);
     cursor.mergeCharFormat(chars);
+}
+
+QImage renderText(const QString &text, const QFont &font, const QColor &color, double width, double lineHeight,
+                  double dpr)
+{
+    QTextDocument doc;
+    layOutText(doc, text, font, color, width, lineHeight);
     const QSizeF size(width, std::ceil(doc.size().height()));
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -126,6 +137,37 @@ QImage renderText(const QString &text, const QFont &font, const QColor &color, d
     painter.setRenderHint(QPainter::TextAntialiasing);
     doc.drawContents(&painter);
     return image;
+}
+
+// The glyph outlines of the laid-out text, one path per line.
+QList<TitlesWidget::TextLine> outlineText(const QString &text, const QFont &font, double width, double lineHeight,
+                                          QSizeF *size)
+{
+    QTextDocument doc;
+    layOutText(doc, text, font, Qt::black, width, lineHeight);
+    doc.documentLayout(); // lays the blocks out
+    *size = QSizeF(width, std::ceil(doc.size().height()));
+    QList<TitlesWidget::TextLine> lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const QPointF origin = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            TitlesWidget::TextLine outline;
+            outline.top = origin.y() + line.y();
+            outline.bottom = outline.top + line.height();
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (int g = 0; g < glyphs.size(); ++g)
+                    outline.path.addPath(raw.pathForGlyph(glyphs.at(g)).translated(origin + positions.at(g)));
+            }
+            if (!outline.path.isEmpty())
+                lines.append(outline);
+        }
+    }
+    return lines;
 }
 
 QFont displayFont(int size)
@@ -294,17 +336,27 @@ void TitlesWidget::initializeAudio()
     m_player->setVolume(m_params.volume * 0.2 / 100);
     // Only the crawl on screen follows the player; the connection ends with it.
     connect(m_player, &AudioPlayer::trackEnded, this, [this] {
+        m_canFallBack = false;
         if (m_isPlaying)
             playNextTrack();
     });
-    if (m_player->playAsset(m_params.tracks.at(m_trackIndex))) {
+    // A first track that fails, at once or once the player has tried to
+    // decode it, gives way to the second. Queued: a player may report from
+    // inside playAsset.
+    connect(m_player, &AudioPlayer::trackFailed, this, &TitlesWidget::fallBackToNextTrack, Qt::QueuedConnection);
+    if (m_player->playAsset(m_params.tracks.at(m_trackIndex)))
         m_isPlaying = true;
+    else
+        fallBackToNextTrack();
+}
+
+void TitlesWidget::fallBackToNextTrack()
+{
+    if (!m_canFallBack || m_disposed || m_params.tracks.size() < 2)
         return;
-    }
-    if (m_params.tracks.size() > 1) {
-        m_isPlaying = true;
-        playNextTrack();
-    }
+    m_canFallBack = false;
+    m_isPlaying = true;
+    playNextTrack();
 }
 
 void TitlesWidget::playNextTrack()
@@ -319,7 +371,9 @@ void TitlesWidget::playNextTrack()
 void TitlesWidget::prepareImages()
 {
     const double dpr = std::max(1.0, devicePixelRatioF());
-    m_textImage = renderText(m_params.text, displayFont(21), QColor::fromRgba(0xFFFFE81F), 640, 1.0, dpr);
+    // The crawl is outlines, filled under the plane at every frame: near the
+    // viewer the plane magnifies it up to tenfold, which a picture would blur.
+    m_textLines = outlineText(m_params.text, displayFont(21), 640, 1.0, &m_textSize);
     m_titleImage = renderText(m_params.title, displayFont(24), Qt::white, 700, 1.5, dpr);
     m_logoWhite = renderSvg(QStringLiteral(":/assets/images/logo_white.svg"), QSize(120, 120), dpr);
     m_logoVertical = renderSvg(QStringLiteral(":/assets/images/logo_vertical.svg"), QSize(200, 200), dpr);
@@ -469,12 +523,20 @@ void TitlesWidget::paintStreaks(QPainter &painter)
             if (to < hole)
                 continue;
             const double start = std::max(from, hole);
+            const QPointF head(kCentre + s.dx * start, kCentre + s.dy * start);
+            if (to - start < 0.01) {
+                // At rest: a zero-length line draws nothing, its round cap included.
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::white);
+                painter.drawEllipse(head, s.strokeWidth / 2, s.strokeWidth / 2);
+                continue;
+            }
             pen.setWidthF(s.strokeWidth);
             painter.setPen(pen);
-            painter.drawLine(QPointF(kCentre + s.dx * start, kCentre + s.dy * start),
-                             QPointF(kCentre + s.dx * to, kCentre + s.dy * to));
+            painter.drawLine(head, QPointF(kCentre + s.dx * to, kCentre + s.dy * to));
         }
     }
+    painter.setBrush(Qt::NoBrush);
     painter.setOpacity(1);
 }
 
@@ -505,18 +567,22 @@ void TitlesWidget::paintPortrait(QPainter &painter)
 
 void TitlesWidget::paintCrawl(QPainter &painter)
 {
-    const QSizeF size = m_textImage.deviceIndependentSize();
     const double position = crawlPosition();
-    // Keep to the part of the plane in front of the viewer.
+    // Keep to the part of the plane in front of the viewer. Where a line
+    // crosses that limit it lies far below the panel, so whole lines go.
     const double m23 = 0.005 * std::sin(-0.85);
-    const double visibleTo = std::min(size.height(), (kNearPlaneW - 1) / m23 - position * kSize);
+    const double visibleTo = (kNearPlaneW - 1) / m23 - position * kSize;
     if (visibleTo <= 0)
         return;
     painter.save();
-    painter.setTransform(crawlTransform(size, position), true);
-    const double dpr = m_textImage.devicePixelRatio();
-    painter.drawImage(QRectF(0, 0, size.width(), visibleTo), m_textImage,
-                      QRectF(0, 0, size.width() * dpr, visibleTo * dpr));
+    painter.setTransform(crawlTransform(m_textSize, position), true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFFFFE81F));
+    for (const TextLine &line : m_textLines) {
+        if (line.bottom > visibleTo)
+            break;
+        painter.drawPath(line.path);
+    }
     painter.restore();
 }
 

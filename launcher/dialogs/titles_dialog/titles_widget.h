@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -49,6 +50,13 @@ public:
         QStringList tracks;    // asset names of the music
     };
 
+    // One line of the crawl's text as glyph outlines, with its place in the text box.
+    struct TextLine
+    {
+        QPainterPath path;
+        double top = 0, bottom = 0;
+    };
+
     enum class Decoration { SpaceStation, SmallShip, Starship1, Starship2, Starship3 };
 
     explicit TitlesWidget(const Params &params, QWidget *parent = nullptr);
@@ -69,7 +77,7 @@ public:
     double decorationOpacity(Decoration decoration) const;
     QPointF spaceStationOffset() const;
     const std::array<Stripe, kStripesPerLayer> &stripes(int layer) const { return m_stripes.at(layer); }
-    QSizeF textSize() const { return m_textImage.deviceIndependentSize(); }
+    QSizeF textSize() const { return m_textSize; }
 
     // Where the crawl's plane puts the text: the text box centred in the area,
     // moved down by position x 800, tilted about the box's top centre.
@@ -87,6 +95,7 @@ protected:
 private:
     void initializeAudio();
     void playNextTrack();
+    void fallBackToNextTrack();
     void prepareImages();
     void loadPortrait(const QString &address);
     void paintStreaks(QPainter &painter);
@@ -104,7 +113,8 @@ private:
     QRandomGenerator m_random;
     std::vector<std::array<Stripe, kStripesPerLayer>> m_stripes;
 
-    QImage m_textImage;
+    QList<TextLine> m_textLines;
+    QSizeF m_textSize;
     QImage m_titleImage;
     QPixmap m_logoWhite, m_logoVertical, m_flame, m_station, m_smallShip, m_starship;
     static constexpr int kFlameFrames = 6;
@@ -117,5 +127,6 @@ private:
     QPointer<AudioPlayer> m_player;
     int m_trackIndex = 0;
     bool m_isPlaying = false;
+    bool m_canFallBack = true; // until the first track ends or has given way
     bool m_disposed = false;
 };

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 const QColor kCardColor = QColor::fromRgba(0xFF121212);
@@ -81,34 +80,8 @@ public:
 
     QStringList lines() const
     {
-        QStringList out;
-        QString text = m_text;
-        text.replace(u'\n', QChar::LineSeparator);
-        QTextLayout layout(text, m_font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        const QFontMetricsF metrics(m_font);
-        const int fitting = qMax(1, int(height() / metrics.lineSpacing()));
-        const int limit = m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting;
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width());
-            if (out.size() == limit - 1 && line.textStart() + line.textLength() < text.size()) {
-                // The last line shown takes the rest of the text, cut to fit.
-                const QString rest = text.mid(line.textStart()).simplified();
-                out.append(metrics.elidedText(rest, Qt::ElideRight, width()));
-                break;
-            }
-            out.append(text.mid(line.textStart(), line.textLength()).trimmed());
-            if (out.size() == limit)
-                break;
-        }
-        layout.endLayout();
-        return out;
+        const int fitting = qMax(1, int(height() / QFontMetricsF(m_font).lineSpacing()));
+        return wrappedLines(m_text, m_font, width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
     }
 
 protected:

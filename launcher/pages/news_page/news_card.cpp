@@ -5,6 +5,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/plain_label.h"
@@ -116,8 +117,15 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     text->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = makePlainLabel(this, 16, 600, Qt::white);
+    // One line: a long title ends in an ellipsis, the whole of it in the tooltip.
+    m_title = new QVTextLabel(this);
+    QVTextStyle titleStyle = QuorvinTheme::of(this).bodyMedium();
+    titleStyle.fontSize = 16;
+    titleStyle.fontWeight = 600;
+    titleStyle.color = Qt::white;
+    titleStyle.applyTo(m_title);
     m_title->setText(qv::displayText(news.title(), qv::kNameChars));
+    m_title->setToolTip(m_title->text());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_date = makePlainLabel(this, 14, 400, theme.secondaryText);
     m_date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

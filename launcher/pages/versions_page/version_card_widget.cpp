@@ -120,14 +120,13 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     column->addSpacing(4);
 
     auto *box = new ChangelogBox(this);
-    m_changelog = new QLabel(box);
-    m_changelog->setTextFormat(Qt::PlainText); // the preview shows the Markdown source as text
-    m_changelog->setWordWrap(true);
+    // The preview shows the Markdown source as text; the fourth line ends in
+    // an ellipsis when more follows (the information button shows it all).
+    m_changelog = new QVLinesLabel(4, box);
     m_changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QVTextStyle previewStyle = theme.bodyMedium();
     previewStyle.color = theme.paul;
     previewStyle.applyTo(m_changelog);
-    // Four lines at most: the label is cut at the fourth line's foot.
     const int lines = 4 * m_changelog->fontMetrics().lineSpacing();
     m_changelog->setGeometry(8, 8, 343 - 16, qMin(114 - 16, lines));
     m_changelog->setText(qv::displayText(m_version.changelog(), qv::kDescriptionChars));

@@ -1,17 +1,6 @@
 #include "launcher/quorvin/nav/nav.h"
 
-#include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
-#include "knowledge_base_oijrvm/quorvin/library_routes.h"
-#include "launcher/pages/devices_page/devices_page_widget.h"
-#include "launcher/pages/games_page/games_page_widget.h"
-#include "launcher/pages/news_page/news_page_widget.h"
-#include "launcher/pages/settings_page/settings_page_widget.h"
-#include "launcher/pages/starting_page/starting_page_widget.h"
-#include "launcher/pages/support_page/support_page_widget.h"
-#include "launcher/pages/versions_page/versions_page_widget.h"
-#include "launcher/pages/wiki_page/wiki_page_widget.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
-#include "launcher/quorvin/nav/splash_page.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLoggingCategory>
@@ -261,59 +250,6 @@ void QVRouter::refresh()
         return;
     QVRouteState state = m_state;
     show(m_currentRoute, state);
-}
-
-namespace {
-template<class Page>
-QVRoute plainRoute(const QString &name, const QString &path)
-{
-    return {name, path, {}, [](QWidget *context, const QVParameters &) -> QWidget * { return new Page(context); }, {}};
-}
-} // namespace
-
-QList<QVRoute> launcherRoutes(AppStateNotifier *notifier)
-{
-    initializeRoutes();
-    QPointer<AppStateNotifier> guard(notifier);
-    QVRoute initial{QStringLiteral("_initialize"), QStringLiteral("/"), {},
-                    [guard](QWidget *context, const QVParameters &) -> QWidget * {
-                        if (guard && guard->showSplashImage)
-                            return new SplashPage(context);
-                        return new StartingPageWidget(context);
-                    },
-                    {}, true};
-    QVRoute knowledgeBase{DemoKnowledgeBasePageWidget::routeName, DemoKnowledgeBasePageWidget::routePath, {},
-                          [](QWidget *context, const QVParameters &params) -> QWidget * {
-                              return new DemoKnowledgeBasePageWidget(
-                                  params.getParamAs<qint64>(QStringLiteral("id"), ParamType::Int),
-                                  params.getParamAs<qint64>(QStringLiteral("partnerID"), ParamType::Int), context);
-                          },
-                          {}};
-    return {
-        initial,
-        plainRoute<SupportPageWidget>(QStringLiteral("SupportPage"), QStringLiteral("/supportPage")),
-        plainRoute<VersionsPageWidget>(QStringLiteral("VersionsPage"), QStringLiteral("/versionsPage")),
-        plainRoute<NewsPageWidget>(QStringLiteral("NewsPage"), QStringLiteral("/newsPage")),
-        plainRoute<SettingsPageWidget>(QStringLiteral("SettingsPage"), QStringLiteral("/settingsPage")),
-        plainRoute<GamesPageWidget>(QStringLiteral("GamesPage"), QStringLiteral("/gamesPage")),
-        plainRoute<WikiPageWidget>(QStringLiteral("WikiPage"), QStringLiteral("/wikiPage")),
-        plainRoute<DevicesPageWidget>(QStringLiteral("DevicesPage"), QStringLiteral("/devicesPage")),
-        plainRoute<StartingPageWidget>(QStringLiteral("StartingPage"), QStringLiteral("/startingPage")),
-        knowledgeBase,
-    };
-}
-
-QVRouter *createRouter(AppStateNotifier *notifier, QWidget *pageHost, QObject *parent)
-{
-    auto *router = new QVRouter(notifier, launcherRoutes(notifier), pageHost, parent);
-    const QString start = qEnvironmentVariable("QV_START_ROUTE");
-    if (start.isEmpty())
-        router->go(QStringLiteral("/"));
-    else if (start.startsWith(QLatin1Char('/')))
-        router->go(start, instantFadeExtra());
-    else if (!router->goNamed(start, {}, {}, instantFadeExtra()))
-        router->go(QStringLiteral("/"));
-    return router;
 }
 
 bool goNamed(const QString &name, const QVariantMap &extra, const QMap<QString, QString> &queryParameters)

@@ -122,12 +122,6 @@ private:
     quint64 m_pageCounter = 0;
 };
 
-// The launcher's route table, in the router's order.
-QList<QVRoute> launcherRoutes(AppStateNotifier *notifier);
-// The router with the launcher's routes; shows "/" at once, or the route
-// named by QV_START_ROUTE when that variable is set (for screenshots).
-QVRouter *createRouter(AppStateNotifier *notifier, QWidget *pageHost, QObject *parent = nullptr);
-
 // What screens call: the go-by-name of the running router, with the zero-length
 // fade every launcher navigation uses unless `extra` says otherwise.
 bool goNamed(const QString &name, const QVariantMap &extra = instantFadeExtra(),

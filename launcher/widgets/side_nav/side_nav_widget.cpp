@@ -28,6 +28,7 @@ namespace {
 const QString kLogoPicture = QStringLiteral(":/assets/images/logo_vertical.svg");
 const QString kHeadphonePicture = QStringLiteral(":/assets/images/headphone.svg");
 const QString kSettingsPicture = QStringLiteral(":/assets/images/setting-2.svg");
+constexpr int kDownloadPanelHeight = 320;
 
 // Round logo: a dark disc, the vertical logo turned by 45 degrees, a red ring.
 class RailLogo : public QWidget
@@ -344,8 +345,17 @@ void SideNavWidget::placeDownloadPanel()
 {
     if (!m_downloadBox)
         return;
-    // 1 in from the left, 2 from the right, its bottom 80 above the rail's.
-    m_downloadBox->setGeometry(1, height() - 80 - 320, width() - 3, 320);
+    // 1 in from the left, 2 from the right, its bottom 80 above the rail's;
+    // on a window too low for that it moves down and gives up height rather
+    // than cover an entry, so Settings and Tech support stay reachable.
+    if (m_content->layout())
+        m_content->layout()->activate();
+    int entriesBottom = 0;
+    for (const SideNavEntry *e : m_entries)
+        entriesBottom = qMax(entriesBottom, e->geometry().bottom() + 1);
+    const int top = qMax(height() - 80 - kDownloadPanelHeight, entriesBottom + 8);
+    const int panelHeight = qMin(kDownloadPanelHeight, height() - top - 8);
+    m_downloadBox->setGeometry(1, top, width() - 3, panelHeight);
 }
 
 void SideNavWidget::resizeEvent(QResizeEvent *)

@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/chat_message_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<ChatMessageStruct>();
+}
+
 auto ChatMessageStruct::fieldTable()
 {
     return std::tuple{

@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/device_info_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<DeviceInfoStruct>();
+}
+
 auto DeviceInfoStruct::fieldTable()
 {
     return std::tuple{

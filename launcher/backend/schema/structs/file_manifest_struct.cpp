@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/file_manifest_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<FileManifestStruct>();
+}
+
 auto FileManifestStruct::fieldTable()
 {
     return std::tuple{

@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/game_metadata_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<GameMetadataStruct>();
+}
+
 auto GameMetadataStruct::fieldTable()
 {
     return std::tuple{

@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/game_server_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<GameServerStruct>();
+}
+
 auto GameServerStruct::fieldTable()
 {
     return std::tuple{

@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/link_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<LinkStruct>();
+}
+
 auto LinkStruct::fieldTable()
 {
     return std::tuple{

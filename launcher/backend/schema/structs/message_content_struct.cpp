@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/message_content_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<MessageContentStruct>();
+}
+
 auto MessageContentStruct::fieldTable()
 {
     return std::tuple{

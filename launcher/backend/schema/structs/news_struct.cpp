@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/news_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<NewsStruct>();
+}
+
 auto NewsStruct::fieldTable()
 {
     return std::tuple{

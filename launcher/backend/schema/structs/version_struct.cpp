@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/version_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<VersionStruct>();
+}
+
 auto VersionStruct::fieldTable()
 {
     return std::tuple{

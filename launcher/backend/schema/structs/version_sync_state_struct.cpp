@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<VersionSyncStateStruct>();
+}
+
 auto VersionSyncStateStruct::fieldTable()
 {
     return std::tuple{

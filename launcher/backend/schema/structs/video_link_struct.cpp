@@ -1,6 +1,10 @@
 #include "launcher/backend/schema/structs/video_link_struct.h"
 #include "launcher/backend/schema/structs/record_fields.h"
 
+namespace {
+[[maybe_unused]] const bool kSerializerRegistered = registerRecordSerializer<VideoLinkStruct>();
+}
+
 auto VideoLinkStruct::fieldTable()
 {
     return std::tuple{

@@ -1,17 +1,5 @@
 #include "launcher/backend/schema/util/serialization_util.h"
-#include "launcher/backend/schema/structs/chat_message_struct.h"
-#include "launcher/backend/schema/structs/device_info_struct.h"
-#include "launcher/backend/schema/structs/device_struct.h"
-#include "launcher/backend/schema/structs/file_manifest_struct.h"
-#include "launcher/backend/schema/structs/game_metadata_struct.h"
-#include "launcher/backend/schema/structs/game_server_struct.h"
-#include "launcher/backend/schema/structs/link_struct.h"
-#include "launcher/backend/schema/structs/message_content_struct.h"
-#include "launcher/backend/schema/structs/news_struct.h"
-#include "launcher/backend/schema/structs/version_struct.h"
-#include "launcher/backend/schema/structs/version_struct.h"
-#include "launcher/backend/schema/structs/version_sync_state_struct.h"
-#include "launcher/backend/schema/structs/video_link_struct.h"
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -63,13 +51,18 @@ bool isIntegerType(const QVariant &value)
     }
 }
 
-template<class... Records>
+QHash<int, RecordSerializer> &recordSerializers()
+{
+    static QHash<int, RecordSerializer> serializers;
+    return serializers;
+}
+
 std::optional<QString> serializeRecordVariant(const QVariant &value)
 {
-    std::optional<QString> text;
-    ((value.metaType() == QMetaType::fromType<Records>() ? (text = value.value<Records>().serialize(), true) : false)
-     || ...);
-    return text;
+    const RecordSerializer serializer = recordSerializers().value(value.metaType().id());
+    if (!serializer)
+        return std::nullopt;
+    return serializer(value);
 }
 
 template<class... Enums>
@@ -178,9 +171,7 @@ std::optional<QString> serializeOne(const QVariant &value, ParamType type, QStri
         return QString::fromUtf8(text.mid(1, text.size() - 2));
     }
     case ParamType::DataStruct:
-        return serializeRecordVariant<VersionStruct, DeviceStruct, GameServerStruct, GameMetadataStruct, NewsStruct,
-                                      FileManifestStruct, VersionSyncStateStruct, DeviceInfoStruct, ChatMessageStruct,
-                                      MessageContentStruct, LinkStruct, VideoLinkStruct>(value);
+        return serializeRecordVariant(value);
     case ParamType::Enum:
         return enumVariantName<TicketState, TicketTopic, TicketLanguage, HorizontalAlignment, GameServerType>(value);
     }
@@ -463,6 +454,12 @@ std::optional<QColor> colorFromString(const QString &text, QString *error)
     }
     setError(error, QStringLiteral("not a CSS colour: %1").arg(text));
     return std::nullopt;
+}
+
+bool registerRecordSerializer(QMetaType type, RecordSerializer serializer)
+{
+    recordSerializers().insert(type.id(), serializer);
+    return true;
 }
 
 std::optional<QString> serializeParam(const QVariant &value, ParamType type, bool isList)

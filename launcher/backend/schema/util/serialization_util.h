@@ -86,6 +86,17 @@ StructBuilder structBuilderFor()
 // the backend enums. Failures print "Error serializing parameter: ".
 std::optional<QString> serializeParam(const QVariant &value, ParamType type, bool isList = false);
 
+// Records give their own text form to serializeParam(DataStruct): each
+// record's source registers its type, so this floor names no record.
+using RecordSerializer = QString (*)(const QVariant &value);
+bool registerRecordSerializer(QMetaType type, RecordSerializer serializer);
+template<class Record>
+bool registerRecordSerializer()
+{
+    return registerRecordSerializer(QMetaType::fromType<Record>(),
+                                    [](const QVariant &value) { return value.value<Record>().serialize(); });
+}
+
 // The value of `text` as kind `type`, or an invalid QVariant for none. A list
 // gives a QVariantList. DataStruct needs `structBuilder`, Enum `enumType`
 // (one of the backend enums). Failures print "Error deserializing parameter: ".

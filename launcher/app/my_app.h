@@ -9,7 +9,8 @@ class MyApp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MyApp(QWidget *parent = nullptr);
+    // `startRoute`: the first page (a route name or path); empty: "/".
+    explicit MyApp(QWidget *parent = nullptr, const QString &startRoute = {});
     ~MyApp() override;
 
     // The root above `context` (its window), null outside the launcher's window.
@@ -25,15 +26,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void scheduleScreenshot();
-
     QWidget *m_pageHost = nullptr;
     QVRouter *m_router = nullptr;
     bool m_quitOnClose = true;
-    bool m_screenshotScheduled = false;
-    bool m_sized = false;
-    QString m_screenshotPath;
 };

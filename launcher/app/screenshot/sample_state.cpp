@@ -1,4 +1,4 @@
-#include "launcher/sample_state.h"
+#include "launcher/app/screenshot/sample_state.h"
 
 #include "launcher/app_state.h"
 

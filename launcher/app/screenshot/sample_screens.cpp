@@ -1,4 +1,4 @@
-#include "launcher/sample_screens.h"
+#include "launcher/app/screenshot/sample_screens.h"
 
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/quorvin/dialog_host.h"

@@ -1,4 +1,4 @@
-#include "launcher/sample_dialogs.h"
+#include "launcher/app/screenshot/sample_dialogs.h"
 
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "launcher/actions/show_system_id.h"
@@ -14,8 +14,8 @@
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/versions_page/versions_page_model.h"
 #include "launcher/pages/versions_page/versions_page_widget.h"
-#include "launcher/sample_screens.h"
-#include "launcher/sample_state.h"
+#include "launcher/app/screenshot/sample_screens.h"
+#include "launcher/app/screenshot/sample_state.h"
 #include "launcher/walkthroughs/walkthrough_controller.h"
 #include "qv_commons/whole_file.h"
 
