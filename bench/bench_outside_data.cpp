@@ -2,8 +2,9 @@
 // text, twenty 31-megapixel photos and a 1 GiB picture. Each row runs the page
 // in a child process (offscreen, private HOME) against a loopback server in
 // this one, and prints the UI thread's longest stall and the child's peak
-// memory against the goal. A child that passes 2 GiB is stopped. A row whose
-// child gives no figures fails the run.
+// memory against the goal. A child that passes 2 GiB is stopped. A row that
+// could not run (no figures, stopped, out of time) or a capped body read past
+// its cap fails the run.
 #include "launcher/environment_values.h"
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/quorvin/localizations.h"
@@ -42,6 +43,9 @@ struct Body
     qint64 repeat = 0;
     QByteArray tail;
     QByteArray type = "application/json";
+    // Unsized: no Content-Length, the end is the connection's close, so only
+    // the reader's own count can stop it.
+    bool sized = true;
 
     qint64 size() const { return head.size() + filler.size() * repeat + tail.size(); }
     static Body of(const QByteArray &bytes, const QByteArray &type = "application/json")
@@ -58,6 +62,7 @@ class HostileServer : public QTcpServer
 {
 public:
     QHash<QByteArray, Body> routes;
+    qint64 served = 0;  // body bytes handed to the sockets
 
     HostileServer()
     {
@@ -103,9 +108,11 @@ private:
             peer.body = routes.contains(path) ? &routes[path] : &missing;
             peer.sent = 0;
             const int status = routes.contains(path) ? 200 : 404;
+            const QByteArray framing = peer.body->sized
+                ? "\r\nContent-Length: " + QByteArray::number(peer.body->size()) + "\r\nConnection: keep-alive"
+                : QByteArray("\r\nConnection: close");
             socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + peer.body->type
-                          + "\r\nContent-Length: " + QByteArray::number(peer.body->size())
-                          + "\r\nConnection: keep-alive\r\n\r\n");
+                          + framing + "\r\n\r\n");
             pump(socket, peer);
         }
     }
@@ -116,8 +123,12 @@ private:
             const Body &b = *peer.body;
             const qint64 total = b.size();
             if (peer.sent >= total) {
+                const bool close = !b.sized;
                 peer.body = nullptr;
-                read(socket, peer);
+                if (close)
+                    socket->disconnectFromHost();
+                else
+                    read(socket, peer);
                 return;
             }
             QByteArray chunk;
@@ -133,6 +144,7 @@ private:
                 chunk = b.tail.mid(at - b.head.size() - b.filler.size() * b.repeat);
             }
             peer.sent += chunk.size();
+            served += chunk.size();
             socket->write(chunk);
         }
     }
@@ -162,19 +174,30 @@ struct Row
 {
     QString name;
     std::function<void(HostileServer &, const QString &base)> setUp;
+    // A body that must end at its cap: more served than this fails the run.
+    qint64 mostServed = -1;
 };
+
+// The data calls' cap plus what the server's and the kernel's socket buffers
+// hold ahead of the reader: a body read to its end would be 1 GiB.
+constexpr qint64 kCappedServedBytes = 64LL * 1024 * 1024;
 
 QList<Row> rows()
 {
     QList<Row> out;
+    // The page with nothing hostile: what the machine alone puts on the stall.
+    out.append({QStringLiteral("no news (the floor)"), [](HostileServer &server, const QString &) {
+                    server.routes["/rest/v1/news"] = Body::of("[]");
+                }});
     out.append({QStringLiteral("a 1 GiB body"), [](HostileServer &server, const QString &) {
                     Body b;
                     b.head = "[{\"id\":1,\"title\":\"";
                     b.filler = QByteArray(1024, 'x');
                     b.repeat = kGiB / 1024;
                     b.tail = "\"}]";
+                    b.sized = false;
                     server.routes["/rest/v1/news"] = b;
-                }});
+                }, kCappedServedBytes});
     out.append({QStringLiteral("100,000 items"), [](HostileServer &server, const QString &) {
                     QByteArray body = "[";
                     for (int i = 1; i <= 100000; ++i)
@@ -317,6 +340,15 @@ qint64 residentKiB(qint64 pid)
     return 0;
 }
 
+// The one-minute load average, as the other benches print it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -335,15 +367,21 @@ int main(int argc, char **argv)
     std::printf("\nHostile answers on the news page (1920 x 1080, offscreen): goal a longest UI stall < %d ms "
                 "and < %d MiB\n\n",
                 kStallGoalMs, kMemoryGoalMiB);
-    std::printf("| %-22s | %15s | %15s | %-44s | %-6s |\n", "case", "longest stall", "peak memory", "page shows",
-                "goal");
-    std::printf("|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(17, '-').constData(),
-                QByteArray(17, '-').constData(), QByteArray(46, '-').constData(), QByteArray(8, '-').constData());
+    std::printf("| %-22s | %13s | %11s | %-44s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
+                "page shows", "served", "goal", "load");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(15, '-').constData(),
+                QByteArray(13, '-').constData(), QByteArray(46, '-').constData(), QByteArray(12, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(6, '-').constData());
     std::fflush(stdout);
 
-    bool missing = false;
+    bool failed = false;
+    // BENCH_ONLY=<part of a name> runs only the rows that match (for a profile).
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
     for (const Row &row : rows()) {
+        if (!row.name.contains(only))
+            continue;
         server.routes.clear();
+        server.served = 0;
         server.routes["/functions/v1/get_launcher_device_v1"] = Body::of("[]");
         server.routes["/functions/v1/update_launcher_version_v1"] = Body::of("{}");
         server.routes["/functions/v1/get_games_v3"] = Body::of("{\"games\":[]}");
@@ -389,31 +427,39 @@ int main(int argc, char **argv)
             if (line.startsWith("figures "))
                 figures = line.split(' ');
         QString stall, memory, shows, verdict;
+        // A row that could not run measured nothing: it fails the run, as a
+        // capped body read past its cap does.
         if (stopped) {
             stall = QStringLiteral("-");
             memory = QStringLiteral("> %1 MiB").arg(kStopAtKiB / 1024);
             shows = QStringLiteral("stopped at %1 MiB").arg(kStopAtKiB / 1024);
-            verdict = QStringLiteral("MISSED");
+            verdict = QStringLiteral("STOPPED");
         } else if (figures.size() < 8) {
-            missing = true;
             stall = memory = QStringLiteral("-");
             shows = QStringLiteral("NO FIGURES (exit %1)").arg(child.exitCode());
             verdict = QStringLiteral("MISSING");
+        } else if (figures[7] == "timeout") {
+            stall = memory = QStringLiteral("-");
+            shows = QStringLiteral("not settled in 120 s");
+            verdict = QStringLiteral("TIMEOUT");
         } else {
             const qint64 stallMs = figures[1].toLongLong();
             const qint64 peak = qMax(figures[2].toLongLong(), highest) / 1024;
             stall = QStringLiteral("%1 ms").arg(stallMs);
             memory = QStringLiteral("%1 MiB").arg(peak);
-            shows = QStringLiteral("%1, %2 cards, %3 pictures, %4 refused%5")
+            shows = QStringLiteral("%1, %2 cards, %3 pictures, %4 refused")
                         .arg(QString::fromLatin1(figures[3]), QString::fromLatin1(figures[4]),
-                             QString::fromLatin1(figures[5]), QString::fromLatin1(figures[6]),
-                             figures[7] == "timeout" ? QStringLiteral(" (120 s)") : QString());
+                             QString::fromLatin1(figures[5]), QString::fromLatin1(figures[6]));
             verdict = stallMs < kStallGoalMs && peak < kMemoryGoalMiB ? QStringLiteral("met")
                                                                        : QStringLiteral("MISSED");
+            if (row.mostServed >= 0 && server.served > row.mostServed)
+                verdict = QStringLiteral("PAST CAP");
         }
-        std::printf("| %-22s | %15s | %15s | %-44s | %-6s |\n", qPrintable(row.name), qPrintable(stall),
-                    qPrintable(memory), qPrintable(shows), qPrintable(verdict));
+        failed = failed || (verdict != QLatin1String("met") && verdict != QLatin1String("MISSED"));
+        std::printf("| %-22s | %13s | %11s | %-44s | %6lld MiB | %-8s | %4s |\n", qPrintable(row.name),
+                    qPrintable(stall), qPrintable(memory), qPrintable(shows), server.served / (1024 * 1024),
+                    qPrintable(verdict), qPrintable(loadAverage()));
         std::fflush(stdout);
     }
-    return missing ? 1 : 0;
+    return failed ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -205,6 +206,52 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &respons
     return result;
 }
 
+std::shared_ptr<CappedReplyBody> CappedReplyBody::follow(QNetworkReply *reply, qint64 limit)
+{
+    std::shared_ptr<CappedReplyBody> body(new CappedReplyBody(reply, limit));
+    // The network thread reads no further ahead than the limit: past it the
+    // reply is stopped anyway, and without a bound it keeps receiving (and
+    // the server keeps sending) while this thread is busy.
+    reply->setReadBufferSize(qMin<qint64>(limit + 1, kReadAheadBytes));
+    // The connections hold the reader; they go with the reply.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [body] { body->take(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
+        const QVariant length = body->m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > body->m_limit && !body->m_overLimit) {
+            body->m_overLimit = true;
+            body->m_reply->abort();
+        } else if (length.isValid() && length.toLongLong() > 0) {
+            // Within the limit: held in one piece, not copied at each growth.
+            body->m_body.reserve(length.toLongLong());
+        }
+    });
+    return body;
+}
+
+void CappedReplyBody::take()
+{
+    if (m_overLimit)
+        return;
+    if (m_body.size() + m_reply->bytesAvailable() > m_limit) {
+        m_overLimit = true;
+        m_body.clear();
+        m_reply->abort();
+        return;
+    }
+    m_body.append(m_reply->readAll());
+}
+
+QByteArray CappedReplyBody::takeBody()
+{
+    take();
+    return std::exchange(m_body, {});
+}
+
+QString CappedReplyBody::overLimitError(const QString &what) const
+{
+    return QStringLiteral("The answer to %1 is larger than %2").arg(what, sizeText(m_limit));
+}
+
 ApiManager &ApiManager::instance()
 {
     static ApiManager *manager = new ApiManager;
@@ -212,8 +259,9 @@ ApiManager &ApiManager::instance()
 }
 
 ApiManager::ApiManager()
-    : m_network(new QNetworkAccessManager(this))
+    : m_network(new QNetworkAccessManager(this)), m_parsers(new QThreadPool(this))
 {
+    m_parsers->setMaxThreadCount(2);
     qRegisterMetaType<ApiUploadedFile>();
 }
 
@@ -247,47 +295,38 @@ void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bod
     connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(m_callDeadlineMs);
 
-    // The body is moved out of the reply as it arrives, so an endless or
-    // huge answer is stopped at the limit instead of being held whole.
-    struct Received
-    {
-        QByteArray body;
-        bool overLimit = false;
-    };
-    auto received = std::make_shared<Received>();
-    auto take = [reply, received, bodyLimit] {
-        if (received->overLimit)
-            return;
-        if (received->body.size() + reply->bytesAvailable() > bodyLimit) {
-            received->overLimit = true;
-            received->body.clear();
-            reply->abort();
-            return;
-        }
-        received->body.append(reply->readAll());
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, received, bodyLimit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > bodyLimit && !received->overLimit) {
-            received->overLimit = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto received = CappedReplyBody::follow(reply, bodyLimit);
     connect(reply, &QNetworkReply::finished, context ? context : this,
-            [reply, received, take, bodyLimit, callName, done = std::move(done)]() {
-        take();
+            [this, reply, received, callName, guard = QPointer<QObject>(context), bound = context != nullptr,
+             done = std::move(done)]() mutable {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         ApiCallResponse response;
-        if (received->overLimit) {
-            response.error = QStringLiteral("The answer to %1 is larger than %2").arg(callName, sizeText(bodyLimit));
+        QByteArray body = received->takeBody();
+        if (received->overLimit()) {
+            response.error = received->overLimitError(callName);
             qWarning().noquote() << response.error;
         } else if (status.isValid() && !isTransportError(reply->error())) {
             ApiHttpResponse http;
             http.status = status.toInt();
             for (const auto &pair : reply->rawHeaderPairs())
                 http.headers.append({pair.first, pair.second});
-            http.body = std::move(received->body);
+            http.body = std::move(body);
+            if (http.body.size() > kParseOnWorkerBytes) {
+                // Parsing megabytes of JSON would stall the screens: a worker
+                // parses, and the answer comes back here, dropped if the
+                // context has gone meanwhile.
+                m_parsers->start([this, http = std::move(http), guard, bound, done = std::move(done)]() mutable {
+                    ApiCallResponse parsed = ApiCallResponse::fromHttpResponse(http);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [guard, bound, done = std::move(done), parsed = std::move(parsed)]() {
+                            if (done && (!bound || guard))
+                                done(parsed);
+                        },
+                        Qt::QueuedConnection);
+                });
+                return;
+            }
             response = ApiCallResponse::fromHttpResponse(http);
         } else {
             response.error = reply->errorString();

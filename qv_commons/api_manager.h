@@ -14,10 +14,12 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
+class QThreadPool;
 class QNetworkReply;
 
 // windows.h defines DELETE as a macro; the method keeps its wire name here.
@@ -79,6 +81,34 @@ struct ApiCallResponse
 
 using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
 
+// A reply's body taken out as it arrives and held once. Past the limit (by
+// its Content-Length or by what arrived) the reply is aborted and the bytes
+// are dropped, so a huge or endless answer never costs more than the limit.
+// Every reply read into memory goes through one (backend calls, the appcast).
+class CappedReplyBody
+{
+public:
+    // Follows the reply until it is gone.
+    static std::shared_ptr<CappedReplyBody> follow(QNetworkReply *reply, qint64 limit);
+    // What the network thread holds ahead of this one at most.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+    bool overLimit() const { return m_overLimit; }
+    // "The answer to <what> is larger than 4 MiB"
+    QString overLimitError(const QString &what) const;
+    // What arrived, once the reply has finished; empty past the limit.
+    QByteArray takeBody();
+
+private:
+    CappedReplyBody(QNetworkReply *reply, qint64 limit) : m_reply(reply), m_limit(limit) {}
+    void take();
+
+    QNetworkReply *m_reply;
+    qint64 m_limit;
+    QByteArray m_body;
+    bool m_overLimit = false;
+};
+
 class ApiManager : public QObject
 {
     Q_OBJECT
@@ -116,7 +146,11 @@ private:
     void watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
                ApiCallCallback done);
 
+    // A body bigger than this is parsed on a worker, not on the caller's thread.
+    static constexpr qint64 kParseOnWorkerBytes = 256 * 1024;
+
     QNetworkAccessManager *m_network = nullptr;
+    QThreadPool *m_parsers = nullptr;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
     int m_callDeadlineMs = defaultCallDeadlineMs;
 };

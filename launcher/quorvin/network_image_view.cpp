@@ -1,6 +1,7 @@
 #include "launcher/quorvin/network_image_view.h"
 
 #include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/api_manager.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -153,26 +154,25 @@ void QVNetworkImageView::fetch()
     request.setTransferTimeout(30000);
     QNetworkReply *reply = network()->get(request);
     m_reply = reply;
-    // Past the cap the answer is dropped while it arrives, not once it is whole.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply == m_reply && length.isValid() && length.toLongLong() > bounded_picture::kMaxBytes)
-            fail(bounded_picture::tooLargeText());
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (reply == m_reply && received > bounded_picture::kMaxBytes)
-            fail(bounded_picture::tooLargeText());
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    // Past the cap the answer is dropped while it arrives, not once it is
+    // whole; what arrives is taken in small pieces, so no one copy of
+    // megabytes holds up the screen.
+    auto received = CappedReplyBody::follow(reply, bounded_picture::kMaxBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, received] {
         reply->deleteLater();
         if (reply != m_reply)
             return;
         m_reply = nullptr;
+        QByteArray bytes = received->takeBody();
+        if (received->overLimit()) {
+            fail(bounded_picture::tooLargeText());
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
             fail(reply->errorString());
             return;
         }
-        decodeAnswer(reply->readAll());
+        decodeAnswer(bytes);
     });
 }
 

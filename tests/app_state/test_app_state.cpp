@@ -598,6 +598,12 @@ private Q_SLOTS:
         QProcess first;
         start(first);
         QCOMPARE(firstLine(first), QStringLiteral("acquired"));
+        // Held, not only after: nothing of the guard sits in the data folder
+        // (a socket is listed only with System).
+        const auto dataEntries = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QCOMPARE(dataEntries(), QStringList());
         if (firstCrashes) {
             first.kill();
             QVERIFY(first.waitForFinished(10000));
@@ -615,7 +621,7 @@ private Q_SLOTS:
         QCOMPARE(firstLine(holder), QStringLiteral("asked"));
         for (QProcess *child : {&first, &later, &third})
             QVERIFY(child->state() == QProcess::NotRunning || child->waitForFinished(10000));
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(dataEntries(), QStringList());
     }
 
     // A second launcher finds the first, asks for its window and leaves
@@ -628,7 +634,7 @@ private Q_SLOTS:
         SingleInstance first(folder);
         QVERIFY(first.acquire());
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
 
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -646,7 +652,7 @@ private Q_SLOTS:
         QVERIFY2(output.contains("already running"), qPrintable(output));
         QVERIFY(asked.count() > 0 || asked.wait(5000));
 
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QVERIFY(!QDir(home.path()).exists("logs"));
         QVERIFY(!QDir(home.path()).exists("config/Holvane"));
 

@@ -327,7 +327,7 @@ private Q_SLOTS:
             QVERIFY(!state->isVersionsReloadRequired);
             // The answer's size and count, never the answer itself.
             QVERIFY2(consoleLines.filter(QRegularExpression(QStringLiteral("^Received games: status 200, \\d+ bytes, 1 items$"))).size() == 1,
-                     qPrintable(consoleLines.join('\n')));
+                     qPrintable(consoleLines.join(QLatin1Char('\n'))));
         }
         if (gamesFail) {
             QVERIFY(state->games.isEmpty());

@@ -258,8 +258,10 @@ private slots:
         testsupport::WidgetHost host(1440, 900);
         auto *page = host.show(new NewsPageWidget);
         QTRY_COMPARE_WITH_TIMEOUT(page->listState(), NewsPageWidget::ListState::Cards, 20000);
+        // Built a few per pass: the first ones at once, all of them soon after.
+        QVERIFY(!page->cards().isEmpty());
+        QTRY_COMPARE(int(page->cards().size()), qv::kListCards);
         const QList<NewsCard *> cards = page->cards();
-        QCOMPARE(int(cards.size()), qv::kListCards);
         // The backend's order: the first ones are kept.
         QCOMPARE(cards.first()->news().id(), qint64(1));
         QVERIFY(todaysLog().contains(qv::leftOutLine(QStringLiteral("News"), total, qv::kListCards)));

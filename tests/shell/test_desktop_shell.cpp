@@ -10,6 +10,7 @@
 #include "launcher/environment_values.h"
 #include "launcher/app/my_app.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
+#include "qv_commons/api_manager.h"
 #include "tests/support/fake_backend.h"
 
 #include <QAction>
@@ -237,6 +238,49 @@ private slots:
         }
         if (expected == int(UpdateCheckResult::Status::Failed))
             QVERIFY(!reported.first().error.isEmpty());
+    }
+
+    // The feed is read with the backend calls' cap: a bigger appcast fails
+    // with a reason however it is framed, one just under the cap is read.
+    void updaterFeedCapped_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<bool>("endless");
+        const qsizetype cap = ApiManager::defaultBodyLimit;
+        using F = FakeReply::Framing;
+        QTest::newRow("under the cap") << cap - 4096 << int(F::Sized) << false;
+        QTest::newRow("past the cap, sized") << cap << int(F::Sized) << false;
+        QTest::newRow("past the cap, chunked") << cap << int(F::Chunked) << false;
+        QTest::newRow("past the cap, until close") << cap << int(F::UntilClose) << false;
+        QTest::newRow("past the cap, never ends") << cap << int(F::Chunked) << true;
+    }
+    void updaterFeedCapped()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(int, framing);
+        QFETCH(bool, endless);
+        // A good appcast but for its size: only the cap can make it fail.
+        QByteArray body = appcastWith("1.2.0");
+        body.insert(body.indexOf("<rss"), "<!--" + QByteArray(padding, 'x') + "-->\n");
+        FakeReply reply = FakeReply::text(body, 200, "application/rss+xml");
+        reply.framing = FakeReply::Framing(framing);
+        reply.endless = endless;
+        FakeBackend feed;
+        QVERIFY(feed.start());
+        feed.setReply("/appcast.xml", reply);
+        AutoUpdater updater(QStringLiteral("1.0.0"));
+        QVERIFY(updater.setFeedURL(feed.baseUrl() + "/appcast.xml"));
+        QSignalSpy finished(&updater, &AutoUpdater::checkFinished);
+        updater.checkForUpdates(true);
+        QVERIFY(finished.wait(10000));
+        const auto result = finished.first().first().value<UpdateCheckResult>();
+        if (body.size() <= ApiManager::defaultBodyLimit) {
+            QCOMPARE(int(result.status), int(UpdateCheckResult::Status::UpdateAvailable));
+            return;
+        }
+        QCOMPARE(int(result.status), int(UpdateCheckResult::Status::Failed));
+        QCOMPARE(result.error, QStringLiteral("The answer to the update feed is larger than 4 MiB"));
     }
 
     void updaterUnreachableAndReportedThroughAlert()

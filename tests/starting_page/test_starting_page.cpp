@@ -359,8 +359,10 @@ private Q_SLOTS:
         QFETCH(int, countAfter);
         QFETCH(QString, alert);
         writeMachineId(hasId ? std::optional(kRawId) : std::nullopt);
+        // The answer echoes outside text: only its size may reach the log.
+        const QString echoed = QStringLiteral("x\n[09:00:00] Set pin-code ") + QString(5000, u'y');
         if (status == 200)
-            backend.setReply(kRegister, FakeReply::json(QJsonObject{{"ok", true}}));
+            backend.setReply(kRegister, FakeReply::json(QJsonObject{{"ok", true}, {"note", echoed}}));
         StartingPageWidget *before = openPage();
         if (status == 0)
             QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
@@ -374,7 +376,14 @@ private Q_SLOTS:
             QCOMPARE(body.value("device_identificator").toString(), kRawId);
         }
         QCOMPARE(app->pinCodeErrorsCount(), qint64(countAfter));
+        for (const QString &line : testsupport::capturedLines())
+            QVERIFY2(!line.contains(QStringLiteral("Set pin-code")) && !line.contains(QStringLiteral("yyyy")),
+                     qPrintable(line.left(200)));
         if (alert.isEmpty()) {
+            QCOMPARE(testsupport::capturedLines()
+                         .filter(QRegularExpression(QStringLiteral("^Pairing answer: status 200, \\d+ bytes$")))
+                         .size(),
+                     1);
             QVERIFY(alerts.isEmpty());
             QCOMPARE(navigated.size(), 1);
             QTRY_VERIFY(page() != before && page()); // the starting page anew

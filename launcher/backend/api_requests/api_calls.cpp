@@ -26,10 +26,15 @@ constexpr int kDropLinesShown = 5;
 // Each item that is not a record is dropped with one console line and
 // counted (a null is no item and goes silently); the rest of the list is kept.
 template<typename Record>
-DecodedList<Record> readRecords(const QJsonArray &items, const QString &what)
+DecodedList<Record> readRecords(const QJsonArray &items, const QString &what, qsizetype most = -1)
 {
     DecodedList<Record> list;
+    list.records.reserve(most >= 0 ? qMin(most, items.size()) : items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
+        if (most >= 0 && list.records.size() >= most) {
+            list.notRead = items.size() - i;
+            break;
+        }
         const QJsonValue item = items.at(i);
         if (item.isNull() || item.isUndefined())
             continue;
@@ -69,11 +74,11 @@ std::optional<DecodedList<Record>> readList(const QJsonValue &body, const QStrin
 }
 
 template<typename Record>
-std::optional<DecodedList<Record>> readArrayBody(const QJsonValue &body, const QString &what)
+std::optional<DecodedList<Record>> readArrayBody(const QJsonValue &body, const QString &what, qsizetype most = -1)
 {
     if (!body.isArray())
         return std::nullopt;
-    return readRecords<Record>(body.toArray(), what);
+    return readRecords<Record>(body.toArray(), what, most);
 }
 
 void callFunction(const QString &path, const QString &callName, ApiCallType type, const QString &body,
@@ -249,7 +254,7 @@ void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallbac
                                        {}, context, std::move(done));
 }
 
-std::optional<DecodedList<NewsStruct>> GetNewsCall::news(const QJsonValue &body)
+std::optional<DecodedList<NewsStruct>> GetNewsCall::news(const QJsonValue &body, qsizetype most)
 {
-    return readArrayBody<NewsStruct>(body, QStringLiteral("news item"));
+    return readArrayBody<NewsStruct>(body, QStringLiteral("news item"), most);
 }

@@ -23,6 +23,8 @@ struct DecodedList
 {
     QList<Record> records;
     int dropped = 0;
+    // Items after the most the caller asked for, left undecoded.
+    qsizetype notRead = 0;
     bool isComplete() const { return dropped == 0; }
 };
 
@@ -83,8 +85,9 @@ class GetNewsCall
 {
 public:
     void call(const QString &language, QObject *context, ApiCallCallback done) const;
-    // The body as news items; none when the body is not an array.
-    static std::optional<DecodedList<NewsStruct>> news(const QJsonValue &body);
+    // The body as news items; none when the body is not an array. With `most`
+    // given, decoding stops after that many items (the rest is `notRead`).
+    static std::optional<DecodedList<NewsStruct>> news(const QJsonValue &body, qsizetype most = -1);
 };
 
 class ServiceAPIFunctionsGroup

@@ -2,6 +2,8 @@
 
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/platform/update_installer.h"
+#include "qv_commons/api_manager.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 
 namespace {
 constexpr int kTransferTimeoutMs = 30000;
+// An appcast lists a few releases; the backend calls' cap is ample.
+constexpr qint64 kAppcastLimit = ApiManager::defaultBodyLimit;
 }
 
 QString UpdaterSettings::filePath()
@@ -104,16 +108,20 @@ void AutoUpdater::checkForUpdates(bool inBackground)
     QNetworkRequest request(m_feedUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, inBackground] {
+    auto received = CappedReplyBody::follow(reply, kAppcastLimit);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, received, inBackground] {
         reply->deleteLater();
         UpdateCheckResult result;
         result.currentVersion = m_currentVersion;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError) {
+        const QByteArray body = received->takeBody();
+        if (received->overLimit()) {
+            result.error = received->overLimitError(QStringLiteral("the update feed"));
+        } else if (reply->error() != QNetworkReply::NoError) {
             result.error = reply->errorString();
         } else if (status != 200) {
             result.error = QStringLiteral("the feed answered HTTP %1").arg(status);
-        } else if (const std::optional<Appcast> appcast = parseAppcast(reply->readAll(), &result.error)) {
+        } else if (const std::optional<Appcast> appcast = parseAppcast(body, &result.error)) {
             result.newest = appcast->newest();
             result.status = compareVersions(result.newest->version, m_currentVersion) > 0
                                 ? UpdateCheckResult::Status::UpdateAvailable
@@ -128,7 +136,7 @@ QString AutoUpdater::describe(const UpdateCheckResult &result)
     switch (result.status) {
     case UpdateCheckResult::Status::UpdateAvailable:
         return QStringLiteral("Version %1 is available (this is %2).")
-            .arg(result.newest->displayVersion, result.currentVersion);
+            .arg(qv::displayText(result.newest->displayVersion, qv::kNameChars), result.currentVersion);
     case UpdateCheckResult::Status::UpToDate:
         return QStringLiteral("The launcher is up to date (version %1).").arg(result.currentVersion);
     case UpdateCheckResult::Status::Failed:

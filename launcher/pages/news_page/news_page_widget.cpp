@@ -180,14 +180,20 @@ void NewsPageWidget::showAnswer()
     m_shownRequest = request;
     m_hasShownAnswer = true;
     m_flow->clear();
+    ++m_cardsGeneration;
     m_model->hoveredNews.reset();
 
     const ApiCallResponse &response = *request->response();
     std::optional<QList<NewsStruct>> items;
+    qsizetype total = 0;
     if (response.succeeded() && response.jsonBody) {
         // Of a list with items that did not decode the rest is shown; when none did, it failed.
-        if (const auto read = GetNewsCall::news(*response.jsonBody); read && (read->isComplete() || !read->records.isEmpty()))
+        // Items past the cards shown are not decoded at all.
+        const auto read = GetNewsCall::news(*response.jsonBody, qv::kListCards);
+        if (read && (read->isComplete() || !read->records.isEmpty())) {
             items = read->records;
+            total = read->records.size() + read->notRead;
+        }
     }
     // A failure, or a body that is no list of news, shows nothing at all.
     if (!items) {
@@ -200,11 +206,22 @@ void NewsPageWidget::showAnswer()
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    if (items->size() > qv::kListCards) {
-        logMessage(qv::leftOutLine(QStringLiteral("News"), items->size(), qv::kListCards));
-        items->resize(qv::kListCards);
-    }
-    for (const NewsStruct &news : *items) {
+    if (total > items->size())
+        logMessage(qv::leftOutLine(QStringLiteral("News"), total, items->size()));
+    m_state = ListState::Cards;
+    m_stack->setCurrentWidget(m_scroll);
+    addCards(std::move(*items), 0, m_cardsGeneration);
+}
+
+void NewsPageWidget::addCards(QList<NewsStruct> items, qsizetype from, quint64 generation)
+{
+    // About two screens of cards: those in sight come in the first pass.
+    constexpr qsizetype kCardsPerPass = 24;
+    if (generation != m_cardsGeneration)
+        return;
+    const qsizetype end = qMin(items.size(), from + kCardsPerPass);
+    for (qsizetype i = from; i < end; ++i) {
+        const NewsStruct &news = items.at(i);
         auto *card = new NewsCard(news, m_cardsBox);
         QPointer<NewsCard> guard(card);
         connect(card, &NewsCard::hovered, this, [this, guard](bool inside) {
@@ -222,8 +239,10 @@ void NewsPageWidget::showAnswer()
         });
         m_flow->addWidget(card);
     }
-    m_state = ListState::Cards;
-    m_stack->setCurrentWidget(m_scroll);
+    if (end < items.size())
+        QTimer::singleShot(0, this, [this, items = std::move(items), end, generation]() mutable {
+            addCards(std::move(items), end, generation);
+        });
 }
 
 QList<NewsCard *> NewsPageWidget::cards() const

@@ -1,6 +1,7 @@
 #pragma once
 // The news page: the backend's news for the language in force as wrapping
 // cards, "Read" opening the viewer, and a refresh button over the rail.
+#include "launcher/backend/schema/structs/news_struct.h"
 #include "launcher/pages/news_page/news_request.h"
 
 #include <QPointer>
@@ -38,6 +39,9 @@ protected:
 private:
     void refresh();
     void showAnswer();
+    // Builds the cards from `from` on, a few per event-loop pass, so a long
+    // list never holds the screen up at once; a newer answer stops it.
+    void addCards(QList<NewsStruct> items, qsizetype from, quint64 generation);
     void onOpened();
 
     std::shared_ptr<NewsPageModel> m_model;
@@ -54,4 +58,5 @@ private:
     // The request whose answer the list shows.
     QPointer<NewsRequest> m_shownRequest;
     bool m_hasShownAnswer = false;
+    quint64 m_cardsGeneration = 0;
 };

@@ -9,7 +9,6 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/nav.h"
 
-#include <QJsonDocument>
 
 StartingPageModel::Periods &StartingPageModel::periods()
 {
@@ -110,9 +109,8 @@ void StartingPageModel::processLauncherCode(QWidget *context, std::function<void
         }
         ServiceAPIFunctionsGroup::registerDeviceCall.call(
             code, id, data_actions::actionContext(), [self, done](const ApiCallResponse &answer) {
-                if (answer.jsonBody)
-                    logMessage(QString::fromUtf8(QJsonDocument::fromVariant(answer.jsonBody->toVariant())
-                                                     .toJson(QJsonDocument::Compact)));
+                if (answer.response)
+                    logMessage(QStringLiteral("Pairing answer: ") + answerForLog(answer));
                 QVAppState *app = QVAppState::instance();
                 if (answer.statusCode == 200) {
                     self->isLoading = false;
