@@ -15,11 +15,11 @@
 #include <cmath>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kTrack = QColor::fromRgba(0xFF424242);
-const QColor kPathGrey = QColor::fromRgba(0xFF8D8D8D);
-const QColor kWarningYellow = QColor::fromRgba(0xFFFFEB3B);
-const QColor kDoneGreen = QColor::fromRgba(0xFF4CAF50);
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kTrack = QuorvinTheme::of().progressTrack;
+const QColor kPathGrey = QuorvinTheme::of().george;
+const QColor kWarningYellow = QuorvinTheme::of().downloadWarning;
+const QColor kDoneGreen = QuorvinTheme::of().downloadDone;
 
 // The view whose completion handler the service holds. Across a change of
 // page the old view can go away after the new one took over; only the
@@ -50,12 +50,12 @@ QVButtonOptions actionButtonOptions()
     label.fontFamily = QuorvinTheme::kDisplayFont;
     label.fontSize = 16;
     label.fontWeight = 500;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 40;
     o.padding = QMarginsF(16, 0, 16, 0);
     o.color = kAccent;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);
     return o;
@@ -165,7 +165,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     progress->addLayout(fileRow);
     m_bar = new ProgressBar(m_progressView);
     progress->addWidget(m_bar);
-    m_count = plainLabel(m_progressView, textStyle(12, 400, Qt::white));
+    m_count = plainLabel(m_progressView, textStyle(12, 400, QuorvinTheme::of().info));
     progress->addWidget(m_count);
     QPointer<DownloadingFilesWidget> self(this);
     m_pauseButton = new QVButtonWidget(m_pauseText, actionButtonOptions(),
@@ -173,7 +173,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
                                            if (self)
                                                self->pauseDownloading();
                                        })),
-                                       QVIcon::material(0xe034, 20, Qt::white), false, m_progressView); // pause
+                                       QVIcon::material(0xe034, 20, QuorvinTheme::of().info), false, m_progressView); // pause
     progress->addWidget(m_pauseButton, 0, Qt::AlignHCenter);
     column->addWidget(m_progressView);
 
@@ -184,7 +184,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     paused->setSpacing(16);
     paused->addWidget(new QVIconWidget(QVIcon::material(0xe002, 32, kWarningYellow), m_pausedView), 0,
                       Qt::AlignHCenter); // warning
-    m_pausedMessage = plainLabel(m_pausedView, textStyle(14, 400, Qt::white));
+    m_pausedMessage = plainLabel(m_pausedView, textStyle(14, 400, QuorvinTheme::of().info));
     m_pausedMessage->setAlignment(Qt::AlignCenter);
     m_pausedMessage->setWordWrap(true);
     paused->addWidget(m_pausedMessage);
@@ -193,7 +193,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
                                            if (self)
                                                self->resumeDownloading();
                                        })),
-                                       QVIcon::material(0xe042, 20, Qt::white), false, m_pausedView); // replay
+                                       QVIcon::material(0xe042, 20, QuorvinTheme::of().info), false, m_pausedView); // replay
     paused->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     column->addWidget(m_pausedView);
 
@@ -204,7 +204,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     done->setSpacing(12);
     done->addWidget(new QVIconWidget(QVIcon::material(0xe86c, 48, kDoneGreen), m_allDoneView), 0,
                     Qt::AlignHCenter); // check_circle
-    m_allDone = plainLabel(m_allDoneView, textStyle(14, 400, Qt::white));
+    m_allDone = plainLabel(m_allDoneView, textStyle(14, 400, QuorvinTheme::of().info));
     m_allDone->setAlignment(Qt::AlignCenter);
     m_allDone->setText(QStringLiteral("All files are up to date!"));
     done->addWidget(m_allDone);
@@ -267,7 +267,7 @@ void DownloadingFilesWidget::resumeDownloading()
             service->downloadFiles();
             return;
         }
-        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QColor(Qt::red));
+        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QuorvinTheme::of().alertRed);
     });
 }
 

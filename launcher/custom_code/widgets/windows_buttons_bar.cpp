@@ -1,6 +1,7 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 
 #include "launcher/custom_code/widgets/window_drag_area.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,11 +33,11 @@ WindowsButtonsBar::WindowsButtonsBar(QColor accentColor, std::optional<QColor> b
 void WindowsButtonsBar::initState()
 {
     const QColor transparent(Qt::transparent);
-    QColor faintWhite(Qt::white);
+    QColor faintWhite(QuorvinTheme::of().info);
     faintWhite.setAlphaF(0.1f);
-    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, Qt::white, QColor::fromRgba(0xFFF0F0F0)};
-    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, Qt::white,
-                           QColor::fromRgba(0xFFF0F0F0)};
+    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, QuorvinTheme::of().info, QuorvinTheme::of().windowButtonPressed};
+    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, QuorvinTheme::of().info,
+                           QuorvinTheme::of().windowButtonPressed};
 }
 
 void WindowsButtonsBar::buttons()

@@ -21,10 +21,10 @@
 #include <limits>
 
 namespace {
-const QColor kDivider = QColor::fromRgba(0xFF262D34);
-const QColor kBodyFill = QColor::fromRgba(0xFF14181B);
-const QColor kBodyBorder = QColor::fromRgba(0xFF3E3E3E);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kDivider = QuorvinTheme::of().alternate;
+const QColor kBodyFill = QuorvinTheme::of().secondaryBackground;
+const QColor kBodyBorder = QuorvinTheme::of().simon;
+const QColor kAccent = QuorvinTheme::of().primary;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 QLabel *plainLabel(QWidget *parent, double size, int weight)
@@ -63,7 +63,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 0, 0);
     header->setSpacing(8);
-    header->addWidget(new QVIconWidget(QVIcon::material(0xf090, 32, Qt::white), this), 0,
+    header->addWidget(new QVIconWidget(QVIcon::material(0xf090, 32, QuorvinTheme::of().info), this), 0,
                       Qt::AlignVCenter); // download
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -98,7 +98,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
             if (self)
                 self->onDownloadFinished(success);
         },
-        kAccent, QColor::fromRgba(0xFF8D8D8D), QString(), QString(), QString(), m_body);
+        kAccent, QuorvinTheme::of().george, QString(), QString(), QString(), m_body);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(m_downloadView);

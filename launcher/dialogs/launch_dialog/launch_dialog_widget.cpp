@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBoxColor = QColor::fromRgba(0xFF14181B);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kOutputColor = QColor::fromRgba(0xFF95A1AC);
+const QColor kBoxColor = QuorvinTheme::of().secondaryBackground;
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kOutputColor = QuorvinTheme::of().secondaryText;
 constexpr double kBoxRadius = 8;
 
 // The native box blocks until it is answered; it is shown from the event
@@ -38,7 +38,7 @@ QVButtonOptions okButtonOptions()
 {
     QVButtonOptions o;
     QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.width = 100;
     o.height = 40;

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBackground = QColor::fromRgba(0xFF1C1C1C);
-const QColor kRed = QColor::fromRgba(0xFFE81134);
+const QColor kBackground = QuorvinTheme::of().eerieBlack;
+const QColor kRed = QuorvinTheme::of().primary;
 
 QLabel *plainLabel(QColor color, QWidget *parent)
 {
@@ -42,7 +42,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     setObjectName(QStringLiteral("UpdateSoftwareDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
     const auto theme = QuorvinTheme::of(this);
-    const QColor shimmerBand = QColor::fromRgba(0x80FFFFFF);
+    const QColor shimmerBand = QuorvinTheme::of().shimmer;
     m_animations.insert(QStringLiteral("imageOnPageLoadAnimation"),
                         AnimationInfo([shimmerBand] {
                             return QList<AnimationEffect>{
@@ -116,7 +116,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     running->setSpacing(4);
     m_spinner = new LoadingIndicator(33, kRed, 3, m_runningBox);
     running->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_runningText = plainLabel(Qt::white, m_runningBox);
+    m_runningText = plainLabel(QuorvinTheme::of().info, m_runningBox);
     running->addWidget(m_runningText);
     panel->addWidget(m_runningBox);
     panel->addStretch(1);
@@ -126,7 +126,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     QVButtonOptions o;
     QVTextStyle label = theme.titleSmall();
     label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 44;
     o.width = 375 - 32;

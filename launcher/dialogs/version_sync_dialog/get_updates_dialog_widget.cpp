@@ -27,10 +27,10 @@
 #include <limits>
 
 namespace {
-const QColor kBoxColor = QColor::fromRgba(0xFF1C1C1C);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kGrey = QColor::fromRgba(0xFF95A1AC);
-const QColor kWaitGrey = QColor::fromRgba(0xFF8D8D8D);
+const QColor kBoxColor = QuorvinTheme::of().eerieBlack;
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kGrey = QuorvinTheme::of().secondaryText;
+const QColor kWaitGrey = QuorvinTheme::of().george;
 const QString kPicture = QStringLiteral(":/assets/images/dropbox.svg");
 
 // The version's picture, corners rounded.
@@ -62,8 +62,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFF3E3E3E), 1));
-        p.setBrush(QColor::fromRgba(0xFF121212));
+        p.setPen(QPen(QuorvinTheme::of().simon, 1));
+        p.setBrush(QuorvinTheme::of().clay);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
@@ -127,7 +127,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     header->addWidget(new VersionPicture(this), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_versionLabel = textLabel(this, 16, 600, Qt::white);
+    m_versionLabel = textLabel(this, 16, 600, QuorvinTheme::of().info);
     m_dateLabel = textLabel(this, 12, 400, kGrey);
     titles->addStretch(1);
     titles->addWidget(m_versionLabel);
@@ -154,8 +154,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->setSpacing(8);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    m_statusLabel = textLabel(box, 14, 400, Qt::white);
-    m_detailLabel = textLabel(box, 14, 400, Qt::white);
+    m_statusLabel = textLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_detailLabel = textLabel(box, 14, 400, QuorvinTheme::of().info);
     m_errorLabel = textLabel(box, 12, 400, theme.error);
     m_errorLabel->setWordWrap(true);
     lines->addStretch(1);
@@ -168,7 +168,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->addWidget(m_checkIcon, 0, Qt::AlignVCenter);
 
     QuorvinIconButton::Params rerun;
-    rerun.icon = QVIcon::material(0xe863, 24, Qt::white); // autorenew
+    rerun.icon = QVIcon::material(0xe863, 24, QuorvinTheme::of().info); // autorenew
     rerun.buttonSize = 40;
     rerun.borderRadius = 8;
     QPointer<GetUpdatesDialogWidget> self(this);
@@ -182,10 +182,10 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // While a check runs: a spinner with a small cancel icon on top of it.
     m_spinnerBox = new QWidget(box);
     m_spinnerBox->setFixedSize(40, 40);
-    auto *spinner = new LoadingIndicator(24, Qt::white, 3, m_spinnerBox);
+    auto *spinner = new LoadingIndicator(24, QuorvinTheme::of().info, 3, m_spinnerBox);
     spinner->setGeometry(8, 8, 24, 24);
     QuorvinIconButton::Params cancel;
-    cancel.icon = QVIcon::material(0xe5cd, 16, Qt::white); // close
+    cancel.icon = QVIcon::material(0xe5cd, 16, QuorvinTheme::of().info); // close
     cancel.buttonSize = 33;
     cancel.borderRadius = 16;
     cancel.onPressed = QVAsyncCallback(std::function<void()>([self] {
@@ -201,7 +201,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // Action line: a text or one of the two buttons.
     auto *actionRow = new QHBoxLayout;
     actionRow->setContentsMargins(16, 0, 16, 0);
-    m_actionText = textLabel(this, 14, 600, Qt::white);
+    m_actionText = textLabel(this, 14, 600, QuorvinTheme::of().info);
     m_actionText->setAlignment(Qt::AlignCenter);
     m_actionText->setFixedHeight(44);
     actionRow->addWidget(m_actionText);
@@ -412,20 +412,20 @@ void GetUpdatesDialogWidget::refresh()
     };
 
     if (checking) {
-        setLine(m_statusLabel, loc.getText(QStringLiteral("v2kiay0y")), Qt::white, 400);
+        setLine(m_statusLabel, loc.getText(QStringLiteral("v2kiay0y")), QuorvinTheme::of().info, 400);
         setLine(m_detailLabel,
                 QStringLiteral("(") + formatNumber(*model.progress, QStringLiteral("#%"), loc.languageCode())
                     + QStringLiteral(")"),
-                Qt::white, 400);
+                QuorvinTheme::of().info, 400);
         m_statusLabel->setAlignment(Qt::AlignCenter);
         m_detailLabel->setAlignment(Qt::AlignCenter);
     } else if (model.syncState) {
         setLine(m_statusLabel,
                 loc.getText(QStringLiteral("1q88sjec")) + QLatin1Char(' ') + QString::number(model.syncState->filesCount()),
-                Qt::white, 600);
+                QuorvinTheme::of().info, 600);
         setLine(m_detailLabel,
                 loc.getText(QStringLiteral("lzaw0k3i")) + QLatin1Char(' ') + formatBytes(model.syncState->totalCapacity()),
-                Qt::white, 600);
+                QuorvinTheme::of().info, 600);
         m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     } else {
@@ -442,7 +442,7 @@ void GetUpdatesDialogWidget::refresh()
 
     // The action line.
     QString text;
-    QColor textColor = Qt::white;
+    QColor textColor = QuorvinTheme::of().info;
     bool showUse = false;
     bool showDownload = false;
     if (model.syncState) {

@@ -135,7 +135,7 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     auto *live = new QHBoxLayout(m_liveGroup);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
-    live->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF76B, 18, Qt::white), m_liveGroup));
+    live->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF76B, 18, QuorvinTheme::of().info), m_liveGroup));
     m_temperature = makeLabel(m_liveGroup, bodyStyle(14, 400, theme.primaryText));
     m_temperature->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     live->addWidget(m_temperature);

@@ -42,8 +42,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(0xFFE81134), 0.5));
-        painter.setBrush(QColor::fromRgba(0xFFE81134));
+        painter.setPen(QPen(QuorvinTheme::of().primary, 0.5));
+        painter.setBrush(QuorvinTheme::of().primary);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
     }
 };
@@ -90,7 +90,7 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #272727; border: none;"));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QuorvinTheme::css(theme.simon2)));
     content->addWidget(divider);
 
     m_problem = makePlainLabel(this, 16, 500, theme.error);
@@ -117,11 +117,11 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("devicesBottomBar"));
-    bar->setStyleSheet(QStringLiteral("#devicesBottomBar { background: #121212; border-radius: 8px; }"));
+    bar->setStyleSheet(QStringLiteral("#devicesBottomBar { background: %1; border-radius: 8px; }").arg(QuorvinTheme::css(theme.clay)));
     auto *shadow = new QGraphicsDropShadowEffect(bar);
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 80));
+    shadow->setColor(theme.barShadow);
     bar->setGraphicsEffect(shadow);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 10, 12, 10);
@@ -129,13 +129,13 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
     QVButtonOptions options;
     options.textStyle = sized(body, 18, 400);
     options.textStyle.fontFamily = QuorvinTheme::kDisplayFont;
-    options.textStyle.color = Qt::white;
+    options.textStyle.color = QuorvinTheme::of().info;
     options.height = 42;
     options.padding = QMarginsF(16, 0, 16, 0);
     options.color = theme.primary;
     options.disabledColor = theme.alternate;
     options.disabledTextColor = theme.secondaryText;
-    options.iconColor = Qt::white;
+    options.iconColor = QuorvinTheme::of().info;
     options.iconPadding = QMarginsF(0, 0, 8, 0);
     options.borderRadius = QVCornerRadii::all(8);
     m_launch = new QVButtonWidget(QString(), options, nullptr, QVIcon::material(0xeb9b, 24), true, bar);

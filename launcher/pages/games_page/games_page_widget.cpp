@@ -38,12 +38,12 @@
 #include <limits>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kPanelColor = QColor::fromRgba(0xFF121212);
-const QColor kPanelBorder = QColor::fromRgba(0xFF3E3E3E);
-const QColor kDivider = QColor::fromRgba(0xFF272727);
-const QColor kIdleFill = QColor::fromRgba(0xFF262D34);
-const QColor kIdleText = QColor::fromRgba(0xFF95A1AC);
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kPanelColor = QuorvinTheme::of().clay;
+const QColor kPanelBorder = QuorvinTheme::of().simon;
+const QColor kDivider = QuorvinTheme::of().simon2;
+const QColor kIdleFill = QuorvinTheme::of().alternate;
+const QColor kIdleText = QuorvinTheme::of().secondaryText;
 constexpr int kPanelWidth = 220;
 constexpr int kPanelHeight = 90;
 constexpr double kPanelRadius = 16;
@@ -102,7 +102,7 @@ public:
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(8);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 90));
+        shadow->setColor(QuorvinTheme::of().raisedShadow);
         setGraphicsEffect(shadow);
     }
 
@@ -151,12 +151,12 @@ QVButtonOptions panelButtonOptions(bool bold)
     label.fontFamily = QuorvinTheme::kDisplayFont;
     label.fontSize = 16;
     label.fontWeight = bold ? 600 : 400;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 42;
     o.width = kPanelWidth - 48;
     o.color = kAccent;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.disabledColor = kIdleFill;
     o.disabledTextColor = kIdleText;
@@ -264,7 +264,7 @@ void GamesPageWidget::buildContent()
 
     // The reload button sits on the rail's bottom end.
     QuorvinIconButton::Params reload;
-    reload.icon = QVIcon::material(0xe5d5, 21, Qt::white); // refresh
+    reload.icon = QVIcon::material(0xe5d5, 21, QuorvinTheme::of().info); // refresh
     reload.buttonSize = 40;
     reload.borderRadius = 8;
     reload.showLoadingIndicator = true;
@@ -482,7 +482,7 @@ void GamesPageWidget::refresh()
     const QVLocalizations loc = QVLocalizations::of(this);
     const QString systemName = state->currentGameVersion().systemName();
     if (!m_shimmerColor)
-        m_shimmerColor = systemName.isEmpty() ? QColor(Qt::transparent) : QColor::fromRgba(0x80FFFFFF);
+        m_shimmerColor = systemName.isEmpty() ? QColor(Qt::transparent) : QuorvinTheme::of().shimmer;
 
     rebuildCardsIfChanged();
     const bool anyAvailable = std::any_of(m_cards.begin(), m_cards.end(),
@@ -528,7 +528,7 @@ void GamesPageWidget::refresh()
     const bool running = m_model->isServerRunning || m_model->isAdminAppRunning;
     QVButtonOptions stopLook = panelButtonOptions(false);
     stopLook.color = running ? kAccent : kIdleFill;
-    stopLook.textStyle.color = running ? QColor(Qt::white) : kIdleText;
+    stopLook.textStyle.color = running ? QuorvinTheme::of().info : kIdleText;
     stopLook.iconColor = stopLook.textStyle.color;
     m_stopButton->setOptions(stopLook);
     m_stopButton->setText(loc.getText(QStringLiteral("kdauz9rc")));

@@ -29,7 +29,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         p.fillPath(path, QuorvinTheme::of(this).secondaryBackground);
-        p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+        p.setPen(QPen(QuorvinTheme::of(this).subtleEdge, 1));
         p.drawPath(path);
     }
 };
@@ -45,7 +45,7 @@ SettingsSidePanel::SettingsSidePanel(const AnimationsMap &animations, QWidget *p
     auto *column = new QVBoxLayout(m_brandBox);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
-    m_brandTitle = makePlainLabel(m_brandBox, 16, 600, Qt::white);
+    m_brandTitle = makePlainLabel(m_brandBox, 16, 600, QuorvinTheme::of().info);
     m_version = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     m_serverName = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     column->addWidget(m_brandTitle);

@@ -42,7 +42,7 @@
 #include <limits>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kAccent = QuorvinTheme::of().primary;
 const QString kCodeDebounceKey = QStringLiteral("_model.activationCodeTextFieldTextController");
 
 // The black veil over the video.
@@ -55,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 153));
+        p.fillRect(rect(), QuorvinTheme::of().videoVeil);
     }
 };
 
@@ -76,7 +76,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFF4B39EF), 4));
+        p.setPen(QPen(QuorvinTheme::of().accent1, 4));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 20, 20);
     }
@@ -137,7 +137,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
 
     m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation1"), pulsingFadeAnimation());
     m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation2"), AnimationInfo([] {
-        return QList<AnimationEffect>{AnimationEffect::shimmer(4000, 300, QEasingCurve::Linear, Qt::white, 0.524)};
+        return QList<AnimationEffect>{AnimationEffect::shimmer(4000, 300, QEasingCurve::Linear, QuorvinTheme::of().info, 0.524)};
     }, true, false));
     const AnimationInfo lineFade([] {
         return QList<AnimationEffect>{AnimationEffect::fade(0, 2000, QEasingCurve::InOutQuad, 0, 1)};
@@ -146,7 +146,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     m_animationsMap.insert(QStringLiteral("containerOnPageLoadAnimation2"), lineFade);
     const AnimationInfo iconShimmer([] {
         return QList<AnimationEffect>{
-            AnimationEffect::shimmer(5000, 600, QEasingCurve::Linear, QColor::fromRgba(0x80FFFFFF), 0.524)};
+            AnimationEffect::shimmer(5000, 600, QEasingCurve::Linear, QuorvinTheme::of().shimmer, 0.524)};
     }, true, false);
     m_animationsMap.insert(QStringLiteral("imageOnPageLoadAnimation1"), iconShimmer);
     m_animationsMap.insert(QStringLiteral("imageOnPageLoadAnimation2"), iconShimmer);
@@ -190,7 +190,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *server = new QWidget;
     auto *serverColumn = new QVBoxLayout(server);
     serverColumn->setSpacing(24);
-    m_serverHeading = plainLabel(server, displayStyle(24, 600, Qt::white));
+    m_serverHeading = plainLabel(server, displayStyle(24, 600, QuorvinTheme::of().info));
     m_serverHeading->setAlignment(Qt::AlignCenter);
     serverColumn->addWidget(m_serverHeading, 0, Qt::AlignHCenter);
     auto *picture = new ServerPictureBox(server);
@@ -211,7 +211,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
     m_brand = plainLabel(m_header, displayStyle(52, 700, kAccent));
-    m_launcherWord = plainLabel(m_header, displayStyle(52, 500, Qt::white));
+    m_launcherWord = plainLabel(m_header, displayStyle(52, 500, QuorvinTheme::of().info));
     headerRow->addWidget(animateOnPageLoad(m_brand, m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation2"))));
     headerRow->addWidget(m_launcherWord);
 
@@ -250,14 +250,14 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     QVTextStyle headingStyle = theme.bodyMedium();
     headingStyle.fontSize = 16;
     headingStyle.fontWeight = 600;
-    headingStyle.color = QColor(255, 255, 255, 217);
+    headingStyle.color = QuorvinTheme::of().softText;
     m_contactsHeading = plainLabel(m_contacts, headingStyle);
     m_contactsHeading->setAlignment(Qt::AlignRight);
     m_contactsHeading->setWordWrap(true); // longer than the column in several languages
     contactColumn->addWidget(m_contactsHeading);
     contactColumn->addSpacing(2);
-    QWidget *telegramIcon = brandIcon(0xf2c6, QColor::fromRgba(0xFF26A5E4)); // telegram
-    QWidget *whatsAppIcon = brandIcon(0xf232, QColor::fromRgba(0xFF25D366)); // whatsapp
+    QWidget *telegramIcon = brandIcon(0xf2c6, QuorvinTheme::of().telegramLink); // telegram
+    QWidget *whatsAppIcon = brandIcon(0xf232, QuorvinTheme::of().whatsApp); // whatsapp
     m_telegram = new ContactLinkCard(telegramIcon, QString(), m_contacts);
     m_whatsApp = new ContactLinkCard(whatsAppIcon, QString(), m_contacts);
     m_vk = new ContactLinkCard(new VkLogo, QStringLiteral("VKontakte"), m_contacts);
@@ -312,7 +312,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     versionColumn->addWidget(m_versionLabel);
     versionColumn->addWidget(m_serverNameLabel);
 
-    m_infoButton = iconButton(this, QVIcon::material(0xe88f, 24, Qt::white), 40, 20, // info_outline
+    m_infoButton = iconButton(this, QVIcon::material(0xe88f, 24, QuorvinTheme::of().info), 40, 20, // info_outline
                               [self](QVAsyncCallback::Done done) {
                                   if (self)
                                       showSystemID(self);
@@ -595,7 +595,8 @@ void StartingPageWidget::showVideo()
         QVWebContentFactory *web = web_content::factory();
         if (!web)
             return; // logged by the factory; the page stays black
-        QVVideoPlayerParams params{url, Qt::black, Qt::black, 0, true};
+        const QColor black = QuorvinTheme::of().videoBackground;
+        QVVideoPlayerParams params{url, black, black, 0, true};
         params.blurSigma = 10;
         QVVideoPlayer *player = web->createVideoPlayer(params, this);
         QWidget *shown = player->widget();
@@ -725,5 +726,5 @@ void StartingPageWidget::resizeEvent(QResizeEvent *)
 void StartingPageWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), QuorvinTheme::of(this).videoBackground);
 }

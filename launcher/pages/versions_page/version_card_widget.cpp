@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRed = QColor::fromRgba(0xFFE81134);
-const QColor kGrey = QColor::fromRgba(0xFF2B2B2B);
-const QColor kCurrentBackground = QColor::fromRgba(0xFF121212);
+const QColor kRed = QuorvinTheme::of().primary;
+const QColor kGrey = QuorvinTheme::of().lionel;
+const QColor kCurrentBackground = QuorvinTheme::of().clay;
 
 // The change log preview: at most four lines of plain text in a dark box.
 class ChangelogBox : public QWidget
@@ -36,8 +36,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(path, QColor::fromRgba(0xFF121212));
-        p.setPen(QPen(QColor::fromRgba(0xFF272727), 1));
+        p.fillPath(path, QuorvinTheme::of().clay);
+        p.setPen(QPen(QuorvinTheme::of().simon2, 1));
         p.drawPath(path);
     }
 };
@@ -45,7 +45,7 @@ protected:
 void installCardShadow(QWidget *card)
 {
     auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setColor(QuorvinTheme::of().cardShadow);
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(4);
     card->setGraphicsEffect(shadow);
@@ -83,7 +83,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     titleRow->addWidget(m_title, 1);
     const bool synced = m_version.isSynchronized();
     m_syncIcon = new QVIconWidget(synced ? QVIcon::material(0xe86c, 24, kRed)            // check_circle
-                                         : QVIcon::material(0xe2c1, 24, Qt::white),       // cloud_off
+                                         : QVIcon::material(0xe2c1, 24, QuorvinTheme::of().info),       // cloud_off
                                   this);
     m_syncIcon->setObjectName(synced ? QStringLiteral("synchronized") : QStringLiteral("notSynchronized"));
     titleRow->addWidget(m_syncIcon);
@@ -108,7 +108,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     labelStyle.applyTo(m_changelogLabel);
     changelogRow->addWidget(m_changelogLabel, 1);
     QuorvinIconButton::Params info;
-    info.icon = QVIcon::material(0xe88e, 24, Qt::white); // info
+    info.icon = QVIcon::material(0xe88e, 24, QuorvinTheme::of().info); // info
     info.buttonSize = 40;
     info.borderRadius = 8;
     info.showLoadingIndicator = false;
@@ -137,7 +137,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     QVButtonOptions o;
     QVTextStyle buttonText = theme.titleSmall();
     buttonText.fontFamily = QuorvinTheme::kDisplayFont;
-    buttonText.color = Qt::white;
+    buttonText.color = QuorvinTheme::of().info;
     o.textStyle = buttonText;
     o.height = 44;
     o.width = 343;
@@ -168,13 +168,13 @@ void VersionCardWidget::setMarks(const Marks &marks)
     m_title->setText(title);
     m_title->setToolTip(title);
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, marks.viewed ? QColor(Qt::white) : kRed);
+    palette.setColor(QPalette::WindowText, marks.viewed ? QuorvinTheme::of().info : kRed);
     m_title->setPalette(palette);
 
     QVButtonOptions o = QVButtonOptions();
     QVTextStyle buttonText = QuorvinTheme::of(this).titleSmall();
     buttonText.fontFamily = QuorvinTheme::kDisplayFont;
-    buttonText.color = Qt::white;
+    buttonText.color = QuorvinTheme::of().info;
     o.textStyle = buttonText;
     o.height = 44;
     o.width = 343;

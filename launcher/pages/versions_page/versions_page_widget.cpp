@@ -39,8 +39,8 @@
 #include <algorithm>
 
 namespace {
-const QColor kRed = QColor::fromRgba(0xFFE81134);
-const QColor kRule = QColor::fromRgba(0xFF272727);
+const QColor kRed = QuorvinTheme::of().primary;
+const QColor kRule = QuorvinTheme::of().simon2;
 constexpr QSize kInstallPanelSize{350, 92};
 
 QString failedTitle()
@@ -83,7 +83,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), {16, 0, 16, 0}), QColor::fromRgba(0xFF121212));
+        p.fillPath(roundedPath(QRectF(rect()), {16, 0, 16, 0}), QuorvinTheme::of().clay);
     }
 };
 
@@ -92,14 +92,14 @@ QVButtonOptions installButtonOptions()
     QVButtonOptions o;
     QVTextStyle text = QuorvinTheme::of().titleSmall();
     text.fontFamily = QuorvinTheme::kDisplayFont;
-    text.color = Qt::white;
+    text.color = QuorvinTheme::of().info;
     o.textStyle = text;
     o.height = 42;
     o.width = kInstallPanelSize.width() - 48;
     o.color = kRed;
-    o.disabledColor = QColor::fromRgba(0xFF262D34);
-    o.disabledTextColor = QColor::fromRgba(0xFF95A1AC);
-    o.iconColor = Qt::white;
+    o.disabledColor = QuorvinTheme::of().alternate;
+    o.disabledTextColor = QuorvinTheme::of().secondaryText;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);
     return o;
@@ -115,7 +115,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
 
     // The shimmer's colour is settled when the page is first drawn.
     m_installShimmerColor = state->currentGameVersion().systemName().isEmpty() ? QColor(Qt::transparent)
-                                                                               : QColor::fromRgba(0x80FFFFFF);
+                                                                               : QuorvinTheme::of().shimmer;
     m_animations.insert(QStringLiteral("buttonOnPageLoadAnimation"), buttonShimmerAnimation(m_installShimmerColor));
 
     QPointer<VersionsPageWidget> self(this);
@@ -198,7 +198,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     m_installPanel->installEventFilter(this);
     m_installFrame = new RainbowAnimatedWidget(
         kInstallPanelSize.width(), kInstallPanelSize.height(),
-        [] { return new BorderWidget2Widget(2, QColor::fromRgba(0xFF3E3E3E), 16); }, false, m_installPanel);
+        [] { return new BorderWidget2Widget(2, QuorvinTheme::of().simon, 16); }, false, m_installPanel);
     m_installFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_installFrame->setGeometry(m_installPanel->rect());
     m_installButton = new QVButtonWidget(QString(), installButtonOptions(), nullptr,
@@ -208,7 +208,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     m_installButton->setGeometry(24, (kInstallPanelSize.height() - 42) / 2, kInstallPanelSize.width() - 48, 42);
 
     QuorvinIconButton::Params reload;
-    reload.icon = QVIcon::material(0xe41a, 21, Qt::white); // rotate_right
+    reload.icon = QVIcon::material(0xe41a, 21, QuorvinTheme::of().info); // rotate_right
     reload.buttonSize = 40;
     reload.borderRadius = 8;
     reload.showLoadingIndicator = true;

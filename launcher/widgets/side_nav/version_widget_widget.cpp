@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kSynchronizedGreen = QColor::fromRgb(58, 225, 114);
+const QColor kSynchronizedGreen = QuorvinTheme::of().synchronized;
 
 QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
@@ -57,7 +57,7 @@ VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
     m_caption = plainLabel(this, montserrat(14, 400, theme.george));
-    m_version = plainLabel(this, montserrat(12, 600, Qt::white));
+    m_version = plainLabel(this, montserrat(12, 600, QuorvinTheme::of().info));
     row->addWidget(m_caption);
     row->addWidget(m_version, 1);
     column->addLayout(row);

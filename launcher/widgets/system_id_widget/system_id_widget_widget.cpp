@@ -20,15 +20,15 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF1C1C1C);
-const QColor kIdentifierColor = QColor::fromRgba(0xFFA6ADB5);
+const QColor kPanelColor = QuorvinTheme::of().eerieBlack;
+const QColor kIdentifierColor = QuorvinTheme::of().paul;
 
 QVButtonOptions copyButtonOptions()
 {
-    QVButtonOptions o = fullWidthDisplayButton(44, QColor::fromRgba(0xFF272727));
+    QVButtonOptions o = fullWidthDisplayButton(44, QuorvinTheme::of().simon2);
     o.textStyle.fontWeight = 600;
-    o.disabledColor = QColor::fromRgba(0xFF1D2428);
-    o.disabledTextColor = QColor::fromRgba(0xFF95A1AC);
+    o.disabledColor = QuorvinTheme::of().primaryBackground;
+    o.disabledTextColor = QuorvinTheme::of().secondaryText;
     return o;
 }
 } // namespace
@@ -64,7 +64,7 @@ SystemIDWidgetWidget::SystemIDWidgetWidget(QWidget *parent) : QWidget(parent)
     column->addWidget(m_copyButton);
 
     // Placed over the layout by resizeEvent.
-    m_spinner = new LoadingIndicator(40, QColor::fromRgba(0xFFE81134), 3, this);
+    m_spinner = new LoadingIndicator(40, QuorvinTheme::of().primary, 3, this);
     m_closeBox = new QWidget(this);
     m_closeBox->setFixedSize(56, 56);
     embedCloseButton(m_model->closeButtonWidgetModel, this, m_closeBox, [this] { closePanel(); },
