@@ -73,6 +73,10 @@ QVTextStyle QuorvinTheme::titleMedium() const { return typography().titleMedium(
 QVTextStyle QuorvinTheme::titleSmall() const { return typography().titleSmall(); }
 QVTextStyle QuorvinTheme::bodyMedium() const { return typography().bodyMedium(); }
 QVTextStyle QuorvinTheme::labelMedium() const { return typography().labelMedium(); }
+QVTextStyle QuorvinTheme::textStyle(double size, int weight, const QColor &color, const QString &family) const
+{
+    return typography().style(size, weight, color, family);
+}
 
 ThemeTypography::ThemeTypography(const LightModeTheme &theme) : m_theme(theme) {}
 
@@ -80,7 +84,11 @@ QString QuorvinTheme::css(const QColor &color)
 {
     if (color.alpha() == 255)
         return color.name().toUpper(); // as the style sheets always wrote it
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }
 
 QVTextStyle ThemeTypography::style(double size, int weight, const QColor &color, const QString &family) const

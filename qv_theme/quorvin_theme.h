@@ -76,6 +76,8 @@ public:
     QVTextStyle titleSmall() const;
     QVTextStyle bodyMedium() const;
     QVTextStyle labelMedium() const;
+    // typography().style(): any size, weight and colour in the theme's make.
+    QVTextStyle textStyle(double size, int weight, const QColor &color, const QString &family = kThemeFont) const;
 };
 
 // The one palette (dark-looking, but the builder's "light mode").

@@ -119,8 +119,9 @@ void QVButtonWidget::setOnPressed(QVPressHandler onPressed)
 void QVButtonWidget::rebuild()
 {
     const bool enabled = isButtonEnabled();
-    const QColor labelColor = !enabled && m_options.disabledTextColor ? *m_options.disabledTextColor
-                                                                      : m_options.textStyle.color.value_or(QuorvinTheme::of().info);
+    const QColor labelColor = !enabled && m_options.disabledTextColor
+                                  ? *m_options.disabledTextColor
+                                  : m_options.textStyle.color.value_or(QuorvinTheme::of().info);
     const QColor iconColor = !enabled && m_options.disabledTextColor ? *m_options.disabledTextColor
                                                                      : m_options.iconColor.value_or(labelColor);
     const std::optional<QString> label = text();

@@ -10,7 +10,8 @@
 #include <QPointer>
 
 QuorvinIconButton::QuorvinIconButton(Params params, QWidget *parent)
-    : QAbstractButton(parent), m_params(std::move(params)), m_spinner(new LoadingIndicator(24, QuorvinTheme::of().info, 4, this))
+    : QAbstractButton(parent), m_params(std::move(params)),
+      m_spinner(new LoadingIndicator(24, QuorvinTheme::of().info, 4, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_spinner->hide();

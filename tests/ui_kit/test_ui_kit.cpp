@@ -20,6 +20,7 @@
 #include "launcher/quorvin/quorvin_language_selector.h"
 #include "qv_commons/quorvin_util.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/widgets/border_widget/border_widget_widget.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/calvent/calvent_widget.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
@@ -143,6 +144,7 @@ private slots:
     void closeButtonTakesLentModel();
     void emptyListText();
     void cardFrame();
+    void roundFrameSharesTheCardFramesDrawing();
     void startBusinessText_data();
     void startBusinessText();
     void startBusinessTextNeverCut_data();
@@ -1031,6 +1033,31 @@ void TestUiKit::cardFrame()
     QV_COMPARE_COLOR(img.pixelColor(1, 1), QColor(0, 0, 0), 4); // rounded top-left
     QV_COMPARE_COLOR(img.pixelColor(60, 40), QColor(0, 0, 0), 2); // transparent inside
     QV_COMPARE_COLOR(img.pixelColor(5, 40), QColor(0, 0, 0), 2);  // 3 wide only
+}
+
+// The two frames differ only in their right corners: their left halves are
+// the same pixels, and the round one leaves its right corners open.
+void TestUiKit::roundFrameSharesTheCardFramesDrawing()
+{
+    const QColor grey = QColor::fromRgba(0xFF3E3E3E);
+    auto *round = new BorderWidgetWidget(3, grey, 16);
+    auto *card = new BorderWidget2Widget(3, grey, 16);
+    Stage roundStage(round, QColor(0, 0, 0));
+    Stage cardStage(card, QColor(0, 0, 0));
+    roundStage.root.resize(120, 80);
+    cardStage.root.resize(120, 80);
+    QTRY_COMPARE(round->size(), QSize(120, 80));
+    QTRY_COMPARE(card->size(), QSize(120, 80));
+    const QImage roundImage = grabImage(&roundStage.root);
+    const QImage cardImage = grabImage(&cardStage.root);
+    QCOMPARE(roundImage.copy(0, 0, 60, 80), cardImage.copy(0, 0, 60, 80));
+    QV_COMPARE_COLOR(roundImage.pixelColor(118, 1), QColor(0, 0, 0), 4);  // rounded top-right
+    QV_COMPARE_COLOR(roundImage.pixelColor(118, 78), QColor(0, 0, 0), 4); // rounded bottom-right
+    QV_COMPARE_COLOR(roundImage.pixelColor(118, 40), grey, 4);            // right edge
+    QV_COMPARE_COLOR(roundImage.pixelColor(60, 40), QColor(0, 0, 0), 2);  // transparent inside
+
+    card->setBorderWidth(0);
+    QTRY_COMPARE(grabImage(&cardStage.root).pixelColor(1, 40), QColor(0, 0, 0)); // nothing drawn at width 0
 }
 
 void TestUiKit::startBusinessText_data()

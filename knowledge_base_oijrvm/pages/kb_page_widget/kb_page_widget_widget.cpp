@@ -180,7 +180,8 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_treePanel->setObjectName(QStringLiteral("KBTreePanel"));
     m_treePanel->setFixedWidth(270);
     m_treePanel->setAttribute(Qt::WA_StyledBackground);
-    m_treePanel->setStyleSheet(QStringLiteral("#KBTreePanel { border-right: 1px solid %1; }").arg(QuorvinTheme::css(QuorvinTheme::of().alternate)));
+    m_treePanel->setStyleSheet(QStringLiteral("#KBTreePanel { border-right: 1px solid %1; }")
+                                   .arg(QuorvinTheme::css(QuorvinTheme::of().alternate)));
     auto *treeOuter = new QVBoxLayout(m_treePanel);
     treeOuter->setContentsMargins(0, 0, 1, 0);
     QScrollArea *treeScroll = verticalScrollArea(m_treePanel);
@@ -243,7 +244,8 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_searchBox->setObjectName(QStringLiteral("KBSearchBox"));
     m_searchBox->setFixedWidth(300);
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
-    m_searchBox->setStyleSheet(QStringLiteral("#KBSearchBox { background: %1; border-radius: 6px; }").arg(QuorvinTheme::css(QuorvinTheme::of().secondaryBackground)));
+    m_searchBox->setStyleSheet(QStringLiteral("#KBSearchBox { background: %1; border-radius: 6px; }")
+                                   .arg(QuorvinTheme::css(QuorvinTheme::of().secondaryBackground)));
     auto *searchLayout = new QHBoxLayout(m_searchBox);
     searchLayout->setContentsMargins(8, 4, 8, 4);
     searchLayout->setSpacing(6);
@@ -252,7 +254,8 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_search->setObjectName(QStringLiteral("KBSearchField"));
     m_search->setFrame(false);
     m_search->setFont(theme.bodyMedium().font());
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(QuorvinTheme::css(QuorvinTheme::of().info)));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                .arg(QuorvinTheme::css(QuorvinTheme::of().info)));
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::PlaceholderText, kSecondaryText);
     m_search->setPalette(searchPalette);
@@ -749,12 +752,12 @@ void KBPageWidgetWidget::share()
     const QString link = address + QStringLiteral("/knowledge_base?id=") + QString::number(top ? top->id() : 0);
     QApplication::clipboard()->setText(link);
     const QString message = QVLocalizations::of(this).getVariableText({
-        QStringLiteral("The link has been copied to clipboard!"),
-        QStringLiteral("Ссылка была скопирована в буфер обмена!"),
-        QStringLiteral("Der Link wurde in die Zwischenablage kopiert!"),
-        QStringLiteral("¡El enlace se ha copiado al portapapeles!"),
-        QStringLiteral("链接已复制到剪贴板！"),
-        QStringLiteral("O link foi copiado para a área de transferência!"),
+        {"en", QStringLiteral("The link has been copied to clipboard!")},
+        {"ru", QStringLiteral("Ссылка была скопирована в буфер обмена!")},
+        {"de", QStringLiteral("Der Link wurde in die Zwischenablage kopiert!")},
+        {"es", QStringLiteral("¡El enlace se ha copiado al portapapeles!")},
+        {"zh_Hans", QStringLiteral("链接已复制到剪贴板！")},
+        {"pt", QStringLiteral("O link foi copiado para a área de transferência!")},
     });
     showLibrarySnackBar(this, message, 4000, QuorvinTheme::of().secondary, QuorvinTheme::of().info);
 }

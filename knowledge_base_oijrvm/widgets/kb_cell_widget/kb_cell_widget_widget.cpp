@@ -95,8 +95,10 @@ void KBCellWidgetWidget::refresh()
     QPalette palette = m_arrow->palette();
     palette.setColor(QPalette::WindowText, m_accentColor);
     m_arrow->setPalette(palette);
-    m_arrowBox->setStyleSheet(m_model->isHovered ? QStringLiteral("#KBCellArrow { background: %1; border-radius: 6px; }").arg(QuorvinTheme::css(QuorvinTheme::of().alternate))
-                                                 : QStringLiteral("#KBCellArrow { background: transparent; }"));
+    m_arrowBox->setStyleSheet(m_model->isHovered
+                                  ? QStringLiteral("#KBCellArrow { background: %1; border-radius: 6px; }")
+                                        .arg(QuorvinTheme::css(QuorvinTheme::of().alternate))
+                                  : QStringLiteral("#KBCellArrow { background: transparent; }"));
     m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-")
                                                : qv::displayText(m_item.title(), qv::kNameChars));
     m_title->setColor(m_accentColor);

@@ -32,12 +32,13 @@ WindowsButtonsBar::WindowsButtonsBar(QColor accentColor, std::optional<QColor> b
 
 void WindowsButtonsBar::initState()
 {
+    const LightModeTheme theme = QuorvinTheme::of(this);
     const QColor transparent(Qt::transparent);
-    QColor faintWhite(QuorvinTheme::of().info);
+    QColor faintWhite(theme.info);
     faintWhite.setAlphaF(0.1f);
-    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, QuorvinTheme::of().info, QuorvinTheme::of().windowButtonPressed};
-    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, QuorvinTheme::of().info,
-                           QuorvinTheme::of().windowButtonPressed};
+    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, theme.info, theme.windowButtonPressed};
+    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, theme.info,
+                           theme.windowButtonPressed};
 }
 
 void WindowsButtonsBar::buttons()

@@ -105,7 +105,8 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
     auto *dataCenterRow = new QHBoxLayout(dataCenter);
     dataCenterRow->setContentsMargins(0, 0, 0, 0);
     dataCenterRow->setSpacing(8);
-    dataCenterRow->addWidget(new QVIconWidget(QVIcon::material(0xe1db, 21, QuorvinTheme::of().info), dataCenter)); // storage
+    dataCenterRow->addWidget(
+        new QVIconWidget(QVIcon::material(0xe1db, 21, QuorvinTheme::of().info), dataCenter)); // storage
     QLabel *serverName = makePlainLabel(dataCenter, 16, 400, QuorvinTheme::of().info);
     m_values.insert(QStringLiteral("ju65m7t5"), serverName);
     dataCenterRow->addWidget(serverName);
@@ -163,7 +164,8 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
     o.borderRadius = QVCornerRadii::all(8);
     m_systemIdButton = new QVButtonWidget(
         QString(), o, QVAsyncCallback([this](QVAsyncCallback::Done done) { showSystemID(this, std::move(done)); }),
-        QVIcon::glyph(QuorvinTheme::kVodovivuZovFont, 0xE803, 21, QuorvinTheme::of().info), /*showLoadingIndicator=*/false, this);
+        QVIcon::glyph(QuorvinTheme::kVodovivuZovFont, 0xE803, 21, QuorvinTheme::of().info),
+        /*showLoadingIndicator=*/false, this);
     m_systemIdButton->setObjectName(QStringLiteral("systemIdButton"));
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(24, 0, 24, 0);
@@ -240,8 +242,9 @@ void InformationDialogueWidget::refresh()
 void InformationDialogueWidget::applyFieldLook()
 {
     const LightModeTheme theme = QuorvinTheme::of(this);
-    const QString outline = m_model->isZoneCodeRefused ? QStringLiteral("1px solid %1").arg(QuorvinTheme::css(theme.error))
-                                                       : QStringLiteral("none");
+    const QString outline = m_model->isZoneCodeRefused
+                                ? QStringLiteral("1px solid %1").arg(QuorvinTheme::css(theme.error))
+                                : QStringLiteral("none");
     m_zoneCodeField->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:%3;"
                                                   "border-radius:12px;padding:0 10px;}")
                                        .arg(QuorvinTheme::css(theme.simon2), QuorvinTheme::css(theme.info), outline));

@@ -152,9 +152,13 @@ void LaunchDialogWidget::run()
         [live](const QString &error) {
             logMessage(QStringLiteral("Launch error: ") + error);
             if (LaunchDialogWidget *dialog = live()) {
-                const QString title = QVLocalizations::of(dialog).getVariableText(
-                    {QStringLiteral("Failed"), QStringLiteral("Ошибка"), QStringLiteral("Fallido"),
-                     QStringLiteral("Fehlgeschlagen"), QStringLiteral("失败"), QStringLiteral("Falha")});
+                const QString title =
+                    QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Failed")},
+                                                                 {"ru", QStringLiteral("Ошибка")},
+                                                                 {"es", QStringLiteral("Fallido")},
+                                                                 {"de", QStringLiteral("Fehlgeschlagen")},
+                                                                 {"zh_Hans", QStringLiteral("失败")},
+                                                                 {"pt", QStringLiteral("Falha")}});
                 postAlert(title, error);
             }
         },
@@ -167,9 +171,12 @@ void LaunchDialogWidget::run()
             dialog->refresh();
             // -1 was reported by the error handler already.
             if (exitCode != 0 && exitCode != -1) {
-                const QString title = QVLocalizations::of(dialog).getVariableText(
-                    {QStringLiteral("Fail"), QStringLiteral("Ошибка"), QStringLiteral("Fail"),
-                     QStringLiteral("Fehler"), QStringLiteral("失败"), QStringLiteral("Falha")});
+                const QString title = QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Fail")},
+                                                                                   {"ru", QStringLiteral("Ошибка")},
+                                                                                   {"es", QStringLiteral("Fail")},
+                                                                                   {"de", QStringLiteral("Fehler")},
+                                                                                   {"zh_Hans", QStringLiteral("失败")},
+                                                                                   {"pt", QStringLiteral("Falha")}});
                 postAlert(title, QStringLiteral("The launch is failed.."));
             }
             dialog->closeSelf();

@@ -9,6 +9,7 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
@@ -23,13 +24,9 @@ const QColor kRed = QuorvinTheme::of().primary;
 
 QLabel *plainLabel(QColor color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // script output is outside text
+    QLabel *label = makePlainLabel(parent, 14, 400, color); // script output is outside text
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    QVTextStyle style = QuorvinTheme::of(parent).bodyMedium();
-    style.color = color;
-    style.applyTo(label);
     return label;
 }
 

@@ -14,6 +14,7 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
@@ -68,18 +69,6 @@ protected:
     }
 };
 
-QLabel *textLabel(QWidget *parent, double size, int weight, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    s.applyTo(label);
-    return label;
-}
-
 QVButtonOptions actionButtonOptions()
 {
     QVButtonOptions o = fullWidthDisplayButton(44, kAccent);
@@ -89,8 +78,12 @@ QVButtonOptions actionButtonOptions()
 
 QString downloadWord(const QVLocalizations &loc)
 {
-    return loc.getVariableText({QStringLiteral("Download"), QStringLiteral("Скачать"), QStringLiteral("Descargar"),
-                                QStringLiteral("Herunterladen"), QStringLiteral("下载"), QStringLiteral("Baixar")});
+    return loc.getVariableText({{"en", QStringLiteral("Download")},
+                                {"ru", QStringLiteral("Скачать")},
+                                {"es", QStringLiteral("Descargar")},
+                                {"de", QStringLiteral("Herunterladen")},
+                                {"zh_Hans", QStringLiteral("下载")},
+                                {"pt", QStringLiteral("Baixar")}});
 }
 } // namespace
 
@@ -127,8 +120,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     header->addWidget(new VersionPicture(this), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_versionLabel = textLabel(this, 16, 600, QuorvinTheme::of().info);
-    m_dateLabel = textLabel(this, 12, 400, kGrey);
+    m_versionLabel = makePlainLabel(this, 16, 600, QuorvinTheme::of().info);
+    m_dateLabel = makePlainLabel(this, 12, 400, kGrey);
     titles->addStretch(1);
     titles->addWidget(m_versionLabel);
     titles->addWidget(m_dateLabel);
@@ -154,9 +147,9 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->setSpacing(8);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    m_statusLabel = textLabel(box, 14, 400, QuorvinTheme::of().info);
-    m_detailLabel = textLabel(box, 14, 400, QuorvinTheme::of().info);
-    m_errorLabel = textLabel(box, 12, 400, theme.error);
+    m_statusLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_detailLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_errorLabel = makePlainLabel(box, 12, 400, theme.error);
     m_errorLabel->setWordWrap(true);
     lines->addStretch(1);
     lines->addWidget(m_statusLabel);
@@ -201,7 +194,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // Action line: a text or one of the two buttons.
     auto *actionRow = new QHBoxLayout;
     actionRow->setContentsMargins(16, 0, 16, 0);
-    m_actionText = textLabel(this, 14, 600, QuorvinTheme::of().info);
+    m_actionText = makePlainLabel(this, 14, 600, QuorvinTheme::of().info);
     m_actionText->setAlignment(Qt::AlignCenter);
     m_actionText->setFixedHeight(44);
     actionRow->addWidget(m_actionText);
@@ -327,16 +320,19 @@ void GetUpdatesDialogWidget::useThisVersion()
     if (!isSynchronized())
         return;
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText(
-        {QStringLiteral("Select version"), QStringLiteral("Выбрать версию"), QStringLiteral("Seleccionar versión"),
-         QStringLiteral("Version auswählen"), QStringLiteral("选择版本"), QStringLiteral("Selecionar versão")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Select version")},
+                                               {"ru", QStringLiteral("Выбрать версию")},
+                                               {"es", QStringLiteral("Seleccionar versión")},
+                                               {"de", QStringLiteral("Version auswählen")},
+                                               {"zh_Hans", QStringLiteral("选择版本")},
+                                               {"pt", QStringLiteral("Selecionar versão")}});
     const QString question = loc.getVariableText(
-        {QStringLiteral("Do you really want to use this game's version?"),
-         QStringLiteral("Вы действительно хотите использовать эту версию игр?"),
-         QStringLiteral("¿Realmente quieres usar esta versión del juego?"),
-         QStringLiteral("Möchten Sie diese Version der Spiele wirklich verwenden?"),
-         QStringLiteral("您确定要使用此游戏版本吗？"),
-         QStringLiteral("Você realmente deseja usar esta versão do jogo?")});
+        {{"en", QStringLiteral("Do you really want to use this game's version?")},
+         {"ru", QStringLiteral("Вы действительно хотите использовать эту версию игр?")},
+         {"es", QStringLiteral("¿Realmente quieres usar esta versión del juego?")},
+         {"de", QStringLiteral("Möchten Sie diese Version der Spiele wirklich verwenden?")},
+         {"zh_Hans", QStringLiteral("您确定要使用此游戏版本吗？")},
+         {"pt", QStringLiteral("Você realmente deseja usar esta versão do jogo?")}});
     const std::shared_ptr<GetUpdatesDialogModel> model = m_model;
     const VersionStruct version = m_version;
     QPointer<GetUpdatesDialogWidget> self(this);

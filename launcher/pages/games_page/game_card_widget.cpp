@@ -218,7 +218,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     QVTextStyle badgeStyle = theme.bodyMedium();
     badgeStyle.fontSize = 16;
     badgeStyle.applyTo(m_badge);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { border: 2px solid %1; border-radius: 24px; }").arg(QuorvinTheme::css(kAccent)));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { border: 2px solid %1; border-radius: 24px; }").arg(QuorvinTheme::css(kAccent)));
     m_badge->setGeometry(kWidth - kPad - kBadge, rowTop, kBadge, kBadge);
 
     const int trailerTop = kHeight - kPad - kTrailerHeight;
@@ -245,7 +246,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     }
     description->setText(qv::displayText(game.description(), qv::kDescriptionChars));
 
-    const QVIcon glyph = QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, QuorvinTheme::of().info);
+    const QVIcon glyph =
+        QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, QuorvinTheme::of().info);
     m_trailer = new QVButtonWidget(QString(), trailerOptions(), m_handlers.onWatchTrailer, glyph, true, this);
     m_trailer->setObjectName(QStringLiteral("watchTrailerButton"));
     m_trailer->setGeometry(kPad, trailerTop, kWidth - 2 * kPad, kTrailerHeight);

@@ -119,49 +119,52 @@ QString downloadsRootProblemText(const QVLocalizations &loc, DownloadsRootProble
     switch (problem) {
     case DownloadsRootProblem::NotAbsolute:
         return loc.getVariableText({
-                      QStringLiteral("Enter the full path of a folder, for example %1."),
-                      QStringLiteral("Укажите полный путь к папке, например %1."),
-                      QStringLiteral("Introduce la ruta completa de una carpeta, por ejemplo %1."),
-                      QStringLiteral("Geben Sie den vollständigen Pfad eines Ordners ein, zum Beispiel %1."),
-                      QStringLiteral("请输入文件夹的完整路径，例如 %1。"),
-                      QStringLiteral("Informe o caminho completo de uma pasta, por exemplo %1."),
+                      {"en", QStringLiteral("Enter the full path of a folder, for example %1.")},
+                      {"ru", QStringLiteral("Укажите полный путь к папке, например %1.")},
+                      {"es", QStringLiteral("Introduce la ruta completa de una carpeta, por ejemplo %1.")},
+                      {"de", QStringLiteral("Geben Sie den vollständigen Pfad eines Ordners ein, zum Beispiel %1.")},
+                      {"zh_Hans", QStringLiteral("请输入文件夹的完整路径，例如 %1。")},
+                      {"pt", QStringLiteral("Informe o caminho completo de uma pasta, por exemplo %1.")},
                   })
             .arg(defaultDownloadsPath());
     case DownloadsRootProblem::DriveOrShareRoot:
         return loc.getVariableText({
-            QStringLiteral("A drive, a network share or the root folder cannot be the downloads folder. Choose a "
-                           "folder inside it."),
-            QStringLiteral("Корень диска, сетевой папки или файловой системы не может быть папкой загрузок. "
-                           "Выберите папку внутри него."),
-            QStringLiteral("La raíz de una unidad, de un recurso compartido o del sistema no puede ser la carpeta "
-                           "de descargas. Elige una carpeta dentro de ella."),
-            QStringLiteral("Das Stammverzeichnis eines Laufwerks, einer Freigabe oder des Systems kann nicht der "
-                           "Download-Ordner sein. Wählen Sie einen Ordner darin."),
-            QStringLiteral("磁盘、网络共享或根目录不能作为下载文件夹。请选择其中的一个文件夹。"),
-            QStringLiteral("A raiz de uma unidade, de um compartilhamento de rede ou do sistema não pode ser a "
-                           "pasta de downloads. Escolha uma pasta dentro dela."),
+            {"en",
+             QStringLiteral("A drive, a network share or the root folder cannot be the downloads folder. Choose a "
+                            "folder inside it.")},
+            {"ru", QStringLiteral("Корень диска, сетевой папки или файловой системы не может быть папкой загрузок. "
+                                  "Выберите папку внутри него.")},
+            {"es",
+             QStringLiteral("La raíz de una unidad, de un recurso compartido o del sistema no puede ser la carpeta "
+                            "de descargas. Elige una carpeta dentro de ella.")},
+            {"de",
+             QStringLiteral("Das Stammverzeichnis eines Laufwerks, einer Freigabe oder des Systems kann nicht der "
+                            "Download-Ordner sein. Wählen Sie einen Ordner darin.")},
+            {"zh_Hans", QStringLiteral("磁盘、网络共享或根目录不能作为下载文件夹。请选择其中的一个文件夹。")},
+            {"pt", QStringLiteral("A raiz de uma unidade, de um compartilhamento de rede ou do sistema não pode ser a "
+                                  "pasta de downloads. Escolha uma pasta dentro dela.")},
         });
     case DownloadsRootProblem::NotCreatable:
-        return loc.getVariableText({QStringLiteral("The folder could not be created."),
-                                    QStringLiteral("Не удалось создать папку."),
-                                    QStringLiteral("No se pudo crear la carpeta."),
-                                    QStringLiteral("Der Ordner konnte nicht erstellt werden."),
-                                    QStringLiteral("无法创建该文件夹。"),
-                                    QStringLiteral("Não foi possível criar a pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("The folder could not be created.")},
+                                    {"ru", QStringLiteral("Не удалось создать папку.")},
+                                    {"es", QStringLiteral("No se pudo crear la carpeta.")},
+                                    {"de", QStringLiteral("Der Ordner konnte nicht erstellt werden.")},
+                                    {"zh_Hans", QStringLiteral("无法创建该文件夹。")},
+                                    {"pt", QStringLiteral("Não foi possível criar a pasta.")}});
     case DownloadsRootProblem::NotFolder:
-        return loc.getVariableText({QStringLiteral("This path names a file, not a folder."),
-                                    QStringLiteral("Этот путь указывает на файл, а не на папку."),
-                                    QStringLiteral("Esta ruta es un archivo, no una carpeta."),
-                                    QStringLiteral("Dieser Pfad ist eine Datei, kein Ordner."),
-                                    QStringLiteral("该路径是文件，不是文件夹。"),
-                                    QStringLiteral("Este caminho é um arquivo, não uma pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("This path names a file, not a folder.")},
+                                    {"ru", QStringLiteral("Этот путь указывает на файл, а не на папку.")},
+                                    {"es", QStringLiteral("Esta ruta es un archivo, no una carpeta.")},
+                                    {"de", QStringLiteral("Dieser Pfad ist eine Datei, kein Ordner.")},
+                                    {"zh_Hans", QStringLiteral("该路径是文件，不是文件夹。")},
+                                    {"pt", QStringLiteral("Este caminho é um arquivo, não uma pasta.")}});
     case DownloadsRootProblem::NotWritable:
-        return loc.getVariableText({QStringLiteral("The launcher cannot write to this folder."),
-                                    QStringLiteral("Лаунчер не может записывать в эту папку."),
-                                    QStringLiteral("El launcher no puede escribir en esta carpeta."),
-                                    QStringLiteral("Der Launcher kann in diesen Ordner nicht schreiben."),
-                                    QStringLiteral("启动器无法写入该文件夹。"),
-                                    QStringLiteral("O launcher não consegue gravar nesta pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("The launcher cannot write to this folder.")},
+                                    {"ru", QStringLiteral("Лаунчер не может записывать в эту папку.")},
+                                    {"es", QStringLiteral("El launcher no puede escribir en esta carpeta.")},
+                                    {"de", QStringLiteral("Der Launcher kann in diesen Ordner nicht schreiben.")},
+                                    {"zh_Hans", QStringLiteral("启动器无法写入该文件夹。")},
+                                    {"pt", QStringLiteral("O launcher não consegue gravar nesta pasta.")}});
     case DownloadsRootProblem::None:
         break;
     }
@@ -338,16 +341,15 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     QVButtonOptions infoOptions = outlinedButtonOptions();
-    m_systemInformationButton =
-        new QVButtonWidget(QString(), infoOptions,
-                           QVAsyncCallback([this](QVAsyncCallback::Done done) {
-                               showInformationDialogue(this, std::move(done));
-                           }),
-                           QVIcon::material(0xe88e, 18, QuorvinTheme::of().info), /*showLoadingIndicator=*/false, column); // info
+    m_systemInformationButton = new QVButtonWidget(
+        QString(), infoOptions,
+        QVAsyncCallback([this](QVAsyncCallback::Done done) { showInformationDialogue(this, std::move(done)); }),
+        QVIcon::material(0xe88e, 18, QuorvinTheme::of().info), /*showLoadingIndicator=*/false, column); // info
     QVButtonOptions partnerOptions = outlinedButtonOptions();
     partnerOptions.iconAlignment = QVButtonOptions::IconAlignment::End;
-    m_partnerButton = new QVButtonWidget(QString(), partnerOptions, nullptr,
-                                         QVIcon::material(0xe89e, 18, QuorvinTheme::of().info), false, column); // open_in_new
+    m_partnerButton =
+        new QVButtonWidget(QString(), partnerOptions, nullptr, QVIcon::material(0xe89e, 18, QuorvinTheme::of().info),
+                           false, column); // open_in_new
     buttons->addWidget(m_systemInformationButton, 1);
     buttons->addWidget(m_partnerButton, 1);
     rows->addLayout(buttons);
@@ -609,15 +611,19 @@ void SettingsPageWidget::onLogoTapped()
 void SettingsPageWidget::logOut()
 {
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText({QStringLiteral("Exit"), QStringLiteral("Выйти"), QStringLiteral("Salir"),
-                                               QStringLiteral("Beenden"), QStringLiteral("退出"), QStringLiteral("Sair")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Exit")},
+                                               {"ru", QStringLiteral("Выйти")},
+                                               {"es", QStringLiteral("Salir")},
+                                               {"de", QStringLiteral("Beenden")},
+                                               {"zh_Hans", QStringLiteral("退出")},
+                                               {"pt", QStringLiteral("Sair")}});
     const QString text = loc.getVariableText({
-        QStringLiteral("Do you really want to leave this gaming area?"),
-        QStringLiteral("Вы действительно хотите выйти из этой игровой зоны?"),
-        QStringLiteral("¿Estás seguro/a de que quieres salir de esta zona de juego?"),
-        QStringLiteral("Sind Sie sicher, dass Sie diese Spielzone verlassen möchten?"),
-        QStringLiteral("您确定要退出这个游戏区域吗？"),
-        QStringLiteral("Você realmente deseja sair desta zona de jogo?"),
+        {"en", QStringLiteral("Do you really want to leave this gaming area?")},
+        {"ru", QStringLiteral("Вы действительно хотите выйти из этой игровой зоны?")},
+        {"es", QStringLiteral("¿Estás seguro/a de que quieres salir de esta zona de juego?")},
+        {"de", QStringLiteral("Sind Sie sicher, dass Sie diese Spielzone verlassen möchten?")},
+        {"zh_Hans", QStringLiteral("您确定要退出这个游戏区域吗？")},
+        {"pt", QStringLiteral("Você realmente deseja sair desta zona de jogo?")},
     });
     QPointer<SettingsPageWidget> self(this);
     const bool ok = showOkCancelDialogue(title, text);

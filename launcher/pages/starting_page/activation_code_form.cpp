@@ -4,6 +4,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
 #include "qv_commons/masked_input.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAction>
@@ -38,13 +39,11 @@ protected:
     }
 };
 
-QLabel *plainLabel(QWidget *parent, QVTextStyle style)
+QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = makePlainLabel(parent, style);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    style.applyTo(label);
     return label;
 }
 

@@ -27,6 +27,7 @@
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -82,24 +83,6 @@ protected:
     }
 };
 
-QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    style.applyTo(label);
-    return label;
-}
-
-QVTextStyle displayStyle(double size, int weight, const QColor &color)
-{
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontFamily = QuorvinTheme::kDisplayFont;
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    return s;
-}
-
 QuorvinIconButton *iconButton(QWidget *parent, const QVIcon &icon, double size, double radius,
                               std::function<void(QVAsyncCallback::Done)> onPressed)
 {
@@ -136,9 +119,13 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     const auto theme = QuorvinTheme::of(this);
 
     m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation1"), pulsingFadeAnimation());
-    m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation2"), AnimationInfo([] {
-        return QList<AnimationEffect>{AnimationEffect::shimmer(4000, 300, QEasingCurve::Linear, QuorvinTheme::of().info, 0.524)};
-    }, true, false));
+    m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation2"),
+                           AnimationInfo(
+                               [] {
+                                   return QList<AnimationEffect>{AnimationEffect::shimmer(
+                                       4000, 300, QEasingCurve::Linear, QuorvinTheme::of().info, 0.524)};
+                               },
+                               true, false));
     const AnimationInfo lineFade([] {
         return QList<AnimationEffect>{AnimationEffect::fade(0, 2000, QEasingCurve::InOutQuad, 0, 1)};
     }, true, true);
@@ -160,7 +147,8 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setSpacing(8);
     loadingColumn->addWidget(new LoadingIndicator(40, kAccent, 4, loading), 0, Qt::AlignHCenter);
-    m_loadingLabel = plainLabel(loading, displayStyle(14, 600, kAccent));
+    m_loadingLabel =
+        makePlainLabel(loading, QuorvinTheme::of().textStyle(14, 600, kAccent, QuorvinTheme::kDisplayFont));
     loadingColumn->addWidget(m_loadingLabel, 0, Qt::AlignHCenter);
     m_loading = centredIn(this, loading);
 
@@ -190,7 +178,8 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *server = new QWidget;
     auto *serverColumn = new QVBoxLayout(server);
     serverColumn->setSpacing(24);
-    m_serverHeading = plainLabel(server, displayStyle(24, 600, QuorvinTheme::of().info));
+    m_serverHeading = makePlainLabel(
+        server, QuorvinTheme::of().textStyle(24, 600, QuorvinTheme::of().info, QuorvinTheme::kDisplayFont));
     m_serverHeading->setAlignment(Qt::AlignCenter);
     serverColumn->addWidget(m_serverHeading, 0, Qt::AlignHCenter);
     auto *picture = new ServerPictureBox(server);
@@ -210,8 +199,9 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    m_brand = plainLabel(m_header, displayStyle(52, 700, kAccent));
-    m_launcherWord = plainLabel(m_header, displayStyle(52, 500, QuorvinTheme::of().info));
+    m_brand = makePlainLabel(m_header, QuorvinTheme::of().textStyle(52, 700, kAccent, QuorvinTheme::kDisplayFont));
+    m_launcherWord = makePlainLabel(
+        m_header, QuorvinTheme::of().textStyle(52, 500, QuorvinTheme::of().info, QuorvinTheme::kDisplayFont));
     headerRow->addWidget(animateOnPageLoad(m_brand, m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation2"))));
     headerRow->addWidget(m_launcherWord);
 
@@ -251,7 +241,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     headingStyle.fontSize = 16;
     headingStyle.fontWeight = 600;
     headingStyle.color = QuorvinTheme::of().softText;
-    m_contactsHeading = plainLabel(m_contacts, headingStyle);
+    m_contactsHeading = makePlainLabel(m_contacts, headingStyle);
     m_contactsHeading->setAlignment(Qt::AlignRight);
     m_contactsHeading->setWordWrap(true); // longer than the column in several languages
     contactColumn->addWidget(m_contactsHeading);
@@ -300,7 +290,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     versionStyle.fontWeight = 600;
     versionStyle.color = theme.paul;
     versionStyle.letterSpacing = 0.4;
-    m_versionLabel = plainLabel(m_versionBlock, versionStyle);
+    m_versionLabel = makePlainLabel(m_versionBlock, versionStyle);
     QVTextStyle serverNameStyle = versionStyle;
     serverNameStyle.fontSize = 10;
     serverNameStyle.fontWeight = 400;
@@ -308,7 +298,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     faded.setAlphaF(0.7);
     serverNameStyle.color = faded;
     serverNameStyle.letterSpacing = 0.2;
-    m_serverNameLabel = plainLabel(m_versionBlock, serverNameStyle);
+    m_serverNameLabel = makePlainLabel(m_versionBlock, serverNameStyle);
     versionColumn->addWidget(m_versionLabel);
     versionColumn->addWidget(m_serverNameLabel);
 

@@ -24,6 +24,7 @@
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QCoreApplication>
@@ -45,9 +46,12 @@ constexpr QSize kInstallPanelSize{350, 92};
 
 QString failedTitle()
 {
-    return QVLocalizations::of().getVariableText({QStringLiteral("Failed"), QStringLiteral("Отказано"),
-                                                  QStringLiteral("Fallido"), QStringLiteral("Fehlgeschlagen"),
-                                                  QStringLiteral("失败"), QStringLiteral("Falha")});
+    return QVLocalizations::of().getVariableText({{"en", QStringLiteral("Failed")},
+                                                  {"ru", QStringLiteral("Отказано")},
+                                                  {"es", QStringLiteral("Fallido")},
+                                                  {"de", QStringLiteral("Fehlgeschlagen")},
+                                                  {"zh_Hans", QStringLiteral("失败")},
+                                                  {"pt", QStringLiteral("Falha")}});
 }
 
 QWidget *rule(QWidget *parent)
@@ -59,17 +63,6 @@ QWidget *rule(QWidget *parent)
     palette.setColor(QPalette::Window, kRule);
     line->setPalette(palette);
     return line;
-}
-
-QLabel *heading(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle style = QuorvinTheme::of(parent).headlineSmall();
-    style.fontSize = 24;
-    style.fontWeight = 600;
-    style.applyTo(label);
-    return label;
 }
 
 // The install panel's ground: dark, the two left corners rounded.
@@ -155,7 +148,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(32, 32, 32, 24);
     column->setSpacing(16);
     auto *headingRow = new QHBoxLayout;
-    m_heading = heading(list);
+    m_heading = makePlainLabel(list, QuorvinTheme::of().headlineSmall());
     headingRow->addWidget(m_heading);
     headingRow->addStretch(1);
     m_pinLabel = new QLabel(list);
@@ -176,7 +169,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     m_versionsFlow = new FlowLayout(m_versionsBox);
     m_versionsFlow->setContentsMargins(0, 8, 0, 8);
     column->addWidget(m_versionsBox);
-    m_outdatedHeading = heading(list);
+    m_outdatedHeading = makePlainLabel(list, QuorvinTheme::of().headlineSmall());
     column->addWidget(m_outdatedHeading);
     m_outdatedRule = rule(list);
     column->addWidget(m_outdatedRule);
@@ -402,15 +395,15 @@ void VersionsPageWidget::openFolder(const QString &name)
 {
     const QVLocalizations loc = QVLocalizations::of(this);
     const bool ok = showOkCancelDialogue(
-        loc.getVariableText({QStringLiteral("Open the folder"), QStringLiteral("Открыть папку"),
-                             QStringLiteral("Abra la carpeta"), QStringLiteral("Öffnen Sie den Ordner"),
-                             QStringLiteral("打开文件夹"), QStringLiteral("Abrir a pasta")}),
-        loc.getVariableText({QStringLiteral("Do you really want to open the \"version\" folder?"),
-                             QStringLiteral("Вы действительно хотите открыть папку этой версии?"),
-                             QStringLiteral("¿Realmente quieres abrir la carpeta de versiones?"),
-                             QStringLiteral("Möchten Sie den Ordner „Version“ wirklich öffnen?"),
-                             QStringLiteral("您确定要打开版本文件夹吗？"),
-                             QStringLiteral("Você realmente deseja abrir a pasta da versão?")}));
+        loc.getVariableText({{"en", QStringLiteral("Open the folder")}, {"ru", QStringLiteral("Открыть папку")},
+                             {"es", QStringLiteral("Abra la carpeta")}, {"de", QStringLiteral("Öffnen Sie den Ordner")},
+                             {"zh_Hans", QStringLiteral("打开文件夹")}, {"pt", QStringLiteral("Abrir a pasta")}}),
+        loc.getVariableText({{"en", QStringLiteral("Do you really want to open the \"version\" folder?")},
+                             {"ru", QStringLiteral("Вы действительно хотите открыть папку этой версии?")},
+                             {"es", QStringLiteral("¿Realmente quieres abrir la carpeta de versiones?")},
+                             {"de", QStringLiteral("Möchten Sie den Ordner „Version“ wirklich öffnen?")},
+                             {"zh_Hans", QStringLiteral("您确定要打开版本文件夹吗？")},
+                             {"pt", QStringLiteral("Você realmente deseja abrir a pasta da versão?")}}));
     m_model->openFolderAnswer = ok;
     if (ok)
         openUntrackedDirectory(name);
@@ -421,12 +414,12 @@ void VersionsPageWidget::deleteFolder(const QString &name)
 {
     const QVLocalizations loc = QVLocalizations::of(this);
     const bool yes = showDeleteDialogue(
-        name, loc.getVariableText({QStringLiteral("Do you really want to remove the versions folder?"),
-                                   QStringLiteral("Вы действительно хотите удалить папку этой версии?"),
-                                   QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?"),
-                                   QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?"),
-                                   QStringLiteral("您确定要删除版本文件夹吗？"),
-                                   QStringLiteral("Você realmente deseja remover a pasta da versão?")}));
+        name, loc.getVariableText({{"en", QStringLiteral("Do you really want to remove the versions folder?")},
+                                   {"ru", QStringLiteral("Вы действительно хотите удалить папку этой версии?")},
+                                   {"es", QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?")},
+                                   {"de", QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?")},
+                                   {"zh_Hans", QStringLiteral("您确定要删除版本文件夹吗？")},
+                                   {"pt", QStringLiteral("Você realmente deseja remover a pasta da versão?")}}));
     m_model->deleteFolderAnswer = yes;
     if (yes) {
         QPointer<VersionsPageWidget> self(this);
@@ -450,12 +443,17 @@ void VersionsPageWidget::installGames()
         showOkPlatformAlert(
             failedTitle(),
             loc.getVariableText(
-                {QStringLiteral("The selected game version is not synchronized yet. Please, synchronize it."),
-                 QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её."),
-                 QStringLiteral("La versión del juego seleccionada aún no está sincronizada. Por favor, sincronízala."),
-                 QStringLiteral("Die ausgewählte Spielversion ist noch nicht synchronisiert. Bitte synchronisieren Sie sie."),
-                 QStringLiteral("所选游戏版本尚未同步。请进行同步。"),
-                 QStringLiteral("A versão do jogo selecionada ainda não está sincronizada. Por favor, sincronize-a.")}));
+                {{"en", QStringLiteral("The selected game version is not synchronized yet. Please, synchronize it.")},
+                 {"ru",
+                  QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её.")},
+                 {"es", QStringLiteral(
+                            "La versión del juego seleccionada aún no está sincronizada. Por favor, sincronízala.")},
+                 {"de",
+                  QStringLiteral(
+                      "Die ausgewählte Spielversion ist noch nicht synchronisiert. Bitte synchronisieren Sie sie.")},
+                 {"zh_Hans", QStringLiteral("所选游戏版本尚未同步。请进行同步。")},
+                 {"pt", QStringLiteral(
+                            "A versão do jogo selecionada ainda não está sincronizada. Por favor, sincronize-a.")}}));
         refresh();
         return;
     }

@@ -142,15 +142,17 @@ ContactWidgetWidget::ContactWidgetWidget(QWidget *parent) : QWidget(parent)
     column->addLayout(row);
     column->addStretch(1);
 
-    const auto brand = [](char32_t glyph, double size) { return QVIcon::fontAwesomeBrands(glyph, size, QuorvinTheme::of().info); };
+    const auto brand = [](char32_t glyph, double size) {
+        return QVIcon::fontAwesomeBrands(glyph, size, QuorvinTheme::of().info);
+    };
     m_cards = {
         buildCard(1, new ServiceIcon(brand(0xf232, 60), QuorvinTheme::of().whatsApp, QSizeF(92, 92), 8),
                   QStringLiteral("imageOnPageLoadAnimation1")), // whatsapp
         buildCard(2, new ServiceIcon(brand(0xf2c6, 60), QuorvinTheme::of().telegram, QSizeF(92, 92), 8),
                   QStringLiteral("imageOnPageLoadAnimation2")), // telegram
         buildCard(3,
-                  new ServiceIcon(QVIcon::fontAwesomeBrands(0xf189, 92, QuorvinTheme::of().vkontakte), QuorvinTheme::of().info,
-                                  QSizeF(66, 66), 15),
+                  new ServiceIcon(QVIcon::fontAwesomeBrands(0xf189, 92, QuorvinTheme::of().vkontakte),
+                                  QuorvinTheme::of().info, QSizeF(66, 66), 15),
                   QString()), // vk
     };
     for (ContactCard *card : m_cards)

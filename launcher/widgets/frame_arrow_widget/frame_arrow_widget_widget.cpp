@@ -13,7 +13,8 @@ FrameArrowWidgetWidget::FrameArrowWidgetWidget(double x, double y, QWidget *pare
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_arrow) {
         static const char32_t glyphs[] = {0xe5de, 0xe5c7, 0xe5df, 0xe5c5}; // arrow_left, drop_up, arrow_right, drop_down
-        m_arrowIcon = new QVIconWidget(QVIcon::material(glyphs[int(*m_arrow)], kArrowSize, QuorvinTheme::of().info), this);
+        m_arrowIcon =
+            new QVIconWidget(QVIcon::material(glyphs[int(*m_arrow)], kArrowSize, QuorvinTheme::of().info), this);
         m_arrowIcon->setObjectName(QStringLiteral("walkthroughArrow"));
     }
     QPointer<FrameArrowWidgetWidget> self(this);

@@ -123,13 +123,15 @@ void SystemIDWidgetWidget::copyIdentifier()
     QApplication::clipboard()->setText(*id);
 
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText({QStringLiteral("Copied"), QStringLiteral("Скопирован"),
-                                               QStringLiteral("¡Copiada"), QStringLiteral("Kopiert"),
-                                               QStringLiteral("已复制"), QStringLiteral("Copiado")});
-    const QString text = loc.getVariableText(
-        {QStringLiteral("Code copied to clipboard!"), QStringLiteral("Код скопирован в буфер обмена!"),
-         QStringLiteral("¡Código copiado al portapapeles!"), QStringLiteral("Code kopiert!"),
-         QStringLiteral("代码已复制到剪贴板!"), QStringLiteral("Código copiado para a área de transferência!")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Copied")}, {"ru", QStringLiteral("Скопирован")},
+                                               {"es", QStringLiteral("¡Copiada")}, {"de", QStringLiteral("Kopiert")},
+                                               {"zh_Hans", QStringLiteral("已复制")}, {"pt", QStringLiteral("Copiado")}});
+    const QString text = loc.getVariableText({{"en", QStringLiteral("Code copied to clipboard!")},
+                                              {"ru", QStringLiteral("Код скопирован в буфер обмена!")},
+                                              {"es", QStringLiteral("¡Código copiado al portapapeles!")},
+                                              {"de", QStringLiteral("Code kopiert!")},
+                                              {"zh_Hans", QStringLiteral("代码已复制到剪贴板!")},
+                                              {"pt", QStringLiteral("Código copiado para a área de transferência!")}});
 
     closePanel();
     // The alert belongs to no panel: the dialog is closed (and may be deleted)
