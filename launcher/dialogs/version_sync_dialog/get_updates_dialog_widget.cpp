@@ -11,6 +11,7 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
@@ -49,23 +50,6 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 8, 8);
         p.setClipPath(clip);
         QSvgRenderer(kPicture).render(&p, QRectF(rect()));
-    }
-};
-
-// The status box: dark, rounded, with a thin grey border.
-class StatusBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QuorvinTheme::of().simon, 1));
-        p.setBrush(QuorvinTheme::of().clay);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 
@@ -138,7 +122,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // Status box with the corner control at its right end.
     auto *boxRow = new QHBoxLayout;
     boxRow->setContentsMargins(16, 0, 16, 0);
-    auto *box = new StatusBox(this);
+    // The status box: dark, rounded, with a thin grey border.
+    auto *box = new QVRoundedBox({QuorvinTheme::of().clay, QVCornerRadii::all(12), QuorvinTheme::of().simon}, this);
     box->setFixedHeight(80);
     boxRow->addWidget(box);
     column->addLayout(boxRow);

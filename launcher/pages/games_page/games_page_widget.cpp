@@ -15,6 +15,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
@@ -86,11 +87,12 @@ QWidget *divider(QWidget *parent)
 
 // A control panel's box: dark fill with the frame's shape (left corners
 // round), a soft shadow, and hover reported to the page.
-class ControlPanel : public QWidget
+class ControlPanel : public QVRoundedBox
 {
 public:
     ControlPanel(std::function<void(bool entered)> onHover, QWidget *parent)
-        : QWidget(parent), m_onHover(std::move(onHover))
+        : QVRoundedBox({kPanelColor, {kPanelRadius, 0, kPanelRadius, 0}, std::nullopt}, parent),
+          m_onHover(std::move(onHover))
     {
         setFixedSize(kPanelWidth, kPanelHeight);
         auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -101,12 +103,6 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), {kPanelRadius, 0, kPanelRadius, 0}), kPanelColor);
-    }
     void enterEvent(QEnterEvent *event) override
     {
         QWidget::enterEvent(event);

@@ -6,6 +6,7 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
@@ -24,24 +25,6 @@ const QColor kGrey = QuorvinTheme::of().lionel;
 const QColor kCurrentBackground = QuorvinTheme::of().clay;
 
 // The change log preview: at most four lines of plain text in a dark box.
-class ChangelogBox : public QWidget
-{
-public:
-    explicit ChangelogBox(QWidget *parent) : QWidget(parent) { setFixedSize(343, 114); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(path, QuorvinTheme::of().clay);
-        p.setPen(QPen(QuorvinTheme::of().simon2, 1));
-        p.drawPath(path);
-    }
-};
-
 void installCardShadow(QWidget *card)
 {
     auto *shadow = new QGraphicsDropShadowEffect(card);
@@ -119,7 +102,8 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     column->addLayout(changelogRow);
     column->addSpacing(4);
 
-    auto *box = new ChangelogBox(this);
+    auto *box = new QVRoundedBox({QuorvinTheme::of().clay, QVCornerRadii::all(8), QuorvinTheme::of().simon2}, this);
+    box->setFixedSize(343, 114);
     m_changelog = new QLabel(box);
     m_changelog->setTextFormat(Qt::PlainText); // the preview shows the Markdown source as text
     m_changelog->setWordWrap(true);

@@ -16,6 +16,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/walkthroughs/versions_first_steps.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
@@ -64,21 +65,6 @@ QWidget *rule(QWidget *parent)
     line->setPalette(palette);
     return line;
 }
-
-// The install panel's ground: dark, the two left corners rounded.
-class InstallPanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), {16, 0, 16, 0}), QuorvinTheme::of().clay);
-    }
-};
 
 QVButtonOptions installButtonOptions()
 {
@@ -185,7 +171,8 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stack->addWidget(scroll);
 
-    m_installPanel = new InstallPanel(m_content);
+    // The install panel's ground: dark, the two left corners rounded.
+    m_installPanel = new QVRoundedBox({QuorvinTheme::of().clay, {16, 0, 16, 0}, std::nullopt}, m_content);
     m_installPanel->setObjectName(QStringLiteral("installPanel"));
     m_installPanel->setFixedSize(kInstallPanelSize);
     m_installPanel->installEventFilter(this);
