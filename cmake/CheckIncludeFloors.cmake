@@ -4,8 +4,8 @@
 # shows the same table.
 #   cmake -DROOT=<source dir> -P CheckIncludeFloors.cmake
 set(_floors
-  "1 qv_commons/"
-  "2 qv_theme/"
+  "1 qv_theme/"
+  "2 qv_commons/"
   "3 knowledge_base_oijrvm/"
   "4 launcher/backend/schema/"
   "5 launcher/custom_code/platform/"

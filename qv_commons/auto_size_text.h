@@ -3,6 +3,8 @@
 // minimum until it fits its width, and cuts what still does not fit with an
 // ellipsis (or, when asked, wraps it onto more lines at the minimum size).
 // The text is never read as rich text.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QWidget>
@@ -46,7 +48,7 @@ private:
 
     QString m_text;
     QFont m_font;
-    QColor m_color = Qt::white;
+    QColor m_color = QuorvinTheme::of().info;
     int m_minimum = 12;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     bool m_wrap = false;

@@ -1,6 +1,8 @@
 #pragma once
 // The screens' ring spinner: an arc of `color` and `lineWidth` that turns
 // once every 1200 ms, centred in its place.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class LoadingIndicator : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoadingIndicator(double size = 40, QColor color = QColor::fromRgba(0xFFE81134),
+    explicit LoadingIndicator(double size = 40, QColor color = QuorvinTheme::of().primary,
                               double lineWidth = 4, QWidget *parent = nullptr);
 
     void setColor(const QColor &color);

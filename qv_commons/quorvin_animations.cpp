@@ -1,4 +1,5 @@
 #include "qv_commons/quorvin_animations.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
 #include <QLinearGradient>
@@ -114,7 +115,7 @@ AnimationInfo buttonShimmerAnimation(std::function<QColor()> bandSource)
     return AnimationInfo(
         [bandSource] {
             AnimationEffect e = AnimationEffect::shimmer(5000, 600, QEasingCurve::InOutQuad,
-                                                         QColor::fromRgba(0x80FFFFFF), 0.524);
+                                                         QuorvinTheme::of().shimmer, 0.524);
             e.colorSource = bandSource;
             return QList<AnimationEffect>{e};
         },

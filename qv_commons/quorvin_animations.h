@@ -3,6 +3,8 @@
 // AnimationInfo (effects that run together, plus loop and reverse) and wraps
 // the element with animateOnPageLoad(); playback starts when the element is
 // first shown.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
@@ -77,7 +79,7 @@ private:
 using AnimationsMap = QMap<QString, AnimationInfo>;
 
 // The presets several screens share.
-AnimationInfo buttonShimmerAnimation(QColor band = QColor::fromRgba(0x80FFFFFF));
+AnimationInfo buttonShimmerAnimation(QColor band = QuorvinTheme::of().shimmer);
 AnimationInfo buttonShimmerAnimation(std::function<QColor()> bandSource);
 AnimationInfo pulsingFadeAnimation();
 

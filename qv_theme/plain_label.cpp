@@ -6,12 +6,13 @@
 
 QLabel *makePlainLabel(QWidget *parent, double fontSize, int fontWeight, const QColor &color)
 {
+    return makePlainLabel(parent, QuorvinTheme::of(parent).typography().style(fontSize, fontWeight, color));
+}
+
+QLabel *makePlainLabel(QWidget *parent, const QVTextStyle &style)
+{
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    QVTextStyle style = QuorvinTheme::of(parent).bodyMedium();
-    style.fontSize = fontSize;
-    style.fontWeight = fontWeight;
-    style.color = color;
     style.applyTo(label);
     return label;
 }

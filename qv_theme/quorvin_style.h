@@ -1,6 +1,8 @@
 #pragma once
 // The toolkit style the app's root sets once: the platform's own style with
-// the theme's scroll-bar thumb (0xFFE81134, the same in every state).
+// the theme's scroll-bar thumb (`primary`, the same in every state).
+#include "qv_theme/quorvin_theme.h"
+
 #include <QProxyStyle>
 
 class QuorvinStyle : public QProxyStyle
@@ -8,7 +10,7 @@ class QuorvinStyle : public QProxyStyle
 public:
     using QProxyStyle::QProxyStyle;
 
-    static QColor scrollBarThumb() { return QColor::fromRgba(0xFFE81134); }
+    static QColor scrollBarThumb() { return QuorvinTheme::of().primary; }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;

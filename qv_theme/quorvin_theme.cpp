@@ -73,13 +73,28 @@ QVTextStyle QuorvinTheme::titleMedium() const { return typography().titleMedium(
 QVTextStyle QuorvinTheme::titleSmall() const { return typography().titleSmall(); }
 QVTextStyle QuorvinTheme::bodyMedium() const { return typography().bodyMedium(); }
 QVTextStyle QuorvinTheme::labelMedium() const { return typography().labelMedium(); }
+QVTextStyle QuorvinTheme::textStyle(double size, int weight, const QColor &color, const QString &family) const
+{
+    return typography().style(size, weight, color, family);
+}
 
 ThemeTypography::ThemeTypography(const LightModeTheme &theme) : m_theme(theme) {}
 
-QVTextStyle ThemeTypography::style(double size, int weight, const QColor &color) const
+QString QuorvinTheme::css(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name().toUpper(); // as the style sheets always wrote it
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QVTextStyle ThemeTypography::style(double size, int weight, const QColor &color, const QString &family) const
 {
     QVTextStyle s;
-    s.fontFamily = QuorvinTheme::kThemeFont;
+    s.fontFamily = family;
     s.fontSize = size;
     s.fontWeight = weight;
     s.color = color;

@@ -2,6 +2,7 @@
 // The launcher's one colour theme, its eight text styles, and the fonts they
 // are drawn with. Screens read every colour and style from here by name.
 #include <QColor>
+#include <QList>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,9 @@ public:
 
     virtual ThemeTypography typography() const = 0;
 
+    // A colour for a style sheet: "#rrggbb", or "rgba(r, g, b, a)" when translucent.
+    static QString css(const QColor &color);
+
     QVTextStyle displayMedium() const;
     QVTextStyle headlineMedium() const;
     QVTextStyle headlineSmall() const;
@@ -72,6 +76,8 @@ public:
     QVTextStyle titleSmall() const;
     QVTextStyle bodyMedium() const;
     QVTextStyle labelMedium() const;
+    // typography().style(): any size, weight and colour in the theme's make.
+    QVTextStyle textStyle(double size, int weight, const QColor &color, const QString &family = kThemeFont) const;
 };
 
 // The one palette (dark-looking, but the builder's "light mode").
@@ -101,6 +107,48 @@ public:
     const QColor george = QColor::fromRgba(0xFF8D8D8D);
     const QColor eerieBlack = QColor::fromRgba(0xFF1C1C1C);
     const QColor simon2 = QColor::fromRgba(0xFF272727);
+
+    // Colours of single screens beyond the palette above, named by their role.
+    const QColor videoBackground = QColor::fromRgba(0xFF000000);  // behind videos and web views
+    const QColor walkthroughShade = QColor::fromRgba(0xFF000000); // dims the page around a step
+    const QColor videoVeil = QColor::fromRgba(0x99000000);        // over the starting page's video
+    const QColor dialogBarrier = QColor::fromRgba(0x8A000000);    // behind the System ID dialog
+    const QColor faintShadow = QColor::fromRgba(0x12000000);      // news cards
+    const QColor cardShadow = QColor::fromRgba(0x33000000);       // version, folder and knowledge cards
+    const QColor pressShadow = QColor::fromRgba(0x46000000);      // under a raised button
+    const QColor barShadow = QColor::fromRgba(0x50000000);        // the devices page's bottom bar
+    const QColor raisedShadow = QColor::fromRgba(0x5A000000);     // game cards, the games page's panels
+    const QColor strongShadow = QColor::fromRgba(0x8C000000);     // drop-down lists, the settings logo
+    const QColor shimmer = QColor::fromRgba(0x80FFFFFF);          // the band that sweeps over a button
+    const QColor goldShimmer = QColor::fromRgba(0xFFFFFF00);      // the settings page's sweep
+    const QColor subtleEdge = QColor::fromRgba(0x1AFFFFFF);       // the settings brand box's outline
+    const QColor glassEdge = QColor::fromRgba(0x33FFFFFF);        // the activation field's outline
+    const QColor glassFill = QColor::fromRgba(0x9914181B);        // the activation field's fill
+    const QColor logoGlow = QColor::fromRgba(0x46FFFFFF);         // the settings logo's glow
+    const QColor lightOutline = QColor::fromRgba(0xC8FFFFFF);     // the settings page's outlined button
+    const QColor softText = QColor::fromRgba(0xD9FFFFFF);         // the starting page's contact heading
+    const QColor logoBlue = QColor::fromRgba(0xFF0B1836);         // the settings logo's plate
+    const QColor logoPlate = QColor::fromRgba(0xFF2E2E2E);        // the rail's logo circle
+    const QColor windowButtonPressed = QColor::fromRgba(0xFFF0F0F0);
+    const QColor neutralNotice = QColor::fromRgba(0xFF323232);    // snack bar of a plain notice
+    const QColor alertRed = QColor::fromRgba(0xFFFF0000);         // snack bar of a full disk
+    const QColor progressTrack = QColor::fromRgba(0xFF424242);    // downloads' progress bars
+    const QColor downloadWarning = QColor::fromRgba(0xFFFFEB3B);
+    const QColor downloadDone = QColor::fromRgba(0xFF4CAF50);
+    const QColor synchronized = QColor::fromRgba(0xFF3AE172);     // the rail's "synchronized" mark
+    const QColor contactGlow = QColor::fromRgba(0x8CE81134);      // `primary` at 55 %
+    const QColor wikiAccent = QColor::fromRgba(0xFF0099FF);       // the knowledge base inside the launcher
+    // Brand plates of the support contacts.
+    const QColor whatsApp = QColor::fromRgba(0xFF25D366);
+    const QColor vkontakte = QColor::fromRgba(0xFF4680C2);
+    const QColor telegram = QColor::fromRgba(0xFF229ED9);         // support page
+    const QColor telegramLink = QColor::fromRgba(0xFF26A5E4);     // starting page
+    const QColor telegramTile = QColor::fromRgba(0xFF29A9EB);     // knowledge base's error dialog
+    // The rainbow of the download panel's pulsing frame, first colour repeated last.
+    static inline const QList<QColor> rainbow = {
+        QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFFFF7F00), QColor::fromRgba(0xFFFFFF00),
+        QColor::fromRgba(0xFF00FF00), QColor::fromRgba(0xFF00FFFF), QColor::fromRgba(0xFF0000FF),
+        QColor::fromRgba(0xFF8B00FF), QColor::fromRgba(0xFFFF0000)};
 };
 
 // The eight text styles, built anew on every read from Montserrat and the
@@ -121,8 +169,12 @@ public:
     QVTextStyle bodyMedium() const;
     QVTextStyle labelMedium() const;
 
+    // A style of the theme's make at any size, weight and colour: the family
+    // (Montserrat unless given), those three, nothing else set.
+    QVTextStyle style(double size, int weight, const QColor &color,
+                      const QString &family = QuorvinTheme::kThemeFont) const;
+
 private:
-    QVTextStyle style(double size, int weight, const QColor &color) const;
     LightModeTheme m_theme;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // Plain text wrapped on at most `maxLines` lines, the last one cut with an
 // ellipsis; and a layout that places its items in rows that wrap.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QLayout>
 #include <QList>
 #include <QWidget>
@@ -31,7 +33,7 @@ private:
     QStringList linesAt(int width) const;
 
     QString m_text;
-    QColor m_color = Qt::white;
+    QColor m_color = QuorvinTheme::of().info;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     int m_maxLines;
 };

@@ -79,10 +79,9 @@ QString QVLocalizations::getText(const QString &key) const
     return row->value(m_locale);
 }
 
-QString QVLocalizations::getVariableText(const VariableTexts &t) const
+QString QVLocalizations::getVariableText(const VariableTexts &texts) const
 {
-    const std::optional<QString> byIndex[] = {t.enText, t.ruText, t.deText, t.esText, t.zh_HansText, t.ptText};
-    return byIndex[languageIndex()].value_or(QString());
+    return texts.text(languages().at(languageIndex())).value_or(QString());
 }
 
 bool QVLocalizationsDelegate::isSupported(const QString &locale) const

@@ -3,6 +3,8 @@
 // localisation object its screens read, and the language in force, which the
 // host hands over at start and on every change (the library has no language
 // choice of its own).
+#include "qv_commons/language_texts.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -15,16 +17,9 @@ namespace knowledge_base_oijrvm {
 // Key -> language text form ("en", "zh_Hans", ...) -> text. 34 keys.
 const QHash<QString, QHash<QString, QString>> &kTranslationsMap();
 
-// The six texts of getVariableText, in the library's order.
-struct VariableTexts
-{
-    std::optional<QString> enText;
-    std::optional<QString> ruText;
-    std::optional<QString> deText;
-    std::optional<QString> esText;
-    std::optional<QString> zh_HansText;
-    std::optional<QString> ptText;
-};
+// The texts of getVariableText, each under its language code:
+// getVariableText({{"en", ...}, {"ru", ...}, {"de", ...}, ...}).
+using VariableTexts = qv::LanguageTexts;
 
 class QVLocalizations
 {

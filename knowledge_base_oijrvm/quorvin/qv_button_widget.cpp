@@ -2,6 +2,7 @@
 
 #include "qv_commons/auto_size_text.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,14 +73,14 @@ QVButtonWidget::QVButtonWidget(const QString &text, const QVButtonOptions &optio
     layout->setContentsMargins(options.padding.toMargins());
     layout->setSpacing(0);
     if (m_icon) {
-        m_iconLabel = makeGlyphLabel(*m_icon, Qt::white, this);
+        m_iconLabel = makeGlyphLabel(*m_icon, QuorvinTheme::of().info, this);
         m_iconLabel->setContentsMargins(options.iconPadding.toMargins());
     }
     m_label = new AutoSizeText(this);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_label->setMinimumFontSize(12);
     m_label->setTextFont(withoutColorFont());
-    m_spinner = new LoadingIndicator(23, Qt::white, 2, this);
+    m_spinner = new LoadingIndicator(23, QuorvinTheme::of().info, 2, this);
     m_spinner->setFixedSize(23, 23);
     if (m_iconLabel && options.iconAlignment == QVButtonOptions::IconAlignment::Start)
         layout->addWidget(m_iconLabel);
@@ -118,15 +119,16 @@ void QVButtonWidget::setOnPressed(QVPressHandler onPressed)
 void QVButtonWidget::rebuild()
 {
     const bool enabled = isButtonEnabled();
-    const QColor labelColor = !enabled && m_options.disabledTextColor ? *m_options.disabledTextColor
-                                                                      : m_options.textStyle.color.value_or(Qt::white);
+    const QColor labelColor = !enabled && m_options.disabledTextColor
+                                  ? *m_options.disabledTextColor
+                                  : m_options.textStyle.color.value_or(QuorvinTheme::of().info);
     const QColor iconColor = !enabled && m_options.disabledTextColor ? *m_options.disabledTextColor
                                                                      : m_options.iconColor.value_or(labelColor);
     const std::optional<QString> label = text();
     m_label->setText(label.value_or(QString()));
     m_label->setColor(labelColor);
     m_label->setVisible(!m_loading && label.has_value());
-    m_spinner->setColor(m_options.textStyle.color.value_or(Qt::white));
+    m_spinner->setColor(m_options.textStyle.color.value_or(QuorvinTheme::of().info));
     m_spinner->setVisible(m_loading);
     if (m_iconLabel) {
         QPalette palette = m_iconLabel->palette();

@@ -111,7 +111,7 @@ public:
     struct Params
     {
         QVGlyph icon;
-        QColor iconColor = Qt::white;
+        QColor iconColor = QuorvinTheme::of().info;
         double borderRadius = 8;
         double buttonSize = 40;
         std::optional<QColor> borderColor;

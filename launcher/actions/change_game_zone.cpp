@@ -34,25 +34,30 @@ std::optional<DeviceStruct> firstZoneRecordWithCode()
 QString zoneChangeTitle(const QVLocalizations &loc, ZoneChangeAsker asker)
 {
     const bool settings = asker == ZoneChangeAsker::SettingsPage;
-    return loc.getVariableText({QStringLiteral("Changing Game Zone"), QStringLiteral("Смена игровой зоны"),
-                                QStringLiteral("Cambio de zona de juego"),
-                                settings ? QStringLiteral("Spielzone ändern") : QStringLiteral("Änderung des Spielbereichs"),
-                                QStringLiteral("正在更改游戏区域"), QStringLiteral("Alterando a zona de jogo")});
+    return loc.getVariableText(
+        {{"en", QStringLiteral("Changing Game Zone")},
+         {"ru", QStringLiteral("Смена игровой зоны")},
+         {"es", QStringLiteral("Cambio de zona de juego")},
+         {"de", settings ? QStringLiteral("Spielzone ändern") : QStringLiteral("Änderung des Spielbereichs")},
+         {"zh_Hans", QStringLiteral("正在更改游戏区域")},
+         {"pt", QStringLiteral("Alterando a zona de jogo")}});
 }
 
 QString zoneChangeText(const QVLocalizations &loc, ZoneChangeAsker asker)
 {
     const bool settings = asker == ZoneChangeAsker::SettingsPage;
     return loc.getVariableText({
-        QStringLiteral("Do you really want to set a different game zone code? (This will affect game availability)"),
-        QStringLiteral("Вы действительно хотите установить другой код игровой зоны (это повлияет на доступность игр)?"),
-        QStringLiteral("¿Realmente deseas configurar un código de zona de juego diferente? (Esto afectará la "
-                       "disponibilidad de juegos)"),
-        QStringLiteral("Möchten Sie wirklich einen anderen Spielzonencode festlegen? (Dies wirkt sich auf die "
-                       "Spielverfügbarkeit aus.)"),
-        settings ? QStringLiteral("您确定要设置不同的游戏区域代码吗？（这将影响游戏可用性)")
-                 : QStringLiteral("您确定要设置不同的游戏区域代码吗？(这将影响游戏可用性)"),
-        QStringLiteral("Você realmente deseja definir um código de zona de jogo diferente? (Isso afetará a "
-                       "disponibilidade dos jogos)"),
+        {"en",
+         QStringLiteral("Do you really want to set a different game zone code? (This will affect game availability)")},
+        {"ru", QStringLiteral(
+                   "Вы действительно хотите установить другой код игровой зоны (это повлияет на доступность игр)?")},
+        {"es", QStringLiteral("¿Realmente deseas configurar un código de zona de juego diferente? (Esto afectará la "
+                              "disponibilidad de juegos)")},
+        {"de", QStringLiteral("Möchten Sie wirklich einen anderen Spielzonencode festlegen? (Dies wirkt sich auf die "
+                              "Spielverfügbarkeit aus.)")},
+        {"zh_Hans", settings ? QStringLiteral("您确定要设置不同的游戏区域代码吗？（这将影响游戏可用性)")
+                             : QStringLiteral("您确定要设置不同的游戏区域代码吗？(这将影响游戏可用性)")},
+        {"pt", QStringLiteral("Você realmente deseja definir um código de zona de jogo diferente? (Isso afetará a "
+                              "disponibilidade dos jogos)")},
     });
 }

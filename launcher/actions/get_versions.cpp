@@ -15,10 +15,12 @@ namespace {
 QString versionsUnreadableText(const QWidget *context)
 {
     return QVLocalizations::of(context).getVariableText(
-        {QStringLiteral("Some versions could not be read"), QStringLiteral("Не удалось прочитать некоторые версии"),
-         QStringLiteral("No se pudieron leer algunas versiones"),
-         QStringLiteral("Einige Versionen konnten nicht gelesen werden"), QStringLiteral("部分版本无法读取"),
-         QStringLiteral("Não foi possível ler algumas versões")});
+        {{"en", QStringLiteral("Some versions could not be read")},
+         {"ru", QStringLiteral("Не удалось прочитать некоторые версии")},
+         {"es", QStringLiteral("No se pudieron leer algunas versiones")},
+         {"de", QStringLiteral("Einige Versionen konnten nicht gelesen werden")},
+         {"zh_Hans", QStringLiteral("部分版本无法读取")},
+         {"pt", QStringLiteral("Não foi possível ler algumas versões")}});
 }
 
 } // namespace

@@ -13,14 +13,13 @@ namespace {
 
 QString gamesReloadFailedText(const QWidget *context)
 {
-    VariableTexts texts;
-    texts.enText = QStringLiteral("Could not reload the games");
-    texts.ruText = QStringLiteral("Не удалось обновить список игр");
-    texts.esText = QStringLiteral("No se pudieron recargar los juegos");
-    texts.deText = QStringLiteral("Die Spiele konnten nicht neu geladen werden");
-    texts.zh_HansText = QStringLiteral("无法重新加载游戏");
-    texts.ptText = QStringLiteral("Não foi possível recarregar os jogos");
-    return QVLocalizations::of(context).getVariableText(texts);
+    return QVLocalizations::of(context).getVariableText(
+        {{"en", QStringLiteral("Could not reload the games")},
+         {"ru", QStringLiteral("Не удалось обновить список игр")},
+         {"es", QStringLiteral("No se pudieron recargar los juegos")},
+         {"de", QStringLiteral("Die Spiele konnten nicht neu geladen werden")},
+         {"zh_Hans", QStringLiteral("无法重新加载游戏")},
+         {"pt", QStringLiteral("Não foi possível recarregar os jogos")}});
 }
 
 void reloadVersions(QPointer<QWidget> screen, std::function<void()> finish)

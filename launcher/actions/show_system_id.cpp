@@ -2,6 +2,7 @@
 
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/widgets/system_id_widget/system_id_widget_widget.h"
+#include "qv_theme/quorvin_theme.h"
 
 void showSystemID(QWidget *context, std::function<void()> done)
 {
@@ -9,7 +10,7 @@ void showSystemID(QWidget *context, std::function<void()> done)
     DialogOptions options;
     options.size = QSize(375, 200);
     options.closeOnOutsideTap = true;
-    options.barrierColor = QColor::fromRgba(0x8A000000);
+    options.barrierColor = QuorvinTheme::of().dialogBarrier;
     DialogHost *host = DialogHost::show(context, panel, options, std::move(done));
     if (!host)
         return;

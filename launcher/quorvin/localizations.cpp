@@ -86,11 +86,15 @@ QString QVLocalizations::getText(const QString &key) const
     return it->value(languageCode());
 }
 
-QString QVLocalizations::getVariableText(const VariableTexts &t) const
+VariableTexts::VariableTexts(std::optional<QString> en, std::optional<QString> ru, std::optional<QString> es,
+                             std::optional<QString> de, std::optional<QString> zh_Hans, std::optional<QString> pt)
+    : VariableTexts({{"en", en}, {"ru", ru}, {"es", es}, {"de", de}, {"zh_Hans", zh_Hans}, {"pt", pt}})
 {
-    const std::optional<QString> texts[] = {t.enText, t.ruText, t.esText,
-                                            t.deText, t.zh_HansText, t.ptText};
-    return texts[languageIndex()].value_or(QString());
+}
+
+QString QVLocalizations::getVariableText(const VariableTexts &texts) const
+{
+    return texts.text(languages().at(languageIndex())).value_or(QString());
 }
 
 bool QVLocalizationsDelegate::isSupportedText(const QString &localeText)

@@ -1,6 +1,8 @@
 #pragma once
 // The operator's texts in six languages: lookup by translation key or choice
 // among six inline texts, the language in force, and its change at run time.
+#include "qv_commons/language_texts.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,15 +28,17 @@ struct QVLocale
 // other text is the language alone.
 QVLocale createLocale(const QString &text);
 
-// The six texts of getVariableText, one per language.
-struct VariableTexts
+// The texts of getVariableText, each under its language code:
+// getVariableText({{"en", ...}, {"ru", ...}, {"es", ...}, ...}).
+class VariableTexts : public qv::LanguageTexts
 {
-    std::optional<QString> enText;
-    std::optional<QString> ruText;
-    std::optional<QString> esText;
-    std::optional<QString> deText;
-    std::optional<QString> zh_HansText;
-    std::optional<QString> ptText;
+public:
+    VariableTexts() = default;
+    VariableTexts(std::initializer_list<qv::LanguageText> texts) : qv::LanguageTexts(texts) {}
+    // Pending merge: starting_page_model.cpp and titles_dialog_widget.cpp still
+    // pass their six texts in the order of languages(); goes once they name codes.
+    VariableTexts(std::optional<QString> en, std::optional<QString> ru = {}, std::optional<QString> es = {},
+                  std::optional<QString> de = {}, std::optional<QString> zh_Hans = {}, std::optional<QString> pt = {});
 };
 
 // The texts of one locale. Cheap to make; screens ask for one on every refresh

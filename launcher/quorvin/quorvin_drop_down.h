@@ -4,6 +4,7 @@
 // a pick into the controller and reports every change of the controller.
 #include "launcher/quorvin/form_field_controller.h"
 #include "launcher/quorvin/qv_styled_combo_box.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -51,7 +52,7 @@ public:
         QVIcon icon;
         double width = 200;
         double height = 40;
-        QColor fillColor = QColor::fromRgba(0xFF2B2B2B);
+        QColor fillColor = QuorvinTheme::of().lionel;
         QVTextStyle textStyle;
         double elevation = 2;
         double borderWidth = 0;

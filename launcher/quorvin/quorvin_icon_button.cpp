@@ -2,6 +2,7 @@
 
 #include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -9,7 +10,8 @@
 #include <QPointer>
 
 QuorvinIconButton::QuorvinIconButton(Params params, QWidget *parent)
-    : QAbstractButton(parent), m_params(std::move(params)), m_spinner(new LoadingIndicator(24, Qt::white, 4, this))
+    : QAbstractButton(parent), m_params(std::move(params)),
+      m_spinner(new LoadingIndicator(24, QuorvinTheme::of().info, 4, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_spinner->hide();
@@ -34,7 +36,7 @@ void QuorvinIconButton::updateIcon()
 
     const int spin = qMax(1, qRound(m_iconSize.value_or(24)));
     delete m_spinner;
-    m_spinner = new LoadingIndicator(spin, m_iconColor.value_or(QColor(Qt::white)), 4, this);
+    m_spinner = new LoadingIndicator(spin, m_iconColor.value_or(QuorvinTheme::of().info), 4, this);
     m_spinner->setGeometry((width() - spin) / 2, (height() - spin) / 2, spin, spin);
     m_spinner->setVisible(m_loading && m_params.showLoadingIndicator);
 }
@@ -43,7 +45,7 @@ QColor QuorvinIconButton::currentIconColor() const
 {
     if (m_hovered && m_params.hoverIconColor)
         return *m_params.hoverIconColor;
-    return m_iconColor.value_or(QColor(Qt::white));
+    return m_iconColor.value_or(QuorvinTheme::of().info);
 }
 
 QSize QuorvinIconButton::sizeHint() const

@@ -1,4 +1,5 @@
 #include "launcher/quorvin/quorvin_language_selector.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
 
@@ -78,7 +79,7 @@ void QuorvinLanguageSelector::rebuild()
     look.textStyle = m_params.textStyle;
     look.margin = QMarginsF(15, 0, 15, 0);
     look.itemMargin = QMarginsF(15, 0, 15, 0);
-    look.arrow = QVIcon::material(0xe5c5, 24, QColor::fromRgba(0xFF95A1AC)); // arrow_drop_down
+    look.arrow = QVIcon::material(0xe5c5, 24, QuorvinTheme::of().secondaryText); // arrow_drop_down
     look.centred = true; // the closed picker shows the language in the middle of its box
     m_combo->setLook(look);
 

@@ -2,6 +2,7 @@
 // The drop-down with which the operator picks the launcher's language: the
 // offered languages by their native names, always in the list's order.
 #include "launcher/quorvin/qv_styled_combo_box.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <functional>
 
@@ -24,7 +25,7 @@ public:
         QString currentLanguage; // "" selects nothing
         QStringList languages;
         std::function<void(const QString &)> onChanged;
-        QColor backgroundColor = QColor::fromRgba(0xFF272727);
+        QColor backgroundColor = QuorvinTheme::of().simon2;
         QColor borderColor = Qt::transparent;
         double borderRadius = 12;
         QVTextStyle textStyle;

@@ -2,6 +2,7 @@
 
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -138,14 +139,14 @@ void QVRaisedButton::paintEvent(QPaintEvent *)
     if (lift > 0) {
         // A soft shadow under a raised button.
         r.adjust(0, 0, 0, -lift);
-        p.fillPath(roundedPath(r.translated(0, lift), m_options.borderRadius), QColor(0, 0, 0, 70));
+        p.fillPath(roundedPath(r.translated(0, lift), m_options.borderRadius), QuorvinTheme::of().pressShadow);
     }
     const QPainterPath shape = roundedPath(r, m_options.borderRadius);
     p.fillPath(shape, fillColor());
 
     if (isEnabled() && (m_hovered || isDown())) {
         // The raised button's overlay: its label colour, faintly.
-        QColor overlay = m_options.textStyle.color.value_or(QColor(Qt::white));
+        QColor overlay = m_options.textStyle.color.value_or(QuorvinTheme::of().info);
         overlay.setAlphaF(isDown() ? 0.12 : 0.08);
         p.fillPath(shape, overlay);
     }
@@ -181,7 +182,7 @@ QVButtonWidget::QVButtonWidget(std::optional<QString> text, QVButtonOptions opti
     m_spinnerBox = new QWidget(m_button);
     auto *spinnerLayout = new QHBoxLayout(m_spinnerBox);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    m_spinner = new LoadingIndicator(23, Qt::white, 4, m_spinnerBox);
+    m_spinner = new LoadingIndicator(23, QuorvinTheme::of().info, 4, m_spinnerBox);
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     for (QWidget *w : {static_cast<QWidget *>(m_iconBox), static_cast<QWidget *>(m_label), m_spinnerBox})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -225,7 +226,7 @@ QColor QVButtonWidget::labelColor() const
 {
     if (!isButtonEnabled() && m_options.disabledTextColor)
         return *m_options.disabledTextColor;
-    return m_options.textStyle.color.value_or(QColor(Qt::white));
+    return m_options.textStyle.color.value_or(QuorvinTheme::of().info);
 }
 
 void QVButtonWidget::press()
@@ -310,7 +311,7 @@ void QVButtonWidget::rebuild()
     m_label->setColor(labelColor());
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-    m_spinner->setColor(m_options.textStyle.color.value_or(QColor(Qt::white)));
+    m_spinner->setColor(m_options.textStyle.color.value_or(QuorvinTheme::of().info));
     // A content-sized button keeps the width of its label while busy.
     const std::optional<double> busyWidth = m_options.width ? std::nullopt : textWidth(label, m_options.textStyle);
     m_spinnerBox->setMinimumWidth(busyWidth ? qCeil(*busyWidth) : 0);
@@ -340,7 +341,7 @@ QVButtonOptions fullWidthDisplayButton(double height, const QColor &color)
     QVButtonOptions o;
     QVTextStyle label = QuorvinTheme::of().titleSmall();
     label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = height;
     o.width = std::numeric_limits<double>::infinity();

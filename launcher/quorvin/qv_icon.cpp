@@ -82,7 +82,7 @@ void QVIconWidget::setColorOverride(std::optional<QColor> color)
 
 QColor QVIconWidget::effectiveColor() const
 {
-    return m_override.value_or(m_icon.color.value_or(QColor(Qt::white)));
+    return m_override.value_or(m_icon.color.value_or(QuorvinTheme::of().info));
 }
 
 QSize QVIconWidget::sizeHint() const

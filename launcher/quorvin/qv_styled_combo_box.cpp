@@ -1,6 +1,7 @@
 #include "launcher/quorvin/qv_styled_combo_box.h"
 
 #include "launcher/quorvin/qv_button_widget.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QAbstractItemView>
 #include <QGraphicsDropShadowEffect>
@@ -31,7 +32,7 @@ void QVComboItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->setClipPath(menu);
     }
     if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) {
-        QColor overlay = m_look.textStyle.color.value_or(QColor(Qt::white));
+        QColor overlay = m_look.textStyle.color.value_or(QuorvinTheme::of().info);
         overlay.setAlphaF(0.08);
         painter->fillRect(option.rect, overlay);
     }
@@ -58,7 +59,7 @@ QVStyledComboBox::QVStyledComboBox(QWidget *parent)
     auto *shadow = new QGraphicsDropShadowEffect(view());
     shadow->setBlurRadius(kMenuShadowBlur);
     shadow->setOffset(0, kMenuShadowOffset);
-    shadow->setColor(QColor(0, 0, 0, 140));
+    shadow->setColor(QuorvinTheme::of().strongShadow);
     view()->setGraphicsEffect(shadow);
     setLook(m_look);
 }
@@ -154,7 +155,7 @@ void QVStyledComboBox::paintEvent(QPaintEvent *)
     if (!m_look.arrow.isNull()) {
         QVIcon arrow = m_look.arrow;
         arrow.size = arrowBox.width();
-        arrow.paint(&p, arrowBox, arrow.color.value_or(QColor::fromRgba(0xFF95A1AC)));
+        arrow.paint(&p, arrowBox, arrow.color.value_or(QuorvinTheme::of().secondaryText));
     }
     const QRectF textRect = shownTextRect();
     p.setFont(m_look.textStyle.font());

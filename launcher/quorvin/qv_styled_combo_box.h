@@ -11,7 +11,7 @@
 
 struct QVComboLook
 {
-    QColor fillColor = QColor::fromRgba(0xFF2B2B2B);
+    QColor fillColor = QuorvinTheme::of().lionel;
     QColor borderColor = Qt::transparent;
     double borderWidth = 0;
     double borderRadius = 12;

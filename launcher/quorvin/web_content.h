@@ -2,6 +2,8 @@
 // What pages use of web content. The web engine is large (most of the
 // launcher's memory and start time), so its views live in the module
 // "launcher_web", loaded when a page first shows one; nothing here links it.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QString>
 #include <QUrl>
@@ -34,8 +36,8 @@ struct QVWebViewParams
 struct QVVideoPlayerParams
 {
     QString videoUrl;
-    QColor backgroundColor = Qt::black;
-    QColor loadingColor = QColor::fromRgba(0xFFE81134);
+    QColor backgroundColor = QuorvinTheme::of().videoBackground;
+    QColor loadingColor = QuorvinTheme::of().primary;
     double volume = 0; // 0..100
     bool removeScriptOnDispose = false;
     // Gaussian blur of the video (CSS px); 0 = sharp. A widget effect

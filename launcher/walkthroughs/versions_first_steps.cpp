@@ -2,6 +2,7 @@
 
 #include "launcher/quorvin/localizations.h"
 #include "launcher/widgets/walkthrogh_widget/walkthrogh_widget_widget.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +26,7 @@ QList<WalkthroughTarget> createWalkthroughTargets()
         t.key = step.key;
         t.side = step.side;
         t.contentMargin = 20;
-        t.shadeColor = Qt::black;
+        t.shadeColor = QuorvinTheme::of().walkthroughShade;
         const QString text = QVLocalizations::of().getText(QString::fromLatin1(step.textKey));
         t.makeContent = [text, step] { return new WalkthroghWidgetWidget(text, step.x, step.y, step.height); };
         targets.append(t);

@@ -22,7 +22,7 @@ public:
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
         QVTextStyle style = QuorvinTheme::of(this).titleSmall();
-        style.color = Qt::white;
+        style.color = QuorvinTheme::of().info;
         style.applyTo(this);
         setContentsMargins(12, 8, 12, 8);
         adjustSize();

@@ -5,6 +5,7 @@
 // on the target goes on; after the last step the walkthrough finishes. The
 // window's own title-bar buttons stay outside the shade and keep working.
 #include <QColor>
+#include "qv_theme/quorvin_theme.h"
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -21,7 +22,7 @@ struct WalkthroughTarget
     std::function<QWidget *()> makeContent;
     int contentMargin = 20;
     double holeRadius = 12;
-    QColor shadeColor = Qt::black;
+    QColor shadeColor = QuorvinTheme::of().walkthroughShade;
 };
 
 class WalkthroughOverlay;

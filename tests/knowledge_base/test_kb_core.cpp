@@ -291,7 +291,8 @@ private slots:
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(l.getText(keys.at(i)), texts.at(i));
         QCOMPARE(l.getText("nosuchky"), QString());
-        const QString picked = l.getVariableText({"0", "1", "2", "3", "4", "5"});
+        const QString picked =
+            l.getVariableText({{"en", "0"}, {"ru", "1"}, {"de", "2"}, {"es", "3"}, {"zh_Hans", "4"}, {"pt", "5"}});
         QCOMPARE(picked, QString::number(variableIndex));
         QCOMPARE(QVLocalizationsDelegate().isSupported(locale), locale != "fr");
         QVLibraryLanguage::instance()->setLocale("en");

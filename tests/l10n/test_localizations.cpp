@@ -2,6 +2,7 @@
 // its change at run time.
 #include <QtTest>
 
+#include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "qv_commons/quorvin_util.h"
@@ -44,6 +45,8 @@ private slots:
     void creditsShape();
     void unknownKeys();
     void variableText();
+    void aListMovedToTheLibraryKeepsItsLanguages_data();
+    void aListMovedToTheLibraryKeepsItsLanguages();
     void createLocaleCases_data();
     void createLocaleCases();
     void supportedTest_data();
@@ -171,14 +174,50 @@ void TestLocalizations::unknownKeys()
     QCOMPARE(textIn(QStringLiteral("fr"), QStringLiteral("zlgne3jm")), QString());
 }
 
+// One list of texts, written once and handed to the launcher and to the
+// knowledge base, which list Spanish and German in opposite orders.
+template <class Texts>
+Texts movedList()
+{
+    return {{"en", "English"}, {"ru", "Русский"},  {"es", "Español"},
+            {"de", "Deutsch"}, {"zh_Hans", "中文"}, {"pt", "Português"}};
+}
+
+void TestLocalizations::aListMovedToTheLibraryKeepsItsLanguages_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en") << "en" << "English";
+    QTest::newRow("ru") << "ru" << "Русский";
+    QTest::newRow("es") << "es" << "Español";
+    QTest::newRow("de") << "de" << "Deutsch";
+    QTest::newRow("zh_Hans") << "zh_Hans" << "中文";
+    QTest::newRow("pt") << "pt" << "Português";
+    QTest::newRow("fr, English") << "fr" << "English";
+}
+
+void TestLocalizations::aListMovedToTheLibraryKeepsItsLanguages()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    // Each keeps the order its screens are written in.
+    QCOMPARE(QVLocalizations::languages(), QStringList({"en", "ru", "es", "de", "zh_Hans", "pt"}));
+    QCOMPARE(knowledge_base_oijrvm::QVLocalizations::languages(),
+             QStringList({"en", "ru", "de", "es", "zh_Hans", "pt"}));
+    QCOMPARE(QVLocalizations(createLocale(language)).getVariableText(movedList<VariableTexts>()), text);
+    QCOMPARE(knowledge_base_oijrvm::QVLocalizations(language).getVariableText(
+                 movedList<knowledge_base_oijrvm::VariableTexts>()),
+             text);
+}
+
 void TestLocalizations::variableText()
 {
-    const VariableTexts t{"en", "ru", "es", "de", "zh", "pt"};
+    const VariableTexts t{{"en", "en"}, {"ru", "ru"}, {"es", "es"}, {"de", "de"}, {"zh_Hans", "zh"}, {"pt", "pt"}};
     QCOMPARE(QVLocalizations(createLocale("zh_Hans")).getVariableText(t), QStringLiteral("zh"));
     QCOMPARE(QVLocalizations(createLocale("en")).getVariableText(t), QStringLiteral("en"));
     QCOMPARE(QVLocalizations(createLocale("de")).getVariableText(t), QStringLiteral("de"));
     QCOMPARE(QVLocalizations(createLocale("fr")).getVariableText(t), QStringLiteral("en"));
-    QCOMPARE(QVLocalizations(createLocale("pt")).getVariableText({.enText = "en"}), QString());
+    QCOMPARE(QVLocalizations(createLocale("pt")).getVariableText({{"en", "en"}}), QString());
     QCOMPARE(QVLocalizations(createLocale("pt")).languageIndex(), 5);
     QCOMPARE(QVLocalizations(createLocale("fr")).languageIndex(), 0);
 }

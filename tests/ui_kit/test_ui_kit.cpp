@@ -20,6 +20,8 @@
 #include "launcher/quorvin/quorvin_language_selector.h"
 #include "qv_commons/quorvin_util.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/rounded_box.h"
+#include "launcher/widgets/border_widget/border_widget_widget.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/calvent/calvent_widget.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
@@ -143,6 +145,8 @@ private slots:
     void closeButtonTakesLentModel();
     void emptyListText();
     void cardFrame();
+    void roundFrameSharesTheCardFramesDrawing();
+    void roundedBox();
     void startBusinessText_data();
     void startBusinessText();
     void startBusinessTextNeverCut_data();
@@ -1031,6 +1035,56 @@ void TestUiKit::cardFrame()
     QV_COMPARE_COLOR(img.pixelColor(1, 1), QColor(0, 0, 0), 4); // rounded top-left
     QV_COMPARE_COLOR(img.pixelColor(60, 40), QColor(0, 0, 0), 2); // transparent inside
     QV_COMPARE_COLOR(img.pixelColor(5, 40), QColor(0, 0, 0), 2);  // 3 wide only
+}
+
+// The picture of `widget` alone on black at `size`.
+static QImage stagedImage(QWidget *widget, QSize size)
+{
+    Stage stage(widget, QColor(0, 0, 0));
+    stage.root.resize(size);
+    if (!QTest::qWaitFor([&] { return widget->size() == size; }))
+        return {};
+    return grabImage(&stage.root);
+}
+
+// The two frames differ only in their right corners: their left halves are
+// the same pixels, and the round one leaves its right corners open.
+void TestUiKit::roundFrameSharesTheCardFramesDrawing()
+{
+    const QColor grey = QColor::fromRgba(0xFF3E3E3E), black(0, 0, 0);
+    const QImage round = stagedImage(new BorderWidgetWidget(3, grey, 16), {120, 80});
+    const QImage card = stagedImage(new BorderWidget2Widget(3, grey, 16), {120, 80});
+    QVERIFY(!round.isNull() && !card.isNull());
+    QCOMPARE(round.copy(0, 0, 60, 80), card.copy(0, 0, 60, 80));
+    QV_COMPARE_COLOR(round.pixelColor(118, 1), black, 4);  // rounded top-right
+    QV_COMPARE_COLOR(round.pixelColor(118, 78), black, 4); // rounded bottom-right
+    QV_COMPARE_COLOR(round.pixelColor(118, 40), grey, 4);  // right edge
+    QV_COMPARE_COLOR(round.pixelColor(60, 40), black, 2);  // transparent inside
+
+    auto *thin = new BorderWidget2Widget(3, grey, 16);
+    thin->setBorderWidth(0);
+    QCOMPARE(stagedImage(thin, {120, 80}).pixelColor(1, 40), black); // nothing drawn at width 0
+}
+
+// A box fills its shape; an outline lies on its edge, inside it.
+void TestUiKit::roundedBox()
+{
+    const QColor fill = QColor::fromRgba(0xFF121212), line = QColor::fromRgba(0xFF3E3E3E), black(0, 0, 0);
+    auto *outlined = new QVRoundedBox({fill, QVCornerRadii::all(12), line});
+    auto *panel = new QVRoundedBox({fill, {16, 0, 16, 0}, std::nullopt});
+    outlined->setMinimumSize(120, 80); // no content to give them a size
+    panel->setMinimumSize(120, 80);
+    const QImage a = stagedImage(outlined, {120, 80});
+    const QImage b = stagedImage(panel, {120, 80});
+    QVERIFY(!a.isNull() && !b.isNull());
+    QV_COMPARE_COLOR(a.pixelColor(60, 0), line, 8);  // the outline on the top edge
+    QV_COMPARE_COLOR(a.pixelColor(60, 40), fill, 2); // filled inside
+    QV_COMPARE_COLOR(a.pixelColor(0, 0), black, 4);  // round corners
+    QV_COMPARE_COLOR(a.pixelColor(119, 79), black, 4);
+    QV_COMPARE_COLOR(b.pixelColor(60, 0), fill, 2);  // no outline: the fill reaches the edge
+    QV_COMPARE_COLOR(b.pixelColor(0, 0), black, 4);  // round left corners
+    QV_COMPARE_COLOR(b.pixelColor(119, 0), fill, 2); // square right ones
+    QV_COMPARE_COLOR(b.pixelColor(119, 79), fill, 2);
 }
 
 void TestUiKit::startBusinessText_data()

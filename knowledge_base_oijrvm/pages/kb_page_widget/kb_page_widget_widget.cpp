@@ -41,9 +41,9 @@ constexpr char32_t kCloseFullscreen = 0xf1cf;
 constexpr char32_t kShare = 0xe80d;
 constexpr char32_t kSearch = 0xe8b6;
 constexpr char32_t kClear = 0xe14c;
-const QColor kPrimary = QColor::fromRgba(0xFFE81134);
-const QColor kSecondaryText = QColor::fromRgba(0xFF95A1AC);
-const QColor kAccent1 = QColor::fromRgba(0xFF4B39EF);
+const QColor kPrimary = QuorvinTheme::of().primary;
+const QColor kSecondaryText = QuorvinTheme::of().secondaryText;
+const QColor kAccent1 = QuorvinTheme::of().accent1;
 
 // What an alert shows of a failed answer: its "error", else the word null.
 QString errorOf(const ApiCallResponse &response)
@@ -91,9 +91,10 @@ QScrollArea *verticalScrollArea(QWidget *parent)
     area->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #262D34; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                          .arg(QuorvinTheme::css(QuorvinTheme::of().alternate)));
     return area;
 }
 
@@ -179,7 +180,8 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_treePanel->setObjectName(QStringLiteral("KBTreePanel"));
     m_treePanel->setFixedWidth(270);
     m_treePanel->setAttribute(Qt::WA_StyledBackground);
-    m_treePanel->setStyleSheet(QStringLiteral("#KBTreePanel { border-right: 1px solid #262D34; }"));
+    m_treePanel->setStyleSheet(QStringLiteral("#KBTreePanel { border-right: 1px solid %1; }")
+                                   .arg(QuorvinTheme::css(QuorvinTheme::of().alternate)));
     auto *treeOuter = new QVBoxLayout(m_treePanel);
     treeOuter->setContentsMargins(0, 0, 1, 0);
     QScrollArea *treeScroll = verticalScrollArea(m_treePanel);
@@ -242,16 +244,18 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_searchBox->setObjectName(QStringLiteral("KBSearchBox"));
     m_searchBox->setFixedWidth(300);
     m_searchBox->setAttribute(Qt::WA_StyledBackground);
-    m_searchBox->setStyleSheet(QStringLiteral("#KBSearchBox { background: #14181B; border-radius: 6px; }"));
+    m_searchBox->setStyleSheet(QStringLiteral("#KBSearchBox { background: %1; border-radius: 6px; }")
+                                   .arg(QuorvinTheme::css(QuorvinTheme::of().secondaryBackground)));
     auto *searchLayout = new QHBoxLayout(m_searchBox);
     searchLayout->setContentsMargins(8, 4, 8, 4);
     searchLayout->setSpacing(6);
-    searchLayout->addWidget(makeGlyphLabel(QVGlyph::material(kSearch, 20), Qt::white, m_searchBox));
+    searchLayout->addWidget(makeGlyphLabel(QVGlyph::material(kSearch, 20), QuorvinTheme::of().info, m_searchBox));
     m_search = new QLineEdit(m_searchBox);
     m_search->setObjectName(QStringLiteral("KBSearchField"));
     m_search->setFrame(false);
     m_search->setFont(theme.bodyMedium().font());
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; }"));
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                .arg(QuorvinTheme::css(QuorvinTheme::of().info)));
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::PlaceholderText, kSecondaryText);
     m_search->setPalette(searchPalette);
@@ -748,14 +752,14 @@ void KBPageWidgetWidget::share()
     const QString link = address + QStringLiteral("/knowledge_base?id=") + QString::number(top ? top->id() : 0);
     QApplication::clipboard()->setText(link);
     const QString message = QVLocalizations::of(this).getVariableText({
-        QStringLiteral("The link has been copied to clipboard!"),
-        QStringLiteral("Ссылка была скопирована в буфер обмена!"),
-        QStringLiteral("Der Link wurde in die Zwischenablage kopiert!"),
-        QStringLiteral("¡El enlace se ha copiado al portapapeles!"),
-        QStringLiteral("链接已复制到剪贴板！"),
-        QStringLiteral("O link foi copiado para a área de transferência!"),
+        {"en", QStringLiteral("The link has been copied to clipboard!")},
+        {"ru", QStringLiteral("Ссылка была скопирована в буфер обмена!")},
+        {"de", QStringLiteral("Der Link wurde in die Zwischenablage kopiert!")},
+        {"es", QStringLiteral("¡El enlace se ha copiado al portapapeles!")},
+        {"zh_Hans", QStringLiteral("链接已复制到剪贴板！")},
+        {"pt", QStringLiteral("O link foi copiado para a área de transferência!")},
     });
-    showLibrarySnackBar(this, message, 4000, QColor::fromRgba(0xFF39D2C0), Qt::white);
+    showLibrarySnackBar(this, message, 4000, QuorvinTheme::of().secondary, QuorvinTheme::of().info);
 }
 
 void KBPageWidgetWidget::linkClicked(const QString &url, std::function<void()> done)

@@ -6,6 +6,7 @@
 // dropped.
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 #include "qv_commons/api_manager.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QColor>
 #include <QPointer>
@@ -37,8 +38,8 @@ struct KBPageParams
     std::optional<qint64> pageId;
     qint64 partnerId = 232;
     QString languageCode = QStringLiteral("en");
-    QColor accentColor = QColor::fromRgba(0xFF4B39EF);
-    QColor errorColor = QColor::fromRgba(0xFFE81134);
+    QColor accentColor = QuorvinTheme::of().accent1;
+    QColor errorColor = QuorvinTheme::of().primary;
     bool isLightTheme = true;
     QStringList tags;
     bool showShare = true;

@@ -95,8 +95,10 @@ void KBCellWidgetWidget::refresh()
     QPalette palette = m_arrow->palette();
     palette.setColor(QPalette::WindowText, m_accentColor);
     m_arrow->setPalette(palette);
-    m_arrowBox->setStyleSheet(m_model->isHovered ? QStringLiteral("#KBCellArrow { background: #262D34; border-radius: 6px; }")
-                                                 : QStringLiteral("#KBCellArrow { background: transparent; }"));
+    m_arrowBox->setStyleSheet(m_model->isHovered
+                                  ? QStringLiteral("#KBCellArrow { background: %1; border-radius: 6px; }")
+                                        .arg(QuorvinTheme::css(QuorvinTheme::of().alternate))
+                                  : QStringLiteral("#KBCellArrow { background: transparent; }"));
     m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-")
                                                : qv::displayText(m_item.title(), qv::kNameChars));
     m_title->setColor(m_accentColor);
@@ -142,7 +144,7 @@ void KBCellWidgetWidget::showChildren()
         delete old;
     }
     if (!m_children) {
-        auto *spinner = new LoadingIndicator(24, QColor::fromRgba(0xFFE81134), 3, m_childrenPanel);
+        auto *spinner = new LoadingIndicator(24, QuorvinTheme::of().primary, 3, m_childrenPanel);
         spinner->setFixedSize(24, 24);
         m_childrenLayout->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
@@ -156,7 +158,7 @@ void KBCellWidgetWidget::showChildren()
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(4);
-        QLabel *glyph = makeGlyphLabel(QVGlyph::material(kArticle, 18), Qt::white, row);
+        QLabel *glyph = makeGlyphLabel(QVGlyph::material(kArticle, 18), QuorvinTheme::of().info, row);
         glyph->setContentsMargins(0, 2, 0, 0);
         rowLayout->addWidget(glyph, 0, Qt::AlignTop);
         auto *title = new ElidedText(2, row);

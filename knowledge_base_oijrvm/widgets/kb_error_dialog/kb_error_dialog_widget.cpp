@@ -27,7 +27,7 @@ AnimationInfo logoShimmer()
     return AnimationInfo(
         [] {
             return QList<AnimationEffect>{AnimationEffect::shimmer(5000, 600, QEasingCurve::InOutQuad,
-                                                                   QColor::fromRgba(0x80FFFFFF), 0.524, 0, 1)};
+                                                                   QuorvinTheme::of().shimmer, 0.524, 0, 1)};
         },
         /*loop=*/true, /*reverse=*/false);
 }
@@ -73,7 +73,7 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setColor(QuorvinTheme::of().cardShadow);
     setGraphicsEffect(shadow);
 
     auto *column = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     column->setSpacing(0);
 
     auto *close = new QuorvinIconButton(
-        {QVGlyph::material(0xe5c9, 24), Qt::white, 20, 40, std::nullopt, std::nullopt,
+        {QVGlyph::material(0xe5c9, 24), QuorvinTheme::of().info, 20, 40, std::nullopt, std::nullopt,
          [this](std::function<void()> done) {
              closeLibraryDialogOf(this);
              done();
@@ -129,11 +129,11 @@ KBErrorDialogWidget::KBErrorDialogWidget(const QString &errorText, QWidget *pare
     tiles->setSpacing(24);
     tiles->addStretch();
     if (whatsApp)
-        tiles->addWidget(makeTile(QStringLiteral("WhatsApp"), 0xf232, QColor::fromRgba(0xFF25D366),
+        tiles->addWidget(makeTile(QStringLiteral("WhatsApp"), 0xf232, QuorvinTheme::of().whatsApp,
                                   QStringLiteral("aov08m8i"), QStringLiteral("imageOnPageLoadAnimation1"),
                                   &KBErrorDialogWidget::whatsAppAddress));
     if (telegram)
-        tiles->addWidget(makeTile(QStringLiteral("Telegram"), 0xf2c6, QColor::fromRgba(0xFF29A9EB),
+        tiles->addWidget(makeTile(QStringLiteral("Telegram"), 0xf2c6, QuorvinTheme::of().telegramTile,
                                   QStringLiteral("tetqq1ik"), QStringLiteral("imageOnPageLoadAnimation2"),
                                   &KBErrorDialogWidget::telegramAddress));
     tiles->addStretch();
@@ -177,7 +177,7 @@ QWidget *KBErrorDialogWidget::makeTile(const QString &name, char32_t logo, const
 
     QVButtonOptions options;
     options.textStyle = QuorvinTheme::of(this).titleSmall();
-    options.textStyle.color = Qt::white;
+    options.textStyle.color = QuorvinTheme::of().info;
     options.height = 48;
     options.width = 150; // 200, held to the tile's width
     options.padding = QMarginsF(16, 0, 16, 0);

@@ -49,7 +49,7 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setColor(QuorvinTheme::of().cardShadow);
     setGraphicsEffect(shadow);
 
     const LightModeTheme theme = QuorvinTheme::of(this);
@@ -65,7 +65,7 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
     row->setSpacing(6);
     const QVGlyph kind = item.pageLink().isEmpty() ? QVGlyph::fontAwesomeSolid(0xf02d, 14)
                                                    : QVGlyph::material(0xef42, 14);
-    row->addWidget(makeGlyphLabel(kind, Qt::white, m_textPart), 0, Qt::AlignTop);
+    row->addWidget(makeGlyphLabel(kind, QuorvinTheme::of().info, m_textPart), 0, Qt::AlignTop);
     auto *title = new ElidedText(2, m_textPart);
     title->setObjectName(QStringLiteral("KnowledgeCardTitle"));
     QVTextStyle titleStyle = theme.titleMedium();

@@ -27,7 +27,7 @@ public:
         picker.currentLanguage = QVLanguageController::instance()->languageCode();
         picker.languages = QVLocalizations::languages();
         QVTextStyle text = QuorvinTheme::of().bodyMedium();
-        text.color = Qt::white;
+        text.color = QuorvinTheme::of().info;
         picker.textStyle = text;
         frame.layout->addWidget(new QuorvinLanguageSelector(picker, frame.content), 0, Qt::AlignLeft);
         frame.layout->addStretch(1);

@@ -235,10 +235,12 @@ void ColoredMarkdownWidget::refusePicture(int index, const QString &why)
 
 QString ColoredMarkdownWidget::refusalText() const
 {
-    return QVLocalizations::of(this).getVariableText(
-        {QStringLiteral("Picture not shown"), QStringLiteral("Изображение не показано"),
-         QStringLiteral("Imagen no mostrada"), QStringLiteral("Bild nicht angezeigt"), QStringLiteral("图片未显示"),
-         QStringLiteral("Imagem não exibida")});
+    return QVLocalizations::of(this).getVariableText({{"en", QStringLiteral("Picture not shown")},
+                                                      {"ru", QStringLiteral("Изображение не показано")},
+                                                      {"es", QStringLiteral("Imagen no mostrada")},
+                                                      {"de", QStringLiteral("Bild nicht angezeigt")},
+                                                      {"zh_Hans", QStringLiteral("图片未显示")},
+                                                      {"pt", QStringLiteral("Imagem não exibida")}});
 }
 
 QTextCharFormat ColoredMarkdownWidget::refusalFormat() const

@@ -5,6 +5,8 @@
 // picture written into the text (`data:image/...;base64,`) is shown within the
 // limits of bounded_picture.h, decoded on a worker, and one it cannot take
 // reads "Picture not shown". The source is cut to qv::kMarkdownChars.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,7 +17,7 @@ class ColoredMarkdownWidget : public QWidget
 {
     Q_OBJECT
 public:
-    ColoredMarkdownWidget(const QString &text, QColor color = Qt::white, double fontSize = 16,
+    ColoredMarkdownWidget(const QString &text, QColor color = QuorvinTheme::of().info, double fontSize = 16,
                           QWidget *parent = nullptr);
     ~ColoredMarkdownWidget() override;
 

@@ -5,6 +5,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QDebug>
@@ -15,33 +16,16 @@
 #include <cmath>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kTrack = QColor::fromRgba(0xFF424242);
-const QColor kPathGrey = QColor::fromRgba(0xFF8D8D8D);
-const QColor kWarningYellow = QColor::fromRgba(0xFFFFEB3B);
-const QColor kDoneGreen = QColor::fromRgba(0xFF4CAF50);
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kTrack = QuorvinTheme::of().progressTrack;
+const QColor kPathGrey = QuorvinTheme::of().george;
+const QColor kWarningYellow = QuorvinTheme::of().downloadWarning;
+const QColor kDoneGreen = QuorvinTheme::of().downloadDone;
 
 // The view whose completion handler the service holds. Across a change of
 // page the old view can go away after the new one took over; only the
 // holder may take the handler away again.
 QPointer<DownloadingFilesWidget> g_handlerHolder;
-
-QVTextStyle textStyle(double size, int weight, const QColor &color)
-{
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    return s;
-}
-
-QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    style.applyTo(label);
-    return label;
-}
 
 QVButtonOptions actionButtonOptions()
 {
@@ -50,12 +34,12 @@ QVButtonOptions actionButtonOptions()
     label.fontFamily = QuorvinTheme::kDisplayFont;
     label.fontSize = 16;
     label.fontWeight = 500;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 40;
     o.padding = QMarginsF(16, 0, 16, 0);
     o.color = kAccent;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);
     return o;
@@ -92,7 +76,7 @@ protected:
         p.drawEllipse(box);
         p.setPen(QPen(kAccent, 2, Qt::SolidLine, Qt::FlatCap));
         p.drawArc(box, 90 * 16, -qRound(m_value * 360 * 16));
-        QVTextStyle s = textStyle(7, 700, kAccent);
+        QVTextStyle s = QuorvinTheme::of().textStyle(7, 700, kAccent);
         s.applyTo(&p);
         p.drawText(rect(), Qt::AlignCenter, percentText());
     }
@@ -158,22 +142,22 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     auto *fileRow = new QHBoxLayout;
     fileRow->setSpacing(12);
     m_ring = new ProgressRing(m_progressView);
-    m_filePath = plainLabel(m_progressView, textStyle(10, 400, kPathGrey));
+    m_filePath = makePlainLabel(m_progressView, QuorvinTheme::of().textStyle(10, 400, kPathGrey));
     m_filePath->setWordWrap(true);
     fileRow->addWidget(m_ring, 0, Qt::AlignVCenter);
     fileRow->addWidget(m_filePath, 1);
     progress->addLayout(fileRow);
     m_bar = new ProgressBar(m_progressView);
     progress->addWidget(m_bar);
-    m_count = plainLabel(m_progressView, textStyle(12, 400, Qt::white));
+    m_count = makePlainLabel(m_progressView, QuorvinTheme::of().textStyle(12, 400, QuorvinTheme::of().info));
     progress->addWidget(m_count);
     QPointer<DownloadingFilesWidget> self(this);
-    m_pauseButton = new QVButtonWidget(m_pauseText, actionButtonOptions(),
-                                       QVAsyncCallback(std::function<void()>([self] {
-                                           if (self)
-                                               self->pauseDownloading();
-                                       })),
-                                       QVIcon::material(0xe034, 20, Qt::white), false, m_progressView); // pause
+    m_pauseButton =
+        new QVButtonWidget(m_pauseText, actionButtonOptions(), QVAsyncCallback(std::function<void()>([self] {
+                               if (self)
+                                   self->pauseDownloading();
+                           })),
+                           QVIcon::material(0xe034, 20, QuorvinTheme::of().info), false, m_progressView); // pause
     progress->addWidget(m_pauseButton, 0, Qt::AlignHCenter);
     column->addWidget(m_progressView);
 
@@ -184,16 +168,16 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     paused->setSpacing(16);
     paused->addWidget(new QVIconWidget(QVIcon::material(0xe002, 32, kWarningYellow), m_pausedView), 0,
                       Qt::AlignHCenter); // warning
-    m_pausedMessage = plainLabel(m_pausedView, textStyle(14, 400, Qt::white));
+    m_pausedMessage = makePlainLabel(m_pausedView, QuorvinTheme::of().textStyle(14, 400, QuorvinTheme::of().info));
     m_pausedMessage->setAlignment(Qt::AlignCenter);
     m_pausedMessage->setWordWrap(true);
     paused->addWidget(m_pausedMessage);
-    m_retryButton = new QVButtonWidget(m_retryText, actionButtonOptions(),
-                                       QVAsyncCallback(std::function<void()>([self] {
-                                           if (self)
-                                               self->resumeDownloading();
-                                       })),
-                                       QVIcon::material(0xe042, 20, Qt::white), false, m_pausedView); // replay
+    m_retryButton =
+        new QVButtonWidget(m_retryText, actionButtonOptions(), QVAsyncCallback(std::function<void()>([self] {
+                               if (self)
+                                   self->resumeDownloading();
+                           })),
+                           QVIcon::material(0xe042, 20, QuorvinTheme::of().info), false, m_pausedView); // replay
     paused->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     column->addWidget(m_pausedView);
 
@@ -204,7 +188,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     done->setSpacing(12);
     done->addWidget(new QVIconWidget(QVIcon::material(0xe86c, 48, kDoneGreen), m_allDoneView), 0,
                     Qt::AlignHCenter); // check_circle
-    m_allDone = plainLabel(m_allDoneView, textStyle(14, 400, Qt::white));
+    m_allDone = makePlainLabel(m_allDoneView, QuorvinTheme::of().textStyle(14, 400, QuorvinTheme::of().info));
     m_allDone->setAlignment(Qt::AlignCenter);
     m_allDone->setText(QStringLiteral("All files are up to date!"));
     done->addWidget(m_allDone);
@@ -267,7 +251,7 @@ void DownloadingFilesWidget::resumeDownloading()
             service->downloadFiles();
             return;
         }
-        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QColor(Qt::red));
+        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QuorvinTheme::of().alertRed);
     });
 }
 

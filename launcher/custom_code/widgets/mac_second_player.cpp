@@ -18,7 +18,7 @@ MacSecondPlayer::MacSecondPlayer(Params params, QWidget *parent)
 {
     m_volume = std::isfinite(m_params.volume) ? std::clamp(m_params.volume, 0.0, 100.0) : 0.0;
     QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
-    style.color = QColor(Qt::white);
+    style.color = QuorvinTheme::of().info;
     style.fontSize = 16;
     style.applyTo(m_notice);
     m_notice->setTextFormat(Qt::PlainText);
@@ -87,7 +87,7 @@ void MacSecondPlayer::onFailure(const QString &error)
     QPointer<MacSecondPlayer> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)
-            showSnackBar(self, text, 4000, QColor(0x32, 0x32, 0x32), QColor(Qt::white));
+            showSnackBar(self, text, 4000, QuorvinTheme::of().neutralNotice, QuorvinTheme::of().info);
     });
 }
 

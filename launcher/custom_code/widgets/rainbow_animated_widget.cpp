@@ -1,5 +1,7 @@
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 
+#include "qv_theme/quorvin_theme.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -8,11 +10,7 @@
 
 const QList<QColor> &RainbowEffect::colours()
 {
-    static const QList<QColor> c{QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFFFF7F00),
-                                 QColor::fromRgba(0xFFFFFF00), QColor::fromRgba(0xFF00FF00),
-                                 QColor::fromRgba(0xFF00FFFF), QColor::fromRgba(0xFF0000FF),
-                                 QColor::fromRgba(0xFF8B00FF), QColor::fromRgba(0xFFFF0000)};
-    return c;
+    return LightModeTheme::rainbow;
 }
 
 void RainbowEffect::setShift(double clockValue)

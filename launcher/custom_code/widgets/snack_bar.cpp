@@ -1,6 +1,7 @@
 #include "launcher/custom_code/widgets/snack_bar.h"
 
 #include "qv_commons/display_text.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -114,7 +115,7 @@ void SnackBarHost::showNext()
         return;
     }
     m_current = m_queue.takeFirst();
-    const QColor text = m_current->textColor.value_or(QColor(Qt::white));
+    const QColor text = m_current->textColor.value_or(QuorvinTheme::of().info);
     setStyleSheet(QStringLiteral("SnackBarHost { background-color: %1; } QLabel { color: %2; font-size: 14px; }")
                       .arg(m_current->background.name(QColor::HexArgb), text.name(QColor::HexArgb)));
     // Backend error texts can be any length: a label lays out what it is given.

@@ -1,6 +1,7 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 
 #include "launcher/custom_code/widgets/window_drag_area.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,12 +32,13 @@ WindowsButtonsBar::WindowsButtonsBar(QColor accentColor, std::optional<QColor> b
 
 void WindowsButtonsBar::initState()
 {
+    const LightModeTheme theme = QuorvinTheme::of(this);
     const QColor transparent(Qt::transparent);
-    QColor faintWhite(Qt::white);
+    QColor faintWhite(theme.info);
     faintWhite.setAlphaF(0.1f);
-    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, Qt::white, QColor::fromRgba(0xFFF0F0F0)};
-    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, Qt::white,
-                           QColor::fromRgba(0xFFF0F0F0)};
+    m_buttonColors = {transparent, faintWhite, transparent, m_accentColor, theme.info, theme.windowButtonPressed};
+    m_closeButtonColors = {transparent, m_accentColor, transparent, m_accentColor, theme.info,
+                           theme.windowButtonPressed};
 }
 
 void WindowsButtonsBar::buttons()

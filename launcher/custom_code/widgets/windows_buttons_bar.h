@@ -3,6 +3,7 @@
 // area, then minimise, maximise-or-restore and close. The middle button
 // follows the window's real state, however it changed.
 #include "launcher/custom_code/widgets/window_button.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,7 @@ class WindowsButtonsBar : public QWidget
 public:
     static constexpr int kHeight = 32;
 
-    explicit WindowsButtonsBar(QColor accentColor = QColor::fromRgba(0xFFE81134),
+    explicit WindowsButtonsBar(QColor accentColor = QuorvinTheme::of().primary,
                                std::optional<QColor> backgroundColor = std::nullopt, QWidget *parent = nullptr);
 
     QColor accentColor() const { return m_accentColor; }

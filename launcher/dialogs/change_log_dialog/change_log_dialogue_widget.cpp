@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF14181B);
+const QColor kPanelColor = QuorvinTheme::of().secondaryBackground;
 } // namespace
 
 ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QString &title, QWidget *parent)
@@ -59,7 +59,7 @@ ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QStr
     inner->setAutoFillBackground(false);
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(16, 0, 8 + 8, 0);
-    m_body = new ColoredMarkdownWidget(text, Qt::white, 14, inner);
+    m_body = new ColoredMarkdownWidget(text, QuorvinTheme::of().info, 14, inner);
     innerLayout->addWidget(m_body);
     innerLayout->addStretch(1);
     m_scroll->setWidget(inner);
@@ -68,9 +68,10 @@ ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QStr
     m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; }"
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #3E3E3E; border-radius: 4px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+                                .arg(QuorvinTheme::css(QuorvinTheme::of(this).simon)));
     column->addWidget(m_scroll, 1);
     m_body->installEventFilter(this);
 }

@@ -9,6 +9,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_icon.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
@@ -21,22 +22,12 @@
 #include <limits>
 
 namespace {
-const QColor kDivider = QColor::fromRgba(0xFF262D34);
-const QColor kBodyFill = QColor::fromRgba(0xFF14181B);
-const QColor kBodyBorder = QColor::fromRgba(0xFF3E3E3E);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kDivider = QuorvinTheme::of().alternate;
+const QColor kBodyFill = QuorvinTheme::of().secondaryBackground;
+const QColor kBodyBorder = QuorvinTheme::of().simon;
+const QColor kAccent = QuorvinTheme::of().primary;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-QLabel *plainLabel(QWidget *parent, double size, int weight)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.applyTo(label);
-    return label;
-}
 } // namespace
 
 DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent)
@@ -63,12 +54,12 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 0, 0, 0);
     header->setSpacing(8);
-    header->addWidget(new QVIconWidget(QVIcon::material(0xf090, 32, Qt::white), this), 0,
+    header->addWidget(new QVIconWidget(QVIcon::material(0xf090, 32, QuorvinTheme::of().info), this), 0,
                       Qt::AlignVCenter); // download
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_version = plainLabel(this, 14, 600);
-    m_size = plainLabel(this, 12, 400);
+    m_version = makePlainLabel(this, 14, 600, QuorvinTheme::of().primaryText);
+    m_size = makePlainLabel(this, 12, 400, QuorvinTheme::of().primaryText);
     texts->addStretch(1);
     texts->addWidget(m_version);
     texts->addWidget(m_size);
@@ -98,7 +89,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
             if (self)
                 self->onDownloadFinished(success);
         },
-        kAccent, QColor::fromRgba(0xFF8D8D8D), QString(), QString(), QString(), m_body);
+        kAccent, QuorvinTheme::of().george, QString(), QString(), QString(), m_body);
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(m_downloadView);
@@ -120,20 +111,26 @@ void DowloadingDialogWidget::refresh()
     m_size->setText(formatBytes(app->downloadingSyncState.totalCapacity()));
 
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString pauseText = loc.getVariableText({QStringLiteral("Pause"), QStringLiteral("Пауза"),
-                                                   QStringLiteral("Pausa"), QStringLiteral("Pause"),
-                                                   QStringLiteral("暂停"), QStringLiteral("Pausar")});
+    const QString pauseText = loc.getVariableText({{"en", QStringLiteral("Pause")},
+                                                   {"ru", QStringLiteral("Пауза")},
+                                                   {"es", QStringLiteral("Pausa")},
+                                                   {"de", QStringLiteral("Pause")},
+                                                   {"zh_Hans", QStringLiteral("暂停")},
+                                                   {"pt", QStringLiteral("Pausar")}});
     // A button that retries never says "pause" (Chinese) or "review" (Spanish).
-    const QString retryText = loc.getVariableText({QStringLiteral("Retry"), QStringLiteral("Возобновить"),
-                                                   QStringLiteral("Reintentar"), QStringLiteral("Wiederholen"),
-                                                   QStringLiteral("重试"), QStringLiteral("Retomar")});
+    const QString retryText = loc.getVariableText({{"en", QStringLiteral("Retry")},
+                                                   {"ru", QStringLiteral("Возобновить")},
+                                                   {"es", QStringLiteral("Reintentar")},
+                                                   {"de", QStringLiteral("Wiederholen")},
+                                                   {"zh_Hans", QStringLiteral("重试")},
+                                                   {"pt", QStringLiteral("Retomar")}});
     const QString pausedMessage = loc.getVariableText(
-        {QStringLiteral("Not all files have been downloaded.. Please, retry."),
-         QStringLiteral("Не все файлы были загружены. Пожалуйста, повторите попытку."),
-         QStringLiteral("No se han descargado todos los archivos. Por favor, vuelva a intentarlo."),
-         QStringLiteral("Es wurden nicht alle Dateien heruntergeladen. Bitte versuchen Sie es erneut."),
-         QStringLiteral("不是所有文件都已下载。请重试。"),
-         QStringLiteral("Nem todos os arquivos foram baixados. Por favor, tente novamente.")});
+        {{"en", QStringLiteral("Not all files have been downloaded.. Please, retry.")},
+         {"ru", QStringLiteral("Не все файлы были загружены. Пожалуйста, повторите попытку.")},
+         {"es", QStringLiteral("No se han descargado todos los archivos. Por favor, vuelva a intentarlo.")},
+         {"de", QStringLiteral("Es wurden nicht alle Dateien heruntergeladen. Bitte versuchen Sie es erneut.")},
+         {"zh_Hans", QStringLiteral("不是所有文件都已下载。请重试。")},
+         {"pt", QStringLiteral("Nem todos os arquivos foram baixados. Por favor, tente novamente.")}});
 
     m_downloadView->setTexts(pauseText, retryText, pausedMessage);
 }

@@ -14,8 +14,8 @@
 #include <QPainter>
 
 namespace {
-const QColor kBackground = QColor::fromRgba(0xFF1D2428);
-const QColor kPlayerColor = QColor::fromRgba(0xFF262D34);
+const QColor kBackground = QuorvinTheme::of().primaryBackground;
+const QColor kPlayerColor = QuorvinTheme::of().alternate;
 } // namespace
 
 std::optional<QString> GameInfoDialogWidget::trailerAddress(const GameMetadataStruct &game)

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QColor kLabelColor = QColor::fromRgba(0xFFA6ADB5);
+const QColor kLabelColor = QuorvinTheme::of().paul;
 
 // The code names a folder of every version of the zone: one plain level, and
 // nothing a terminal or a log line would take for a control.
@@ -94,7 +94,7 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
         return rowWidget;
     };
     auto addTextRow = [&](const QString &key) {
-        QLabel *value = makePlainLabel(this, 16, 400, Qt::white);
+        QLabel *value = makePlainLabel(this, 16, 400, QuorvinTheme::of().info);
         m_values.insert(key, value);
         addRow(key, value);
     };
@@ -105,8 +105,9 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
     auto *dataCenterRow = new QHBoxLayout(dataCenter);
     dataCenterRow->setContentsMargins(0, 0, 0, 0);
     dataCenterRow->setSpacing(8);
-    dataCenterRow->addWidget(new QVIconWidget(QVIcon::material(0xe1db, 21, Qt::white), dataCenter)); // storage
-    QLabel *serverName = makePlainLabel(dataCenter, 16, 400, Qt::white);
+    dataCenterRow->addWidget(
+        new QVIconWidget(QVIcon::material(0xe1db, 21, QuorvinTheme::of().info), dataCenter)); // storage
+    QLabel *serverName = makePlainLabel(dataCenter, 16, 400, QuorvinTheme::of().info);
     m_values.insert(QStringLiteral("ju65m7t5"), serverName);
     dataCenterRow->addWidget(serverName);
     addRow(QStringLiteral("ju65m7t5"), dataCenter);
@@ -117,9 +118,9 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
     auto *typeRow = new QHBoxLayout(type);
     typeRow->setContentsMargins(0, 0, 0, 0);
     typeRow->setSpacing(8);
-    m_typeIcon = new QVIconWidget(QVIcon::material(0xe2bd, 24, Qt::white), type);
+    m_typeIcon = new QVIconWidget(QVIcon::material(0xe2bd, 24, QuorvinTheme::of().info), type);
     typeRow->addWidget(m_typeIcon);
-    QLabel *typeName = makePlainLabel(type, 16, 500, Qt::white);
+    QLabel *typeName = makePlainLabel(type, 16, 500, QuorvinTheme::of().info);
     m_values.insert(QStringLiteral("lbkgs5dk"), typeName);
     typeRow->addWidget(typeName);
     addRow(QStringLiteral("lbkgs5dk"), type);
@@ -147,7 +148,7 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
     m_pinValue->setTextFormat(Qt::PlainText);
     QVTextStyle pinStyle = QuorvinTheme::of(this).bodyMedium();
     pinStyle.fontSize = 16;
-    pinStyle.color = Qt::white;
+    pinStyle.color = QuorvinTheme::of().info;
     pinStyle.applyTo(m_pinValue);
     m_pinRow = addRow(QStringLiteral("mum9afoa"), m_pinValue);
     m_pinLabel = m_labels.last().first;
@@ -157,13 +158,14 @@ InformationDialogueWidget::InformationDialogueWidget(QWidget *parent) : QWidget(
 
     column->addStretch(1);
 
-    QVButtonOptions o = fullWidthDisplayButton(42, QColor::fromRgba(0xFFE81134));
-    o.iconColor = Qt::white;
+    QVButtonOptions o = fullWidthDisplayButton(42, QuorvinTheme::of().primary);
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);
     m_systemIdButton = new QVButtonWidget(
         QString(), o, QVAsyncCallback([this](QVAsyncCallback::Done done) { showSystemID(this, std::move(done)); }),
-        QVIcon::glyph(QuorvinTheme::kVodovivuZovFont, 0xE803, 21, Qt::white), /*showLoadingIndicator=*/false, this);
+        QVIcon::glyph(QuorvinTheme::kVodovivuZovFont, 0xE803, 21, QuorvinTheme::of().info),
+        /*showLoadingIndicator=*/false, this);
     m_systemIdButton->setObjectName(QStringLiteral("systemIdButton"));
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(24, 0, 24, 0);
@@ -191,7 +193,7 @@ void InformationDialogueWidget::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 16, 16);
-    p.fillPath(path, QColor::fromRgba(0xFF1C1C1C));
+    p.fillPath(path, QuorvinTheme::of().eerieBlack);
 }
 
 void InformationDialogueWidget::refresh()
@@ -208,15 +210,15 @@ void InformationDialogueWidget::refresh()
 
     switch (gameServerKind(device, state->gameServer)) {
     case GameServerKind::Demo:
-        m_typeIcon->setIcon(QVIcon::material(0xe2bd, 24, Qt::white)); // cloud
+        m_typeIcon->setIcon(QVIcon::material(0xe2bd, 24, QuorvinTheme::of().info)); // cloud
         m_values.value(QStringLiteral("lbkgs5dk"))->setText(loc.getText(QStringLiteral("m15ctst8")));
         break;
     case GameServerKind::Local:
-        m_typeIcon->setIcon(QVIcon::material(0xe875, 18, Qt::white)); // dns
+        m_typeIcon->setIcon(QVIcon::material(0xe875, 18, QuorvinTheme::of().info)); // dns
         m_values.value(QStringLiteral("lbkgs5dk"))->setText(loc.getText(QStringLiteral("h6r80rm2")));
         break;
     case GameServerKind::Cloud:
-        m_typeIcon->setIcon(QVIcon::material(0xe2bd, 24, Qt::white));
+        m_typeIcon->setIcon(QVIcon::material(0xe2bd, 24, QuorvinTheme::of().info));
         m_values.value(QStringLiteral("lbkgs5dk"))->setText(loc.getText(QStringLiteral("pt9linf4")));
         break;
     }
@@ -239,12 +241,15 @@ void InformationDialogueWidget::refresh()
 
 void InformationDialogueWidget::applyFieldLook()
 {
-    const QString outline = m_model->isZoneCodeRefused ? QStringLiteral("1px solid #FF5963") : QStringLiteral("none");
-    m_zoneCodeField->setStyleSheet(QStringLiteral("QLineEdit{background:#272727;color:#FFFFFF;border:%1;"
+    const LightModeTheme theme = QuorvinTheme::of(this);
+    const QString outline = m_model->isZoneCodeRefused
+                                ? QStringLiteral("1px solid %1").arg(QuorvinTheme::css(theme.error))
+                                : QStringLiteral("none");
+    m_zoneCodeField->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:%3;"
                                                   "border-radius:12px;padding:0 10px;}")
-                                       .arg(outline));
+                                       .arg(QuorvinTheme::css(theme.simon2), QuorvinTheme::css(theme.info), outline));
     QPalette palette = m_zoneCodeField->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFF8D8D8D));
+    palette.setColor(QPalette::PlaceholderText, QuorvinTheme::of().george);
     m_zoneCodeField->setPalette(palette);
 }
 

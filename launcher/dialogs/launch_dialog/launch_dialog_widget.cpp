@@ -21,9 +21,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBoxColor = QColor::fromRgba(0xFF14181B);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kOutputColor = QColor::fromRgba(0xFF95A1AC);
+const QColor kBoxColor = QuorvinTheme::of().secondaryBackground;
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kOutputColor = QuorvinTheme::of().secondaryText;
 constexpr double kBoxRadius = 8;
 
 // The native box blocks until it is answered; it is shown from the event
@@ -38,7 +38,7 @@ QVButtonOptions okButtonOptions()
 {
     QVButtonOptions o;
     QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.width = 100;
     o.height = 40;
@@ -152,9 +152,13 @@ void LaunchDialogWidget::run()
         [live](const QString &error) {
             logMessage(QStringLiteral("Launch error: ") + error);
             if (LaunchDialogWidget *dialog = live()) {
-                const QString title = QVLocalizations::of(dialog).getVariableText(
-                    {QStringLiteral("Failed"), QStringLiteral("Ошибка"), QStringLiteral("Fallido"),
-                     QStringLiteral("Fehlgeschlagen"), QStringLiteral("失败"), QStringLiteral("Falha")});
+                const QString title =
+                    QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Failed")},
+                                                                 {"ru", QStringLiteral("Ошибка")},
+                                                                 {"es", QStringLiteral("Fallido")},
+                                                                 {"de", QStringLiteral("Fehlgeschlagen")},
+                                                                 {"zh_Hans", QStringLiteral("失败")},
+                                                                 {"pt", QStringLiteral("Falha")}});
                 postAlert(title, error);
             }
         },
@@ -167,9 +171,12 @@ void LaunchDialogWidget::run()
             dialog->refresh();
             // -1 was reported by the error handler already.
             if (exitCode != 0 && exitCode != -1) {
-                const QString title = QVLocalizations::of(dialog).getVariableText(
-                    {QStringLiteral("Fail"), QStringLiteral("Ошибка"), QStringLiteral("Fail"),
-                     QStringLiteral("Fehler"), QStringLiteral("失败"), QStringLiteral("Falha")});
+                const QString title = QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Fail")},
+                                                                                   {"ru", QStringLiteral("Ошибка")},
+                                                                                   {"es", QStringLiteral("Fail")},
+                                                                                   {"de", QStringLiteral("Fehler")},
+                                                                                   {"zh_Hans", QStringLiteral("失败")},
+                                                                                   {"pt", QStringLiteral("Falha")}});
                 postAlert(title, QStringLiteral("The launch is failed.."));
             }
             dialog->closeSelf();

@@ -33,7 +33,7 @@ NewsWidgetViewWidget::NewsWidgetViewWidget(const NewsStruct &news, QWidget *pare
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
 
-    m_title = makePlainLabel(this, 20, 600, Qt::white);
+    m_title = makePlainLabel(this, 20, 600, QuorvinTheme::of().info);
     QuorvinTheme::of(this).titleLarge().applyTo(m_title);
     m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setAlignment(Qt::AlignCenter);
@@ -50,7 +50,7 @@ NewsWidgetViewWidget::NewsWidgetViewWidget(const NewsStruct &news, QWidget *pare
     auto *inner = new QWidget;
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(24, 0, 24, 0);
-    m_body = new ColoredMarkdownWidget(news.content(), Qt::white, 16, inner);
+    m_body = new ColoredMarkdownWidget(news.content(), QuorvinTheme::of().info, 16, inner);
     innerLayout->addWidget(m_body);
     innerLayout->addStretch(1);
     m_scroll->setWidget(inner);

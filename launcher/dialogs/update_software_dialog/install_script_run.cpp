@@ -13,16 +13,16 @@ namespace {
 QString failureTitle()
 {
     return QVLocalizations::of().getVariableText(
-        {QStringLiteral("Failed"), QStringLiteral("Провал"), QStringLiteral("Fallido"),
-         QStringLiteral("Fehlgeschlagen"), QStringLiteral("失败"), QStringLiteral("Falha")});
+        {{"en", QStringLiteral("Failed")}, {"ru", QStringLiteral("Провал")}, {"es", QStringLiteral("Fallido")},
+         {"de", QStringLiteral("Fehlgeschlagen")}, {"zh_Hans", QStringLiteral("失败")}, {"pt", QStringLiteral("Falha")}});
 }
 
 QString failureText()
 {
     return QVLocalizations::of().getVariableText(
-        {QStringLiteral("The update is failed.."), QStringLiteral("Обновление завершилось неуспешно.."),
-         QStringLiteral("La actualización falló."), QStringLiteral("Das Update ist fehlgeschlagen."),
-         QStringLiteral("更新失败。"), QStringLiteral("A atualização falhou.")});
+        {{"en", QStringLiteral("The update is failed..")}, {"ru", QStringLiteral("Обновление завершилось неуспешно..")},
+         {"es", QStringLiteral("La actualización falló.")}, {"de", QStringLiteral("Das Update ist fehlgeschlagen.")},
+         {"zh_Hans", QStringLiteral("更新失败。")}, {"pt", QStringLiteral("A atualização falhou.")}});
 }
 } // namespace
 
@@ -86,15 +86,19 @@ void InstallScriptRun::onFinished(int exitCode)
         const QString reason = m_lastOutputLine.value_or(QString());
         showOkPlatformAlert(failureTitle(), reason.isEmpty() ? failureText() : reason);
     } else if (exitCode == 0) {
-        showOkPlatformAlert(
-            QVLocalizations::of().getVariableText(
-                {QStringLiteral("Success"), QStringLiteral("Успешно"), QStringLiteral("Éxito"),
-                 QStringLiteral("Erfolg"), QStringLiteral("成功"), QStringLiteral("Sucesso")}),
-            QVLocalizations::of().getVariableText(
-                {QStringLiteral("The update is successfully finished!"), QStringLiteral("Обновление успешно завершено!"),
-                 QStringLiteral("¡La actualización se completó con éxito!"),
-                 QStringLiteral("Das Update ist erfolgreich abgeschlossen!"), QStringLiteral("更新已成功完成！"),
-                 QStringLiteral("A atualização foi concluída com sucesso!")}));
+        showOkPlatformAlert(QVLocalizations::of().getVariableText({{"en", QStringLiteral("Success")},
+                                                                   {"ru", QStringLiteral("Успешно")},
+                                                                   {"es", QStringLiteral("Éxito")},
+                                                                   {"de", QStringLiteral("Erfolg")},
+                                                                   {"zh_Hans", QStringLiteral("成功")},
+                                                                   {"pt", QStringLiteral("Sucesso")}}),
+                            QVLocalizations::of().getVariableText(
+                                {{"en", QStringLiteral("The update is successfully finished!")},
+                                 {"ru", QStringLiteral("Обновление успешно завершено!")},
+                                 {"es", QStringLiteral("¡La actualización se completó con éxito!")},
+                                 {"de", QStringLiteral("Das Update ist erfolgreich abgeschlossen!")},
+                                 {"zh_Hans", QStringLiteral("更新已成功完成！")},
+                                 {"pt", QStringLiteral("A atualização foi concluída com sucesso!")}}));
     } else {
         showOkPlatformAlert(failureTitle(), failureText());
         const int run = m_runId;

@@ -9,6 +9,7 @@
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
@@ -18,18 +19,14 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kBackground = QColor::fromRgba(0xFF1C1C1C);
-const QColor kRed = QColor::fromRgba(0xFFE81134);
+const QColor kBackground = QuorvinTheme::of().eerieBlack;
+const QColor kRed = QuorvinTheme::of().primary;
 
 QLabel *plainLabel(QColor color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText); // script output is outside text
+    QLabel *label = makePlainLabel(parent, 14, 400, color); // script output is outside text
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    QVTextStyle style = QuorvinTheme::of(parent).bodyMedium();
-    style.color = color;
-    style.applyTo(label);
     return label;
 }
 
@@ -42,7 +39,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     setObjectName(QStringLiteral("UpdateSoftwareDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
     const auto theme = QuorvinTheme::of(this);
-    const QColor shimmerBand = QColor::fromRgba(0x80FFFFFF);
+    const QColor shimmerBand = QuorvinTheme::of().shimmer;
     m_animations.insert(QStringLiteral("imageOnPageLoadAnimation"),
                         AnimationInfo([shimmerBand] {
                             return QList<AnimationEffect>{
@@ -116,7 +113,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     running->setSpacing(4);
     m_spinner = new LoadingIndicator(33, kRed, 3, m_runningBox);
     running->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_runningText = plainLabel(Qt::white, m_runningBox);
+    m_runningText = plainLabel(QuorvinTheme::of().info, m_runningBox);
     running->addWidget(m_runningText);
     panel->addWidget(m_runningBox);
     panel->addStretch(1);
@@ -126,7 +123,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     QVButtonOptions o;
     QVTextStyle label = theme.titleSmall();
     label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 44;
     o.width = 375 - 32;

@@ -11,9 +11,11 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/close_button_widget/close_button_widget_widget.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QHBoxLayout>
@@ -27,10 +29,10 @@
 #include <limits>
 
 namespace {
-const QColor kBoxColor = QColor::fromRgba(0xFF1C1C1C);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kGrey = QColor::fromRgba(0xFF95A1AC);
-const QColor kWaitGrey = QColor::fromRgba(0xFF8D8D8D);
+const QColor kBoxColor = QuorvinTheme::of().eerieBlack;
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kGrey = QuorvinTheme::of().secondaryText;
+const QColor kWaitGrey = QuorvinTheme::of().george;
 const QString kPicture = QStringLiteral(":/assets/images/dropbox.svg");
 
 // The version's picture, corners rounded.
@@ -51,35 +53,6 @@ protected:
     }
 };
 
-// The status box: dark, rounded, with a thin grey border.
-class StatusBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFF3E3E3E), 1));
-        p.setBrush(QColor::fromRgba(0xFF121212));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
-QLabel *textLabel(QWidget *parent, double size, int weight, const QColor &color)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    s.applyTo(label);
-    return label;
-}
-
 QVButtonOptions actionButtonOptions()
 {
     QVButtonOptions o = fullWidthDisplayButton(44, kAccent);
@@ -89,8 +62,12 @@ QVButtonOptions actionButtonOptions()
 
 QString downloadWord(const QVLocalizations &loc)
 {
-    return loc.getVariableText({QStringLiteral("Download"), QStringLiteral("Скачать"), QStringLiteral("Descargar"),
-                                QStringLiteral("Herunterladen"), QStringLiteral("下载"), QStringLiteral("Baixar")});
+    return loc.getVariableText({{"en", QStringLiteral("Download")},
+                                {"ru", QStringLiteral("Скачать")},
+                                {"es", QStringLiteral("Descargar")},
+                                {"de", QStringLiteral("Herunterladen")},
+                                {"zh_Hans", QStringLiteral("下载")},
+                                {"pt", QStringLiteral("Baixar")}});
 }
 } // namespace
 
@@ -127,8 +104,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     header->addWidget(new VersionPicture(this), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_versionLabel = textLabel(this, 16, 600, Qt::white);
-    m_dateLabel = textLabel(this, 12, 400, kGrey);
+    m_versionLabel = makePlainLabel(this, 16, 600, QuorvinTheme::of().info);
+    m_dateLabel = makePlainLabel(this, 12, 400, kGrey);
     titles->addStretch(1);
     titles->addWidget(m_versionLabel);
     titles->addWidget(m_dateLabel);
@@ -145,7 +122,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // Status box with the corner control at its right end.
     auto *boxRow = new QHBoxLayout;
     boxRow->setContentsMargins(16, 0, 16, 0);
-    auto *box = new StatusBox(this);
+    // The status box: dark, rounded, with a thin grey border.
+    auto *box = new QVRoundedBox({QuorvinTheme::of().clay, QVCornerRadii::all(12), QuorvinTheme::of().simon}, this);
     box->setFixedHeight(80);
     boxRow->addWidget(box);
     column->addLayout(boxRow);
@@ -154,9 +132,9 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->setSpacing(8);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    m_statusLabel = textLabel(box, 14, 400, Qt::white);
-    m_detailLabel = textLabel(box, 14, 400, Qt::white);
-    m_errorLabel = textLabel(box, 12, 400, theme.error);
+    m_statusLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_detailLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_errorLabel = makePlainLabel(box, 12, 400, theme.error);
     m_errorLabel->setWordWrap(true);
     lines->addStretch(1);
     lines->addWidget(m_statusLabel);
@@ -168,7 +146,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->addWidget(m_checkIcon, 0, Qt::AlignVCenter);
 
     QuorvinIconButton::Params rerun;
-    rerun.icon = QVIcon::material(0xe863, 24, Qt::white); // autorenew
+    rerun.icon = QVIcon::material(0xe863, 24, QuorvinTheme::of().info); // autorenew
     rerun.buttonSize = 40;
     rerun.borderRadius = 8;
     QPointer<GetUpdatesDialogWidget> self(this);
@@ -182,10 +160,10 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // While a check runs: a spinner with a small cancel icon on top of it.
     m_spinnerBox = new QWidget(box);
     m_spinnerBox->setFixedSize(40, 40);
-    auto *spinner = new LoadingIndicator(24, Qt::white, 3, m_spinnerBox);
+    auto *spinner = new LoadingIndicator(24, QuorvinTheme::of().info, 3, m_spinnerBox);
     spinner->setGeometry(8, 8, 24, 24);
     QuorvinIconButton::Params cancel;
-    cancel.icon = QVIcon::material(0xe5cd, 16, Qt::white); // close
+    cancel.icon = QVIcon::material(0xe5cd, 16, QuorvinTheme::of().info); // close
     cancel.buttonSize = 33;
     cancel.borderRadius = 16;
     cancel.onPressed = QVAsyncCallback(std::function<void()>([self] {
@@ -201,7 +179,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     // Action line: a text or one of the two buttons.
     auto *actionRow = new QHBoxLayout;
     actionRow->setContentsMargins(16, 0, 16, 0);
-    m_actionText = textLabel(this, 14, 600, Qt::white);
+    m_actionText = makePlainLabel(this, 14, 600, QuorvinTheme::of().info);
     m_actionText->setAlignment(Qt::AlignCenter);
     m_actionText->setFixedHeight(44);
     actionRow->addWidget(m_actionText);
@@ -327,16 +305,19 @@ void GetUpdatesDialogWidget::useThisVersion()
     if (!isSynchronized())
         return;
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText(
-        {QStringLiteral("Select version"), QStringLiteral("Выбрать версию"), QStringLiteral("Seleccionar versión"),
-         QStringLiteral("Version auswählen"), QStringLiteral("选择版本"), QStringLiteral("Selecionar versão")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Select version")},
+                                               {"ru", QStringLiteral("Выбрать версию")},
+                                               {"es", QStringLiteral("Seleccionar versión")},
+                                               {"de", QStringLiteral("Version auswählen")},
+                                               {"zh_Hans", QStringLiteral("选择版本")},
+                                               {"pt", QStringLiteral("Selecionar versão")}});
     const QString question = loc.getVariableText(
-        {QStringLiteral("Do you really want to use this game's version?"),
-         QStringLiteral("Вы действительно хотите использовать эту версию игр?"),
-         QStringLiteral("¿Realmente quieres usar esta versión del juego?"),
-         QStringLiteral("Möchten Sie diese Version der Spiele wirklich verwenden?"),
-         QStringLiteral("您确定要使用此游戏版本吗？"),
-         QStringLiteral("Você realmente deseja usar esta versão do jogo?")});
+        {{"en", QStringLiteral("Do you really want to use this game's version?")},
+         {"ru", QStringLiteral("Вы действительно хотите использовать эту версию игр?")},
+         {"es", QStringLiteral("¿Realmente quieres usar esta versión del juego?")},
+         {"de", QStringLiteral("Möchten Sie diese Version der Spiele wirklich verwenden?")},
+         {"zh_Hans", QStringLiteral("您确定要使用此游戏版本吗？")},
+         {"pt", QStringLiteral("Você realmente deseja usar esta versão do jogo?")}});
     const std::shared_ptr<GetUpdatesDialogModel> model = m_model;
     const VersionStruct version = m_version;
     QPointer<GetUpdatesDialogWidget> self(this);
@@ -412,20 +393,20 @@ void GetUpdatesDialogWidget::refresh()
     };
 
     if (checking) {
-        setLine(m_statusLabel, loc.getText(QStringLiteral("v2kiay0y")), Qt::white, 400);
+        setLine(m_statusLabel, loc.getText(QStringLiteral("v2kiay0y")), QuorvinTheme::of().info, 400);
         setLine(m_detailLabel,
                 QStringLiteral("(") + formatNumber(*model.progress, QStringLiteral("#%"), loc.languageCode())
                     + QStringLiteral(")"),
-                Qt::white, 400);
+                QuorvinTheme::of().info, 400);
         m_statusLabel->setAlignment(Qt::AlignCenter);
         m_detailLabel->setAlignment(Qt::AlignCenter);
     } else if (model.syncState) {
         setLine(m_statusLabel,
                 loc.getText(QStringLiteral("1q88sjec")) + QLatin1Char(' ') + QString::number(model.syncState->filesCount()),
-                Qt::white, 600);
+                QuorvinTheme::of().info, 600);
         setLine(m_detailLabel,
                 loc.getText(QStringLiteral("lzaw0k3i")) + QLatin1Char(' ') + formatBytes(model.syncState->totalCapacity()),
-                Qt::white, 600);
+                QuorvinTheme::of().info, 600);
         m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     } else {
@@ -442,7 +423,7 @@ void GetUpdatesDialogWidget::refresh()
 
     // The action line.
     QString text;
-    QColor textColor = Qt::white;
+    QColor textColor = QuorvinTheme::of().info;
     bool showUse = false;
     bool showDownload = false;
     if (model.syncState) {

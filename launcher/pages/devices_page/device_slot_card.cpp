@@ -58,15 +58,6 @@ private:
     QString m_full;
 };
 
-QVTextStyle bodyStyle(double size, int weight, const QColor &color)
-{
-    QVTextStyle style = QuorvinTheme::of().typography().bodyMedium();
-    style.fontSize = size;
-    style.fontWeight = weight;
-    style.color = color;
-    return style;
-}
-
 ElidedLabel *makeLabel(QWidget *parent, const QVTextStyle &style)
 {
     auto *label = new ElidedLabel(parent);
@@ -111,10 +102,10 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
 
     auto *first = new QHBoxLayout;
     first->setSpacing(12);
-    m_number = makeLabel(m_content, bodyStyle(16, 400, theme.primaryText));
+    m_number = makeLabel(m_content, QuorvinTheme::of().textStyle(16, 400, theme.primaryText));
     m_number->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_title = makeLabel(m_content, bodyStyle(16, 400, theme.primaryText));
-    m_activeApp = makeLabel(m_content, bodyStyle(14, 600, theme.tertiary));
+    m_title = makeLabel(m_content, QuorvinTheme::of().textStyle(16, 400, theme.primaryText));
+    m_activeApp = makeLabel(m_content, QuorvinTheme::of().textStyle(14, 600, theme.tertiary));
     m_activeApp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     first->addWidget(m_number);
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -125,7 +116,7 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     auto *offline = new QHBoxLayout(m_offlineGroup);
     offline->setContentsMargins(0, 0, 0, 0);
     offline->setSpacing(4);
-    m_offline = makeLabel(m_offlineGroup, bodyStyle(14, 600, theme.error));
+    m_offline = makeLabel(m_offlineGroup, QuorvinTheme::of().textStyle(14, 600, theme.error));
     m_offline->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     offline->addWidget(m_offline);
     offline->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF127, 14, theme.error), m_offlineGroup));
@@ -135,14 +126,14 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     auto *live = new QHBoxLayout(m_liveGroup);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
-    live->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF76B, 18, Qt::white), m_liveGroup));
-    m_temperature = makeLabel(m_liveGroup, bodyStyle(14, 400, theme.primaryText));
+    live->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF76B, 18, QuorvinTheme::of().info), m_liveGroup));
+    m_temperature = makeLabel(m_liveGroup, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
     m_temperature->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     live->addWidget(m_temperature);
     live->addSpacing(8);
     m_battery = new BatteryGauge(m_liveGroup);
     live->addWidget(m_battery);
-    m_batteryLevel = makeLabel(m_liveGroup, bodyStyle(14, 400, theme.primaryText));
+    m_batteryLevel = makeLabel(m_liveGroup, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
     m_batteryLevel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     live->addWidget(m_batteryLevel);
     first->addWidget(m_liveGroup);
@@ -157,18 +148,18 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     image->setFixedSize(qRound(24.0 * headset.width() / qMax(1, headset.height())), 24);
     image->setScaledContents(true);
     second->addWidget(image);
-    m_system = makeLabel(m_content, bodyStyle(14, 400, theme.primaryText));
+    m_system = makeLabel(m_content, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
     second->addWidget(m_system);
     second->addSpacing(4);
-    m_memory = makeLabel(m_content, bodyStyle(14, 400, theme.primaryText));
+    m_memory = makeLabel(m_content, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
     m_memory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(m_memory, 1);
-    m_lastUpdateLabel = makeLabel(m_content, bodyStyle(12, 400, theme.secondaryText));
+    m_lastUpdateLabel = makeLabel(m_content, QuorvinTheme::of().textStyle(12, 400, theme.secondaryText));
     m_lastUpdateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lastUpdateLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     second->addWidget(m_lastUpdateLabel);
     second->addSpacing(4);
-    m_lastUpdate = makeLabel(m_content, bodyStyle(12, 400, theme.primaryText));
+    m_lastUpdate = makeLabel(m_content, QuorvinTheme::of().textStyle(12, 400, theme.primaryText));
     m_lastUpdate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lastUpdate->setFixedWidth(62);
     second->addWidget(m_lastUpdate);

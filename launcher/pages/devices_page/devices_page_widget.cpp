@@ -42,8 +42,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(0xFFE81134), 0.5));
-        painter.setBrush(QColor::fromRgba(0xFFE81134));
+        painter.setPen(QPen(QuorvinTheme::of().primary, 0.5));
+        painter.setBrush(QuorvinTheme::of().primary);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
     }
 };
@@ -90,7 +90,7 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #272727; border: none;"));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QuorvinTheme::css(theme.simon2)));
     content->addWidget(divider);
 
     m_problem = makePlainLabel(this, 16, 500, theme.error);
@@ -117,11 +117,12 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("devicesBottomBar"));
-    bar->setStyleSheet(QStringLiteral("#devicesBottomBar { background: #121212; border-radius: 8px; }"));
+    bar->setStyleSheet(
+        QStringLiteral("#devicesBottomBar { background: %1; border-radius: 8px; }").arg(QuorvinTheme::css(theme.clay)));
     auto *shadow = new QGraphicsDropShadowEffect(bar);
     shadow->setBlurRadius(4);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 80));
+    shadow->setColor(theme.barShadow);
     bar->setGraphicsEffect(shadow);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 10, 12, 10);
@@ -129,13 +130,13 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
     QVButtonOptions options;
     options.textStyle = sized(body, 18, 400);
     options.textStyle.fontFamily = QuorvinTheme::kDisplayFont;
-    options.textStyle.color = Qt::white;
+    options.textStyle.color = QuorvinTheme::of().info;
     options.height = 42;
     options.padding = QMarginsF(16, 0, 16, 0);
     options.color = theme.primary;
     options.disabledColor = theme.alternate;
     options.disabledTextColor = theme.secondaryText;
-    options.iconColor = Qt::white;
+    options.iconColor = QuorvinTheme::of().info;
     options.iconPadding = QMarginsF(0, 0, 8, 0);
     options.borderRadius = QVCornerRadii::all(8);
     m_launch = new QVButtonWidget(QString(), options, nullptr, QVIcon::material(0xeb9b, 24), true, bar);
@@ -235,10 +236,12 @@ void DevicesPageWidget::refresh()
         DeviceSlotCard *card = m_cards.at(i);
         card->setTexts(texts.getText(QStringLiteral("j6tc805r")), texts.getText(QStringLiteral("0w07mlsf")),
                        texts.getText(QStringLiteral("n2440s7v")),
-                       texts.getVariableText({QStringLiteral("No started game"), QStringLiteral("Игра не запущена"),
-                                              QStringLiteral("Ningún juego iniciado"),
-                                              QStringLiteral("Kein Spiel gestartet"), QStringLiteral("未启动游戏"),
-                                              QStringLiteral("Nenhum jogo iniciado")}));
+                       texts.getVariableText({{"en", QStringLiteral("No started game")},
+                                              {"ru", QStringLiteral("Игра не запущена")},
+                                              {"es", QStringLiteral("Ningún juego iniciado")},
+                                              {"de", QStringLiteral("Kein Spiel gestartet")},
+                                              {"zh_Hans", QStringLiteral("未启动游戏")},
+                                              {"pt", QStringLiteral("Nenhum jogo iniciado")}}));
         card->setDevice(devices.at(i), locale);
         const bool hovered = m_model->hoveredNumber && *m_model->hoveredNumber == card->number();
         card->setBorder(timerRuns ? 3 : 0, hovered ? theme.primary : QColor(Qt::transparent));
@@ -289,27 +292,36 @@ void DevicesPageWidget::tellLaunchFailed(const QString &error)
     QString text;
     if (error.contains(QLatin1String("packageName"))) {
         text = texts.getVariableText(
-            {QStringLiteral("The headset game is not set: add its application id as \"packageName\" in device_agent.json."),
-             QStringLiteral("Игра для гарнитур не задана: укажите её идентификатор приложения в \"packageName\" в device_agent.json."),
-             QStringLiteral("El juego de los visores no está configurado: añade su id de aplicación como \"packageName\" en device_agent.json."),
-             QStringLiteral("Das Headset-Spiel ist nicht festgelegt: trage seine App-ID als \"packageName\" in device_agent.json ein."),
-             QStringLiteral("未设置头显游戏：请在 device_agent.json 的 \"packageName\" 中填写其应用 ID。"),
-             QStringLiteral("O jogo dos headsets não está definido: adicione o id do aplicativo como \"packageName\" em device_agent.json.")});
+            {{"en",
+              QStringLiteral(
+                  "The headset game is not set: add its application id as \"packageName\" in device_agent.json.")},
+             {"ru", QStringLiteral("Игра для гарнитур не задана: укажите её идентификатор приложения в \"packageName\" "
+                                   "в device_agent.json.")},
+             {"es", QStringLiteral("El juego de los visores no está configurado: añade su id de aplicación como "
+                                   "\"packageName\" en device_agent.json.")},
+             {"de", QStringLiteral("Das Headset-Spiel ist nicht festgelegt: trage seine App-ID als \"packageName\" in "
+                                   "device_agent.json ein.")},
+             {"zh_Hans", QStringLiteral("未设置头显游戏：请在 device_agent.json 的 \"packageName\" 中填写其应用 ID。")},
+             {"pt", QStringLiteral("O jogo dos headsets não está definido: adicione o id do aplicativo como "
+                                   "\"packageName\" em device_agent.json.")}});
     } else if (error.contains(QLatin1String("not running"))) {
         text = texts.getVariableText(
-            {QStringLiteral("The headset server is not running. Open this page again to start it."),
-             QStringLiteral("Сервер гарнитур не запущен. Откройте эту страницу снова, чтобы запустить его."),
-             QStringLiteral("El servidor de visores no está en marcha. Vuelve a abrir esta página para iniciarlo."),
-             QStringLiteral("Der Headset-Server läuft nicht. Öffne diese Seite erneut, um ihn zu starten."),
-             QStringLiteral("头显服务器未运行。请重新打开此页面以启动它。"),
-             QStringLiteral("O servidor dos headsets não está em execução. Abra esta página novamente para iniciá-lo.")});
+            {{"en", QStringLiteral("The headset server is not running. Open this page again to start it.")},
+             {"ru", QStringLiteral("Сервер гарнитур не запущен. Откройте эту страницу снова, чтобы запустить его.")},
+             {"es",
+              QStringLiteral("El servidor de visores no está en marcha. Vuelve a abrir esta página para iniciarlo.")},
+             {"de", QStringLiteral("Der Headset-Server läuft nicht. Öffne diese Seite erneut, um ihn zu starten.")},
+             {"zh_Hans", QStringLiteral("头显服务器未运行。请重新打开此页面以启动它。")},
+             {"pt", QStringLiteral(
+                        "O servidor dos headsets não está em execução. Abra esta página novamente para iniciá-lo.")}});
     } else {
-        text = texts.getVariableText({QStringLiteral("The game could not be launched: "),
-                                      QStringLiteral("Не удалось запустить игру: "),
-                                      QStringLiteral("No se pudo iniciar el juego: "),
-                                      QStringLiteral("Das Spiel konnte nicht gestartet werden: "),
-                                      QStringLiteral("无法启动游戏："), QStringLiteral("Não foi possível iniciar o jogo: ")})
-               + error;
+        text = texts.getVariableText({{"en", QStringLiteral("The game could not be launched: ")},
+                                      {"ru", QStringLiteral("Не удалось запустить игру: ")},
+                                      {"es", QStringLiteral("No se pudo iniciar el juego: ")},
+                                      {"de", QStringLiteral("Das Spiel konnte nicht gestartet werden: ")},
+                                      {"zh_Hans", QStringLiteral("无法启动游戏：")},
+                                      {"pt", QStringLiteral("Não foi possível iniciar o jogo: ")}}) +
+               error;
     }
     qWarning().noquote() << "Launch Game failed:" << error;
     const QString title = texts.getText(QStringLiteral("d5cz7zmx"));

@@ -17,11 +17,11 @@
 #include <QPainterPath>
 
 namespace {
-const QColor kCardColor = QColor::fromRgba(0xFF121212);
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kGenreColor = QColor::fromRgba(0xFF8D8D8D);
-const QColor kDescriptionColor = QColor::fromRgba(0xFFA6ADB5);
-const QColor kTrailerFill = QColor::fromRgba(0xFF2B2B2B);
+const QColor kCardColor = QuorvinTheme::of().clay;
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kGenreColor = QuorvinTheme::of().george;
+const QColor kDescriptionColor = QuorvinTheme::of().paul;
+const QColor kTrailerFill = QuorvinTheme::of().lionel;
 constexpr double kRadius = 16;
 constexpr int kPad = 16;
 constexpr int kPreviewHeight = 186;
@@ -130,12 +130,12 @@ QVButtonOptions trailerOptions()
     QVTextStyle label = QuorvinTheme::of().titleSmall();
     label.fontFamily = QuorvinTheme::kDisplayFont;
     label.fontWeight = 400;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = kTrailerHeight;
     o.width = GameCardWidget::kWidth - 2 * kPad;
     o.color = kTrailerFill;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(12);
     return o;
@@ -173,7 +173,7 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     QVTextStyle titleStyle = theme.titleLarge();
     titleStyle.fontFamily = QuorvinTheme::kDisplayFont;
     m_title->setTextFont(titleStyle.font());
-    m_title->setColor(Qt::white);
+    m_title->setColor(QuorvinTheme::of().info);
     m_title->setMinimumFontSize(12);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setGeometry(kPad, rowTop, textWidth, 26);
@@ -191,7 +191,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     QVTextStyle badgeStyle = theme.bodyMedium();
     badgeStyle.fontSize = 16;
     badgeStyle.applyTo(m_badge);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #E81134; border-radius: 24px; }"));
+    m_badge->setStyleSheet(
+        QStringLiteral("QLabel { border: 2px solid %1; border-radius: 24px; }").arg(QuorvinTheme::css(kAccent)));
     m_badge->setGeometry(kWidth - kPad - kBadge, rowTop, kBadge, kBadge);
 
     const int trailerTop = kHeight - kPad - kTrailerHeight;
@@ -203,7 +204,7 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
         m_description->setGeometry(kPad, kDescriptionTop, kWidth - 2 * kPad - kInfo - 8,
                                    kHeight - kDescriptionBottomGap - kDescriptionTop);
         QuorvinIconButton::Params info;
-        info.icon = QVIcon::material(0xe88f, 24, Qt::white); // info_outline
+        info.icon = QVIcon::material(0xe88f, 24, QuorvinTheme::of().info); // info_outline
         info.buttonSize = kInfo;
         info.borderRadius = 8;
         info.onPressed = QVAsyncCallback(std::function<void()>([this] {
@@ -218,7 +219,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     }
     description->setText(qv::displayText(game.description(), qv::kDescriptionChars));
 
-    const QVIcon glyph = QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, Qt::white);
+    const QVIcon glyph =
+        QVIcon::glyph(QuorvinTheme::kMyZelvoryAppFont, 0xE800, available ? 18 : 15, QuorvinTheme::of().info);
     m_trailer = new QVButtonWidget(QString(), trailerOptions(), m_handlers.onWatchTrailer, glyph, true, this);
     m_trailer->setObjectName(QStringLiteral("watchTrailerButton"));
     m_trailer->setGeometry(kPad, trailerTop, kWidth - 2 * kPad, kTrailerHeight);
@@ -231,7 +233,7 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(8);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 90));
+        shadow->setColor(QuorvinTheme::of().raisedShadow);
         setGraphicsEffect(shadow);
     }
     refresh();

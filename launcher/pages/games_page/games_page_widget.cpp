@@ -15,11 +15,13 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
 #include "launcher/widgets/side_nav/side_nav_model.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
@@ -38,12 +40,12 @@
 #include <limits>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
-const QColor kPanelColor = QColor::fromRgba(0xFF121212);
-const QColor kPanelBorder = QColor::fromRgba(0xFF3E3E3E);
-const QColor kDivider = QColor::fromRgba(0xFF272727);
-const QColor kIdleFill = QColor::fromRgba(0xFF262D34);
-const QColor kIdleText = QColor::fromRgba(0xFF95A1AC);
+const QColor kAccent = QuorvinTheme::of().primary;
+const QColor kPanelColor = QuorvinTheme::of().clay;
+const QColor kPanelBorder = QuorvinTheme::of().simon;
+const QColor kDivider = QuorvinTheme::of().simon2;
+const QColor kIdleFill = QuorvinTheme::of().alternate;
+const QColor kIdleText = QuorvinTheme::of().secondaryText;
 constexpr int kPanelWidth = 220;
 constexpr int kPanelHeight = 90;
 constexpr double kPanelRadius = 16;
@@ -56,8 +58,12 @@ const QString kAdminApp = QStringLiteral("Windows_Admin\\HolvaneGamesClient.exe"
 
 QString errorTitle(const QVLocalizations &loc)
 {
-    return loc.getVariableText({QStringLiteral("Error"), QStringLiteral("Ошибка"), QStringLiteral("Error"),
-                                QStringLiteral("Fehler"), QStringLiteral("错误"), QStringLiteral("Erro")});
+    return loc.getVariableText({{"en", QStringLiteral("Error")},
+                                {"ru", QStringLiteral("Ошибка")},
+                                {"es", QStringLiteral("Error")},
+                                {"de", QStringLiteral("Fehler")},
+                                {"zh_Hans", QStringLiteral("错误")},
+                                {"pt", QStringLiteral("Erro")}});
 }
 
 // An alert that is not awaited: the native box blocks, so it is shown from
@@ -66,17 +72,6 @@ void postAlert(const QString &title, const QString &text)
 {
     QMetaObject::invokeMethod(qApp, [title, text] { showOkPlatformAlert(title, text); },
                               Qt::QueuedConnection);
-}
-
-QLabel *plainLabel(double size, int weight, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle style = QuorvinTheme::of().bodyMedium();
-    style.fontSize = size;
-    style.fontWeight = weight;
-    style.applyTo(label);
-    return label;
 }
 
 QWidget *divider(QWidget *parent)
@@ -92,27 +87,22 @@ QWidget *divider(QWidget *parent)
 
 // A control panel's box: dark fill with the frame's shape (left corners
 // round), a soft shadow, and hover reported to the page.
-class ControlPanel : public QWidget
+class ControlPanel : public QVRoundedBox
 {
 public:
     ControlPanel(std::function<void(bool entered)> onHover, QWidget *parent)
-        : QWidget(parent), m_onHover(std::move(onHover))
+        : QVRoundedBox({kPanelColor, {kPanelRadius, 0, kPanelRadius, 0}, std::nullopt}, parent),
+          m_onHover(std::move(onHover))
     {
         setFixedSize(kPanelWidth, kPanelHeight);
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(8);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 90));
+        shadow->setColor(QuorvinTheme::of().raisedShadow);
         setGraphicsEffect(shadow);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), {kPanelRadius, 0, kPanelRadius, 0}), kPanelColor);
-    }
     void enterEvent(QEnterEvent *event) override
     {
         QWidget::enterEvent(event);
@@ -151,12 +141,12 @@ QVButtonOptions panelButtonOptions(bool bold)
     label.fontFamily = QuorvinTheme::kDisplayFont;
     label.fontSize = 16;
     label.fontWeight = bold ? 600 : 400;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.height = 42;
     o.width = kPanelWidth - 48;
     o.color = kAccent;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.disabledColor = kIdleFill;
     o.disabledTextColor = kIdleText;
@@ -206,7 +196,7 @@ void GamesPageWidget::buildContent()
     column->setContentsMargins(24, 32, 0, 0);
     column->setSpacing(16);
 
-    m_availableHeading = plainLabel(24, 600, body);
+    m_availableHeading = makePlainLabel(body, 24, 600, QuorvinTheme::of().primaryText);
     m_availableHeading->setObjectName(QStringLiteral("availableGamesHeading"));
     m_availableHeading->setContentsMargins(0, 0, kPanelGap, 0);
     column->addWidget(m_availableHeading);
@@ -238,7 +228,7 @@ void GamesPageWidget::buildContent()
     auto *unavailableColumn = new QVBoxLayout(m_unavailableRow);
     unavailableColumn->setContentsMargins(0, 0, 0, 0);
     unavailableColumn->setSpacing(16);
-    m_unavailableHeading = plainLabel(24, 600, m_unavailableRow);
+    m_unavailableHeading = makePlainLabel(m_unavailableRow, 24, 600, QuorvinTheme::of().primaryText);
     m_unavailableHeading->setObjectName(QStringLiteral("unavailableGamesHeading"));
     unavailableColumn->addWidget(m_unavailableHeading);
     unavailableColumn->addWidget(divider(m_unavailableRow));
@@ -256,7 +246,7 @@ void GamesPageWidget::buildContent()
     loading->setSpacing(16);
     loading->addStretch(1);
     loading->addWidget(new LoadingIndicator(40, kAccent, 4, m_loadingOverlay), 0, Qt::AlignHCenter);
-    m_loadingText = plainLabel(16, 600, m_loadingOverlay);
+    m_loadingText = makePlainLabel(m_loadingOverlay, 16, 600, QuorvinTheme::of().primaryText);
     loading->addWidget(m_loadingText, 0, Qt::AlignHCenter);
     loading->addStretch(1);
 
@@ -264,7 +254,7 @@ void GamesPageWidget::buildContent()
 
     // The reload button sits on the rail's bottom end.
     QuorvinIconButton::Params reload;
-    reload.icon = QVIcon::material(0xe5d5, 21, Qt::white); // refresh
+    reload.icon = QVIcon::material(0xe5d5, 21, QuorvinTheme::of().info); // refresh
     reload.buttonSize = 40;
     reload.borderRadius = 8;
     reload.showLoadingIndicator = true;
@@ -324,7 +314,7 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     auto *row = new QHBoxLayout(m_runningIndicator);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_runningText = plainLabel(14, 400, m_runningIndicator);
+    m_runningText = makePlainLabel(m_runningIndicator, 14, 400, QuorvinTheme::of().primaryText);
     row->addWidget(m_runningText);
     auto *dot = new PulsingDot(m_runningIndicator);
     animateOnPageLoad(dot, m_animations.value(QStringLiteral("containerOnPageLoadAnimation")));
@@ -482,7 +472,7 @@ void GamesPageWidget::refresh()
     const QVLocalizations loc = QVLocalizations::of(this);
     const QString systemName = state->currentGameVersion().systemName();
     if (!m_shimmerColor)
-        m_shimmerColor = systemName.isEmpty() ? QColor(Qt::transparent) : QColor::fromRgba(0x80FFFFFF);
+        m_shimmerColor = systemName.isEmpty() ? QColor(Qt::transparent) : QuorvinTheme::of().shimmer;
 
     rebuildCardsIfChanged();
     const bool anyAvailable = std::any_of(m_cards.begin(), m_cards.end(),
@@ -528,7 +518,7 @@ void GamesPageWidget::refresh()
     const bool running = m_model->isServerRunning || m_model->isAdminAppRunning;
     QVButtonOptions stopLook = panelButtonOptions(false);
     stopLook.color = running ? kAccent : kIdleFill;
-    stopLook.textStyle.color = running ? QColor(Qt::white) : kIdleText;
+    stopLook.textStyle.color = running ? QuorvinTheme::of().info : kIdleText;
     stopLook.iconColor = stopLook.textStyle.color;
     m_stopButton->setOptions(stopLook);
     m_stopButton->setText(loc.getText(QStringLiteral("kdauz9rc")));
@@ -555,20 +545,24 @@ void GamesPageWidget::start(std::function<void()> done)
     const VersionStruct version = state->currentGameVersion();
     if (!version.isSynchronized()) {
         showOkPlatformAlert(
-            loc.getVariableText({QStringLiteral("Failed"), QStringLiteral("Отказано"), QStringLiteral("Fallido"),
-                                 QStringLiteral("Fehlgeschlagen"), QStringLiteral("失败"), QStringLiteral("Falha")}),
+            loc.getVariableText({{"en", QStringLiteral("Failed")},
+                                 {"ru", QStringLiteral("Отказано")},
+                                 {"es", QStringLiteral("Fallido")},
+                                 {"de", QStringLiteral("Fehlgeschlagen")},
+                                 {"zh_Hans", QStringLiteral("失败")},
+                                 {"pt", QStringLiteral("Falha")}}),
             loc.getVariableText(
-                {QStringLiteral("The selected game version has not been synchronized yet. Please sync it on the "
-                                "Versions page."),
-                 QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её "
-                                "на странице \"Версии\"."),
-                 QStringLiteral("La versión del juego seleccionada aún no ha sido sincronizada. Por favor, "
-                                "sincronízala en la página \"Versiones\"."),
-                 QStringLiteral("Die ausgewählte Spielversion wurde noch nicht synchronisiert. Bitte "
-                                "synchronisieren Sie sie auf der Seite \"Versionen\"."),
-                 QStringLiteral("所选游戏版本尚未同步。请在“版本”页面上进行同步。"),
-                 QStringLiteral("A versão do jogo selecionada ainda não foi sincronizada. Por favor, "
-                                "sincronize-a na página \"Versões\".")}));
+                {{"en", QStringLiteral("The selected game version has not been synchronized yet. Please sync it on the "
+                                       "Versions page.")},
+                 {"ru", QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её "
+                                       "на странице \"Версии\".")},
+                 {"es", QStringLiteral("La versión del juego seleccionada aún no ha sido sincronizada. Por favor, "
+                                       "sincronízala en la página \"Versiones\".")},
+                 {"de", QStringLiteral("Die ausgewählte Spielversion wurde noch nicht synchronisiert. Bitte "
+                                       "synchronisieren Sie sie auf der Seite \"Versionen\".")},
+                 {"zh_Hans", QStringLiteral("所选游戏版本尚未同步。请在“版本”页面上进行同步。")},
+                 {"pt", QStringLiteral("A versão do jogo selecionada ainda não foi sincronizada. Por favor, "
+                                       "sincronize-a na página \"Versões\".")}}));
         done();
         return;
     }
@@ -615,21 +609,26 @@ void GamesPageWidget::start(std::function<void()> done)
         if (count > 1) {
             const QVLocalizations loc = QVLocalizations::of(self);
             const bool confirmed = showOkCancelDialogue(
-                loc.getVariableText({QStringLiteral("Network Issue"), QStringLiteral("Проблема с сетью"),
-                                     QStringLiteral("Problema de red"), QStringLiteral("Netzwerkproblem"),
-                                     QStringLiteral("网络问题"), QStringLiteral("Problema de rede")}),
+                loc.getVariableText({{"en", QStringLiteral("Network Issue")},
+                                     {"ru", QStringLiteral("Проблема с сетью")},
+                                     {"es", QStringLiteral("Problema de red")},
+                                     {"de", QStringLiteral("Netzwerkproblem")},
+                                     {"zh_Hans", QStringLiteral("网络问题")},
+                                     {"pt", QStringLiteral("Problema de rede")}}),
                 loc.getVariableText(
-                    {QStringLiteral("More than one network adapter detected, which may cause the server to "
-                                    "malfunction. Do you still want to start the server?"),
-                     QStringLiteral("Обнаружено более одного сетевого адаптера, что может привести к "
-                                    "неработоспособности сервера. Всё равно запустить сервер?"),
-                     QStringLiteral("Se ha detectado más de un adaptador de red, lo que podría causar un mal "
-                                    "funcionamiento del servidor. ¿Desea iniciar el servidor de todos modos?"),
-                     QStringLiteral("Es wurden mehrere Netzwerkadapter erkannt. Dies kann zu Server-Fehlfunktionen "
-                                    "führen. Möchten Sie den Server trotzdem starten?"),
-                     QStringLiteral("检测到多个网络适配器，这可能导致服务器工作异常。您仍然要启动服务器吗？"),
-                     QStringLiteral("Foi detectado mais de um adaptador de rede, o que pode causar mau "
-                                    "funcionamento do servidor. Deseja iniciar o servidor mesmo assim?")}));
+                    {{"en", QStringLiteral("More than one network adapter detected, which may cause the server to "
+                                           "malfunction. Do you still want to start the server?")},
+                     {"ru", QStringLiteral("Обнаружено более одного сетевого адаптера, что может привести к "
+                                           "неработоспособности сервера. Всё равно запустить сервер?")},
+                     {"es", QStringLiteral("Se ha detectado más de un adaptador de red, lo que podría causar un mal "
+                                           "funcionamiento del servidor. ¿Desea iniciar el servidor de todos modos?")},
+                     {"de",
+                      QStringLiteral("Es wurden mehrere Netzwerkadapter erkannt. Dies kann zu Server-Fehlfunktionen "
+                                     "führen. Möchten Sie den Server trotzdem starten?")},
+                     {"zh_Hans",
+                      QStringLiteral("检测到多个网络适配器，这可能导致服务器工作异常。您仍然要启动服务器吗？")},
+                     {"pt", QStringLiteral("Foi detectado mais de um adaptador de rede, o que pode causar mau "
+                                           "funcionamento do servidor. Deseja iniciar o servidor mesmo assim?")}}));
             if (!self) {
                 done();
                 return;
@@ -678,15 +677,19 @@ void GamesPageWidget::stop()
     const QVLocalizations loc = QVLocalizations::of(this);
     QPointer<GamesPageWidget> self(this);
     const bool confirmed = showOkCancelDialogue(
-        loc.getVariableText({QStringLiteral("Kill Game"), QStringLiteral("Остановить игру"),
-                             QStringLiteral("Terminar juego"), QStringLiteral("Spiel beenden"),
-                             QStringLiteral("结束游戏"), QStringLiteral("Encerrar jogo")}),
-        loc.getVariableText({QStringLiteral("Do you really want to kill the running game instance?"),
-                             QStringLiteral("Вы действительно хотите остановить запущенный инстанс игры?"),
-                             QStringLiteral("¿Realmente quieres terminar la instancia del juego en ejecución?"),
-                             QStringLiteral("Möchten Sie die laufende Spielinstanz wirklich beenden?"),
-                             QStringLiteral("您确定要强制结束正在运行的游戏进程吗？"),
-                             QStringLiteral("Você realmente deseja encerrar a instância do jogo em execução?")}));
+        loc.getVariableText({{"en", QStringLiteral("Kill Game")},
+                             {"ru", QStringLiteral("Остановить игру")},
+                             {"es", QStringLiteral("Terminar juego")},
+                             {"de", QStringLiteral("Spiel beenden")},
+                             {"zh_Hans", QStringLiteral("结束游戏")},
+                             {"pt", QStringLiteral("Encerrar jogo")}}),
+        loc.getVariableText(
+            {{"en", QStringLiteral("Do you really want to kill the running game instance?")},
+             {"ru", QStringLiteral("Вы действительно хотите остановить запущенный инстанс игры?")},
+             {"es", QStringLiteral("¿Realmente quieres terminar la instancia del juego en ejecución?")},
+             {"de", QStringLiteral("Möchten Sie die laufende Spielinstanz wirklich beenden?")},
+             {"zh_Hans", QStringLiteral("您确定要强制结束正在运行的游戏进程吗？")},
+             {"pt", QStringLiteral("Você realmente deseja encerrar a instância do jogo em execução?")}}));
     if (!self)
         return;
     m_model->killGameConfirmed = confirmed;

@@ -44,7 +44,7 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFFE81134), 2));
+        p.setPen(QPen(QuorvinTheme::of().primary, 2));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
     }
 };
@@ -119,11 +119,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     titleRow->setSpacing(8);
     // One line: a long title ends in an ellipsis, the whole of it in the tooltip.
     m_title = new QVTextLabel(this);
-    QVTextStyle titleStyle = QuorvinTheme::of(this).bodyMedium();
-    titleStyle.fontSize = 16;
-    titleStyle.fontWeight = 600;
-    titleStyle.color = Qt::white;
-    titleStyle.applyTo(m_title);
+    QuorvinTheme::of().textStyle(16, 600, QuorvinTheme::of().info).applyTo(m_title);
     m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setToolTip(m_title->text());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -137,7 +133,7 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     m_content = new SpacedTextLabel(this);
     m_content->setTextFormat(Qt::PlainText);
     QVTextStyle contentStyle = theme.bodyMedium();
-    contentStyle.color = Qt::white;
+    contentStyle.color = QuorvinTheme::of().info;
     contentStyle.applyTo(m_content);
     m_content->setWordWrap(true);
     m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -146,11 +142,11 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     text->addWidget(m_content, 1);
     column->addLayout(text, 1);
 
-    QVButtonOptions o = fullWidthDisplayButton(44, QColor::fromRgba(0xFF2B2B2B));
-    o.iconColor = Qt::white;
+    QVButtonOptions o = fullWidthDisplayButton(44, QuorvinTheme::of().lionel);
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     m_read = new QVButtonWidget(QString(), o, QVAsyncCallback([this] { emit readRequested(); }),
-                                QVIcon::material(0xea19, 18, Qt::white), /*showLoadingIndicator=*/false,
+                                QVIcon::material(0xea19, 18, QuorvinTheme::of().info), /*showLoadingIndicator=*/false,
                                 this); // menu_book
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(16, 0, 16, 0);
@@ -183,7 +179,7 @@ void NewsCard::paintEvent(QPaintEvent *)
     for (int i = 4; i >= 1; --i) {
         QPainterPath shadow;
         shadow.addRoundedRect(QRectF(rect()).adjusted(0, i, 0, 0), kRadius, kRadius);
-        p.fillPath(shadow, QColor(0, 0, 0, 18));
+        p.fillPath(shadow, QuorvinTheme::of().faintShadow);
     }
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), kRadius, kRadius);

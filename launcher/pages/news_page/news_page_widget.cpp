@@ -35,7 +35,7 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title = makePlainLabel(frame.content, 24, 600, Qt::white);
+    m_title = makePlainLabel(frame.content, 24, 600, QuorvinTheme::of().info);
     auto *titleRow = new QVBoxLayout;
     titleRow->setContentsMargins(24, 16, 24, 16);
     titleRow->addWidget(m_title);
@@ -54,7 +54,7 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
 
     auto *waiting = new QWidget(listArea);
     auto *waitingLayout = new QVBoxLayout(waiting);
-    m_spinner = new LoadingIndicator(44, QColor::fromRgba(0xFFE81134), 4, waiting);
+    m_spinner = new LoadingIndicator(44, QuorvinTheme::of().primary, 4, waiting);
     waitingLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(waiting);
 
@@ -70,8 +70,9 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea{background:transparent;} QScrollBar:vertical{background:transparent;width:8px;}"
-        "QScrollBar::handle:vertical{background:#3E3E3E;border-radius:4px;min-height:24px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"));
+        "QScrollBar::handle:vertical{background:%1;border-radius:4px;min-height:24px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}")
+                                .arg(QuorvinTheme::css(QuorvinTheme::of(this).simon)));
     m_stack->addWidget(m_scroll);
 
     m_empty = new QWidget(listArea);
@@ -86,7 +87,7 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     frame.layout->addWidget(listArea, 1);
 
     QuorvinIconButton::Params refreshParams;
-    refreshParams.icon = QVIcon::fontAwesomeSolid(0xf01e, 21, Qt::white); // rotate-right
+    refreshParams.icon = QVIcon::fontAwesomeSolid(0xf01e, 21, QuorvinTheme::of().info); // rotate-right
     refreshParams.borderRadius = 8;
     refreshParams.buttonSize = 40;
     refreshParams.showLoadingIndicator = true;

@@ -1,5 +1,7 @@
 #include "launcher/pages/settings_page/settings_logo.h"
 
+#include "qv_theme/quorvin_theme.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,20 +73,20 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
     // Dark blue disc with a soft shadow, inset so the shadow has room.
     auto *disc = addLayer({}, [](QPainter &p, const QRectF &r) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF0B1836));
+        p.setBrush(QuorvinTheme::of().logoBlue);
         p.drawEllipse(r.adjusted(6, 6, -6, -6));
     });
     auto *shadow = new QGraphicsDropShadowEffect(disc);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 140));
+    shadow->setColor(QuorvinTheme::of().strongShadow);
     disc->setGraphicsEffect(shadow);
 
     addLayer(QStringLiteral("containerOnPageLoadAnimation1"), [](QPainter &p, const QRectF &r) {
         const QRectF d = r.adjusted(6, 6, -6, -6);
         QLinearGradient g(d.topLeft(), d.bottomRight());
         g.setColorAt(0, Qt::transparent);
-        g.setColorAt(0.5, QColor::fromRgba(0xFF14181B));
+        g.setColorAt(0.5, QuorvinTheme::of().secondaryBackground);
         g.setColorAt(1, Qt::transparent);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
@@ -95,13 +97,13 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
         const QRectF d = r.adjusted(8, 8, -8, -8);
         // The glow at the upper left, fading out across the disc.
         QRadialGradient glow(d.topLeft() + QPointF(d.width() * 0.2, d.height() * 0.2), d.width() * 0.7);
-        glow.setColorAt(0, QColor(255, 255, 255, 70));
+        glow.setColorAt(0, QuorvinTheme::of().logoGlow);
         glow.setColorAt(1, Qt::transparent);
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
         p.drawEllipse(d);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Qt::white, 4));
+        p.setPen(QPen(QuorvinTheme::of().info, 4));
         p.drawEllipse(d);
     });
 

@@ -38,8 +38,8 @@
 
 namespace {
 
-const QColor kRed = QColor::fromRgba(0xFFE81134);
-const QColor kFieldFill = QColor::fromRgba(0xFF272727);
+const QColor kRed = QuorvinTheme::of().primary;
+const QColor kFieldFill = QuorvinTheme::of().simon2;
 
 // Red with a white tick when set, a dark outline when clear.
 class SettingsCheckBox : public QAbstractButton
@@ -62,7 +62,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(kRed);
             p.drawRoundedRect(box, 3, 3);
-            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(QuorvinTheme::of().info, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             QPainterPath tick;
             tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
             tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
@@ -70,7 +70,7 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawPath(tick);
         } else {
-            p.setPen(QPen(QColor::fromRgba(0xFF95A1AC), 2));
+            p.setPen(QPen(QuorvinTheme::of().secondaryText, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
         }
@@ -106,11 +106,11 @@ QVButtonOptions outlinedButtonOptions()
     o.textStyle.fontSize = 14;
     o.padding = QMarginsF(8, 0, 8, 0);
     o.disabledColor = Qt::transparent;
-    o.disabledTextColor = QColor::fromRgba(0xFF8D8D8D);
-    o.iconColor = Qt::white;
+    o.disabledTextColor = QuorvinTheme::of().george;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 0, 0);
     o.borderRadius = QVCornerRadii::all(8);
-    o.borderSide = QVBorderSide{QColor(255, 255, 255, 200), 1};
+    o.borderSide = QVBorderSide{QuorvinTheme::of().lightOutline, 1};
     return o;
 }
 
@@ -119,49 +119,52 @@ QString downloadsRootProblemText(const QVLocalizations &loc, DownloadsRootProble
     switch (problem) {
     case DownloadsRootProblem::NotAbsolute:
         return loc.getVariableText({
-                      QStringLiteral("Enter the full path of a folder, for example %1."),
-                      QStringLiteral("Укажите полный путь к папке, например %1."),
-                      QStringLiteral("Introduce la ruta completa de una carpeta, por ejemplo %1."),
-                      QStringLiteral("Geben Sie den vollständigen Pfad eines Ordners ein, zum Beispiel %1."),
-                      QStringLiteral("请输入文件夹的完整路径，例如 %1。"),
-                      QStringLiteral("Informe o caminho completo de uma pasta, por exemplo %1."),
+                      {"en", QStringLiteral("Enter the full path of a folder, for example %1.")},
+                      {"ru", QStringLiteral("Укажите полный путь к папке, например %1.")},
+                      {"es", QStringLiteral("Introduce la ruta completa de una carpeta, por ejemplo %1.")},
+                      {"de", QStringLiteral("Geben Sie den vollständigen Pfad eines Ordners ein, zum Beispiel %1.")},
+                      {"zh_Hans", QStringLiteral("请输入文件夹的完整路径，例如 %1。")},
+                      {"pt", QStringLiteral("Informe o caminho completo de uma pasta, por exemplo %1.")},
                   })
             .arg(defaultDownloadsPath());
     case DownloadsRootProblem::DriveOrShareRoot:
         return loc.getVariableText({
-            QStringLiteral("A drive, a network share or the root folder cannot be the downloads folder. Choose a "
-                           "folder inside it."),
-            QStringLiteral("Корень диска, сетевой папки или файловой системы не может быть папкой загрузок. "
-                           "Выберите папку внутри него."),
-            QStringLiteral("La raíz de una unidad, de un recurso compartido o del sistema no puede ser la carpeta "
-                           "de descargas. Elige una carpeta dentro de ella."),
-            QStringLiteral("Das Stammverzeichnis eines Laufwerks, einer Freigabe oder des Systems kann nicht der "
-                           "Download-Ordner sein. Wählen Sie einen Ordner darin."),
-            QStringLiteral("磁盘、网络共享或根目录不能作为下载文件夹。请选择其中的一个文件夹。"),
-            QStringLiteral("A raiz de uma unidade, de um compartilhamento de rede ou do sistema não pode ser a "
-                           "pasta de downloads. Escolha uma pasta dentro dela."),
+            {"en",
+             QStringLiteral("A drive, a network share or the root folder cannot be the downloads folder. Choose a "
+                            "folder inside it.")},
+            {"ru", QStringLiteral("Корень диска, сетевой папки или файловой системы не может быть папкой загрузок. "
+                                  "Выберите папку внутри него.")},
+            {"es",
+             QStringLiteral("La raíz de una unidad, de un recurso compartido o del sistema no puede ser la carpeta "
+                            "de descargas. Elige una carpeta dentro de ella.")},
+            {"de",
+             QStringLiteral("Das Stammverzeichnis eines Laufwerks, einer Freigabe oder des Systems kann nicht der "
+                            "Download-Ordner sein. Wählen Sie einen Ordner darin.")},
+            {"zh_Hans", QStringLiteral("磁盘、网络共享或根目录不能作为下载文件夹。请选择其中的一个文件夹。")},
+            {"pt", QStringLiteral("A raiz de uma unidade, de um compartilhamento de rede ou do sistema não pode ser a "
+                                  "pasta de downloads. Escolha uma pasta dentro dela.")},
         });
     case DownloadsRootProblem::NotCreatable:
-        return loc.getVariableText({QStringLiteral("The folder could not be created."),
-                                    QStringLiteral("Не удалось создать папку."),
-                                    QStringLiteral("No se pudo crear la carpeta."),
-                                    QStringLiteral("Der Ordner konnte nicht erstellt werden."),
-                                    QStringLiteral("无法创建该文件夹。"),
-                                    QStringLiteral("Não foi possível criar a pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("The folder could not be created.")},
+                                    {"ru", QStringLiteral("Не удалось создать папку.")},
+                                    {"es", QStringLiteral("No se pudo crear la carpeta.")},
+                                    {"de", QStringLiteral("Der Ordner konnte nicht erstellt werden.")},
+                                    {"zh_Hans", QStringLiteral("无法创建该文件夹。")},
+                                    {"pt", QStringLiteral("Não foi possível criar a pasta.")}});
     case DownloadsRootProblem::NotFolder:
-        return loc.getVariableText({QStringLiteral("This path names a file, not a folder."),
-                                    QStringLiteral("Этот путь указывает на файл, а не на папку."),
-                                    QStringLiteral("Esta ruta es un archivo, no una carpeta."),
-                                    QStringLiteral("Dieser Pfad ist eine Datei, kein Ordner."),
-                                    QStringLiteral("该路径是文件，不是文件夹。"),
-                                    QStringLiteral("Este caminho é um arquivo, não uma pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("This path names a file, not a folder.")},
+                                    {"ru", QStringLiteral("Этот путь указывает на файл, а не на папку.")},
+                                    {"es", QStringLiteral("Esta ruta es un archivo, no una carpeta.")},
+                                    {"de", QStringLiteral("Dieser Pfad ist eine Datei, kein Ordner.")},
+                                    {"zh_Hans", QStringLiteral("该路径是文件，不是文件夹。")},
+                                    {"pt", QStringLiteral("Este caminho é um arquivo, não uma pasta.")}});
     case DownloadsRootProblem::NotWritable:
-        return loc.getVariableText({QStringLiteral("The launcher cannot write to this folder."),
-                                    QStringLiteral("Лаунчер не может записывать в эту папку."),
-                                    QStringLiteral("El launcher no puede escribir en esta carpeta."),
-                                    QStringLiteral("Der Launcher kann in diesen Ordner nicht schreiben."),
-                                    QStringLiteral("启动器无法写入该文件夹。"),
-                                    QStringLiteral("O launcher não consegue gravar nesta pasta.")});
+        return loc.getVariableText({{"en", QStringLiteral("The launcher cannot write to this folder.")},
+                                    {"ru", QStringLiteral("Лаунчер не может записывать в эту папку.")},
+                                    {"es", QStringLiteral("El launcher no puede escribir en esta carpeta.")},
+                                    {"de", QStringLiteral("Der Launcher kann in diesen Ordner nicht schreiben.")},
+                                    {"zh_Hans", QStringLiteral("启动器无法写入该文件夹。")},
+                                    {"pt", QStringLiteral("O launcher não consegue gravar nesta pasta.")}});
     case DownloadsRootProblem::None:
         break;
     }
@@ -178,7 +181,7 @@ AnimationsMap logoAnimations()
     const AnimationInfo flicker(
         [] {
             return QList<AnimationEffect>{AnimationEffect::shimmer(0, 100, QEasingCurve::InOutQuad,
-                                                                   QColor::fromRgba(0xFFFFFF00), 0.524)};
+                                                                   QuorvinTheme::of().goldShimmer, 0.524)};
         },
         true, false);
     return {
@@ -205,7 +208,7 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     // Title row: "Settings" and "Log Out".
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(24, 16, 24, 16);
-    m_title = makePlainLabel(frame.content, 24, 600, Qt::white);
+    m_title = makePlainLabel(frame.content, 24, 600, QuorvinTheme::of().info);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
@@ -248,7 +251,7 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     m_zoneControlBox = new QWidget(column);
     auto *zoneBox = new QHBoxLayout(m_zoneControlBox);
     zoneBox->setContentsMargins(0, 0, 0, 0);
-    m_zoneCodeText = makePlainLabel(m_zoneControlBox, 16, 600, Qt::white);
+    m_zoneCodeText = makePlainLabel(m_zoneControlBox, 16, 600, QuorvinTheme::of().info);
     m_zoneCodeText->setObjectName(QStringLiteral("zoneCodeText"));
     zoneBox->addWidget(m_zoneCodeText, 0, Qt::AlignRight | Qt::AlignVCenter);
     addRow(QStringLiteral("4zjiaon3"), m_zoneControlBox);
@@ -263,10 +266,11 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     m_volumeSlider->setPageStep(10);
     m_volumeSlider->setGeometry(0, 10, 300, 28);
     m_volumeSlider->setStyleSheet(QStringLiteral(
-        "QSlider::groove:horizontal{height:4px;background:#3E3E3E;border-radius:2px;}"
-        "QSlider::sub-page:horizontal{background:#E81134;border-radius:2px;}"
-        "QSlider::handle:horizontal{background:#E81134;width:16px;height:16px;margin:-6px 0;border-radius:8px;}"));
-    m_volumeIndicator = makePlainLabel(volumeBox, 11, 600, Qt::white);
+        "QSlider::groove:horizontal{height:4px;background:%1;border-radius:2px;}"
+        "QSlider::sub-page:horizontal{background:%2;border-radius:2px;}"
+        "QSlider::handle:horizontal{background:%2;width:16px;height:16px;margin:-6px 0;border-radius:8px;}")
+                                      .arg(QuorvinTheme::css(theme.simon), QuorvinTheme::css(theme.primary)));
+    m_volumeIndicator = makePlainLabel(volumeBox, 11, 600, QuorvinTheme::of().info);
     m_volumeIndicator->setObjectName(QStringLiteral("volumeIndicator"));
     m_volumeIndicator->setAlignment(Qt::AlignCenter);
     m_volumeIndicator->setAutoFillBackground(true);
@@ -299,9 +303,10 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     m_downloadsPathField->setPlaceholderText(defaultDownloadsPath());
     m_downloadsPathField->setFont(theme.bodyMedium().font());
     m_downloadsPathField->setStyleSheet(QStringLiteral(
-        "QLineEdit{background:#272727;color:#FFFFFF;border:none;border-radius:8px;padding:0 12px;}"));
+        "QLineEdit{background:%1;color:%2;border:none;border-radius:8px;padding:0 12px;}")
+                                              .arg(QuorvinTheme::css(theme.simon2), QuorvinTheme::css(theme.info)));
     QPalette fieldPalette = m_downloadsPathField->palette();
-    fieldPalette.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFF8D8D8D));
+    fieldPalette.setColor(QPalette::PlaceholderText, QuorvinTheme::of().george);
     m_downloadsPathField->setPalette(fieldPalette);
     m_model->downloadsPathController = m_downloadsPathField;
     connect(m_downloadsPathField, &QLineEdit::returnPressed, this, [this] { submitDownloadsPath(); });
@@ -336,16 +341,15 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     QVButtonOptions infoOptions = outlinedButtonOptions();
-    m_systemInformationButton =
-        new QVButtonWidget(QString(), infoOptions,
-                           QVAsyncCallback([this](QVAsyncCallback::Done done) {
-                               showInformationDialogue(this, std::move(done));
-                           }),
-                           QVIcon::material(0xe88e, 18, Qt::white), /*showLoadingIndicator=*/false, column); // info
+    m_systemInformationButton = new QVButtonWidget(
+        QString(), infoOptions,
+        QVAsyncCallback([this](QVAsyncCallback::Done done) { showInformationDialogue(this, std::move(done)); }),
+        QVIcon::material(0xe88e, 18, QuorvinTheme::of().info), /*showLoadingIndicator=*/false, column); // info
     QVButtonOptions partnerOptions = outlinedButtonOptions();
     partnerOptions.iconAlignment = QVButtonOptions::IconAlignment::End;
-    m_partnerButton = new QVButtonWidget(QString(), partnerOptions, nullptr,
-                                         QVIcon::material(0xe89e, 18, Qt::white), false, column); // open_in_new
+    m_partnerButton =
+        new QVButtonWidget(QString(), partnerOptions, nullptr, QVIcon::material(0xe89e, 18, QuorvinTheme::of().info),
+                           false, column); // open_in_new
     buttons->addWidget(m_systemInformationButton, 1);
     buttons->addWidget(m_partnerButton, 1);
     rows->addLayout(buttons);
@@ -417,7 +421,7 @@ void SettingsPageWidget::refresh()
     language.borderColor = Qt::transparent;
     language.borderRadius = 12;
     QVTextStyle languageStyle = QuorvinTheme::of(this).bodyMedium();
-    languageStyle.color = Qt::white;
+    languageStyle.color = QuorvinTheme::of().info;
     language.textStyle = languageStyle;
     language.currentLanguage = loc.languageCode();
     language.languages = QVLocalizations::languages();
@@ -433,13 +437,13 @@ void SettingsPageWidget::refresh()
         m_model->retentionDropDownValue = value;
         QVAppState::instance()->setLogRetentionDays(value.value_or(0));
     };
-    retention.icon = QVIcon::material(0xe5cf, 24, QColor::fromRgba(0xFF95A1AC)); // expand_more
+    retention.icon = QVIcon::material(0xe5cf, 24, QuorvinTheme::of().secondaryText); // expand_more
     retention.width = 200;
     retention.height = 40;
-    retention.fillColor = QColor::fromRgba(0xFF2B2B2B);
+    retention.fillColor = QuorvinTheme::of().lionel;
     retention.borderRadius = 12;
     QVTextStyle retentionStyle = QuorvinTheme::of(this).bodyMedium();
-    retentionStyle.color = Qt::white;
+    retentionStyle.color = QuorvinTheme::of().info;
     retention.textStyle = retentionStyle;
     m_retentionDropDown->setParams(retention);
 
@@ -492,7 +496,7 @@ void SettingsPageWidget::refreshZoneRow()
                                              QStringLiteral("Unknown")));
     }
     p.onChanged = [this](const std::optional<QString> &value) { onZonePicked(value); };
-    p.icon = QVIcon::material(0xe5cf, 24, QColor::fromRgba(0xFF95A1AC)); // expand_more
+    p.icon = QVIcon::material(0xe5cf, 24, QuorvinTheme::of().secondaryText); // expand_more
     p.width = 300;
     p.height = 40;
     p.fillColor = kFieldFill;
@@ -500,7 +504,7 @@ void SettingsPageWidget::refreshZoneRow()
     p.borderWidth = 0;
     p.borderColor = Qt::transparent;
     QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
-    style.color = Qt::white;
+    style.color = QuorvinTheme::of().info;
     p.textStyle = style;
     if (!m_zoneDropDown) {
         m_zoneDropDown = new QuorvinDropDown<QString>(p, m_zoneControlBox);
@@ -607,15 +611,19 @@ void SettingsPageWidget::onLogoTapped()
 void SettingsPageWidget::logOut()
 {
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText({QStringLiteral("Exit"), QStringLiteral("Выйти"), QStringLiteral("Salir"),
-                                               QStringLiteral("Beenden"), QStringLiteral("退出"), QStringLiteral("Sair")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Exit")},
+                                               {"ru", QStringLiteral("Выйти")},
+                                               {"es", QStringLiteral("Salir")},
+                                               {"de", QStringLiteral("Beenden")},
+                                               {"zh_Hans", QStringLiteral("退出")},
+                                               {"pt", QStringLiteral("Sair")}});
     const QString text = loc.getVariableText({
-        QStringLiteral("Do you really want to leave this gaming area?"),
-        QStringLiteral("Вы действительно хотите выйти из этой игровой зоны?"),
-        QStringLiteral("¿Estás seguro/a de que quieres salir de esta zona de juego?"),
-        QStringLiteral("Sind Sie sicher, dass Sie diese Spielzone verlassen möchten?"),
-        QStringLiteral("您确定要退出这个游戏区域吗？"),
-        QStringLiteral("Você realmente deseja sair desta zona de jogo?"),
+        {"en", QStringLiteral("Do you really want to leave this gaming area?")},
+        {"ru", QStringLiteral("Вы действительно хотите выйти из этой игровой зоны?")},
+        {"es", QStringLiteral("¿Estás seguro/a de que quieres salir de esta zona de juego?")},
+        {"de", QStringLiteral("Sind Sie sicher, dass Sie diese Spielzone verlassen möchten?")},
+        {"zh_Hans", QStringLiteral("您确定要退出这个游戏区域吗？")},
+        {"pt", QStringLiteral("Você realmente deseja sair desta zona de jogo?")},
     });
     QPointer<SettingsPageWidget> self(this);
     const bool ok = showOkCancelDialogue(title, text);

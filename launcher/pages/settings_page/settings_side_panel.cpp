@@ -3,6 +3,7 @@
 #include "launcher/app_state.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/settings_page/settings_logo.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -16,36 +17,19 @@ namespace {
 constexpr int kBrandBoxMargin = 24;
 constexpr int kLogoTop = 44;
 
-class BrandBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, QuorvinTheme::of(this).secondaryBackground);
-        p.setPen(QPen(QColor(255, 255, 255, 26), 1));
-        p.drawPath(path);
-    }
-};
-
 } // namespace
 
 SettingsSidePanel::SettingsSidePanel(const AnimationsMap &animations, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingsSidePanel"));
     const auto theme = QuorvinTheme::of(this);
-    m_brandBox = new BrandBox(this);
+    m_brandBox = new QVRoundedBox(
+        {QuorvinTheme::of(this).secondaryBackground, QVCornerRadii::all(12), QuorvinTheme::of(this).subtleEdge}, this);
     m_brandBox->setObjectName(QStringLiteral("settingsBrandBox"));
     auto *column = new QVBoxLayout(m_brandBox);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
-    m_brandTitle = makePlainLabel(m_brandBox, 16, 600, Qt::white);
+    m_brandTitle = makePlainLabel(m_brandBox, 16, 600, QuorvinTheme::of().info);
     m_version = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     m_serverName = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     column->addWidget(m_brandTitle);

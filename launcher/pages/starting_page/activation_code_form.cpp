@@ -4,6 +4,7 @@
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
 #include "qv_commons/masked_input.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAction>
@@ -15,7 +16,7 @@
 #include <QVariantAnimation>
 
 namespace {
-const QColor kGrey = QColor::fromRgba(0xFF95A1AC);
+const QColor kGrey = QuorvinTheme::of().secondaryText;
 
 // Frosted glass: the dark fill over what lies behind, a thin light frame.
 class GlassCard : public QWidget
@@ -28,9 +29,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = QColor::fromRgba(0xFF14181B);
+        QColor fill = QuorvinTheme::of().secondaryBackground;
         fill.setAlphaF(0.8);
-        QColor frame(Qt::white);
+        QColor frame(QuorvinTheme::of().info);
         frame.setAlphaF(0.18);
         p.setPen(QPen(frame, 1));
         p.setBrush(fill);
@@ -38,13 +39,11 @@ protected:
     }
 };
 
-QLabel *plainLabel(QWidget *parent, QVTextStyle style)
+QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = makePlainLabel(parent, style);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    style.applyTo(label);
     return label;
 }
 
@@ -62,16 +61,16 @@ QVButtonOptions buttonOptions()
 {
     QVButtonOptions o;
     QVTextStyle label = QuorvinTheme::of().titleSmall();
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     o.textStyle = label;
     o.elevation = 4;
     o.height = 52;
     o.width = 320;
     o.padding = QMarginsF(20, 0, 20, 0);
-    o.color = QColor::fromRgba(0xFFE81134);
-    o.disabledColor = QColor::fromRgba(0xFF262D34);
+    o.color = QuorvinTheme::of().primary;
+    o.disabledColor = QuorvinTheme::of().alternate;
     o.disabledTextColor = kGrey;
-    o.iconColor = Qt::white;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconAlignment = QVButtonOptions::IconAlignment::End;
     o.iconPadding = QMarginsF(8, 0, 0, 0);
     o.borderRadius = QVCornerRadii::all(14);
@@ -125,15 +124,17 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
         style.fontSize = empty ? 14 : 18;
         style.fontWeight = empty ? 400 : 600;
         style.letterSpacing = empty ? 0 : 4;
-        style.color = Qt::white;
+        style.color = QuorvinTheme::of().info;
         m_field->setFont(style.font());
     };
     applyFieldFont();
     connect(m_field, &QLineEdit::textChanged, this, applyFieldFont);
     m_field->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: rgba(20, 24, 27, 153); border: 1px solid rgba(255, 255, 255, 51);"
-        " border-radius: 12px; padding: 0 12px; color: white; }"
-        "QLineEdit:focus { border: 1.5px solid #E81134; }"));
+        "QLineEdit { background: %1; border: 1px solid %2;"
+        " border-radius: 12px; padding: 0 12px; color: %3; }"
+        "QLineEdit:focus { border: 1.5px solid %4; }")
+                               .arg(QuorvinTheme::css(theme.glassFill), QuorvinTheme::css(theme.glassEdge),
+                                    QuorvinTheme::css(theme.info), QuorvinTheme::css(theme.primary)));
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::PlaceholderText, kGrey);
     m_field->setPalette(fieldPalette);
@@ -141,7 +142,7 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     entry->addWidget(m_field, 0, Qt::AlignHCenter);
 
     m_button = new QVButtonWidget(QString(), buttonOptions(), QVAsyncCallback(),
-                                  QVIcon::material(0xe941, 14, Qt::white)); // arrow_right_alt
+                                  QVIcon::material(0xe941, 14, QuorvinTheme::of().info)); // arrow_right_alt
     m_button->setParent(m_entry);
     entry->addWidget(m_button, 0, Qt::AlignHCenter);
     cardLayout->addWidget(m_entry);
@@ -169,7 +170,7 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     m_glow->setLoopCount(-1);
     connect(m_glow, &QVariantAnimation::valueChanged, shadow, [shadow](const QVariant &value) {
         const double v = value.toDouble();
-        QColor c = QColor::fromRgba(0xFF4B39EF);
+        QColor c = QuorvinTheme::of().accent1;
         c.setAlphaF(0.25 + 0.4 * v);
         shadow->setColor(c);
         shadow->setBlurRadius(30 + 40 * v);

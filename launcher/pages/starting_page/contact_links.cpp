@@ -26,7 +26,7 @@ ContactLinkCard::ContactLinkCard(QWidget *icon, const QString &label, QWidget *p
     QVTextStyle style = QuorvinTheme::of().bodyMedium();
     style.fontFamily = QuorvinTheme::kDisplayFont;
     style.fontWeight = 500;
-    style.color = Qt::white;
+    style.color = QuorvinTheme::of().info;
     style.applyTo(m_label);
     row->addWidget(m_label, 1, Qt::AlignVCenter);
 
@@ -38,7 +38,7 @@ ContactLinkCard::ContactLinkCard(QWidget *icon, const QString &label, QWidget *p
     m_glowAnimation = new QVariantAnimation(this);
     m_glowAnimation->setDuration(220);
     connect(m_glowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        QColor c = QColor::fromRgba(0xFFE81134);
+        QColor c = QuorvinTheme::of().primary;
         c.setAlphaF(0.55 * v.toDouble());
         m_glow->setColor(c);
     });
@@ -56,9 +56,9 @@ void ContactLinkCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = QColor::fromRgba(0xFF14181B);
+    QColor fill = QuorvinTheme::of().secondaryBackground;
     fill.setAlphaF(0.55);
-    QColor frame(Qt::white);
+    QColor frame(QuorvinTheme::of().info);
     frame.setAlphaF(0.18);
     p.setPen(QPen(frame, 1));
     p.setBrush(fill);
@@ -76,7 +76,7 @@ void VkLogo::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF square(QPointF((width() - 17) / 2.0, (height() - 17) / 2.0), QSizeF(17, 17));
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(QuorvinTheme::of().info);
     p.drawRoundedRect(square, 4, 4);
-    QVIcon::fontAwesomeBrands(0xf189, 24).paint(&p, QRectF(rect()), QColor::fromRgba(0xFF4680C2)); // vk
+    QVIcon::fontAwesomeBrands(0xf189, 24).paint(&p, QRectF(rect()), QuorvinTheme::of().vkontakte); // vk
 }

@@ -27,6 +27,7 @@
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -42,7 +43,7 @@
 #include <limits>
 
 namespace {
-const QColor kAccent = QColor::fromRgba(0xFFE81134);
+const QColor kAccent = QuorvinTheme::of().primary;
 const QString kCodeDebounceKey = QStringLiteral("_model.activationCodeTextFieldTextController");
 
 // The black veil over the video.
@@ -55,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 153));
+        p.fillRect(rect(), QuorvinTheme::of().videoVeil);
     }
 };
 
@@ -76,29 +77,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(0xFF4B39EF), 4));
+        p.setPen(QPen(QuorvinTheme::of().accent1, 4));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 20, 20);
     }
 };
-
-QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    style.applyTo(label);
-    return label;
-}
-
-QVTextStyle displayStyle(double size, int weight, const QColor &color)
-{
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontFamily = QuorvinTheme::kDisplayFont;
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    return s;
-}
 
 QuorvinIconButton *iconButton(QWidget *parent, const QVIcon &icon, double size, double radius,
                               std::function<void(QVAsyncCallback::Done)> onPressed)
@@ -136,9 +119,13 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     const auto theme = QuorvinTheme::of(this);
 
     m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation1"), pulsingFadeAnimation());
-    m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation2"), AnimationInfo([] {
-        return QList<AnimationEffect>{AnimationEffect::shimmer(4000, 300, QEasingCurve::Linear, Qt::white, 0.524)};
-    }, true, false));
+    m_animationsMap.insert(QStringLiteral("textOnPageLoadAnimation2"),
+                           AnimationInfo(
+                               [] {
+                                   return QList<AnimationEffect>{AnimationEffect::shimmer(
+                                       4000, 300, QEasingCurve::Linear, QuorvinTheme::of().info, 0.524)};
+                               },
+                               true, false));
     const AnimationInfo lineFade([] {
         return QList<AnimationEffect>{AnimationEffect::fade(0, 2000, QEasingCurve::InOutQuad, 0, 1)};
     }, true, true);
@@ -146,7 +133,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     m_animationsMap.insert(QStringLiteral("containerOnPageLoadAnimation2"), lineFade);
     const AnimationInfo iconShimmer([] {
         return QList<AnimationEffect>{
-            AnimationEffect::shimmer(5000, 600, QEasingCurve::Linear, QColor::fromRgba(0x80FFFFFF), 0.524)};
+            AnimationEffect::shimmer(5000, 600, QEasingCurve::Linear, QuorvinTheme::of().shimmer, 0.524)};
     }, true, false);
     m_animationsMap.insert(QStringLiteral("imageOnPageLoadAnimation1"), iconShimmer);
     m_animationsMap.insert(QStringLiteral("imageOnPageLoadAnimation2"), iconShimmer);
@@ -160,7 +147,8 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setSpacing(8);
     loadingColumn->addWidget(new LoadingIndicator(40, kAccent, 4, loading), 0, Qt::AlignHCenter);
-    m_loadingLabel = plainLabel(loading, displayStyle(14, 600, kAccent));
+    m_loadingLabel =
+        makePlainLabel(loading, QuorvinTheme::of().textStyle(14, 600, kAccent, QuorvinTheme::kDisplayFont));
     loadingColumn->addWidget(m_loadingLabel, 0, Qt::AlignHCenter);
     m_loading = centredIn(this, loading);
 
@@ -190,7 +178,8 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *server = new QWidget;
     auto *serverColumn = new QVBoxLayout(server);
     serverColumn->setSpacing(24);
-    m_serverHeading = plainLabel(server, displayStyle(24, 600, Qt::white));
+    m_serverHeading = makePlainLabel(
+        server, QuorvinTheme::of().textStyle(24, 600, QuorvinTheme::of().info, QuorvinTheme::kDisplayFont));
     m_serverHeading->setAlignment(Qt::AlignCenter);
     serverColumn->addWidget(m_serverHeading, 0, Qt::AlignHCenter);
     auto *picture = new ServerPictureBox(server);
@@ -210,8 +199,9 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    m_brand = plainLabel(m_header, displayStyle(52, 700, kAccent));
-    m_launcherWord = plainLabel(m_header, displayStyle(52, 500, Qt::white));
+    m_brand = makePlainLabel(m_header, QuorvinTheme::of().textStyle(52, 700, kAccent, QuorvinTheme::kDisplayFont));
+    m_launcherWord = makePlainLabel(
+        m_header, QuorvinTheme::of().textStyle(52, 500, QuorvinTheme::of().info, QuorvinTheme::kDisplayFont));
     headerRow->addWidget(animateOnPageLoad(m_brand, m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation2"))));
     headerRow->addWidget(m_launcherWord);
 
@@ -250,14 +240,14 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     QVTextStyle headingStyle = theme.bodyMedium();
     headingStyle.fontSize = 16;
     headingStyle.fontWeight = 600;
-    headingStyle.color = QColor(255, 255, 255, 217);
-    m_contactsHeading = plainLabel(m_contacts, headingStyle);
+    headingStyle.color = QuorvinTheme::of().softText;
+    m_contactsHeading = makePlainLabel(m_contacts, headingStyle);
     m_contactsHeading->setAlignment(Qt::AlignRight);
     m_contactsHeading->setWordWrap(true); // longer than the column in several languages
     contactColumn->addWidget(m_contactsHeading);
     contactColumn->addSpacing(2);
-    QWidget *telegramIcon = brandIcon(0xf2c6, QColor::fromRgba(0xFF26A5E4)); // telegram
-    QWidget *whatsAppIcon = brandIcon(0xf232, QColor::fromRgba(0xFF25D366)); // whatsapp
+    QWidget *telegramIcon = brandIcon(0xf2c6, QuorvinTheme::of().telegramLink); // telegram
+    QWidget *whatsAppIcon = brandIcon(0xf232, QuorvinTheme::of().whatsApp); // whatsapp
     m_telegram = new ContactLinkCard(telegramIcon, QString(), m_contacts);
     m_whatsApp = new ContactLinkCard(whatsAppIcon, QString(), m_contacts);
     m_vk = new ContactLinkCard(new VkLogo, QStringLiteral("VKontakte"), m_contacts);
@@ -300,7 +290,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     versionStyle.fontWeight = 600;
     versionStyle.color = theme.paul;
     versionStyle.letterSpacing = 0.4;
-    m_versionLabel = plainLabel(m_versionBlock, versionStyle);
+    m_versionLabel = makePlainLabel(m_versionBlock, versionStyle);
     QVTextStyle serverNameStyle = versionStyle;
     serverNameStyle.fontSize = 10;
     serverNameStyle.fontWeight = 400;
@@ -308,11 +298,11 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     faded.setAlphaF(0.7);
     serverNameStyle.color = faded;
     serverNameStyle.letterSpacing = 0.2;
-    m_serverNameLabel = plainLabel(m_versionBlock, serverNameStyle);
+    m_serverNameLabel = makePlainLabel(m_versionBlock, serverNameStyle);
     versionColumn->addWidget(m_versionLabel);
     versionColumn->addWidget(m_serverNameLabel);
 
-    m_infoButton = iconButton(this, QVIcon::material(0xe88f, 24, Qt::white), 40, 20, // info_outline
+    m_infoButton = iconButton(this, QVIcon::material(0xe88f, 24, QuorvinTheme::of().info), 40, 20, // info_outline
                               [self](QVAsyncCallback::Done done) {
                                   if (self)
                                       showSystemID(self);
@@ -595,7 +585,8 @@ void StartingPageWidget::showVideo()
         QVWebContentFactory *web = web_content::factory();
         if (!web)
             return; // logged by the factory; the page stays black
-        QVVideoPlayerParams params{url, Qt::black, Qt::black, 0, true};
+        const QColor black = QuorvinTheme::of().videoBackground;
+        QVVideoPlayerParams params{url, black, black, 0, true};
         params.blurSigma = 10;
         QVVideoPlayer *player = web->createVideoPlayer(params, this);
         QWidget *shown = player->widget();
@@ -725,5 +716,5 @@ void StartingPageWidget::resizeEvent(QResizeEvent *)
 void StartingPageWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), QuorvinTheme::of(this).videoBackground);
 }

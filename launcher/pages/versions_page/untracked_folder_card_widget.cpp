@@ -12,7 +12,7 @@
 #include <QPainterPath>
 
 namespace {
-const QColor kRed = QColor::fromRgba(0xFFE81134);
+const QColor kRed = QuorvinTheme::of().primary;
 
 // The folder picture; a tap on it runs `onTap`.
 class FolderPicture : public RoundedImageWidget
@@ -46,7 +46,7 @@ UntrackedFolderCardWidget::UntrackedFolderCardWidget(const QString &name, std::f
     setFixedSize(kSize);
     connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &UntrackedFolderCardWidget::hoverChanged);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setColor(QuorvinTheme::of().cardShadow);
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(4);
     setGraphicsEffect(shadow);
@@ -69,7 +69,7 @@ UntrackedFolderCardWidget::UntrackedFolderCardWidget(const QString &name, std::f
     m_nameLabel->setAlignment(Qt::AlignCenter);
     QVTextStyle style = QuorvinTheme::of(this).titleSmall();
     style.fontSize = 16;
-    style.color = Qt::white;
+    style.color = QuorvinTheme::of().info;
     style.applyTo(m_nameLabel);
     m_nameLabel->setGeometry(8, kSize.height() - 48, kSize.width() - 16, 48);
     m_nameLabel->setText(m_nameLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, kSize.width() - 16));
@@ -91,11 +91,11 @@ void UntrackedFolderCardWidget::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     QPainterPath card;
     card.addRoundedRect(box, 16, 16);
-    p.fillPath(card, QColor::fromRgba(0xFF121212));
+    p.fillPath(card, QuorvinTheme::of().clay);
     // The name strip: bottom corners follow the card's.
     p.save();
     p.setClipPath(card);
-    p.fillRect(QRectF(0, box.height() - 48, box.width(), 48), QColor::fromRgba(0xFF3E3E3E));
+    p.fillRect(QRectF(0, box.height() - 48, box.width(), 48), QuorvinTheme::of().simon);
     p.restore();
     if (m_hovered) {
         QPainterPath border;

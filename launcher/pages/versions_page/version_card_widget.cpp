@@ -6,6 +6,7 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
@@ -19,33 +20,15 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRed = QColor::fromRgba(0xFFE81134);
-const QColor kGrey = QColor::fromRgba(0xFF2B2B2B);
-const QColor kCurrentBackground = QColor::fromRgba(0xFF121212);
+const QColor kRed = QuorvinTheme::of().primary;
+const QColor kGrey = QuorvinTheme::of().lionel;
+const QColor kCurrentBackground = QuorvinTheme::of().clay;
 
 // The change log preview: at most four lines of plain text in a dark box.
-class ChangelogBox : public QWidget
-{
-public:
-    explicit ChangelogBox(QWidget *parent) : QWidget(parent) { setFixedSize(343, 114); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(path, QColor::fromRgba(0xFF121212));
-        p.setPen(QPen(QColor::fromRgba(0xFF272727), 1));
-        p.drawPath(path);
-    }
-};
-
 void installCardShadow(QWidget *card)
 {
     auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor(0, 0, 0, 51));
+    shadow->setColor(QuorvinTheme::of().cardShadow);
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(4);
     card->setGraphicsEffect(shadow);
@@ -83,7 +66,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     titleRow->addWidget(m_title, 1);
     const bool synced = m_version.isSynchronized();
     m_syncIcon = new QVIconWidget(synced ? QVIcon::material(0xe86c, 24, kRed)            // check_circle
-                                         : QVIcon::material(0xe2c1, 24, Qt::white),       // cloud_off
+                                         : QVIcon::material(0xe2c1, 24, QuorvinTheme::of().info),       // cloud_off
                                   this);
     m_syncIcon->setObjectName(synced ? QStringLiteral("synchronized") : QStringLiteral("notSynchronized"));
     titleRow->addWidget(m_syncIcon);
@@ -108,7 +91,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     labelStyle.applyTo(m_changelogLabel);
     changelogRow->addWidget(m_changelogLabel, 1);
     QuorvinIconButton::Params info;
-    info.icon = QVIcon::material(0xe88e, 24, Qt::white); // info
+    info.icon = QVIcon::material(0xe88e, 24, QuorvinTheme::of().info); // info
     info.buttonSize = 40;
     info.borderRadius = 8;
     info.showLoadingIndicator = false;
@@ -119,7 +102,8 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     column->addLayout(changelogRow);
     column->addSpacing(4);
 
-    auto *box = new ChangelogBox(this);
+    auto *box = new QVRoundedBox({QuorvinTheme::of().clay, QVCornerRadii::all(8), QuorvinTheme::of().simon2}, this);
+    box->setFixedSize(343, 114);
     // The preview shows the Markdown source as text; the fourth line ends in
     // an ellipsis when more follows (the information button shows it all).
     m_changelog = new QVLinesLabel(4, box);
@@ -136,7 +120,7 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     QVButtonOptions o;
     QVTextStyle buttonText = theme.titleSmall();
     buttonText.fontFamily = QuorvinTheme::kDisplayFont;
-    buttonText.color = Qt::white;
+    buttonText.color = QuorvinTheme::of().info;
     o.textStyle = buttonText;
     o.height = 44;
     o.width = 343;
@@ -167,13 +151,13 @@ void VersionCardWidget::setMarks(const Marks &marks)
     m_title->setText(title);
     m_title->setToolTip(title);
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, marks.viewed ? QColor(Qt::white) : kRed);
+    palette.setColor(QPalette::WindowText, marks.viewed ? QuorvinTheme::of().info : kRed);
     m_title->setPalette(palette);
 
     QVButtonOptions o = QVButtonOptions();
     QVTextStyle buttonText = QuorvinTheme::of(this).titleSmall();
     buttonText.fontFamily = QuorvinTheme::kDisplayFont;
-    buttonText.color = Qt::white;
+    buttonText.color = QuorvinTheme::of().info;
     o.textStyle = buttonText;
     o.height = 44;
     o.width = 343;

@@ -16,6 +16,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/rounded_box.h"
 #include "launcher/walkthroughs/versions_first_steps.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
 #include "launcher/widgets/flow_layout/flow_layout.h"
@@ -24,6 +25,7 @@
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QCoreApplication>
@@ -39,15 +41,18 @@
 #include <algorithm>
 
 namespace {
-const QColor kRed = QColor::fromRgba(0xFFE81134);
-const QColor kRule = QColor::fromRgba(0xFF272727);
+const QColor kRed = QuorvinTheme::of().primary;
+const QColor kRule = QuorvinTheme::of().simon2;
 constexpr QSize kInstallPanelSize{350, 92};
 
 QString failedTitle()
 {
-    return QVLocalizations::of().getVariableText({QStringLiteral("Failed"), QStringLiteral("Отказано"),
-                                                  QStringLiteral("Fallido"), QStringLiteral("Fehlgeschlagen"),
-                                                  QStringLiteral("失败"), QStringLiteral("Falha")});
+    return QVLocalizations::of().getVariableText({{"en", QStringLiteral("Failed")},
+                                                  {"ru", QStringLiteral("Отказано")},
+                                                  {"es", QStringLiteral("Fallido")},
+                                                  {"de", QStringLiteral("Fehlgeschlagen")},
+                                                  {"zh_Hans", QStringLiteral("失败")},
+                                                  {"pt", QStringLiteral("Falha")}});
 }
 
 QWidget *rule(QWidget *parent)
@@ -61,45 +66,19 @@ QWidget *rule(QWidget *parent)
     return line;
 }
 
-QLabel *heading(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QVTextStyle style = QuorvinTheme::of(parent).headlineSmall();
-    style.fontSize = 24;
-    style.fontWeight = 600;
-    style.applyTo(label);
-    return label;
-}
-
-// The install panel's ground: dark, the two left corners rounded.
-class InstallPanel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), {16, 0, 16, 0}), QColor::fromRgba(0xFF121212));
-    }
-};
-
 QVButtonOptions installButtonOptions()
 {
     QVButtonOptions o;
     QVTextStyle text = QuorvinTheme::of().titleSmall();
     text.fontFamily = QuorvinTheme::kDisplayFont;
-    text.color = Qt::white;
+    text.color = QuorvinTheme::of().info;
     o.textStyle = text;
     o.height = 42;
     o.width = kInstallPanelSize.width() - 48;
     o.color = kRed;
-    o.disabledColor = QColor::fromRgba(0xFF262D34);
-    o.disabledTextColor = QColor::fromRgba(0xFF95A1AC);
-    o.iconColor = Qt::white;
+    o.disabledColor = QuorvinTheme::of().alternate;
+    o.disabledTextColor = QuorvinTheme::of().secondaryText;
+    o.iconColor = QuorvinTheme::of().info;
     o.iconPadding = QMarginsF(0, 0, 8, 0);
     o.borderRadius = QVCornerRadii::all(8);
     return o;
@@ -115,7 +94,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
 
     // The shimmer's colour is settled when the page is first drawn.
     m_installShimmerColor = state->currentGameVersion().systemName().isEmpty() ? QColor(Qt::transparent)
-                                                                               : QColor::fromRgba(0x80FFFFFF);
+                                                                               : QuorvinTheme::of().shimmer;
     m_animations.insert(QStringLiteral("buttonOnPageLoadAnimation"), buttonShimmerAnimation(m_installShimmerColor));
 
     QPointer<VersionsPageWidget> self(this);
@@ -155,7 +134,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(32, 32, 32, 24);
     column->setSpacing(16);
     auto *headingRow = new QHBoxLayout;
-    m_heading = heading(list);
+    m_heading = makePlainLabel(list, QuorvinTheme::of().headlineSmall());
     headingRow->addWidget(m_heading);
     headingRow->addStretch(1);
     m_pinLabel = new QLabel(list);
@@ -176,7 +155,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     m_versionsFlow = new FlowLayout(m_versionsBox);
     m_versionsFlow->setContentsMargins(0, 8, 0, 8);
     column->addWidget(m_versionsBox);
-    m_outdatedHeading = heading(list);
+    m_outdatedHeading = makePlainLabel(list, QuorvinTheme::of().headlineSmall());
     column->addWidget(m_outdatedHeading);
     m_outdatedRule = rule(list);
     column->addWidget(m_outdatedRule);
@@ -192,13 +171,14 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stack->addWidget(scroll);
 
-    m_installPanel = new InstallPanel(m_content);
+    // The install panel's ground: dark, the two left corners rounded.
+    m_installPanel = new QVRoundedBox({QuorvinTheme::of().clay, {16, 0, 16, 0}, std::nullopt}, m_content);
     m_installPanel->setObjectName(QStringLiteral("installPanel"));
     m_installPanel->setFixedSize(kInstallPanelSize);
     m_installPanel->installEventFilter(this);
     m_installFrame = new RainbowAnimatedWidget(
         kInstallPanelSize.width(), kInstallPanelSize.height(),
-        [] { return new BorderWidget2Widget(2, QColor::fromRgba(0xFF3E3E3E), 16); }, false, m_installPanel);
+        [] { return new BorderWidget2Widget(2, QuorvinTheme::of().simon, 16); }, false, m_installPanel);
     m_installFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_installFrame->setGeometry(m_installPanel->rect());
     m_installButton = new QVButtonWidget(QString(), installButtonOptions(), nullptr,
@@ -208,7 +188,7 @@ VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
     m_installButton->setGeometry(24, (kInstallPanelSize.height() - 42) / 2, kInstallPanelSize.width() - 48, 42);
 
     QuorvinIconButton::Params reload;
-    reload.icon = QVIcon::material(0xe41a, 21, Qt::white); // rotate_right
+    reload.icon = QVIcon::material(0xe41a, 21, QuorvinTheme::of().info); // rotate_right
     reload.buttonSize = 40;
     reload.borderRadius = 8;
     reload.showLoadingIndicator = true;
@@ -402,15 +382,15 @@ void VersionsPageWidget::openFolder(const QString &name)
 {
     const QVLocalizations loc = QVLocalizations::of(this);
     const bool ok = showOkCancelDialogue(
-        loc.getVariableText({QStringLiteral("Open the folder"), QStringLiteral("Открыть папку"),
-                             QStringLiteral("Abra la carpeta"), QStringLiteral("Öffnen Sie den Ordner"),
-                             QStringLiteral("打开文件夹"), QStringLiteral("Abrir a pasta")}),
-        loc.getVariableText({QStringLiteral("Do you really want to open the \"version\" folder?"),
-                             QStringLiteral("Вы действительно хотите открыть папку этой версии?"),
-                             QStringLiteral("¿Realmente quieres abrir la carpeta de versiones?"),
-                             QStringLiteral("Möchten Sie den Ordner „Version“ wirklich öffnen?"),
-                             QStringLiteral("您确定要打开版本文件夹吗？"),
-                             QStringLiteral("Você realmente deseja abrir a pasta da versão?")}));
+        loc.getVariableText({{"en", QStringLiteral("Open the folder")}, {"ru", QStringLiteral("Открыть папку")},
+                             {"es", QStringLiteral("Abra la carpeta")}, {"de", QStringLiteral("Öffnen Sie den Ordner")},
+                             {"zh_Hans", QStringLiteral("打开文件夹")}, {"pt", QStringLiteral("Abrir a pasta")}}),
+        loc.getVariableText({{"en", QStringLiteral("Do you really want to open the \"version\" folder?")},
+                             {"ru", QStringLiteral("Вы действительно хотите открыть папку этой версии?")},
+                             {"es", QStringLiteral("¿Realmente quieres abrir la carpeta de versiones?")},
+                             {"de", QStringLiteral("Möchten Sie den Ordner „Version“ wirklich öffnen?")},
+                             {"zh_Hans", QStringLiteral("您确定要打开版本文件夹吗？")},
+                             {"pt", QStringLiteral("Você realmente deseja abrir a pasta da versão?")}}));
     m_model->openFolderAnswer = ok;
     if (ok)
         openUntrackedDirectory(name);
@@ -421,12 +401,12 @@ void VersionsPageWidget::deleteFolder(const QString &name)
 {
     const QVLocalizations loc = QVLocalizations::of(this);
     const bool yes = showDeleteDialogue(
-        name, loc.getVariableText({QStringLiteral("Do you really want to remove the versions folder?"),
-                                   QStringLiteral("Вы действительно хотите удалить папку этой версии?"),
-                                   QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?"),
-                                   QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?"),
-                                   QStringLiteral("您确定要删除版本文件夹吗？"),
-                                   QStringLiteral("Você realmente deseja remover a pasta da versão?")}));
+        name, loc.getVariableText({{"en", QStringLiteral("Do you really want to remove the versions folder?")},
+                                   {"ru", QStringLiteral("Вы действительно хотите удалить папку этой версии?")},
+                                   {"es", QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?")},
+                                   {"de", QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?")},
+                                   {"zh_Hans", QStringLiteral("您确定要删除版本文件夹吗？")},
+                                   {"pt", QStringLiteral("Você realmente deseja remover a pasta da versão?")}}));
     m_model->deleteFolderAnswer = yes;
     if (yes) {
         QPointer<VersionsPageWidget> self(this);
@@ -450,12 +430,17 @@ void VersionsPageWidget::installGames()
         showOkPlatformAlert(
             failedTitle(),
             loc.getVariableText(
-                {QStringLiteral("The selected game version is not synchronized yet. Please, synchronize it."),
-                 QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её."),
-                 QStringLiteral("La versión del juego seleccionada aún no está sincronizada. Por favor, sincronízala."),
-                 QStringLiteral("Die ausgewählte Spielversion ist noch nicht synchronisiert. Bitte synchronisieren Sie sie."),
-                 QStringLiteral("所选游戏版本尚未同步。请进行同步。"),
-                 QStringLiteral("A versão do jogo selecionada ainda não está sincronizada. Por favor, sincronize-a.")}));
+                {{"en", QStringLiteral("The selected game version is not synchronized yet. Please, synchronize it.")},
+                 {"ru",
+                  QStringLiteral("Выбранная версия игры еще не синхронизирована.. Пожалуйста, синхронизируйте её.")},
+                 {"es", QStringLiteral(
+                            "La versión del juego seleccionada aún no está sincronizada. Por favor, sincronízala.")},
+                 {"de",
+                  QStringLiteral(
+                      "Die ausgewählte Spielversion ist noch nicht synchronisiert. Bitte synchronisieren Sie sie.")},
+                 {"zh_Hans", QStringLiteral("所选游戏版本尚未同步。请进行同步。")},
+                 {"pt", QStringLiteral(
+                            "A versão do jogo selecionada ainda não está sincronizada. Por favor, sincronize-a.")}}));
         refresh();
         return;
     }

@@ -71,8 +71,8 @@ KBPageParams WikiPageWidget::browserParams() const
     params.pageId = std::nullopt;
     params.partnerId = partnerId();
     params.languageCode = QVLocalizations::of(this).languageCode();
-    params.accentColor = QColor::fromRgba(0xFF0099FF);
-    params.errorColor = QColor::fromRgba(0xFFE81134);
+    params.accentColor = QuorvinTheme::of().wikiAccent;
+    params.errorColor = QuorvinTheme::of().primary;
     params.isLightTheme = false;
     params.tags = {QStringLiteral("tech_support")};
     params.showShare = false;

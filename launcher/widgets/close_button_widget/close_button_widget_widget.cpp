@@ -17,7 +17,7 @@ CloseButtonWidgetWidget::CloseButtonWidgetWidget(QVAsyncCallback onTap, double o
     p.icon = QVIcon::material(0xe5c9, 24, theme.george); // cancel
     p.borderRadius = 20;
     p.buttonSize = 40;
-    p.hoverIconColor = QColor(Qt::white);
+    p.hoverIconColor = QuorvinTheme::of().info;
     p.showLoadingIndicator = false;
     p.onPressed = std::move(onTap);
     m_button = new QuorvinIconButton(std::move(p), this);

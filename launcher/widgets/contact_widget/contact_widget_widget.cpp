@@ -22,7 +22,7 @@ namespace {
 constexpr int kCardSize = 200;
 constexpr int kIconSize = 92;
 constexpr int kNameBarHeight = 48;
-const QColor kGlow = QColor::fromRgba(0x8CE81134); // 0xFFE81134 at 55 %
+const QColor kGlow = QuorvinTheme::of().contactGlow; // 0xFFE81134 at 55 %
 constexpr int kGlowSpread = 3;
 constexpr int kGlowBlur = 28;
 constexpr int kGlowReach = kGlowSpread + kGlowBlur;
@@ -49,7 +49,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(plate, m_plateRadius, m_plateRadius);
         p.fillPath(path, m_plate);
-        m_glyph.paint(&p, QRectF(rect()), m_glyph.color.value_or(Qt::white));
+        m_glyph.paint(&p, QRectF(rect()), m_glyph.color.value_or(QuorvinTheme::of().info));
     }
 
 private:
@@ -62,7 +62,7 @@ private:
 } // namespace
 
 ContactCard::ContactCard(int index, QWidget *icon, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_label(makePlainLabel(this, 16, 600, Qt::white)),
+    : QAbstractButton(parent), m_index(index), m_label(makePlainLabel(this, 16, 600, QuorvinTheme::of().info)),
       m_glowAnimation(new QVariantAnimation(this))
 {
     setFixedSize(kCardSize, kCardSize);
@@ -72,7 +72,7 @@ ContactCard::ContactCard(int index, QWidget *icon, QWidget *parent)
     connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &ContactCard::hoverChanged);
 
     QVTextStyle style = QuorvinTheme::of(this).titleSmall();
-    style.color = Qt::white;
+    style.color = QuorvinTheme::of().info;
     style.applyTo(m_label);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -133,7 +133,7 @@ ContactWidgetWidget::ContactWidgetWidget(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
     column->addStretch(1);
-    m_title = makePlainLabel(this, 32, 700, Qt::white);
+    m_title = makePlainLabel(this, 32, 700, QuorvinTheme::of().info);
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
     auto *row = new QHBoxLayout;
@@ -142,15 +142,17 @@ ContactWidgetWidget::ContactWidgetWidget(QWidget *parent) : QWidget(parent)
     column->addLayout(row);
     column->addStretch(1);
 
-    const auto brand = [](char32_t glyph, double size) { return QVIcon::fontAwesomeBrands(glyph, size, Qt::white); };
+    const auto brand = [](char32_t glyph, double size) {
+        return QVIcon::fontAwesomeBrands(glyph, size, QuorvinTheme::of().info);
+    };
     m_cards = {
-        buildCard(1, new ServiceIcon(brand(0xf232, 60), QColor::fromRgba(0xFF25D366), QSizeF(92, 92), 8),
+        buildCard(1, new ServiceIcon(brand(0xf232, 60), QuorvinTheme::of().whatsApp, QSizeF(92, 92), 8),
                   QStringLiteral("imageOnPageLoadAnimation1")), // whatsapp
-        buildCard(2, new ServiceIcon(brand(0xf2c6, 60), QColor::fromRgba(0xFF229ED9), QSizeF(92, 92), 8),
+        buildCard(2, new ServiceIcon(brand(0xf2c6, 60), QuorvinTheme::of().telegram, QSizeF(92, 92), 8),
                   QStringLiteral("imageOnPageLoadAnimation2")), // telegram
         buildCard(3,
-                  new ServiceIcon(QVIcon::fontAwesomeBrands(0xf189, 92, QColor::fromRgba(0xFF4680C2)), Qt::white,
-                                  QSizeF(66, 66), 15),
+                  new ServiceIcon(QVIcon::fontAwesomeBrands(0xf189, 92, QuorvinTheme::of().vkontakte),
+                                  QuorvinTheme::of().info, QSizeF(66, 66), 15),
                   QString()), // vk
     };
     for (ContactCard *card : m_cards)

@@ -32,11 +32,11 @@ void EmptyListWidgetWidget::refresh()
     style.color = theme.paul;
     style.applyTo(m_label);
     m_label->setText(QVLocalizations::of(this).getVariableText({
-        QStringLiteral("No results found"),
-        QStringLiteral("Не найдено результатов"),
-        QStringLiteral("No hay resultados"),
-        QStringLiteral("Keine Ergebnisse gefunden"),
-        QStringLiteral("未找到结果"),
-        QStringLiteral("Nenhum resultado encontrado"),
+        {"en", QStringLiteral("No results found")},
+        {"ru", QStringLiteral("Не найдено результатов")},
+        {"es", QStringLiteral("No hay resultados")},
+        {"de", QStringLiteral("Keine Ergebnisse gefunden")},
+        {"zh_Hans", QStringLiteral("未找到结果")},
+        {"pt", QStringLiteral("Nenhum resultado encontrado")},
     }));
 }

@@ -2,6 +2,7 @@
 
 #include "launcher/quorvin/qv_icon.h"
 #include "launcher/widgets/border_widget/border_widget_widget.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QtMath>
 
@@ -12,13 +13,14 @@ FrameArrowWidgetWidget::FrameArrowWidgetWidget(double x, double y, QWidget *pare
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_arrow) {
         static const char32_t glyphs[] = {0xe5de, 0xe5c7, 0xe5df, 0xe5c5}; // arrow_left, drop_up, arrow_right, drop_down
-        m_arrowIcon = new QVIconWidget(QVIcon::material(glyphs[int(*m_arrow)], kArrowSize, Qt::white), this);
+        m_arrowIcon =
+            new QVIconWidget(QVIcon::material(glyphs[int(*m_arrow)], kArrowSize, QuorvinTheme::of().info), this);
         m_arrowIcon->setObjectName(QStringLiteral("walkthroughArrow"));
     }
     QPointer<FrameArrowWidgetWidget> self(this);
     m_frame = wrapWithModel<BorderWidgetModel>(
         m_model->borderWidgetModel,
-        [](QWidget *host) { return new BorderWidgetWidget(4, QColor::fromRgba(0xFFE81134), 20, host); },
+        [](QWidget *host) { return new BorderWidgetWidget(4, QuorvinTheme::of().primary, 20, host); },
         [self] {
             if (self)
                 self->update();

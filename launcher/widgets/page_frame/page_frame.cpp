@@ -71,7 +71,7 @@ QVBoxLayout *setUpPageFrame(QWidget *page, std::optional<QColor> buttonsBackgrou
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new WindowsButtonsBar(QColor::fromRgba(0xFFE81134), buttonsBackground, page));
+    layout->addWidget(new WindowsButtonsBar(QuorvinTheme::of().primary, buttonsBackground, page));
     layout->addStretch(1);
     return layout;
 }

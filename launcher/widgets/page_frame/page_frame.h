@@ -1,6 +1,8 @@
 #pragma once
 // The frame every main page starts from: the theme's page background and the
 // window's title bar at the top. Returns the layout below the title bar.
+#include "qv_theme/quorvin_theme.h"
+
 #include <QColor>
 #include <QWidget>
 #include <memory>
@@ -27,9 +29,9 @@ struct PageFrameWithRail
 
 struct PageFrameOptions
 {
-    QColor contentBackground = QColor::fromRgba(0xFF1C1C1C);
-    QColor accentColor = QColor::fromRgba(0xFFE81134);
-    std::optional<QColor> buttonsBackground = QColor::fromRgba(0xFF1C1C1C);
+    QColor contentBackground = QuorvinTheme::of().eerieBlack;
+    QColor accentColor = QuorvinTheme::of().primary;
+    std::optional<QColor> buttonsBackground = QuorvinTheme::of().eerieBlack;
     int contentCornerRadius = 0;  // the support page's content panel is rounded
 };
 

@@ -77,7 +77,7 @@ void SideNavEntry::paintEvent(QPaintEvent *)
         // A square of the icon's size; a wider glyph spills over evenly.
         const double w = m_glyph.size;
         m_glyph.paint(&p, QRectF(x, (height() - m_glyph.size) / 2.0, w, m_glyph.size),
-                      m_glyph.color.value_or(Qt::white));
+                      m_glyph.color.value_or(QuorvinTheme::of().info));
         x += w;
     }
     x += 12;
@@ -86,7 +86,7 @@ void SideNavEntry::paintEvent(QPaintEvent *)
     QVTextStyle label = QuorvinTheme::of(this).bodyMedium();
     label.fontSize = 16;
     label.fontWeight = 600;
-    label.color = Qt::white;
+    label.color = QuorvinTheme::of().info;
     label.applyTo(&p);
     const QRectF textBox(x, 16, qMax(0.0, width() - x - badgeSpace), height() - 32);
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
@@ -102,7 +102,7 @@ void SideNavEntry::paintEvent(QPaintEvent *)
         QVTextStyle count = QuorvinTheme::of(this).bodyMedium();
         count.fontSize = 14;
         count.fontWeight = 500;
-        count.color = Qt::white;
+        count.color = QuorvinTheme::of().info;
         count.applyTo(&p);
         p.drawText(circle, Qt::AlignCenter, QString::number(*m_badgeCount));
     }

@@ -43,7 +43,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(0, 0, 50, 50);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF2E2E2E));
+        p.setBrush(QuorvinTheme::of().logoPlate);
         p.drawEllipse(box);
 
         p.save();
@@ -120,10 +120,10 @@ struct EntryDescription
 QList<EntryDescription> entryDescriptions()
 {
     return {
-        {1, "gnuppwtn", "GamesPage", QVIcon::fontAwesomeSolid(0xf11b, 24, Qt::white), {}},
-        {7, "znqmbqm1", "NewsPage", QVIcon::material(0xe0e5, 28, Qt::white), {}}, // rss_feed
-        {3, "6ev1hpld", "VersionsPage", QVIcon::fontAwesomeBrands(0xf841, 28, Qt::white), {}},
-        {4, "zbg8ou4v", "WikiPage", QVIcon::fontAwesomeSolid(0xf518, 21, Qt::white), {}},
+        {1, "gnuppwtn", "GamesPage", QVIcon::fontAwesomeSolid(0xf11b, 24, QuorvinTheme::of().info), {}},
+        {7, "znqmbqm1", "NewsPage", QVIcon::material(0xe0e5, 28, QuorvinTheme::of().info), {}}, // rss_feed
+        {3, "6ev1hpld", "VersionsPage", QVIcon::fontAwesomeBrands(0xf841, 28, QuorvinTheme::of().info), {}},
+        {4, "zbg8ou4v", "WikiPage", QVIcon::fontAwesomeSolid(0xf518, 21, QuorvinTheme::of().info), {}},
         {5, "klfnsm77", "SupportPage", std::nullopt, kHeadphonePicture},
         {2, "bp0zityg", "SettingsPage", std::nullopt, kSettingsPicture},
     };

@@ -11,22 +11,13 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kSynchronizedGreen = QColor::fromRgb(58, 225, 114);
+const QColor kSynchronizedGreen = QuorvinTheme::of().synchronized;
 
 QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
     auto *label = new QVTextLabel(parent);
     style.applyTo(label);
     return label;
-}
-
-QVTextStyle montserrat(double size, int weight, const QColor &color)
-{
-    QVTextStyle s = QuorvinTheme::of().bodyMedium();
-    s.fontSize = size;
-    s.fontWeight = weight;
-    s.color = color;
-    return s;
 }
 
 QVTextStyle display(double size, const QColor &color)
@@ -56,8 +47,8 @@ VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    m_caption = plainLabel(this, montserrat(14, 400, theme.george));
-    m_version = plainLabel(this, montserrat(12, 600, Qt::white));
+    m_caption = plainLabel(this, QuorvinTheme::of().textStyle(14, 400, theme.george));
+    m_version = plainLabel(this, QuorvinTheme::of().textStyle(12, 600, QuorvinTheme::of().info));
     row->addWidget(m_caption);
     row->addWidget(m_version, 1);
     column->addLayout(row);

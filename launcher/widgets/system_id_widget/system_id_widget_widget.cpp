@@ -20,15 +20,15 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPanelColor = QColor::fromRgba(0xFF1C1C1C);
-const QColor kIdentifierColor = QColor::fromRgba(0xFFA6ADB5);
+const QColor kPanelColor = QuorvinTheme::of().eerieBlack;
+const QColor kIdentifierColor = QuorvinTheme::of().paul;
 
 QVButtonOptions copyButtonOptions()
 {
-    QVButtonOptions o = fullWidthDisplayButton(44, QColor::fromRgba(0xFF272727));
+    QVButtonOptions o = fullWidthDisplayButton(44, QuorvinTheme::of().simon2);
     o.textStyle.fontWeight = 600;
-    o.disabledColor = QColor::fromRgba(0xFF1D2428);
-    o.disabledTextColor = QColor::fromRgba(0xFF95A1AC);
+    o.disabledColor = QuorvinTheme::of().primaryBackground;
+    o.disabledTextColor = QuorvinTheme::of().secondaryText;
     return o;
 }
 } // namespace
@@ -64,7 +64,7 @@ SystemIDWidgetWidget::SystemIDWidgetWidget(QWidget *parent) : QWidget(parent)
     column->addWidget(m_copyButton);
 
     // Placed over the layout by resizeEvent.
-    m_spinner = new LoadingIndicator(40, QColor::fromRgba(0xFFE81134), 3, this);
+    m_spinner = new LoadingIndicator(40, QuorvinTheme::of().primary, 3, this);
     m_closeBox = new QWidget(this);
     m_closeBox->setFixedSize(56, 56);
     embedCloseButton(m_model->closeButtonWidgetModel, this, m_closeBox, [this] { closePanel(); },
@@ -123,13 +123,15 @@ void SystemIDWidgetWidget::copyIdentifier()
     QApplication::clipboard()->setText(*id);
 
     const QVLocalizations loc = QVLocalizations::of(this);
-    const QString title = loc.getVariableText({QStringLiteral("Copied"), QStringLiteral("Скопирован"),
-                                               QStringLiteral("¡Copiada"), QStringLiteral("Kopiert"),
-                                               QStringLiteral("已复制"), QStringLiteral("Copiado")});
-    const QString text = loc.getVariableText(
-        {QStringLiteral("Code copied to clipboard!"), QStringLiteral("Код скопирован в буфер обмена!"),
-         QStringLiteral("¡Código copiado al portapapeles!"), QStringLiteral("Code kopiert!"),
-         QStringLiteral("代码已复制到剪贴板!"), QStringLiteral("Código copiado para a área de transferência!")});
+    const QString title = loc.getVariableText({{"en", QStringLiteral("Copied")}, {"ru", QStringLiteral("Скопирован")},
+                                               {"es", QStringLiteral("¡Copiada")}, {"de", QStringLiteral("Kopiert")},
+                                               {"zh_Hans", QStringLiteral("已复制")}, {"pt", QStringLiteral("Copiado")}});
+    const QString text = loc.getVariableText({{"en", QStringLiteral("Code copied to clipboard!")},
+                                              {"ru", QStringLiteral("Код скопирован в буфер обмена!")},
+                                              {"es", QStringLiteral("¡Código copiado al portapapeles!")},
+                                              {"de", QStringLiteral("Code kopiert!")},
+                                              {"zh_Hans", QStringLiteral("代码已复制到剪贴板!")},
+                                              {"pt", QStringLiteral("Código copiado para a área de transferência!")}});
 
     closePanel();
     // The alert belongs to no panel: the dialog is closed (and may be deleted)

@@ -12,7 +12,7 @@
 namespace {
 constexpr int kInset = FrameArrowWidgetWidget::kInset;
 constexpr int kTextPadding = 16;
-const QColor kPanelColor = QColor::fromRgba(0xFF262D34);
+const QColor kPanelColor = QuorvinTheme::of().alternate;
 } // namespace
 
 WalkthroghWidgetWidget::WalkthroghWidgetWidget(const QString &text, double x, double y, double height,
