@@ -144,6 +144,9 @@ public:
     const QColor telegram = QColor::fromRgba(0xFF229ED9);         // support page
     const QColor telegramLink = QColor::fromRgba(0xFF26A5E4);     // starting page
     const QColor telegramTile = QColor::fromRgba(0xFF29A9EB);     // knowledge base's error dialog
+    const QColor creditsSpace = QColor::fromRgba(0xFF000000);     // the credits' box and shadows
+    const QColor creditsYellow = QColor::fromRgba(0xFFFFE81F);    // the credits' crawl
+    const QColor creditsBarrier = QColor::fromRgba(0x80000000);   // behind the credits
     // The rainbow of the download panel's pulsing frame, first colour repeated last.
     static inline const QList<QColor> rainbow = {
         QColor::fromRgba(0xFFFF0000), QColor::fromRgba(0xFFFF7F00), QColor::fromRgba(0xFFFFFF00),

@@ -86,12 +86,6 @@ QString QVLocalizations::getText(const QString &key) const
     return it->value(languageCode());
 }
 
-VariableTexts::VariableTexts(std::optional<QString> en, std::optional<QString> ru, std::optional<QString> es,
-                             std::optional<QString> de, std::optional<QString> zh_Hans, std::optional<QString> pt)
-    : VariableTexts({{"en", en}, {"ru", ru}, {"es", es}, {"de", de}, {"zh_Hans", zh_Hans}, {"pt", pt}})
-{
-}
-
 QString QVLocalizations::getVariableText(const VariableTexts &texts) const
 {
     return texts.text(languages().at(languageIndex())).value_or(QString());

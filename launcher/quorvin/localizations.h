@@ -35,10 +35,6 @@ class VariableTexts : public qv::LanguageTexts
 public:
     VariableTexts() = default;
     VariableTexts(std::initializer_list<qv::LanguageText> texts) : qv::LanguageTexts(texts) {}
-    // Pending merge: starting_page_model.cpp and titles_dialog_widget.cpp still
-    // pass their six texts in the order of languages(); goes once they name codes.
-    VariableTexts(std::optional<QString> en, std::optional<QString> ru = {}, std::optional<QString> es = {},
-                  std::optional<QString> de = {}, std::optional<QString> zh_Hans = {}, std::optional<QString> pt = {});
 };
 
 // The texts of one locale. Cheap to make; screens ask for one on every refresh

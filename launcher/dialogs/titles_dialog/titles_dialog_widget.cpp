@@ -46,10 +46,14 @@ QStringList TitlesDialogWidget::portraitList()
 
 QString TitlesDialogWidget::studioLine(const QWidget *context)
 {
-    return QVLocalizations::of(context).getVariableText(
-        {QStringLiteral("Calvent presents..."), QStringLiteral("Calvent  представляет..."),
-         QStringLiteral("Calvent presenta..."), QStringLiteral("Calvent präsentiert..."),
-         QStringLiteral("Calvent 呈现…"), QStringLiteral("Calvent apresenta...")});
+    return QVLocalizations::of(context).getVariableText({
+        {"en", QStringLiteral("Calvent presents...")},
+        {"ru", QStringLiteral("Calvent  представляет...")},
+        {"es", QStringLiteral("Calvent presenta...")},
+        {"de", QStringLiteral("Calvent präsentiert...")},
+        {"zh_Hans", QStringLiteral("Calvent 呈现…")},
+        {"pt", QStringLiteral("Calvent apresenta...")},
+    });
 }
 
 void TitlesDialogWidget::resizeEvent(QResizeEvent *)

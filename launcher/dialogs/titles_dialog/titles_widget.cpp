@@ -144,7 +144,7 @@ QList<TitlesWidget::TextLine> outlineText(const QString &text, const QFont &font
                                           QSizeF *size)
 {
     QTextDocument doc;
-    layOutText(doc, text, font, Qt::black, width, lineHeight);
+    layOutText(doc, text, font, QuorvinTheme::of().creditsSpace, width, lineHeight);
     doc.documentLayout(); // lays the blocks out
     *size = QSizeF(width, std::ceil(doc.size().height()));
     QList<TitlesWidget::TextLine> lines;
@@ -374,7 +374,7 @@ void TitlesWidget::prepareImages()
     // The crawl is outlines, filled under the plane at every frame: near the
     // viewer the plane magnifies it up to tenfold, which a picture would blur.
     m_textLines = outlineText(m_params.text, displayFont(21), 640, 1.0, &m_textSize);
-    m_titleImage = renderText(m_params.title, displayFont(24), Qt::white, 700, 1.5, dpr);
+    m_titleImage = renderText(m_params.title, displayFont(24), QuorvinTheme::of().info, 700, 1.5, dpr);
     m_logoWhite = renderSvg(QStringLiteral(":/assets/images/logo_white.svg"), QSize(120, 120), dpr);
     m_logoVertical = renderSvg(QStringLiteral(":/assets/images/logo_vertical.svg"), QSize(200, 200), dpr);
     m_flame = renderSvg(QStringLiteral(":/assets/images/fire_vertical.svg"), QSize(200, 200), dpr);
@@ -399,7 +399,7 @@ void TitlesWidget::prepareImages()
                 const double band = lerp(-0.5, 1.5, (f + 0.5) / kFlameFrames) * side;
                 QLinearGradient sweep(band - side * 0.3, 0, band + side * 0.3, 0);
                 sweep.setColorAt(0, Qt::transparent);
-                sweep.setColorAt(0.5, QColor::fromRgba(0xFFFFFF00));
+                sweep.setColorAt(0.5, QuorvinTheme::of().goldShimmer);
                 sweep.setColorAt(1, Qt::transparent);
                 flamePainter.fillRect(QRectF(0, 0, side, side), sweep);
             }
@@ -426,7 +426,9 @@ void TitlesWidget::prepareImages()
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         for (int r = 62; r >= 52; --r) {
-            painter.setBrush(QColor(0, 0, 0, int(128 * (62 - r + 1) / 11.0 / 3)));
+            QColor shade = QuorvinTheme::of().creditsSpace;
+            shade.setAlpha(int(128 * (62 - r + 1) / 11.0 / 3));
+            painter.setBrush(shade);
             painter.drawEllipse(QPointF(70, 70), r, r);
         }
     }
@@ -490,7 +492,7 @@ void TitlesWidget::paintEvent(QPaintEvent *)
     // The crawl's black box, rounded 16, holds streaks, portrait, intro and text.
     QPainterPath box;
     box.addRoundedRect(QRectF(0, 0, kSize, kSize), 16, 16);
-    painter.fillPath(box, Qt::black);
+    painter.fillPath(box, QuorvinTheme::of().creditsSpace);
     painter.save();
     painter.setClipPath(box);
     paintStreaks(painter);
@@ -511,7 +513,7 @@ void TitlesWidget::paintEvent(QPaintEvent *)
 void TitlesWidget::paintStreaks(QPainter &painter)
 {
     const double speed = crawlSpeed();
-    QPen pen(Qt::white, 1, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(QuorvinTheme::of().info, 1, Qt::SolidLine, Qt::RoundCap);
     for (int i = 0; i < kLayers; ++i) {
         painter.setOpacity(std::min(1.0, i / 100.0));
         // The layer's hole: everything nearer the centre is cut away. Streaks lie
@@ -527,7 +529,7 @@ void TitlesWidget::paintStreaks(QPainter &painter)
             if (to - start < 0.01) {
                 // At rest: a zero-length line draws nothing, its round cap included.
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(Qt::white);
+                painter.setBrush(QuorvinTheme::of().info);
                 painter.drawEllipse(head, s.strokeWidth / 2, s.strokeWidth / 2);
                 continue;
             }
@@ -553,11 +555,11 @@ void TitlesWidget::paintPortrait(QPainter &painter)
         painter.drawPixmap(circle.topLeft(), picture);
     } else if (m_portraitFailed.contains(address)) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(0xFF262D34));
+        painter.setBrush(QuorvinTheme::of().alternate);
         painter.drawEllipse(circle);
     } else {
         // Still loading: a white ring turning once a second.
-        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QuorvinTheme::of().info, 3, Qt::SolidLine, Qt::RoundCap));
         painter.setBrush(Qt::NoBrush);
         const int start = int(repeating(m_seconds, 1) * 360 * 16);
         painter.drawArc(QRectF(kCentre - 16, kCentre - 16, 32, 32), -start, 270 * 16);
@@ -577,7 +579,7 @@ void TitlesWidget::paintCrawl(QPainter &painter)
     painter.save();
     painter.setTransform(crawlTransform(m_textSize, position), true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFFFFE81F));
+    painter.setBrush(QuorvinTheme::of().creditsYellow);
     for (const TextLine &line : m_textLines) {
         if (line.bottom > visibleTo)
             break;
@@ -631,7 +633,7 @@ void TitlesWidget::paintDecorations(QPainter &painter)
             const double band = lerp(-0.5, 1.5, easeInOut(repeating(m_seconds, 4))) * 200;
             QLinearGradient sweep(band - 60, band - 60 * 0.577, band + 60, band + 60 * 0.577);
             sweep.setColorAt(0, Qt::transparent);
-            sweep.setColorAt(0.5, QColor(255, 255, 255, 128));
+            sweep.setColorAt(0.5, QuorvinTheme::of().shimmer);
             sweep.setColorAt(1, Qt::transparent);
             buffer.fillRect(QRectF(0, 0, 200, 200), sweep);
         }

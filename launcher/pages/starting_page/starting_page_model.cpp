@@ -18,9 +18,14 @@ StartingPageModel::Periods &StartingPageModel::periods()
 
 QString StartingPageModel::errorTitle()
 {
-    return QVLocalizations::of().getVariableText({QStringLiteral("Error"), QStringLiteral("Ошибка"),
-                                                  QStringLiteral("Error"), QStringLiteral("Fehler"),
-                                                  QStringLiteral("错误"), QStringLiteral("Erro")});
+    return QVLocalizations::of().getVariableText({
+        {"en", QStringLiteral("Error")},
+        {"ru", QStringLiteral("Ошибка")},
+        {"es", QStringLiteral("Error")},
+        {"de", QStringLiteral("Fehler")},
+        {"zh_Hans", QStringLiteral("错误")},
+        {"pt", QStringLiteral("Erro")},
+    });
 }
 
 QString StartingPageModel::noAnswerText(const ApiCallResponse &answer)
@@ -42,18 +47,19 @@ bool StartingPageModel::isRefusal(const ApiCallResponse &answer)
 
 QString StartingPageModel::noIdentityText()
 {
-    return QVLocalizations::of().getVariableText(
-        {QStringLiteral("The identity of this PC could not be read, so it cannot be paired. Please, restart the "
-                        "launcher or contact support."),
-         QStringLiteral("Не удалось определить идентификатор этого ПК, поэтому его нельзя привязать. Пожалуйста, "
-                        "перезапустите лаунчер или обратитесь в поддержку."),
-         QStringLiteral("No se pudo leer la identidad de este PC, por lo que no se puede vincular. Por favor, "
-                        "reinicie el lanzador o contacte con soporte."),
-         QStringLiteral("Die Kennung dieses PCs konnte nicht gelesen werden, daher kann er nicht gekoppelt werden. "
-                        "Bitte starten Sie den Launcher neu oder wenden Sie sich an den Support."),
-         QStringLiteral("无法读取此电脑的标识，因此无法配对。请重新启动启动器或联系技术支持。"),
-         QStringLiteral("Não foi possível ler a identidade deste PC, por isso ele não pode ser emparelhado. Por "
-                        "favor, reinicie o launcher ou contate o suporte.")});
+    return QVLocalizations::of().getVariableText({
+        {"en", QStringLiteral("The identity of this PC could not be read, so it cannot be paired. Please, restart the "
+                              "launcher or contact support.")},
+        {"ru", QStringLiteral("Не удалось определить идентификатор этого ПК, поэтому его нельзя привязать. Пожалуйста, "
+                              "перезапустите лаунчер или обратитесь в поддержку.")},
+        {"es", QStringLiteral("No se pudo leer la identidad de este PC, por lo que no se puede vincular. Por favor, "
+                              "reinicie el lanzador o contacte con soporte.")},
+        {"de", QStringLiteral("Die Kennung dieses PCs konnte nicht gelesen werden, daher kann er nicht gekoppelt "
+                              "werden. Bitte starten Sie den Launcher neu oder wenden Sie sich an den Support.")},
+        {"zh_Hans", QStringLiteral("无法读取此电脑的标识，因此无法配对。请重新启动启动器或联系技术支持。")},
+        {"pt", QStringLiteral("Não foi possível ler a identidade deste PC, por isso ele não pode ser emparelhado. Por "
+                              "favor, reinicie o launcher ou contate o suporte.")},
+    });
 }
 
 void StartingPageModel::processPinCode(const QString &pin, std::function<void()> done, bool quiet)
