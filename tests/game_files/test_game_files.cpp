@@ -760,8 +760,8 @@ private Q_SLOTS:
         std::optional<SyncFilesResult> first;
         syncFiles("Game", {withSlow}, &context, {}, [&](const SyncFilesResult &r) { first = r; });
         QVERIFY(slow.waitForReader(10000));  // the five mismatches are found by now
-        // The operator stops it, and a newer run sets the shared flag again.
-        QVAppState::instance()->isSyncInProgress = false;
+        // The operator stops it, and a newer run starts.
+        stopSyncRuns();
         const SyncFilesResult second = runSync({intactOnly});
         slow.write(QByteArray(4096, 'x'));
         slow.closeWriter();
@@ -778,7 +778,7 @@ private Q_SLOTS:
         std::optional<SyncFilesResult> third;
         syncFiles("Game", {withSlow}, &context, {}, [&](const SyncFilesResult &r) { third = r; });
         QVERIFY(slow.waitForReader(10000));
-        QVAppState::instance()->isSyncInProgress = false;
+        stopSyncRuns();
         slow.write(QByteArray(4096, 'x'));
         slow.closeWriter();
         QTRY_VERIFY(third.has_value());
@@ -803,7 +803,7 @@ private Q_SLOTS:
                                             {QJsonObject{{"relative_path", "big.pak"}, {"hash", "0"}, {"size", 0}}});
         Fifo big(QDir(versionFolder()).filePath("big.pak"));
         QVERIFY(big.made());
-        auto *job = new SyncFilesJob("Game", {url});
+        auto *job = new SyncFilesJob({"Game", {url}, QVAppState::instance()->device().gameZoneCode(), VersionFolderRule::current()});
         auto *service = new DownloadingFilesService;
         if (syncRun) {
             job->start();
@@ -1249,6 +1249,37 @@ private Q_SLOTS:
         QVERIFY2(!error.contains("Bad response"), qPrintable(error));
     }
 
+    // The job alone: its kill() mid-file ends it, stopped, with no marker and
+    // the app state as it was (the job reads and writes none of it).
+    void jobKilledMidFileLeavesNothing()
+    {
+        const QString url = publishManifest("general.json",
+                                            {QJsonObject{{"relative_path", "big.pak"}, {"hash", "0"}, {"size", 8192}},
+                                             remoteFile("a.bin", "abc")});
+        Fifo big(QDir(versionFolder()).filePath("big.pak"));
+        QVERIFY(big.made());
+        QVAppState *app = QVAppState::instance();
+        app->isSyncInProgress = false;
+        const qsizetype held = app->downloadedVersions.size();
+        SyncFilesJob job({"Game", {url}, QStringLiteral("Z1"), VersionFolderRule::current()});
+        QSignalSpy finished(&job, &SyncFilesJob::finished);
+        job.start();
+        QVERIFY(big.waitForReader(10000));
+        big.write(QByteArray(4096, 'x')); // the reader is in the middle of the file now
+        QVERIFY(finished.isEmpty());
+        job.kill();
+        big.closeWriter();
+        QVERIFY(finished.wait(5000) || finished.size() == 1);
+        const auto result = finished.first().first().value<SyncFilesResult>();
+        QVERIFY(result.stopped);
+        QVERIFY(!result.state.isSynchronized());
+        QVERIFY(result.state.filesToDownload().isEmpty());
+        QCOMPARE(result.state.gameZoneCode(), QStringLiteral("Z1"));
+        QVERIFY(!QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
+        QVERIFY(!app->isSyncInProgress);
+        QCOMPARE(app->downloadedVersions.size(), held);
+    }
+
     void stopDuringManifestFetch()
     {
         const QString url = publishManifest("general.json", {remoteFile("a.bin", "abc")});
@@ -1258,7 +1289,7 @@ private Q_SLOTS:
         std::optional<SyncFilesResult> result;
         syncFiles("Game", {url}, &context, {}, [&](const SyncFilesResult &r) { result = r; });
         QVERIFY(stalled.wait(5000));
-        QVAppState::instance()->isSyncInProgress = false;
+        stopSyncRuns();
         // Well before the 10 s network limit.
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 3000);
         QVERIFY(result->stopped);

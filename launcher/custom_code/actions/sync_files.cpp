@@ -82,17 +82,13 @@ struct SyncFilesJob::ScanState
     std::atomic<bool> stop{false};
 };
 
-SyncFilesJob::SyncFilesJob(const QString &systemName, const QStringList &manifestUrls, QObject *parent)
-    : QObject(parent), m_systemName(systemName), m_urls(manifestUrls), m_worker(makeWorkerPool())
+SyncFilesJob::SyncFilesJob(SyncFilesInput input, QObject *parent)
+    : QObject(parent), m_systemName(std::move(input.systemName)), m_urls(std::move(input.manifestUrls)),
+      m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)), m_worker(makeWorkerPool())
 {
+    // Samples the worker's count for the progress; stops come through kill().
     m_pollTimer.setInterval(kProgressIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] {
-        if (m_state == State::Fetching && isStopped()) {
-            stopFetching();
-            return;
-        }
-        if (m_scan && isStopped())
-            m_scan->stop = true;
         if (m_scan && m_scan->total > 0)
             publishProgress(double(m_scan->checked.load()) / double(m_scan->total), false);
     });
@@ -108,13 +104,10 @@ SyncFilesJob::~SyncFilesJob()
 
 bool SyncFilesJob::isStopped()
 {
-    if (!m_cancelled
-        && (!QVAppState::instance()->isSyncInProgress || m_generation != g_latestGeneration))
-        m_cancelled = true;  // latched: a newer run setting the flag again never revives this one
     return m_cancelled;
 }
 
-void SyncFilesJob::cancel()
+void SyncFilesJob::kill()
 {
     m_cancelled = true;
     if (m_scan)
@@ -134,11 +127,6 @@ void SyncFilesJob::start()
 {
     if (m_state != State::Idle)
         return;
-    auto *app = QVAppState::instance();
-    m_generation = ++g_latestGeneration;
-    app->isSyncInProgress = true;
-    m_zoneCode = app->device().gameZoneCode();
-    m_rule = VersionFolderRule::current();
     m_result.state.setSystemName(m_systemName);
     m_result.state.setGameZoneCode(m_zoneCode);
 
@@ -150,7 +138,6 @@ void SyncFilesJob::start()
     }
     m_folder = *folder;
     m_state = State::Fetching;
-    m_pollTimer.start();  // a stop during a fetch is seen at once, not after the download
     fetchNext();
 }
 
@@ -420,40 +407,74 @@ void SyncFilesJob::finish()
         return;
     m_pollTimer.stop();
     m_state = State::Finished;
-    auto *app = QVAppState::instance();
-    const bool newest = m_generation == g_latestGeneration;
     m_result.state.setLastCheckTime(QDateTime::currentDateTime());
+    m_result.folder = m_folder;
+    m_result.listedFiles = m_fileCount > 0;
     if (m_result.stopped || !m_result.error.isEmpty()) {
-        // Nothing is offered for download from a partial or failed check, and
-        // an earlier "synchronised" no longer stands for this version.
+        // Nothing is offered for download from a partial or failed check.
         m_result.state.setIsSynchronized(false);
         m_result.state.setFilesToDownload({});
-        if (newest && !m_folder.isEmpty())
-            removeDownloadedVersion(m_systemName, m_zoneCode);
-        if (m_result.stopped && newest && !m_folder.isEmpty())
-            deleteSyncMarker(m_folder);
     } else if (m_fileCount > 0) {
-        removeDownloadedVersion(m_systemName, m_zoneCode);
-        if (m_result.state.isSynchronized()) {
-            app->downloadedVersions.append(m_result.state);
-            if (!m_result.markerHit)
-                writeSyncMarker(m_folder, m_result.state);
-        } else {
+        if (!m_result.state.isSynchronized())
             deleteSyncMarker(m_folder);
-        }
+        else if (!m_result.markerHit)
+            writeSyncMarker(m_folder, m_result.state);
+    }
+    Q_EMIT finished(m_result);
+}
+
+namespace {
+QPointer<SyncFilesJob> g_newestRun;
+
+// What a run's end changes in the app state. A partial or failed check of the
+// newest run also ends an earlier "synchronised" for this version and its
+// marker; a stopped older run changes nothing.
+void storeResult(const SyncFilesResult &result, bool newest)
+{
+    QVAppState *app = QVAppState::instance();
+    const QString systemName = result.state.systemName();
+    const QString zone = result.state.gameZoneCode();
+    if (result.stopped || !result.error.isEmpty()) {
+        if (newest && !result.folder.isEmpty())
+            removeDownloadedVersion(systemName, zone);
+        if (result.stopped && newest && !result.folder.isEmpty())
+            deleteSyncMarker(result.folder);
+    } else if (result.listedFiles) {
+        removeDownloadedVersion(systemName, zone);
+        if (result.state.isSynchronized())
+            app->downloadedVersions.append(result.state);
     }
     if (newest)
         app->isSyncInProgress = false;
-    Q_EMIT finished(m_result);
+}
+} // namespace
+
+void stopSyncRuns()
+{
+    QVAppState::instance()->isSyncInProgress = false;
+    if (g_newestRun)
+        g_newestRun->kill();
 }
 
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
                         std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done)
 {
-    auto *job = new SyncFilesJob(systemName, manifestUrls, context);
+    QVAppState *app = QVAppState::instance();
+    auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), VersionFolderRule::current()},
+                                 context);
+    // The newest run is the one that counts: one still going stops.
+    if (g_newestRun)
+        g_newestRun->kill();
+    g_newestRun = job;
+    const quint64 generation = ++g_latestGeneration;
+    app->isSyncInProgress = true;
     QObject *receiver = context ? context : job;
     if (onProgress)
         QObject::connect(job, &SyncFilesJob::progressChanged, receiver, onProgress);
+    // Stored even when the context has gone: the state outlives the screen.
+    QObject::connect(job, &SyncFilesJob::finished, job, [generation](const SyncFilesResult &result) {
+        storeResult(result, generation == g_latestGeneration);
+    });
     QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
         job->deleteLater();
         if (done)

@@ -1,8 +1,10 @@
 #pragma once
 // Synchronisation of a version's folder with its manifests: fetch them, trust
 // a matching sync marker, otherwise compare every listed file by size and
-// CRC-32 on one background worker. Results that are synchronised are held in
-// QVAppState::downloadedVersions.
+// CRC-32 on one background worker. The job takes its inputs and hands back a
+// result; syncFiles() is the caller that reads them from the app state and
+// stores the result there (synchronised results in
+// QVAppState::downloadedVersions).
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
 #include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/game_folders.h"
@@ -31,22 +33,34 @@ struct SyncFilesResult
     // Why the run failed (a manifest, the version's names, the folder); empty on success.
     QString error;
     SyncFailure failure = SyncFailure::None;
+    // The version folder the run checked ("" when it never got one), and
+    // whether its manifests listed any file.
+    QString folder;
+    bool listedFiles = false;
 };
 
-// One run of syncFiles. It stops before its next file when cancel() is called,
-// when QVAppState::isSyncInProgress is cleared, or when a newer run starts; a
-// stopped run never writes the marker or a held result.
+struct SyncFilesInput
+{
+    QString systemName;
+    QStringList manifestUrls;
+    QString gameZoneCode;
+    VersionFolderRule rule;
+};
+
+// One run: the job reads no app state. kill() stops it before its next file
+// (a manifest fetch at once); a stopped run never writes the marker. It ends
+// with finished(), once.
 class SyncFilesJob : public QObject
 {
     Q_OBJECT
 public:
     enum class State { Idle, Fetching, Checking, Finished };
 
-    SyncFilesJob(const QString &systemName, const QStringList &manifestUrls, QObject *parent = nullptr);
+    explicit SyncFilesJob(SyncFilesInput input, QObject *parent = nullptr);
     ~SyncFilesJob() override;
 
     void start();
-    void cancel();
+    void kill();
 
     State state() const { return m_state; }
     double progress() const { return m_progress; }
@@ -77,7 +91,6 @@ private:
     QString m_systemName;
     QStringList m_urls;
     qsizetype m_nextUrl = 0;
-    quint64 m_generation = 0;
     bool m_cancelled = false;
     State m_state = State::Idle;
     double m_progress = 0;
@@ -96,10 +109,15 @@ private:
     QTimer m_pollTimer;
 };
 
-// Starts a run; onProgress and done run on context's thread and are dropped
-// when context is gone. The job belongs to context and deletes itself after done.
+// Starts a run for this PC's zone and folder rule, kills a run still going
+// (the newest run is the one that counts) and sets isSyncInProgress until the
+// newest ends; the result is stored in the app state before done. onProgress
+// and done run on context's thread and are dropped when context is gone. The
+// job belongs to context and deletes itself after done.
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
                         std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done);
+// The operator's stop: isSyncInProgress := false, and the newest run is killed.
+void stopSyncRuns();
 
 // Sets isSynchronized of the listed version (and of the current game version
 // when it is that one); false when no version has that text.

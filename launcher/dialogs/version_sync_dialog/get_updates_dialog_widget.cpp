@@ -294,7 +294,7 @@ void GetUpdatesDialogWidget::runCheck(bool manual)
 
 void GetUpdatesDialogWidget::cancelCheck()
 {
-    QVAppState::instance()->isSyncInProgress = false;
+    stopSyncRuns();
     m_model->latestRunCancelled = true;
     m_model->progress.reset();
     refresh();
@@ -361,7 +361,7 @@ void GetUpdatesDialogWidget::download()
 
 void GetUpdatesDialogWidget::closeByButton()
 {
-    QVAppState::instance()->isSyncInProgress = false;
+    stopSyncRuns();
     DialogHost::closeDialogOf(this);
 }
 
