@@ -864,7 +864,10 @@ private Q_SLOTS:
         m_server->setMode("/files/v1/d/f1.bin", FileServer::Mode(mode));
         DownloadingFilesService service;
         std::optional<bool> completed;
-        service.setOnComplete([&](bool ok) { completed = ok; });
+        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
+            if (ok || !error.isEmpty()) // an end, not a pause
+                completed = ok;
+        });
         service.reinitialize({entryFor("d/f0.bin"), entryFor("d/f1.bin"), entryFor("d/f2.bin")}, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
         service.downloadFiles();
@@ -928,7 +931,10 @@ private Q_SLOTS:
         writeFile(QDir(versionFolder()).filePath("x.bin.1-1.holvane_part"), "stale");
         DownloadingFilesService service;
         int calls = 0;
-        service.setOnComplete([&](bool ok) { calls += ok ? 1 : 100; });
+        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
+            if (ok || !error.isEmpty()) // an end, not a pause
+                calls += ok ? 1 : 100;
+        });
         service.reinitialize({entryFor("a.bin"), entryFor("b.bin")}, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
         service.downloadFiles();
@@ -947,7 +953,10 @@ private Q_SLOTS:
         QSignalSpy stalled(m_server, &FileServer::stalled);
         DownloadingFilesService service;
         std::optional<bool> completed;
-        service.setOnComplete([&](bool ok) { completed = ok; });
+        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
+            if (ok || !error.isEmpty()) // an end, not a pause
+                completed = ok;
+        });
         QList<FileManifestStruct> list;
         for (int i = 0; i < 5; ++i)
             list << entryFor(QString("f%1.bin").arg(i));

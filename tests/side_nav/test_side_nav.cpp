@@ -222,7 +222,6 @@ private Q_SLOTS:
     {
         // The service is process-wide: leave it idle for the next case.
         DownloadingFilesService::instance()->reinitialize({}, QStringLiteral("-"), std::nullopt);
-        DownloadingFilesService::instance()->detachCallbacks();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete m_server;
         delete m_root;

@@ -396,10 +396,6 @@ void DownloadingFilesService::runEnded(DownloadRun *run, const QString &error)
         logMessage(QStringLiteral("Download error: ") + error);
         m_lastError = error;
         setState(DownloadingFilesServiceState::paused);
-        if (m_onComplete)
-            m_onComplete(false);
-    } else if (allDone && m_onComplete) {
-        m_onComplete(true);
     }
     m_currentFileProgress = 0;
     m_currentFile.reset();

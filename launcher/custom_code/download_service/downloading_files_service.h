@@ -51,10 +51,6 @@ public:
     QString relativeFilePath() const { return m_currentFile ? m_currentFile->relativePath() : QString(); }
     bool shouldAutoResume() const { return !m_files.isEmpty() && m_state != DownloadingFilesServiceState::paused; }
 
-    // Called with true when every entry is done, with false after a failed run.
-    void setOnComplete(std::function<void(bool)> callback) { m_onComplete = std::move(callback); }
-    void detachCallbacks() { m_onComplete = nullptr; }
-
     // Starts a run unless one is downloading.
     void downloadFiles();
     // Pause: the run stops before its next entry and its temporary file is removed.
@@ -72,7 +68,8 @@ Q_SIGNALS:
     void progressChanged();
     // Any of the above.
     void changed();
-    // End of a run: ok when every entry is done; error is empty unless it failed.
+    // End of a run, the one way to hear it: ok when every entry is done;
+    // error is empty unless it failed (a pause gives neither).
     void finished(bool ok, const QString &error);
 
 private:
@@ -87,7 +84,6 @@ private:
     QString m_systemName;
     std::optional<QDateTime> m_lastCheckTime;
     QList<FileManifestStruct> m_files;
-    std::function<void(bool)> m_onComplete;
     double m_currentFileProgress = 0;
     std::optional<FileManifestStruct> m_currentFile;
     bool m_isCancelled = false;

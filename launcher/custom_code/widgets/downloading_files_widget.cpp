@@ -205,19 +205,24 @@ DownloadingFilesWidget::~DownloadingFilesWidget()
 {
     qDebug().noquote() << "dispose _DownloadingFilesWidgetState";
     // The download goes on without a view; only its report is dropped.
-    if (g_handlerHolder == this) {
-        m_downloadService->detachCallbacks();
+    if (g_handlerHolder == this)
         g_handlerHolder = nullptr;
-    }
 }
 
 void DownloadingFilesWidget::attachHandler()
 {
-    QPointer<DownloadingFilesWidget> self(this);
-    m_downloadService->setOnComplete([self](bool ok) {
-        if (self && self->m_onComplete)
-            self->m_onComplete(ok);
-    });
+    // Connected once; only the view holding the handler reports the end.
+    if (!m_listening) {
+        m_listening = true;
+        connect(m_downloadService, &DownloadingFilesService::finished, this, [this](bool ok, const QString &error) {
+            if (g_handlerHolder != this || !m_onComplete)
+                return;
+            if (!error.isEmpty())
+                m_onComplete(false);
+            else if (ok)
+                m_onComplete(true);
+        });
+    }
     g_handlerHolder = this;
 }
 

@@ -65,6 +65,7 @@ private:
 
     DownloadingFilesService *m_downloadService;
     std::function<void(bool)> m_onComplete;
+    bool m_listening = false;
     QString m_pauseText;
     QString m_retryText;
     QString m_pausedText;
