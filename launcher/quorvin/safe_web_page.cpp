@@ -1,6 +1,7 @@
 #include "launcher/quorvin/safe_web_page.h"
 
 #include "launcher/quorvin/web_content.h"
+#include "qv_commons/web_safety.h"
 
 #include <QDebug>
 #include <QWebEngineProfile>
@@ -10,16 +11,7 @@ QVSafeWebPage::QVSafeWebPage(QObject *parent, bool mediaNeedsGesture)
     // The default profile is off the record: pages keep no cookies on disk.
     : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
-    QWebEngineSettings *s = settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, mediaNeedsGesture);
+    qv::applyWebSafety(settings(), /*localStorage=*/true, mediaNeedsGesture);
     // Permission requests (camera, location, ...) stay unanswered, which denies them.
 }
 

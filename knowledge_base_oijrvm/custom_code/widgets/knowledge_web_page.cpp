@@ -1,5 +1,7 @@
 #include "knowledge_base_oijrvm/custom_code/widgets/knowledge_web_page.h"
 
+#include "qv_commons/web_safety.h"
+
 #include <QColor>
 #include <QDebug>
 #include <QFile>
@@ -132,16 +134,7 @@ KnowledgeWebPage::KnowledgeWebPage(QObject *parent)
     : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), m_bridge(new KnowledgeLinkBridge(this)),
       m_channel(new QWebChannel(this))
 {
-    QWebEngineSettings *s = settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    qv::applyWebSafety(settings(), /*localStorage=*/false, /*mediaNeedsGesture=*/true);
     setBackgroundColor(Qt::transparent);
     m_channel->registerObject(QStringLiteral("kbLinkBridge"), m_bridge);
     setWebChannel(m_channel);
