@@ -1,6 +1,7 @@
 #include "launcher/custom_code/actions/sync_files.h"
 
 #include "launcher/app_state.h"
+#include "qv_commons/api_manager.h"
 #include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -162,29 +163,19 @@ void SyncFilesJob::fetchNext()
         }
         QNetworkReply *reply = syncNetwork()->get(gameFileRequest(address));
         m_reply = reply;
-        // No manifest is this large; a bigger answer is refused before it is held whole.
-        auto refuseHuge = [this, reply](qint64 size) {
-            if (size > kMaxManifestBytes && m_reply == reply) {
-                m_manifestTooLarge = true;
-                reply->abort();
-            }
-        };
-        connect(reply, &QNetworkReply::metaDataChanged, this, [reply, refuseHuge] {
-            refuseHuge(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        connect(reply, &QNetworkReply::downloadProgress, this, [refuseHuge](qint64 received, qint64) {
-            refuseHuge(received);
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        // No manifest is this large; a bigger answer is refused before it is
+        // held whole, by the same capped read as the backend calls.
+        const auto capped = CappedReplyBody::follow(reply, kMaxManifestBytes);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url, capped] {
             reply->deleteLater();
             m_reply = nullptr;
-            const QString why = m_manifestTooLarge ? QStringLiteral("it is larger than 64 MiB")
-                                                   : gameFileTransferError(reply);
+            const QString why = capped->overLimit() ? QStringLiteral("it is larger than 64 MiB")
+                                                    : gameFileTransferError(reply);
             if (!why.isEmpty()) {
                 fail(QStringLiteral("The manifest %1 could not be fetched: %2").arg(url, why));
                 return;
             }
-            const QByteArray body = reply->readAll();
+            const QByteArray body = capped->takeBody();
             m_manifestCrcs << qint64(getCRC32(body));
             const auto kept = readManifests().constFind(url);
             if (kept != readManifests().constEnd() && kept->body == body) {

@@ -103,7 +103,6 @@ private:
     QList<qint64> m_manifestCrcs;
     SyncFilesResult m_result;
     QNetworkReply *m_reply = nullptr;
-    bool m_manifestTooLarge = false;
     WorkerPool m_worker;
     std::shared_ptr<ScanState> m_scan;
     QTimer m_pollTimer;
