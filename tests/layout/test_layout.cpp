@@ -678,7 +678,11 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
-        for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("zh_Hans")}) {
+        // CTest runs one language per process, side by side (LAYOUT_LANGUAGES).
+        QStringList languages{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("zh_Hans")};
+        if (const QString only = qEnvironmentVariable("LAYOUT_LANGUAGES"); !only.isEmpty())
+            languages = only.split(u',');
+        for (const QString &language : std::as_const(languages)) {
             for (const QSize size : {QSize(1024, 800), QSize(1920, 1080)}) {
                 for (int i = 0; i < screens.size(); ++i)
                     QTest::addRow("%s %s %dx%d", qPrintable(screens.at(i).name), qPrintable(language), size.width(),
