@@ -1,12 +1,12 @@
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
+#include "qv_commons/edge_ring.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -69,14 +69,9 @@ protected:
     {
         if (!m_content || m_content->geometry().contains(rect()))
             return;
-        const QRectF box = m_content->geometry();
-        QPainterPath outer;
-        outer.addRoundedRect(box.adjusted(-1, -1, 1, 1), m_radius + 1, m_radius + 1);
-        QPainterPath inner;
-        inner.addRoundedRect(box, m_radius, m_radius);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(outer.subtracted(inner), QuorvinTheme::of(this).simon);
+        painter.fillPath(qv::ringOutside(m_content->geometry(), m_radius), QuorvinTheme::of(this).simon);
     }
 
 private:

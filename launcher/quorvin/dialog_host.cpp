@@ -1,5 +1,6 @@
 #include "launcher/quorvin/dialog_host.h"
 
+#include "qv_commons/edge_ring.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
@@ -152,13 +153,7 @@ QPainterPath DialogHost::edgePath() const
         return {};
     // A ring just outside the box: the dialog paints its own fill, and a
     // ring it never covers cannot be lost under its children.
-    const double r = std::max(0.0, m_options.cornerRadius);
-    QPainterPath outer;
-    outer.addRoundedRect(QRectF(box).adjusted(-kEdgeWidth, -kEdgeWidth, kEdgeWidth, kEdgeWidth), r + kEdgeWidth,
-                         r + kEdgeWidth);
-    QPainterPath inner;
-    inner.addRoundedRect(QRectF(box), r, r);
-    return outer.subtracted(inner);
+    return qv::ringOutside(QRectF(box), m_options.cornerRadius, kEdgeWidth);
 }
 
 void DialogHost::paintEvent(QPaintEvent *)

@@ -30,9 +30,6 @@ namespace {
 
 constexpr int kProgressIntervalMs = 33;
 
-// Generation of the newest run; an older run that sees another number stops.
-quint64 g_latestGeneration = 0;
-
 qint64 monotonicMs()
 {
     static QElapsedTimer clock = [] {
@@ -415,6 +412,7 @@ void SyncFilesJob::finish()
 }
 
 namespace {
+// The newest run, the one whose end counts for the shared flag.
 QPointer<SyncFilesJob> g_newestRun;
 
 // What a run's end changes in the app state. A partial or failed check of the
@@ -453,18 +451,19 @@ SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUr
     QVAppState *app = QVAppState::instance();
     auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), VersionFolderRule::current()},
                                  context);
-    // The newest run is the one that counts: one still going stops.
-    if (g_newestRun)
-        g_newestRun->kill();
+    // The newest run is the one that counts: one still going stops, and
+    // stops as an older run even when it ends inside kill().
+    const QPointer<SyncFilesJob> previous = g_newestRun;
     g_newestRun = job;
-    const quint64 generation = ++g_latestGeneration;
+    if (previous)
+        previous->kill();
     app->isSyncInProgress = true;
     QObject *receiver = context ? context : job;
     if (onProgress)
         QObject::connect(job, &SyncFilesJob::progressChanged, receiver, onProgress);
     // Stored even when the context has gone: the state outlives the screen.
-    QObject::connect(job, &SyncFilesJob::finished, job, [generation](const SyncFilesResult &result) {
-        storeResult(result, generation == g_latestGeneration);
+    QObject::connect(job, &SyncFilesJob::finished, job, [job](const SyncFilesResult &result) {
+        storeResult(result, g_newestRun == job);
     });
     QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
         job->deleteLater();
