@@ -1,18 +1,25 @@
-// Start-up to first window: the launcher's start-up and window on a page
-// without web content (the screenshot program: --route, --out with no delay,
-// offscreen platform, a private HOME) against a one-QWidget program doing the
-// same, timed from spawn to exit, with the peak memory (ru_maxrss) of each.
+// Start-up to first window on an X display (run under Xvfb by tools/bench):
+// the shipped launcher, signed out (a fresh home) and signed in (a home whose
+// store the screenshot program filled from the sample state), against a
+// one-QWidget program. Each is timed from spawn to the X server's MapNotify of
+// its first top-level window, and its peak memory (VmHWM) read at that moment;
+// then it is killed. The offscreen platform would hide what a real display
+// costs (the GL and X client libraries).
 #include "bench/bench_figures.h"
 
-#include <QDir>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -22,10 +29,21 @@ namespace {
 struct Run
 {
     double seconds = -1;
-    long maxRssKiB = 0;
+    long peakKiB = 0;
 };
 
-Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &env)
+long peakOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &env)
 {
     std::vector<QByteArray> held(env.begin(), env.end());
     std::vector<char *> envp;
@@ -39,62 +57,108 @@ Run spawnAndWait(const QByteArray &program, const QList<QByteArray> &args, const
     for (QByteArray &a : heldArgs)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    Run run;
     // The programs' own log lines would bury the figures.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : -1;
+}
+
+// Spawns the program and waits for the first window mapped on the screen.
+Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QList<QByteArray> &env)
+{
+    Run run;
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = spawn(program, {}, env);
+    if (pid < 0)
         return run;
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    const double seconds = t.nsecsElapsed() / 1e9;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        run.seconds = seconds;
-    run.maxRssKiB = usage.ru_maxrss;
+    pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
+    bool mapped = false;
+    while (!mapped && t.elapsed() < 30000) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(x)) {
+            mapped = mapped || (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            std::free(event);
+        }
+        if (mapped)
+            break;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return run;  // ended without a window
+        ::poll(&fd, 1, 5);
+    }
+    if (mapped) {
+        run.seconds = t.nsecsElapsed() / 1e9;
+        run.peakKiB = peakOf(pid);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
     return run;
+}
+
+QList<QByteArray> homeEnvironment(const QByteArray &home)
+{
+    return {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+            "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=xcb"};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <launcher> <anchor>\n", argv[0]);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <launcher> <screenshot program> <sample state> <anchor>\n", argv[0]);
         return 2;
     }
-    const QByteArray launcher = argv[1], anchor = argv[2];
-    QTemporaryDir home;
-    const QByteArray h = QFile::encodeName(home.path());
-    const QByteArray shot = h + "/shot.png";
-    const QList<QByteArray> env = {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config",
-                                   "XDG_DATA_HOME=" + h + "/.local/share", "XDG_CACHE_HOME=" + h + "/.cache",
-                                   "QT_QPA_PLATFORM=offscreen"};
-    const QList<QByteArray> args = {"--route", "VersionsPage", "--out", shot, "--delay", "0"};
-    long anchorRss = 0, launcherRss = 0;
-    auto timed = [&](const QByteArray &program, long *rss) {
-        QFile::remove(QString::fromLocal8Bit(shot));
-        const Run run = spawnAndWait(program, args, env);
-        *rss = std::max(*rss, run.maxRssKiB);
-        if (run.seconds < 0 || !QFile::exists(QString::fromLocal8Bit(shot))) {
-            std::fprintf(stderr, "%s did not show its first window\n", program.constData());
-            return -1.0;
+    const QByteArray launcher = argv[1], screenshot = argv[2], state = argv[3], anchor = argv[4];
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x)) {
+        std::fprintf(stderr, "no X display: run under Xvfb (tools/bench does)\n");
+        return 2;
+    }
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    QTemporaryDir signedOut, signedIn;
+    const QList<QByteArray> outEnv = homeEnvironment(QFile::encodeName(signedOut.path()));
+    const QList<QByteArray> inEnv = homeEnvironment(QFile::encodeName(signedIn.path()));
+    {
+        // The screenshot program stores the sample state (zone, device,
+        // versions) the way a signed-in launcher left it.
+        const QByteArray shot = QFile::encodeName(signedIn.path()) + "/state.png";
+        QList<QByteArray> env = inEnv;
+        env.append("QT_QPA_PLATFORM=offscreen");
+        const pid_t pid = spawn(screenshot, {"--route", "GamesPage", "--state", state, "--out", shot, "--delay", "0"}, env);
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "the signed-in store could not be made\n");
+            return 1;
         }
+    }
+
+    long anchorPeak = 0, outPeak = 0, inPeak = 0;
+    auto timed = [&](const QByteArray &program, const QList<QByteArray> &env, long *peak) {
+        const Run run = timeToFirstWindow(x, program, env);
+        *peak = std::max(*peak, run.peakKiB);
+        if (run.seconds < 0)
+            std::fprintf(stderr, "%s showed no window\n", program.constData());
         return run.seconds;
     };
     bench::Figures figures;
-    figures.add("start-up to first window", "one-QWidget program", "< 0.15 s calm",
-                [&] { return timed(anchor, &anchorRss); }, [&] { return timed(launcher, &launcherRss); });
-    bench::Figures::note("start-up peak memory (ru_maxrss)",
-                         "anchor " + std::to_string(anchorRss / 1024) + " MiB, launcher "
-                             + std::to_string(launcherRss / 1024) + " MiB (goal < 50 MiB)");
+    figures.add("start-up to first window, signed out", "one-QWidget program", "< 0.15 s calm",
+                [&] { return timed(anchor, outEnv, &anchorPeak); }, [&] { return timed(launcher, outEnv, &outPeak); });
+    figures.add("start-up to first window, signed in", "one-QWidget program", "< 0.15 s calm",
+                [&] { return timed(anchor, inEnv, &anchorPeak); }, [&] { return timed(launcher, inEnv, &inPeak); });
+    bench::Figures::note("start-up peak memory at first window",
+                         "anchor " + std::to_string(anchorPeak / 1024) + ", signed out "
+                             + std::to_string(outPeak / 1024) + ", signed in " + std::to_string(inPeak / 1024)
+                             + " MiB (goal < 50)");
+    xcb_disconnect(x);
     return figures.failed() ? 1 : 0;
 }

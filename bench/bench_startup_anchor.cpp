@@ -1,11 +1,7 @@
-// The anchor of the start-up figure: one QWidget, shown, grabbed to a PNG at
-// the first timer after showing, then quit: what the screenshot program does
-// with a delay of 0, without the launcher. Takes the same arguments and reads
-// only --out.
+// The anchor of the start-up figure: one QWidget of the launcher's size,
+// shown, linking nothing but Qt Widgets. The benchmark kills it once its
+// window is mapped.
 #include <QApplication>
-#include <QStringList>
-#include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char **argv)
@@ -14,9 +10,5 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(1280, 800);
     window.show();
-    const QStringList args = QCoreApplication::arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--out"));
-    const QString path = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-    QTimer::singleShot(0, &window, [&] { QCoreApplication::exit(window.grab().save(path, "PNG") ? 0 : 1); });
     return app.exec();
 }

@@ -3,20 +3,35 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+
+// Exported by Qt Gui (what its start-up uses for the shared context).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace qv {
 
 namespace {
-// The web engine, loaded from a module once the application exists, needs the
-// shared GL contexts chosen before the application is made (without them it
-// crashes at its first view). Every program that can load a module links this
-// file, so it is set before main() runs.
-void chooseSharedContexts()
+// The web engine, which the modules carry, needs one GL context that all its
+// views share, made before its first view (without it the first view
+// crashes). Qt makes it at start-up when asked by an attribute, but then
+// every start loads the system's OpenGL, tens of MiB, even one that never
+// shows web content. So it is made here, the way Qt would, once, before the
+// first module is loaded.
+void shareGraphicsContexts()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
-Q_CONSTRUCTOR_FUNCTION(chooseSharedContexts)
 
 // Code that runs in the launcher: a link out of the folder, or a file anyone
 // but its owner may change, could be someone else's code.
@@ -80,6 +95,7 @@ QObject *loadModule(const QString &folder, const QString &name, QString *error)
         return fail(QStringLiteral("the file is missing"));
     if (const QString why = refusalOf(info, folder); !why.isEmpty())
         return fail(why);
+    shareGraphicsContexts();
     QPluginLoader loader(path);
     QObject *root = loader.instance();
     if (!root)
