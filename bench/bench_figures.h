@@ -3,7 +3,8 @@
 // same work) and the launcher, each run once to warm up, then A B A B over
 // three rounds. The ratio is anchor time / launcher time, so 100% means as fast
 // as the anchor. A run that returns a negative time gave a wrong result; the
-// figure is then marked WRONG and the benchmark exits non-zero.
+// figure is then marked WRONG and the benchmark exits non-zero; so does a
+// figure that could not be timed at all (MISSING).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -51,10 +52,16 @@ public:
         std::fflush(stdout);
     }
 
+    struct Medians
+    {
+        double anchor = -1;
+        double launcher = -1;
+    };
+
     // Times both sides and prints one row: median times of each side, min and
-    // median of the per-round ratio.
-    void add(const std::string &figure, const std::string &anchorName, const std::string &goal,
-             const std::function<double()> &anchor, const std::function<double()> &launcher)
+    // median of the per-round ratio. Returns the medians (-1 when wrong).
+    Medians add(const std::string &figure, const std::string &anchorName, const std::string &goal,
+                const std::function<double()> &anchor, const std::function<double()> &launcher)
     {
         bool wrong = anchor() < 0;
         wrong = launcher() < 0 || wrong;  // warm-up
@@ -71,12 +78,27 @@ public:
             m_failed = true;
             std::printf("| %-40s | %-40s | %9s | %9s | %7s | %7s | %-22s | %-17s |\n", figure.c_str(),
                         anchorName.c_str(), "-", "-", "WRONG", "WRONG", goal.c_str(), loadAverage().c_str());
+            std::fflush(stdout);
+            return {};
         } else {
             std::printf("| %-40s | %-40s | %7.3f s | %7.3f s | %6.0f%% | %6.0f%% | %-22s | %-17s |\n",
                         figure.c_str(), anchorName.c_str(), median(a), median(l),
                         100 * *std::min_element(ratios.begin(), ratios.end()), 100 * median(ratios),
                         goal.c_str(), loadAverage().c_str());
         }
+        std::fflush(stdout);
+        return {median(a), median(l)};
+    }
+
+    // A figure whose preparation failed, so it was never timed: a missing row
+    // fails the run like a wrong one.
+    void missing(const std::string &figure, const std::string &anchorName, const std::string &goal,
+                 const std::string &why)
+    {
+        m_failed = true;
+        std::fprintf(stderr, "%s: not timed: %s\n", figure.c_str(), why.c_str());
+        std::printf("| %-40s | %-40s | %9s | %9s | %7s | %7s | %-22s | %-17s |\n", figure.c_str(),
+                    anchorName.c_str(), "-", "-", "MISSING", "MISSING", goal.c_str(), loadAverage().c_str());
         std::fflush(stdout);
     }
 

@@ -35,7 +35,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,7 +87,84 @@ void serveConnection(int fd, std::string root)
     }
 }
 
+int listenOnLoopback(int *port);
+
 [[noreturn]] void runServer(const std::string &root, int reportFd)
+{
+    int port = 0;
+    const int listener = listenOnLoopback(&port);
+    (void)!::write(reportFd, &port, sizeof port);
+    ::close(reportFd);
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        // Without it a small answer can wait for the client's delayed ACK (40 ms).
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::thread(serveConnection, fd, root).detach();
+    }
+}
+
+// ---- slow link (child process) ----
+
+// A TCP proxy that holds every chunk for `delay` in each direction and sends
+// at most `rate` bytes a second: a link with a round trip of twice the delay.
+struct SlowLink
+{
+    std::chrono::microseconds delay;
+    double rate;  // bytes per second
+};
+
+void pump(int from, int to, SlowLink link)
+{
+    struct Chunk
+    {
+        std::chrono::steady_clock::time_point arrived;
+        std::string bytes;  // empty: the sender closed
+    };
+    std::deque<Chunk> queue;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::thread writer([&] {
+        auto free = std::chrono::steady_clock::now();
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return !queue.empty(); });
+                chunk = std::move(queue.front());
+                queue.pop_front();
+            }
+            if (chunk.bytes.empty()) {
+                ::shutdown(to, SHUT_WR);
+                return;
+            }
+            const auto due = std::max(chunk.arrived + link.delay, free);
+            std::this_thread::sleep_until(due);
+            free = due + std::chrono::nanoseconds(qint64(chunk.bytes.size() * 1e9 / link.rate));
+            size_t sent = 0;
+            while (sent < chunk.bytes.size()) {
+                const ssize_t n = ::send(to, chunk.bytes.data() + sent, chunk.bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+        }
+    });
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+        std::lock_guard lock(mutex);
+        queue.push_back({std::chrono::steady_clock::now(), n > 0 ? std::string(buffer, size_t(n)) : std::string()});
+        ready.notify_one();
+        if (n <= 0)
+            break;
+    }
+    writer.join();
+}
+
+int listenOnLoopback(int *port)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr {};
@@ -93,15 +174,59 @@ void serveConnection(int fd, std::string root)
     ::listen(listener, 64);
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
+    *port = ntohs(addr.sin_port);
+    return listener;
+}
+
+[[noreturn]] void runSlowLink(int targetPort, SlowLink link, int reportFd)
+{
+    int port = 0;
+    const int listener = listenOnLoopback(&port);
     (void)!::write(reportFd, &port, sizeof port);
     ::close(reportFd);
     for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0)
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0)
             continue;
-        std::thread(serveConnection, fd, root).detach();
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(quint16(targetPort));
+        if (::connect(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            ::close(client);
+            ::close(server);
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::thread([client, server, link] {
+            std::thread up(pump, client, server, link);
+            pump(server, client, link);
+            up.join();
+            ::close(client);
+            ::close(server);
+        }).detach();
     }
+}
+
+// Forks `serve` with a pipe for the port it listens on.
+template<typename Serve>
+pid_t forkServer(int *port, Serve serve)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        serve(fds[1]);
+    }
+    ::close(fds[1]);
+    const bool read = ::read(fds[0], port, sizeof *port) == sizeof *port;
+    ::close(fds[0]);
+    return read ? pid : -1;
 }
 
 // ---- data ----
@@ -223,10 +348,42 @@ SyncTiming timeSync(const QString &systemName, const QString &url)
     return timing;
 }
 
+// What the launcher's process needs before a sync: an empty app state whose
+// downloads folder is `root`, and no line per missing file on the console.
+void prepareLauncherState(const QString &root)
+{
+    QVAppState::instance()->reset();
+    QVAppState::instance()->setDownloadsPath(root);
+    qputenv("LOCALAPPDATA", "");
+    qSetMessagePattern(QString());
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(msg));
+    });
+}
+
+// The child of the first-hit figure: one sync in a fresh process, which has
+// read no manifest and no marker yet; prints its seconds, or -1.
+int oneSyncChild(const QString &root, const QString &systemName, const QString &url)
+{
+    prepareLauncherState(root);
+    const SyncTiming t = timeSync(systemName, url);
+    const bool hit = t.result.markerHit && t.result.state.isSynchronized();
+    if (!hit)
+        std::fprintf(stderr, "the sync marker was missed: %s\n", qPrintable(t.result.error));
+    std::printf("%.6f\n", hit ? t.seconds : -1.0);
+    return hit ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && QByteArray(argv[1]) == "--one-sync") {
+        QCoreApplication app(argc, argv);
+        return oneSyncChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <scratch folder>\n", argv[0]);
         return 2;
@@ -237,30 +394,22 @@ int main(int argc, char **argv)
     QDir().mkpath(remote);
     QDir().mkpath(root);
 
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return 1;
-    const pid_t server = ::fork();
-    if (server == 0) {
-        ::close(pipeFds[0]);
-        runServer(QFile::encodeName(remote).toStdString(), pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
     int port = 0;
-    if (::read(pipeFds[0], &port, sizeof port) != sizeof port)
+    const pid_t server = forkServer(&port, [&](int reportFd) {
+        runServer(QFile::encodeName(remote).toStdString(), reportFd);
+    });
+    // 10 ms each way at 1 Gbit/s.
+    const SlowLink link{std::chrono::milliseconds(10), 125e6};
+    int slowPort = 0;
+    const pid_t slowLink = server > 0 ? forkServer(&slowPort, [&](int reportFd) { runSlowLink(port, link, reportFd); })
+                                      : -1;
+    if (server < 0 || slowLink < 0)
         return 1;
 
     QCoreApplication app(argc, argv);
-    QVAppState::instance()->reset();
-    QVAppState::instance()->setDownloadsPath(root);
-    qputenv("LOCALAPPDATA", "");
-    // The product prints a line per file it finds missing; keep the figures readable.
-    qSetMessagePattern(QString());
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(msg));
-    });
+    prepareLauncherState(root);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString slowBase = QStringLiteral("http://127.0.0.1:%1").arg(slowPort);
 
     std::printf("Game files: generating data in %s ...\n", qPrintable(work));
     std::fflush(stdout);
@@ -269,20 +418,29 @@ int main(int argc, char **argv)
     auto wanted = [&](const char *figure) { return only.isEmpty() || QString::fromUtf8(figure).contains(only); };
     const char *kVerifyBig = "verify 2 GiB in 2,000 files, warm";
     const char *kVerifySmall = "verify 20,000 files of 1-32 KiB, warm";
-    const char *kMarker = "sync-marker hit, 20,000 files";
+    const char *kMarkerFirst = "sync-marker hit, first after start";
+    const char *kMarker = "sync-marker hit, repeated";
     const char *kDownloadBig = "download 1,000 x 1 MiB, loopback";
     const char *kDownloadSmall = "download 1,000 x 1 KiB, loopback";
-    const bool needSmall = wanted(kVerifySmall) || wanted(kMarker);
-    const auto big = wanted(kVerifyBig) ? generate(root + "/Big", 2000, 1 << 20, 1 << 20, 20)
-                                        : std::vector<GeneratedFile>();
+    const char *kSlowBig = "200 x 1 MiB, 20 ms RTT, 1 Gbit/s";
+    const char *kSlowSmall = "2,000 x 4 KiB, 20 ms RTT, 1 Gbit/s";
+    const bool needSmall = wanted(kVerifySmall) || wanted(kMarker) || wanted(kMarkerFirst);
+    auto generated = [&](const char *figure, const QString &folder, int count, qint64 minSize, qint64 maxSize,
+                         int dirs) {
+        return wanted(figure) ? generate(folder, count, minSize, maxSize, dirs) : std::vector<GeneratedFile>();
+    };
+    const auto big = generated(kVerifyBig, root + "/Big", 2000, 1 << 20, 1 << 20, 20);
     const auto small = needSmall ? generate(root + "/Small", 20000, 1024, 32 * 1024, 100)
                                  : std::vector<GeneratedFile>();
-    const auto dl = wanted(kDownloadBig) ? generate(remote + "/dl", 1000, 1 << 20, 1 << 20, 10)
-                                         : std::vector<GeneratedFile>();
-    const auto dlSmall = wanted(kDownloadSmall) ? generate(remote + "/dls", 1000, 1024, 1024, 10)
-                                                : std::vector<GeneratedFile>();
+    const auto dl = generated(kDownloadBig, remote + "/dl", 1000, 1 << 20, 1 << 20, 10);
+    const auto dlSmall = generated(kDownloadSmall, remote + "/dls", 1000, 1024, 1024, 10);
+    const auto slowBig = generated(kSlowBig, remote + "/slow", 200, 1 << 20, 1 << 20, 10);
+    const auto slowSmall = generated(kSlowSmall, remote + "/slows", 2000, 4096, 4096, 10);
     writeBytes(remote + "/big.json", manifestOf(big));
     writeBytes(remote + "/small.json", manifestOf(small));
+    writeBytes(remote + "/empty", QByteArray());
+    // What was written reaches the disk before anything is timed.
+    ::sync();
 
     bench::Figures figures;
     bench::Figures::printHeader();
@@ -300,24 +458,46 @@ int main(int argc, char **argv)
         figures.add(kVerifyBig, "one-thread read + ISA-L CRC, 1 MiB", ">= 95%",
                     [&] { return timeReadCrcLoop(root + "/Big", big); }, [&] { return verify("Big", "big.json"); });
     if (wanted(kVerifySmall))
-        figures.add(kVerifySmall, "one-thread read + ISA-L CRC, 1 MiB", ">= 85%",
+        figures.add(kVerifySmall, "one-thread read + ISA-L CRC, 1 MiB", ">= 90%",
                     [&] { return timeReadCrcLoop(root + "/Small", small); },
                     [&] { return verify("Small", "small.json"); });
 
     // A full check leaves the marker: from then on every run is a hit.
-    if (wanted(kMarker) && verify("Small", "small.json") > 0)
-        figures.add(kMarker, "stat(2) of each listed file", ">= 67% (1.5x the floor)",
-                [&] { return timeStatLoop(root + "/Small", small); },
-                [&] {
-                    const SyncTiming t = timeSync("Small", base + "/small.json");
-                    if (!t.result.markerHit || !t.result.state.isSynchronized()) {
-                        std::fprintf(stderr, "the sync marker was missed: %s\n", qPrintable(t.result.error));
-                        return -1.0;
-                    }
-                    return t.seconds;
-                });
+    const char *statAnchor = "stat(2) of each listed file";
+    const char *markerGoal = ">= 67% (1.5x the floor)";
+    const bool marked = (wanted(kMarker) || wanted(kMarkerFirst)) && verify("Small", "small.json") > 0;
+    if (wanted(kMarkerFirst) && marked) {
+        figures.add(kMarkerFirst, statAnchor, markerGoal, [&] { return timeStatLoop(root + "/Small", small); }, [&] {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--one-sync"), root, QStringLiteral("Small"), base + "/small.json"});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0)
+                return -1.0;
+            bool ok = false;
+            const double seconds = child.readAllStandardOutput().trimmed().toDouble(&ok);
+            return ok ? seconds : -1.0;
+        });
+    } else if (wanted(kMarkerFirst)) {
+        figures.missing(kMarkerFirst, statAnchor, markerGoal, "the full check before it did not pass");
+    }
+    if (wanted(kMarker) && marked) {
+        figures.add(kMarker, statAnchor, markerGoal, [&] { return timeStatLoop(root + "/Small", small); }, [&] {
+            const SyncTiming t = timeSync("Small", base + "/small.json");
+            if (!t.result.markerHit || !t.result.state.isSynchronized()) {
+                std::fprintf(stderr, "the sync marker was missed: %s\n", qPrintable(t.result.error));
+                return -1.0;
+            }
+            return t.seconds;
+        });
+    } else if (wanted(kMarker)) {
+        figures.missing(kMarker, statAnchor, markerGoal, "the full check before it did not pass");
+    }
 
-    auto downloadFigure = [&](const char *figure, const char *goal, const QString &folder,
+    // Downloads of `files` from `from` (the plain or the slow server) by one
+    // curl process and by the launcher. curl's own start and first connection
+    // (a fetch of an empty file) are taken off its time.
+    auto downloadFigure = [&](const char *figure, const char *goal, const QString &from, const QString &folder,
                               const std::vector<GeneratedFile> &files) {
         QList<FileManifestStruct> entries;
         QByteArray curlConfig;
@@ -326,16 +506,18 @@ int main(int argc, char **argv)
             e.setRelativePath(f.rel);
             e.setSize(f.size);
             e.setHash(crc32Text(f.crc));
-            e.setBaseUrl(base + "/" + folder + "/");
+            e.setBaseUrl(from + "/" + folder + "/");
             entries << e;
-            curlConfig += "url = \"" + (base + "/" + folder + "/" + f.rel).toUtf8() + "\"\noutput = \""
+            curlConfig += "url = \"" + (from + "/" + folder + "/" + f.rel).toUtf8() + "\"\noutput = \""
                           + QFile::encodeName(work + "/curl/" + f.rel) + "\"\n";
         }
         const QString config = work + "/curl-" + folder + ".cfg";
         writeBytes(config, curlConfig);
         auto curl = [&] {
             QDir(work + "/curl").removeRecursively();
-            return timeShell("curl -s -f --create-dirs -K '" + config + "'");
+            const double start = timeShell("curl -s -f -o /dev/null '" + from + "/empty'");
+            const double all = timeShell("curl -s -f --create-dirs -K '" + config + "'");
+            return start < 0 || all < 0 ? -1.0 : std::max(all - start, 1e-6);
         };
         auto ours = [&] {
             QDir(root + "/Dl").removeRecursively();
@@ -356,19 +538,40 @@ int main(int argc, char **argv)
             const double seconds = t.nsecsElapsed() / 1e9;
             return ok && service.isAllFilesUpToDate() ? seconds : -1.0;
         };
-        figures.add(figure, "curl, one process, keep-alive", goal, curl, ours);
+        return figures.add(figure, "curl, one process, keep-alive, start off", goal, curl, ours);
     };
     if (wanted(kDownloadBig))
-        downloadFigure(kDownloadBig, ">= 100% (90% loaded)", "dl", dl);
+        downloadFigure(kDownloadBig, ">= 100% (90% loaded)", base, "dl", dl);
     if (wanted(kDownloadSmall))
-        downloadFigure(kDownloadSmall, ">= 70%", "dls", dlSmall);
+        downloadFigure(kDownloadSmall, ">= 70%", base, "dls", dlSmall);
+    // Over the slow link the floor is the bytes at the link's rate plus one
+    // round trip per file (one request at a time).
+    auto slowFigure = [&](const char *figure, const QString &folder, const std::vector<GeneratedFile> &files) {
+        const bench::Figures::Medians m = downloadFigure(figure, ">= 99% of curl", slowBase, folder, files);
+        qint64 bytes = 0;
+        for (const auto &f : files)
+            bytes += f.size;
+        const double floor = bytes / link.rate + files.size() * 2 * (link.delay.count() / 1e6);
+        if (m.launcher > 0)
+            bench::Figures::note(std::string(figure) + ", floor",
+                                 QStringLiteral("%1 s; launcher at %2% of it (goal >= 95%)")
+                                     .arg(floor, 0, 'f', 2)
+                                     .arg(100 * floor / m.launcher, 0, 'f', 0)
+                                     .toStdString());
+    };
+    if (wanted(kSlowBig))
+        slowFigure(kSlowBig, "slow", slowBig);
+    if (wanted(kSlowSmall))
+        slowFigure(kSlowSmall, "slows", slowSmall);
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     bench::Figures::note("peak memory of this benchmark process",
                          QStringLiteral("%1 MiB (ru_maxrss)").arg(usage.ru_maxrss / 1024.0, 0, 'f', 1).toStdString());
 
-    ::kill(server, SIGKILL);
-    ::waitpid(server, nullptr, 0);
+    for (const pid_t child : {slowLink, server}) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
     return figures.failed() ? 1 : 0;
 }
