@@ -563,6 +563,49 @@ private Q_SLOTS:
         QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
     }
 
+    // A long list is looked up in parts side by side: a file gone from any
+    // part, the last one included, still means a full scan.
+    void markerHitLooksAtEveryFileOfALongList_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("removed");  // else one byte longer
+        QTest::newRow("first folder, gone") << QStringLiteral("d00/f0000.bin") << true;
+        QTest::newRow("middle folder, gone") << QStringLiteral("d15/f2115.bin") << true;
+        QTest::newRow("last folder, gone") << QStringLiteral("d29/f4199.bin") << true;
+        QTest::newRow("last folder, other size") << QStringLiteral("d29/f4169.bin") << false;
+    }
+    void markerHitLooksAtEveryFileOfALongList()
+    {
+        QFETCH(QString, changed);
+        QFETCH(bool, removed);
+        const QString systemName = QStringLiteral("Long");
+        const QString folder = versionFolder(systemName);
+        QJsonArray items;
+        for (int i = 0; i < 4200; ++i) {
+            const QString rel = QStringLiteral("d%1/f%2.bin").arg(i % 30, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0'));
+            const QByteArray bytes = QByteArray::number(i);
+            items.append(remoteFile(rel, bytes));
+            writeFile(QDir(folder).filePath(rel), bytes);
+        }
+        const QString url = publishManifest("long.json", items);
+        SyncFilesResult r = runSync({url}, nullptr, systemName);
+        QVERIFY2(r.state.isSynchronized(), qPrintable(r.error));
+        QVERIFY(runSync({url}, nullptr, systemName).markerHit);
+
+        const QString path = QDir(folder).filePath(changed);
+        QVERIFY(QFile::exists(path));
+        if (removed)
+            QVERIFY(QFile::remove(path));
+        else
+            writeFile(path, readFile(path) + "x");
+        r = runSync({url}, nullptr, systemName);
+        QVERIFY(!r.markerHit);
+        QVERIFY(!r.state.isSynchronized());
+        QCOMPARE(r.state.filesToDownload().size(), 1);
+        QCOMPARE(r.state.filesToDownload().first().relativePath(), changed);
+        QDir(folder).removeRecursively();
+    }
+
     void markerOfWrongForm_data()
     {
         QTest::addColumn<QByteArray>("marker");

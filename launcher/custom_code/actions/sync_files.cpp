@@ -23,7 +23,9 @@
 #include <QNetworkReply>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +66,37 @@ QHash<QString, ReadManifest> &readManifests()
 {
     static QHash<QString, ReadManifest> kept;
     return kept;
+}
+
+// A marker hit looks up every listed file: the look-ups are independent, so a
+// long list is split, in folder order, over a few threads (stat calls of one
+// thread leave the disk and the other cores idle).
+constexpr size_t kPresenceFilesPerThread = 1000;
+constexpr size_t kPresenceThreads = 4;
+
+bool allListedFilesPresent(const QString &folder, const std::vector<const ManifestFile *> &files,
+                           const std::atomic<bool> &stop)
+{
+    const std::vector<size_t> order = ListedFileReader::folderOrder(files);
+    const size_t parts = std::clamp<size_t>(order.size() / kPresenceFilesPerThread, 1, kPresenceThreads);
+    std::atomic<bool> missing{false};
+    auto check = [&](size_t part) {
+        ListedFileReader reader(folder);
+        const size_t end = order.size() * (part + 1) / parts;
+        for (size_t k = order.size() * part / parts; k < end; ++k) {
+            if (missing.load(std::memory_order_relaxed) || stop || !reader.isPresent(*files[order[k]])) {
+                missing = true;
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (size_t part = 1; part < parts; ++part)
+        others.emplace_back(check, part);
+    check(0);
+    for (std::thread &thread : others)
+        thread.join();
+    return !missing;
 }
 
 } // namespace
@@ -273,14 +306,9 @@ void SyncFilesJob::manifestsFetched()
     }
     // The marker vouches for the contents; each listed file must still be there with its size.
     auto scan = m_scan;
-    runInBackground<bool>(m_worker.get(), this, [scan] {
-        ListedFileReader reader(scan->folder);
-        for (const size_t i : ListedFileReader::folderOrder(scan->files)) {
-            if (scan->stop || !reader.isPresent(*scan->files[i]))
-                return false;
-        }
-        return true;
-    }, std::function<void(bool)>([this](bool hit) { afterMarkerCheck(hit); }));
+    runInBackground<bool>(m_worker.get(), this,
+                          [scan] { return allListedFilesPresent(scan->folder, scan->files, scan->stop); },
+                          std::function<void(bool)>([this](bool hit) { afterMarkerCheck(hit); }));
 }
 
 void SyncFilesJob::afterMarkerCheck(bool hit)
