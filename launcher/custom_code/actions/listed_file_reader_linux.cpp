@@ -114,13 +114,19 @@ FileVerification ListedFileReader::verify(const ManifestFile &file, const std::a
     }
     thread_local std::unique_ptr<char[]> buffer(new char[kChunkSize]);
     quint32 crc = 0;
+    // Asking for one byte more than is left makes the read that reaches the
+    // end come back short, so the usual small file needs no second read to
+    // see its end. A file that grew meanwhile gives that byte, and its CRC then
+    // differs.
+    qint64 left = st.st_size;
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             ::close(fd);
             out.verdict = FileVerdict::Stopped;
             return out;
         }
-        const ssize_t n = ::read(fd, buffer.get(), kChunkSize);
+        const size_t want = size_t(std::clamp<qint64>(left + 1, 1, qint64(kChunkSize)));
+        const ssize_t n = ::read(fd, buffer.get(), want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -132,6 +138,9 @@ FileVerification ListedFileReader::verify(const ManifestFile &file, const std::a
         if (n == 0)
             break;
         crc = crc32Update(crc, QByteArrayView(buffer.get(), n));
+        left -= n;
+        if (left <= 0 && size_t(n) < want)
+            break;  // a regular file reads short only at its end
     }
     ::close(fd);
     out.verdict = file.matches(crc) ? FileVerdict::Intact : FileVerdict::Different;
