@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 
 #include <isa-l/crc.h>
@@ -317,16 +319,6 @@ double timeStatLoop(const QString &folder, const std::vector<GeneratedFile> &fil
     return t.nsecsElapsed() / 1e9;
 }
 
-// Seconds of a shell command; negative when it fails.
-double timeShell(const QString &command)
-{
-    QElapsedTimer t;
-    t.start();
-    const int code = QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    const double seconds = t.nsecsElapsed() / 1e9;
-    return code == 0 ? seconds : -1;
-}
-
 struct SyncTiming
 {
     double seconds = 0;
@@ -438,7 +430,6 @@ int main(int argc, char **argv)
     const auto slowSmall = generated(kSlowSmall, remote + "/slows", 2000, 4096, 4096, 10);
     writeBytes(remote + "/big.json", manifestOf(big));
     writeBytes(remote + "/small.json", manifestOf(small));
-    writeBytes(remote + "/empty", QByteArray());
     // What was written reaches the disk before anything is timed.
     ::sync();
 
@@ -513,11 +504,23 @@ int main(int argc, char **argv)
         }
         const QString config = work + "/curl-" + folder + ".cfg";
         writeBytes(config, curlConfig);
+        // curl's own clock of each transfer, summed: its process start is
+        // not counted (27-43 ms here, as much as a whole small-file row).
         auto curl = [&] {
             QDir(work + "/curl").removeRecursively();
-            const double start = timeShell("curl -s -f -o /dev/null '" + from + "/empty'");
-            const double all = timeShell("curl -s -f --create-dirs -K '" + config + "'");
-            return start < 0 || all < 0 ? -1.0 : std::max(all - start, 1e-6);
+            QProcess process;
+            process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--create-dirs"),
+                                                   QStringLiteral("-w"), QStringLiteral("%{time_total}\n"),
+                                                   QStringLiteral("-K"), config});
+            if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+                return -1.0;
+            const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+            if (size_t(lines.size()) != files.size())
+                return -1.0;
+            double seconds = 0;
+            for (const QByteArray &line : lines)
+                seconds += line.toDouble();
+            return seconds;
         };
         auto ours = [&] {
             QDir(root + "/Dl").removeRecursively();
@@ -538,7 +541,37 @@ int main(int argc, char **argv)
             const double seconds = t.nsecsElapsed() / 1e9;
             return ok && service.isAllFilesUpToDate() ? seconds : -1.0;
         };
-        return figures.add(figure, "curl, one process, keep-alive, start off", goal, curl, ours);
+        const bench::Figures::Medians m = figures.add(figure, "curl, one process, keep-alive, start off", goal, curl, ours);
+        // What Qt's network manager alone costs: one request after the other
+        // on this thread, each body read and dropped, no file written.
+        auto bare = [&] {
+            QNetworkAccessManager network;
+            QEventLoop loop;
+            bool ok = true;
+            size_t next = 0;
+            std::function<void()> fetch = [&] {
+                if (next == files.size() || !ok) {
+                    loop.quit();
+                    return;
+                }
+                QNetworkReply *reply = network.get(QNetworkRequest(QUrl(from + "/" + folder + "/" + files[next++].rel)));
+                QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+                    ok = ok && reply->error() == QNetworkReply::NoError;
+                    reply->deleteLater();
+                    fetch();
+                });
+            };
+            QElapsedTimer t;
+            t.start();
+            fetch();
+            loop.exec();
+            return ok ? t.nsecsElapsed() / 1e9 : -1.0;
+        };
+        if (!from.contains(QString::number(slowPort)))
+            figures.add(std::string(figure) + ", Qt alone", "curl, one process, keep-alive, start off", "(floor of Qt)",
+                        curl, bare);
+        return m;
     };
     if (wanted(kDownloadBig))
         downloadFigure(kDownloadBig, ">= 100% (90% loaded)", base, "dl", dl);
