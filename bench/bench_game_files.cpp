@@ -340,6 +340,32 @@ SyncTiming timeSync(const QString &systemName, const QString &url)
     return timing;
 }
 
+// A sync with a 5 ms timer beside it on the same (UI) thread: the longest gap
+// between two of its ticks is the longest the UI would have stood still.
+struct StalledSync
+{
+    SyncTiming timing;
+    double longestStallMs = 0;
+};
+
+StalledSync timeSyncWithStalls(const QString &systemName, const QString &url)
+{
+    StalledSync out;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        out.longestStallMs = std::max(out.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    ticks.start();
+    out.timing = timeSync(systemName, url);
+    out.longestStallMs = std::max(out.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+    return out;
+}
+
 // What the launcher's process needs before a sync: an empty app state whose
 // downloads folder is `root`, and no line per missing file on the console.
 void prepareLauncherState(const QString &root)
@@ -416,6 +442,8 @@ int main(int argc, char **argv)
     const char *kDownloadSmall = "download 1,000 x 1 KiB, loopback";
     const char *kSlowBig = "200 x 1 MiB, 20 ms RTT, 1 Gbit/s";
     const char *kSlowSmall = "2,000 x 4 KiB, 20 ms RTT, 1 Gbit/s";
+    const char *kStallCheck = "UI stall, 200,000-file check";
+    const char *kStallHit = "UI stall, 200,000-file marker hit";
     const bool needSmall = wanted(kVerifySmall) || wanted(kMarker) || wanted(kMarkerFirst);
     auto generated = [&](const char *figure, const QString &folder, int count, qint64 minSize, qint64 maxSize,
                          int dirs) {
@@ -428,6 +456,9 @@ int main(int argc, char **argv)
     const auto dlSmall = generated(kDownloadSmall, remote + "/dls", 1000, 1024, 1024, 10);
     const auto slowBig = generated(kSlowBig, remote + "/slow", 200, 1 << 20, 1 << 20, 10);
     const auto slowSmall = generated(kSlowSmall, remote + "/slows", 2000, 4096, 4096, 10);
+    const auto huge = wanted(kStallCheck) || wanted(kStallHit) ? generate(root + "/Huge", 200000, 0, 64, 1000)
+                                                               : std::vector<GeneratedFile>();
+    writeBytes(remote + "/huge.json", manifestOf(huge));
     writeBytes(remote + "/big.json", manifestOf(big));
     writeBytes(remote + "/small.json", manifestOf(small));
     // What was written reaches the disk before anything is timed.
@@ -596,6 +627,30 @@ int main(int argc, char **argv)
         slowFigure(kSlowBig, "slow", slowBig);
     if (wanted(kSlowSmall))
         slowFigure(kSlowSmall, "slows", slowSmall);
+
+    // The UI thread while a 200,000-item manifest (about 15 MB) is fetched,
+    // read and checked in full, then while the marker it left is hit.
+    if (wanted(kStallCheck) || wanted(kStallHit)) {
+        QFile::remove(root + "/Huge/" + kSyncMarkerFileName);
+        const StalledSync check = timeSyncWithStalls("Huge", base + "/huge.json");
+        const bool checked = check.timing.result.state.isSynchronized() && !check.timing.result.markerHit;
+        const StalledSync hit = timeSyncWithStalls("Huge", base + "/huge.json");
+        const bool hitOk = hit.timing.result.markerHit && hit.timing.result.state.isSynchronized();
+        auto row = [&](const char *figure, bool ok, const StalledSync &run, const char *why) {
+            if (!wanted(figure))
+                return;
+            if (!ok) {
+                figures.missing(figure, "-", "< 16 ms", why);
+                return;
+            }
+            bench::Figures::note(figure, QStringLiteral("%1 ms longest, in a run of %2 s (goal < 16 ms)")
+                                             .arg(run.longestStallMs, 0, 'f', 1)
+                                             .arg(run.timing.seconds, 0, 'f', 2)
+                                             .toStdString());
+        };
+        row(kStallCheck, checked, check, "the full check did not pass");
+        row(kStallHit, checked && hitOk, hit, "the marker was not hit");
+    }
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
