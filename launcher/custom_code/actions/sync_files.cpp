@@ -431,10 +431,20 @@ void SyncFilesJob::finish()
         m_result.state.setIsSynchronized(false);
         m_result.state.setFilesToDownload({});
     } else if (m_fileCount > 0) {
-        if (!m_result.state.isSynchronized())
+        if (!m_result.state.isSynchronized()) {
             deleteSyncMarker(m_folder);
-        else if (!m_result.markerHit)
-            writeSyncMarker(m_folder, m_result.state);
+        } else if (!m_result.markerHit) {
+            // The marker is written whole and flushed to the disk, which can
+            // take tens of milliseconds: on the worker, and the run ends once
+            // it is there.
+            const QString folder = m_folder;
+            const VersionSyncStateStruct state = m_result.state;
+            runInBackground<bool>(m_worker.get(), this, [folder, state] {
+                writeSyncMarker(folder, state);
+                return true;
+            }, std::function<void(bool)>([this](bool) { Q_EMIT finished(m_result); }));
+            return;
+        }
     }
     Q_EMIT finished(m_result);
 }
