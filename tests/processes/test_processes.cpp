@@ -99,7 +99,7 @@ private slots:
                                            << QString::fromUtf8("Сервер \xEF\xBF\xBD ok") << 0;
         QTest::newRow("crash") << QByteArray("echo before\nkill -SEGV $$\n") << QString() << "before" << -1;
         QTest::newRow("output spread over time") << QByteArray("printf a\nsleep 0.2\nprintf b\nexit 4\n") << QString()
-                                                 << "a\nb" << 4;
+                                                 << "ab" << 4;
     }
 
     void processJob_reportsOutputAndExitCode()
@@ -112,7 +112,9 @@ private slots:
         const QString path = writeScript(QStringLiteral("Windows_Server/Run.bat"), script);
         const RunResult result = run(path, arguments);
         QCOMPARE(result.error, QString());
-        QCOMPARE(result.output.join(u'\n'), joinedOutput);
+        // Chunks are the program's writes as the pipe gives them: two quick
+        // writes may come as one chunk or as two.
+        QCOMPARE(result.output.join(QString()), joinedOutput);
         QCOMPARE(result.exitCode, exitCode);
         // Every output before the one end.
         QCOMPARE(result.events.count(QStringLiteral("finished")), 1);
@@ -163,16 +165,20 @@ private slots:
     }
 
     // A killed job ends its script and what the script started, and tells
-    // nothing more: not the trap's last words, not its end.
+    // nothing more: not the trap's last words, not its end. Deleting a
+    // running job (its owner going) ends them at once.
     void processJob_killLeavesNothingBehind_data()
     {
         QTest::addColumn<QByteArray>("onTerm");
-        QTest::newRow("ends on TERM") << QByteArray("trap 'echo late; exit 3' TERM\n");
-        QTest::newRow("ignores TERM") << QByteArray("trap '' TERM\n");
+        QTest::addColumn<bool>("deleteJob");
+        QTest::newRow("ends on TERM") << QByteArray("trap 'echo late; exit 3' TERM\n") << false;
+        QTest::newRow("ignores TERM") << QByteArray("trap '' TERM\n") << false;
+        QTest::newRow("job deleted") << QByteArray("trap '' TERM\n") << true;
     }
     void processJob_killLeavesNothingBehind()
     {
         QFETCH(QByteArray, onTerm);
+        QFETCH(bool, deleteJob);
         const QString path = writeScript(QStringLiteral("install.bat"),
                                          onTerm + "sleep 30 &\necho \"$$ $!\"\nwait\necho late\nexit 5\n");
         auto *job = new ProcessJob(ProcessInput{path, QString(), QString()});
@@ -187,14 +193,32 @@ private slots:
         const qint64 sleeper = pids[1].toLongLong();
         QCOMPARE(job->processId(), script);
 
-        job->kill();
-        // The job goes only once its program has ended; after that nothing
-        // of it can arrive.
-        QVERIFY(gone.wait(10000));
+        if (deleteJob) {
+            delete job;
+        } else {
+            job->kill();
+            // The job goes only once its program has ended; after that
+            // nothing of it can arrive.
+            QVERIFY(gone.wait(10000));
+        }
         QVERIFY(!isAlive(script));
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(sleeper), 5000);
         QCOMPARE(output.size(), 1);
         QCOMPARE(finished.size(), 0);
+    }
+
+    void processJob_runsInItsWorkingFolder()
+    {
+        const QString path = writeScript(QStringLiteral("where.bat"), "pwd\n");
+        const QString folder = m_version.filePath(QStringLiteral("Windows_Server"));
+        QDir().mkpath(folder);
+        auto *job = new ProcessJob(ProcessInput{path, QString(), folder});
+        QSignalSpy output(job, &ProcessJob::output);
+        QSignalSpy finished(job, &ProcessJob::finished);
+        job->start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(output.size(), 1);
+        QCOMPARE(QFileInfo(output.first().first().toString()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
     }
 
     void checkGameServerRun_findsServerByProgramName()
