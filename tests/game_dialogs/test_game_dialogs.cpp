@@ -379,7 +379,7 @@ void TestGameDialogs::oneInstallAtATime()
     second->startUpdate();
     // No second run: the first goes on with what it printed, the script ran once.
     QCOMPARE(InstallScriptRun::instance()->runId(), runs);
-    QCOMPARE(InstallScriptRun::instance()->outputLog(), QStringLiteral("a"));
+    QCOMPARE(InstallScriptRun::instance()->result().outputLog, QStringLiteral("a"));
     QCOMPARE(faceOf(second), (Face{false, false, false, true, QStringLiteral("a")}));
     letGo(name);
     QTRY_VERIFY(!second->model()->isRunning);

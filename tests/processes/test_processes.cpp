@@ -1,13 +1,14 @@
 // Game scripts and the host checks, run for real: shell scripts under the
 // version folder's Windows names, and a copy of `sleep` as the game server.
 #include "launcher/custom_code/actions/host_checks.h"
-#include "launcher/custom_code/actions/launch_process.h"
+#include "launcher/custom_code/actions/process_job.h"
 #include "tests/support/script_files.h"
 
 #include <QDir>
 #include <QNetworkInterface>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,24 +18,43 @@ namespace {
 struct RunResult
 {
     QStringList output;
-    QStringList errors;
+    // "output" and "finished" in the order they came.
+    QStringList events;
     int exitCode = -100;
+    QString error;
 };
 
+// Runs the job until it has gone: it deletes itself once it has ended, so
+// whatever it emitted is in the result.
 RunResult run(const QString &path, const QString &arguments)
 {
     RunResult result;
-    bool finished = false;
-    QObject context;
-    launchProcess(
-        path, arguments, &context, [&](const QString &text) { result.output << text; },
-        [&](const QString &text) { result.errors << text; },
-        [&](int code) {
-            result.exitCode = code;
-            finished = true;
-        });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 10000); }();
+    auto *job = new ProcessJob(ProcessInput{path, arguments, QString()});
+    QObject::connect(job, &ProcessJob::output, [&](const QString &text) {
+        result.output << text;
+        result.events << QStringLiteral("output");
+    });
+    QObject::connect(job, &ProcessJob::finished, [&](const ProcessResult &end) {
+        result.exitCode = end.exitCode;
+        result.error = end.error;
+        result.events << QStringLiteral("finished");
+    });
+    QSignalSpy gone(job, &QObject::destroyed);
+    job->start();
+    if (!gone.wait(10000))
+        qWarning("the job did not end");
     return result;
+}
+
+// Alive as the system sees it: a zombie has ended, it only waits to be reaped.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
 }
 
 } // namespace
@@ -56,7 +76,7 @@ private:
     }
 
 private slots:
-    void launchProcess_reportsOutputAndExitCode_data()
+    void processJob_reportsOutputAndExitCode_data()
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("arguments");
@@ -78,9 +98,11 @@ private slots:
         QTest::newRow("bad byte replaced") << QByteArray("printf 'Сервер \\377 ok'\n") << QString()
                                            << QString::fromUtf8("Сервер \xEF\xBF\xBD ok") << 0;
         QTest::newRow("crash") << QByteArray("echo before\nkill -SEGV $$\n") << QString() << "before" << -1;
+        QTest::newRow("output spread over time") << QByteArray("printf a\nsleep 0.2\nprintf b\nexit 4\n") << QString()
+                                                 << "ab" << 4;
     }
 
-    void launchProcess_reportsOutputAndExitCode()
+    void processJob_reportsOutputAndExitCode()
     {
         QFETCH(QByteArray, script);
         QFETCH(QString, arguments);
@@ -89,12 +111,17 @@ private slots:
 
         const QString path = writeScript(QStringLiteral("Windows_Server/Run.bat"), script);
         const RunResult result = run(path, arguments);
-        QCOMPARE(result.errors, QStringList());
-        QCOMPARE(result.output.join(u'\n'), joinedOutput);
+        QCOMPARE(result.error, QString());
+        // Chunks are the program's writes as the pipe gives them: two quick
+        // writes may come as one chunk or as two.
+        QCOMPARE(result.output.join(QString()), joinedOutput);
         QCOMPARE(result.exitCode, exitCode);
+        // Every output before the one end.
+        QCOMPARE(result.events.count(QStringLiteral("finished")), 1);
+        QCOMPARE(result.events.last(), QStringLiteral("finished"));
     }
 
-    void launchProcess_runsExecutableDirectly()
+    void processJob_runsExecutableDirectly()
     {
         const QString path = writeScript(QStringLiteral("Windows_Admin/HolvaneGamesClient.exe"),
                                          "#!/bin/sh\necho \"client $1\"\nexit 0\n", true);
@@ -104,7 +131,7 @@ private slots:
     }
 
     // Arguments reach the program as they are: no shell ever reads them.
-    void launchProcess_neverInterpretsArguments()
+    void processJob_neverInterpretsArguments()
     {
         const QString marker = m_version.filePath(QStringLiteral("pwned"));
         const QString path = writeScript(QStringLiteral("install.bat"), "printf '%s' \"$1\"\n");
@@ -116,44 +143,82 @@ private slots:
 
     // The system's reason alone ("execvp: Permission denied") does not tell
     // the support line which program would not start.
-    void launchProcess_programThatCannotStart_data()
+    void processJob_programThatCannotStart_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("onDisk");
         QTest::newRow("missing script") << "Windows_Server/Kill_missing.bat" << false;
         QTest::newRow("client not executable") << "Windows_Admin/HolvaneGamesClient.exe" << true;
     }
-    void launchProcess_programThatCannotStart()
+    void processJob_programThatCannotStart()
     {
         QFETCH(QString, program);
         QFETCH(bool, onDisk);
         const QString path = onDisk ? writeScript(program, "#!/bin/sh\nexit 0\n", false) : m_version.filePath(program);
         const RunResult result = run(path, QStringLiteral("logDisabled"));
+        QCOMPARE(result.events, QStringList{QStringLiteral("finished")});
         QCOMPARE(result.exitCode, -1);
-        QCOMPARE(result.output, QStringList());
-        QCOMPARE(result.errors.size(), 1);
-        const QString error = result.errors.first();
-        QVERIFY2(error.startsWith(QLatin1String("Error: ")), qPrintable(error));
-        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QVERIFY2(result.error.startsWith(QLatin1String("Error: could not start ")), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
         if (onDisk)
-            QVERIFY2(error.contains(QLatin1String("Permission denied")), qPrintable(error));
+            QVERIFY2(result.error.contains(QLatin1String("Permission denied")), qPrintable(result.error));
     }
 
-    // A screen that closed while its script ran gets nothing afterwards.
-    void launchProcess_dropsResultsForGoneContext()
+    // A killed job ends its script and what the script started, and tells
+    // nothing more: not the trap's last words, not its end. Deleting a
+    // running job (its owner going) ends them at once.
+    void processJob_killLeavesNothingBehind_data()
     {
-        const QString path = writeScript(QStringLiteral("slow.bat"), "sleep 0.3\necho late\n");
-        int calls = 0;
-        auto *context = new QObject;
-        launchProcess(
-            path, {}, context, [&](const QString &) { ++calls; }, [&](const QString &) { ++calls; },
-            [&](int) { ++calls; });
-        delete context;
-        QProcess witness;
-        witness.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.6")});
-        QVERIFY(witness.waitForFinished(5000));
-        QTest::qWait(100);
-        QCOMPARE(calls, 0);
+        QTest::addColumn<QByteArray>("onTerm");
+        QTest::addColumn<bool>("deleteJob");
+        QTest::newRow("ends on TERM") << QByteArray("trap 'echo late; exit 3' TERM\n") << false;
+        QTest::newRow("ignores TERM") << QByteArray("trap '' TERM\n") << false;
+        QTest::newRow("job deleted") << QByteArray("trap '' TERM\n") << true;
+    }
+    void processJob_killLeavesNothingBehind()
+    {
+        QFETCH(QByteArray, onTerm);
+        QFETCH(bool, deleteJob);
+        const QString path = writeScript(QStringLiteral("install.bat"),
+                                         onTerm + "sleep 30 &\necho \"$$ $!\"\nwait\necho late\nexit 5\n");
+        auto *job = new ProcessJob(ProcessInput{path, QString(), QString()});
+        QSignalSpy output(job, &ProcessJob::output);
+        QSignalSpy finished(job, &ProcessJob::finished);
+        QSignalSpy gone(job, &QObject::destroyed);
+        job->start();
+        QVERIFY(output.wait(10000));
+        const QStringList pids = output.first().first().toString().split(u' ');
+        QCOMPARE(pids.size(), 2);
+        const qint64 script = pids[0].toLongLong();
+        const qint64 sleeper = pids[1].toLongLong();
+        QCOMPARE(job->processId(), script);
+
+        if (deleteJob) {
+            delete job;
+        } else {
+            job->kill();
+            // The job goes only once its program has ended; after that
+            // nothing of it can arrive.
+            QVERIFY(gone.wait(10000));
+        }
+        QVERIFY(!isAlive(script));
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(sleeper), 5000);
+        QCOMPARE(output.size(), 1);
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void processJob_runsInItsWorkingFolder()
+    {
+        const QString path = writeScript(QStringLiteral("where.bat"), "pwd\n");
+        const QString folder = m_version.filePath(QStringLiteral("Windows_Server"));
+        QDir().mkpath(folder);
+        auto *job = new ProcessJob(ProcessInput{path, QString(), folder});
+        QSignalSpy output(job, &ProcessJob::output);
+        QSignalSpy finished(job, &ProcessJob::finished);
+        job->start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(output.size(), 1);
+        QCOMPARE(QFileInfo(output.first().first().toString()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
     }
 
     void checkGameServerRun_findsServerByProgramName()

@@ -19,6 +19,13 @@ namespace process_platform {
 bool prepareProcess(QProcess &process, const QString &path, const QStringList &arguments,
                     QString *error);
 
+// Asks the running program of `process`, and the programs it started, to
+// end; with `force` they are ended at once.
+void stopProgram(QProcess &process, bool force);
+// Ends at once what the stopped program with id `pid` started and left
+// running when it ended.
+void stopLeftovers(qint64 pid);
+
 // Turns console output into text across chunk boundaries; bytes that do not
 // decode become U+FFFD, so one bad byte never loses the rest of the output.
 class ConsoleOutputDecoder

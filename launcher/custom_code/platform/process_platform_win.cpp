@@ -33,14 +33,19 @@ QString cmdArgument(const QString &text)
     return needsQuotes ? u'"' + text + u'"' : text;
 }
 
+QString systemProgram(const QString &fileName)
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    return QDir(QString::fromWCharArray(buffer, int(length))).filePath(fileName);
+}
+
 QString commandInterpreter()
 {
     const QString comSpec = qEnvironmentVariable("ComSpec");
     if (!comSpec.isEmpty())
         return comSpec;
-    wchar_t buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
-    return QDir(QString::fromWCharArray(buffer, int(length))).filePath(QStringLiteral("cmd.exe"));
+    return systemProgram(QStringLiteral("cmd.exe"));
 }
 
 } // namespace
@@ -73,6 +78,30 @@ bool prepareProcess(QProcess &process, const QString &path, const QStringList &a
     process.setArguments({});
     process.setNativeArguments(QStringLiteral("/d /v:off /s /c \"") + parts.join(u' ') + u'"');
     return true;
+}
+
+void stopProgram(QProcess &process, bool force)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    if (!force) {
+        // WM_CLOSE to the program's windows; a console script ignores it and
+        // is ended when the grace is over.
+        process.terminate();
+        return;
+    }
+    // cmd.exe dies alone under TerminateProcess; taskkill /T also ends the
+    // programs the script started.
+    QProcess::execute(systemProgram(QStringLiteral("taskkill.exe")),
+                      {QStringLiteral("/T"), QStringLiteral("/F"), QStringLiteral("/PID"),
+                       QString::number(process.processId())});
+    process.kill();
+}
+
+void stopLeftovers(qint64)
+{
+    // Windows keeps no tree of a process that has gone, and its id may be
+    // someone else's by now: what it left is not reached from here.
 }
 
 namespace {

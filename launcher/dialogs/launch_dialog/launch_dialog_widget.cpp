@@ -1,7 +1,7 @@
 #include "launcher/dialogs/launch_dialog/launch_dialog_widget.h"
 
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/launch_process.h"
+#include "launcher/custom_code/actions/process_job.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/dialogs/launch_dialog/launch_dialog_model.h"
 #include "launcher/quorvin/dialog_host.h"
@@ -136,21 +136,21 @@ void LaunchDialogWidget::run()
     m_model->isRunning = true;
     refresh();
 
-    // No context: the run, and its log lines, outlive an early close; what
-    // touches the dialog asks the guard first.
+    // Not a child of the dialog: the run, and its log lines, outlive an early
+    // close; what touches the dialog asks the guard first.
     QPointer<LaunchDialogWidget> self(this);
     auto live = [self]() -> LaunchDialogWidget * { return self && !self->m_dismissed ? self.data() : nullptr; };
-    launchProcess(
-        m_processPath, m_processArguments, nullptr,
-        [live](const QString &chunk) {
-            logMessage(QStringLiteral("\"text\""));
-            if (LaunchDialogWidget *dialog = live()) {
-                dialog->m_model->lastOutputLine = chunk;
-                dialog->refresh();
-            }
-        },
-        [live](const QString &error) {
-            logMessage(QStringLiteral("Launch error: ") + error);
+    auto *job = new ProcessJob(ProcessInput{m_processPath, m_processArguments, QString()});
+    connect(job, &ProcessJob::output, job, [live](const QString &chunk) {
+        logMessage(QStringLiteral("\"text\""));
+        if (LaunchDialogWidget *dialog = live()) {
+            dialog->m_model->lastOutputLine = chunk;
+            dialog->refresh();
+        }
+    });
+    connect(job, &ProcessJob::finished, job, [live](const ProcessResult &result) {
+        if (!result.error.isEmpty()) {
+            logMessage(QStringLiteral("Launch error: ") + result.error);
             if (LaunchDialogWidget *dialog = live()) {
                 const QString title =
                     QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Failed")},
@@ -159,28 +159,28 @@ void LaunchDialogWidget::run()
                                                                  {"de", QStringLiteral("Fehlgeschlagen")},
                                                                  {"zh_Hans", QStringLiteral("失败")},
                                                                  {"pt", QStringLiteral("Falha")}});
-                postAlert(title, error);
+                postAlert(title, result.error);
             }
-        },
-        [live](int exitCode) {
-            LaunchDialogWidget *dialog = live();
-            if (!dialog)
-                return;
-            dialog->m_model->exitCode = exitCode;
-            dialog->m_model->isRunning = false;
-            dialog->refresh();
-            // -1 was reported by the error handler already.
-            if (exitCode != 0 && exitCode != -1) {
-                const QString title = QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Fail")},
-                                                                                   {"ru", QStringLiteral("Ошибка")},
-                                                                                   {"es", QStringLiteral("Fail")},
-                                                                                   {"de", QStringLiteral("Fehler")},
-                                                                                   {"zh_Hans", QStringLiteral("失败")},
-                                                                                   {"pt", QStringLiteral("Falha")}});
-                postAlert(title, QStringLiteral("The launch is failed.."));
-            }
-            dialog->closeSelf();
-        });
+        }
+        LaunchDialogWidget *dialog = live();
+        if (!dialog)
+            return;
+        dialog->m_model->exitCode = result.exitCode;
+        dialog->m_model->isRunning = false;
+        dialog->refresh();
+        // -1 was reported with its error text already, or is a crash.
+        if (result.exitCode != 0 && result.exitCode != -1) {
+            const QString title = QVLocalizations::of(dialog).getVariableText({{"en", QStringLiteral("Fail")},
+                                                                               {"ru", QStringLiteral("Ошибка")},
+                                                                               {"es", QStringLiteral("Fail")},
+                                                                               {"de", QStringLiteral("Fehler")},
+                                                                               {"zh_Hans", QStringLiteral("失败")},
+                                                                               {"pt", QStringLiteral("Falha")}});
+            postAlert(title, QStringLiteral("The launch is failed.."));
+        }
+        dialog->closeSelf();
+    });
+    job->start();
 }
 
 void LaunchDialogWidget::closeSelf()

@@ -1,7 +1,7 @@
 #include "launcher/dialogs/update_software_dialog/install_script_run.h"
 
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/launch_process.h"
+#include "launcher/custom_code/actions/process_job.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/quorvin/localizations.h"
 
@@ -42,48 +42,47 @@ bool InstallScriptRun::start(const QString &scriptPath)
         return false;
     m_running = true;
     ++m_runId;
-    m_lastOutputLine.reset();
-    m_outputLog.clear();
-    m_succeeded.reset();
+    m_result.lastOutputLine.reset();
+    m_result.outputLog.clear();
+    m_result.succeeded.reset();
     emit changed();
-    const int run = m_runId;
-    launchProcess(
-        scriptPath, QString(), this, [this](const QString &text) { onOutput(text); },
-        [this](const QString &text) { onError(text); },
-        [this, run](int exitCode) {
-            if (run == m_runId)
-                onFinished(exitCode);
-        });
+    // Not a child of the run: the script is left running when the program quits.
+    auto *job = new ProcessJob(ProcessInput{scriptPath, QString(), QString()});
+    connect(job, &ProcessJob::output, this, &InstallScriptRun::onOutput);
+    connect(job, &ProcessJob::finished, this, &InstallScriptRun::onFinished);
+    job->start();
     return true;
 }
 
 void InstallScriptRun::onOutput(const QString &text)
 {
     logMessage(QStringLiteral("Update software output: ") + text);
-    m_lastOutputLine = text;
-    m_outputLog += text;
+    receive(text);
+}
+
+void InstallScriptRun::receive(const QString &text)
+{
+    m_result.lastOutputLine = text;
+    m_result.outputLog += text;
     emit changed();
 }
 
-void InstallScriptRun::onError(const QString &text)
+void InstallScriptRun::onFinished(const ProcessResult &result)
 {
-    logMessage(QStringLiteral("Update software error: ") + text);
-    m_lastOutputLine = text;
-    m_outputLog += text;
-    emit changed();
-}
-
-void InstallScriptRun::onFinished(int exitCode)
-{
+    if (!result.error.isEmpty()) {
+        logMessage(QStringLiteral("Update software error: ") + result.error);
+        receive(result.error);
+    }
+    const int exitCode = result.exitCode;
     m_running = false;
-    m_exitCode = exitCode;
-    m_succeeded = exitCode == 0;
+    m_result.exitCode = exitCode;
+    m_result.succeeded = exitCode == 0;
     emit changed();
 
     if (exitCode == -1) {
         // The reason the script did not start, or the generic text when the
         // run gave none (a crash without output).
-        const QString reason = m_lastOutputLine.value_or(QString());
+        const QString reason = m_result.lastOutputLine.value_or(QString());
         showOkPlatformAlert(failureTitle(), reason.isEmpty() ? failureText() : reason);
     } else if (exitCode == 0) {
         showOkPlatformAlert(QVLocalizations::of().getVariableText({{"en", QStringLiteral("Success")},
@@ -105,7 +104,7 @@ void InstallScriptRun::onFinished(int exitCode)
         QTimer::singleShot(100, this, [this, run] {
             if (run != m_runId || m_running)
                 return;
-            m_lastOutputLine = QStringLiteral("Failed..");
+            m_result.lastOutputLine = QStringLiteral("Failed..");
             emit changed();
         });
     }

@@ -6,6 +6,21 @@
 #include <QString>
 #include <optional>
 
+struct ProcessResult;
+
+// What the runs gave, as the dialog shows it: the texts of the current run
+// and the end of the last one.
+struct InstallScriptResult
+{
+    // The latest text the run received (output, or the reason it did not start).
+    std::optional<QString> lastOutputLine;
+    // Every text of the run, joined with nothing between them.
+    QString outputLog;
+    // None while a run goes and before the first one ended.
+    std::optional<bool> succeeded;
+    int exitCode = 0;
+};
+
 class InstallScriptRun : public QObject
 {
     Q_OBJECT
@@ -19,10 +34,7 @@ public:
     bool isRunning() const { return m_running; }
     // Counts the runs started; a dialog follows the run it started or joined.
     int runId() const { return m_runId; }
-    std::optional<QString> lastOutputLine() const { return m_lastOutputLine; }
-    QString outputLog() const { return m_outputLog; }
-    std::optional<bool> succeeded() const { return m_succeeded; }
-    int exitCode() const { return m_exitCode; }
+    const InstallScriptResult &result() const { return m_result; }
 
 signals:
     void changed();
@@ -30,13 +42,10 @@ signals:
 private:
     using QObject::QObject;
     void onOutput(const QString &text);
-    void onError(const QString &text);
-    void onFinished(int exitCode);
+    void onFinished(const ProcessResult &result);
+    void receive(const QString &text);
 
     bool m_running = false;
     int m_runId = 0;
-    std::optional<QString> m_lastOutputLine;
-    QString m_outputLog;
-    std::optional<bool> m_succeeded;
-    int m_exitCode = 0;
+    InstallScriptResult m_result;
 };

@@ -175,10 +175,11 @@ void UpdateSoftwareDialogWidget::followRun()
     if (m_followedRun == 0 || m_followedRun != run->runId())
         return;
     m_model->isRunning = run->isRunning();
-    m_model->lastOutputLine = run->lastOutputLine();
-    m_model->outputLog = run->outputLog();
-    m_model->isSucceeded = run->succeeded();
-    m_model->exitCode = run->exitCode();
+    const InstallScriptResult &result = run->result();
+    m_model->lastOutputLine = result.lastOutputLine;
+    m_model->outputLog = result.outputLog;
+    m_model->isSucceeded = result.succeeded;
+    m_model->exitCode = result.exitCode;
     refresh();
 }
 

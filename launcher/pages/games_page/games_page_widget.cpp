@@ -4,7 +4,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
-#include "launcher/custom_code/actions/launch_process.h"
+#include "launcher/custom_code/actions/process_job.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
@@ -659,17 +659,19 @@ void GamesPageWidget::launchAdminApp(const QString &systemName)
     QPointer<GamesPageWidget> self(this);
     const QString title = errorTitle(QVLocalizations::of(this));
     // The client outlives the page; its handlers only log once the page is gone.
-    launchProcess(
-        *m_model->adminAppPath, QString(), nullptr,
-        [](const QString &) { logMessage(QStringLiteral("\"OutPut\"")); },
-        [self, title](const QString &error) {
-            if (self) {
-                self->m_model->isAdminAppRunning = false;
-                self->refresh();
-            }
-            postAlert(title, error);
-        },
-        [](int) {});
+    auto *job = new ProcessJob(ProcessInput{*m_model->adminAppPath, QString(), QString()});
+    connect(job, &ProcessJob::output, job, [] { logMessage(QStringLiteral("\"OutPut\"")); });
+    connect(job, &ProcessJob::finished, job, [self, title](const ProcessResult &result) {
+        // Its exit is not looked at, only a failed start.
+        if (result.error.isEmpty())
+            return;
+        if (self) {
+            self->m_model->isAdminAppRunning = false;
+            self->refresh();
+        }
+        postAlert(title, result.error);
+    });
+    job->start();
 }
 
 void GamesPageWidget::stop()
@@ -705,10 +707,13 @@ void GamesPageWidget::stop()
         } else {
             m_model->killScriptPath = getGamesFilePath(systemName, kKillScript);
             const QString title = errorTitle(loc);
-            launchProcess(
-                *m_model->killScriptPath, QString(), nullptr,
-                [](const QString &) { logMessage(QStringLiteral("\"Output\"")); },
-                [title](const QString &error) { postAlert(title, error); }, [](int) {});
+            auto *job = new ProcessJob(ProcessInput{*m_model->killScriptPath, QString(), QString()});
+            connect(job, &ProcessJob::output, job, [] { logMessage(QStringLiteral("\"Output\"")); });
+            connect(job, &ProcessJob::finished, job, [title](const ProcessResult &result) {
+                if (!result.error.isEmpty())
+                    postAlert(title, result.error);
+            });
+            job->start();
         }
         m_model->isServerRunning = false;
         m_model->isAdminAppRunning = false;

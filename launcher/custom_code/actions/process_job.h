@@ -1,0 +1,73 @@
+#pragma once
+// One run of a program of a game version (start and stop scripts, the admin
+// client, the install script): streams its output and ends with its exit
+// code. The job reads no app state; the caller keeps what it needs of the end.
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+namespace process_platform {
+class ConsoleOutputDecoder;
+}
+
+struct ProcessInput
+{
+    QString program;
+    // Split at every single blank, no quoting ("" gives no arguments).
+    QString arguments;
+    // "" keeps the launcher's own working directory.
+    QString workingFolder;
+};
+
+struct ProcessResult
+{
+    // -1 for a crash or a program that could not be started.
+    int exitCode = -1;
+    // "Error: could not start <program>: <reason>" when it could not be
+    // started; empty otherwise.
+    QString error;
+};
+
+// output() gets each chunk of standard output trimmed, and each chunk of
+// standard error as "ERROR: " plus the trimmed chunk. finished() comes once,
+// after the last output, from the event loop (never inside start()). kill()
+// ends the program and what it started (terminate, then kill after a short
+// grace) and is quiet: nothing is emitted after it; the game's programs are
+// never killed, the kill script stops the game. The job deletes itself once
+// it has ended; deleting a running job stops its program at once.
+class ProcessJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ProcessJob(ProcessInput input, QObject *parent = nullptr);
+    ~ProcessJob() override;
+
+    void start();
+    void kill();
+
+    // The started program's id, 0 before it runs.
+    qint64 processId() const { return m_process.processId(); }
+
+Q_SIGNALS:
+    void output(const QString &text);
+    void finished(const ProcessResult &result);
+
+private:
+    void readStdout();
+    void readStderr();
+    void failToStart(const QString &reason);
+    void programEnded(int exitCode, QProcess::ExitStatus status);
+    void end(const ProcessResult &result);
+
+    ProcessInput m_input;
+    std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stdoutDecoder;
+    std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stderrDecoder;
+    QProcess m_process;
+    QTimer m_grace;
+    bool m_started = false;
+    bool m_killed = false;
+    qint64 m_killedId = 0;
+    bool m_ended = false;
+};
