@@ -1,8 +1,8 @@
 #include "launcher/custom_code/actions/sync_files.h"
 
 #include "launcher/app_state.h"
-#include "qv_commons/api_manager.h"
 #include "qv_commons/background_work.h"
+#include "qv_commons/http_checks.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThreadPool>
 
 #include <atomic>
@@ -97,7 +96,8 @@ SyncFilesJob::~SyncFilesJob()
     // The read in hand ends at its next chunk; the pool is freed without waiting for it.
     if (m_scan)
         m_scan->stop = true;
-    dropReply(m_reply, this);  // the manager outlives the job
+    if (m_fetch)
+        m_fetch->cancel();  // the manager outlives the job
 }
 
 bool SyncFilesJob::isStopped()
@@ -116,7 +116,8 @@ void SyncFilesJob::kill()
 
 void SyncFilesJob::stopFetching()
 {
-    dropReply(m_reply, this);
+    if (m_fetch)
+        m_fetch->cancel();
     m_result.stopped = true;
     finish();
 }
@@ -158,21 +159,23 @@ void SyncFilesJob::fetchNext()
             fail(QStringLiteral("The manifest %1 could not be fetched: it is not an http(s) address").arg(url));
             return;
         }
-        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(address));
-        m_reply = reply;
+        auto *fetch = new qv::HttpFetch(syncNetwork(), gameFileRequest(address));
+        m_fetch = fetch;
         // No manifest is this large; a bigger answer is refused before it is
-        // held whole, by the same capped read as the backend calls.
-        const auto capped = CappedReplyBody::follow(reply, kMaxManifestBytes);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url, capped] {
-            reply->deleteLater();
-            m_reply = nullptr;
-            const QString why = capped->overLimit() ? QStringLiteral("it is larger than 64 MiB")
-                                                    : gameFileTransferError(reply);
+        // held whole.
+        auto body = std::make_shared<qv::MemorySink>(kMaxManifestBytes);
+        fetch->addCheck(std::make_shared<qv::SizeCapCheck>(kMaxManifestBytes, QStringLiteral("it is larger than 64 MiB")));
+        fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
+        fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+        fetch->setSink(body);
+        fetch->start([this, url, received = body](const qv::HttpResult &result) {
+            m_fetch = nullptr;
+            const QString why = gameFileTransferError(result);
             if (!why.isEmpty()) {
                 fail(QStringLiteral("The manifest %1 could not be fetched: %2").arg(url, why));
                 return;
             }
-            const QByteArray body = capped->takeBody();
+            const QByteArray body = received->takeBody();
             m_manifestCrcs << qint64(getCRC32(body));
             const auto kept = readManifests().constFind(url);
             if (kept != readManifests().constEnd() && kept->body == body) {

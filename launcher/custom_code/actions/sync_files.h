@@ -17,8 +17,9 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace qv {
+class HttpFetch;
+}
 
 // What a failed run could not do, for a short line in the operator's language;
 // the details (addresses, paths) go to the day log.
@@ -102,7 +103,7 @@ private:
     qsizetype m_fileCount = 0;
     QList<qint64> m_manifestCrcs;
     SyncFilesResult m_result;
-    QNetworkReply *m_reply = nullptr;
+    QPointer<qv::HttpFetch> m_fetch;
     WorkerPool m_worker;
     std::shared_ptr<ScanState> m_scan;
     QTimer m_pollTimer;
