@@ -220,7 +220,7 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
-void ApiManager::watch(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
+void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
                        ApiCallCallback done)
 {
     // The transfer time-out holds only for silence; this one holds for the call.
@@ -310,7 +310,7 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
-        watch(fetch, call.callName, call.bodyLimit, context, std::move(done));
+        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
         return;
     }
 
@@ -358,12 +358,12 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMultipart(method, multipart);
-        watch(fetch, call.callName, call.bodyLimit, context, std::move(done));
+        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
         return;
     }
     if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
         request.setRawHeader("Content-Type", contentType);
     auto *fetch = new qv::HttpFetch(m_network, request);
     fetch->setMethod(method, data);
-    watch(fetch, call.callName, call.bodyLimit, context, std::move(done));
+    send(fetch, call.callName, call.bodyLimit, context, std::move(done));
 }

@@ -203,9 +203,14 @@ void HttpFetch::readAvailable()
     if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !takeHead())
         return;
     while (m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(qMin(m_reply->bytesAvailable(), kReadChunk));
-        if (chunk.isEmpty())
+        // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
+        const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
+        if (m_chunk.size() < want)
+            m_chunk.resize(want);
+        const qint64 n = m_reply->read(m_chunk.data(), want);
+        if (n <= 0)
             break;
+        const QByteArrayView chunk(m_chunk.constData(), n);
         if (!allAgree([&](HttpCheck &check) { return check.onChunk(chunk, m_received); }))
             return;
         if (m_sink && !m_sink->write(chunk, &m_sinkError)) {
@@ -224,7 +229,6 @@ void HttpFetch::transferFinished()
         return;
     readAvailable();
     QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -248,9 +252,7 @@ void HttpFetch::transferFinished()
         fail(HttpResult::Failure::Transport, reply->errorString());
     } else {
         // An answer without a body never showed its head to the checks.
-        m_reply = reply;
         takeHead();
-        m_reply = nullptr;
         QString why = m_refusal;
         for (auto it = m_checks.begin(); why.isEmpty() && it != m_checks.end(); ++it)
             why = (*it)->onEnd(m_received);
@@ -262,6 +264,7 @@ void HttpFetch::transferFinished()
         else if (reply->error() != QNetworkReply::NoError)
             result.error = reply->errorString();
     }
+    m_reply = nullptr;
     end(result);
 }
 

@@ -21,7 +21,6 @@
 
 class QHttpMultiPart;
 class QNetworkAccessManager;
-class QTimer;
 
 namespace qv {
 
@@ -165,6 +164,7 @@ private:
     bool m_headTaken = false;
     qint64 m_total = -1;
     qint64 m_received = 0;
+    QByteArray m_chunk;
     QString m_refusal;
     QString m_sinkError;
     bool m_ended = false;
