@@ -57,6 +57,7 @@ void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request,
         connect(m_pendingProgress, &QTimer::timeout, this, [this] { sendProgress(true); });
     }
     m_pendingProgress->stop();
+    discard();  // one transfer at a time: an older one still going hands nothing back
     m_id = id;
     m_request = request;
     m_progress = std::move(progress);
