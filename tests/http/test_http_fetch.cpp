@@ -105,6 +105,9 @@ private Q_SLOTS:
         a["/chunked-short"] = chunked(good.left(2000), kListed);
         a["/chunked-long"] = chunked(good + "tail", kListed);
         a["/damaged"] = answer(damaged, kListed);
+        // A compressed answer: its Content-Length counts other bytes than the inflated ones that arrive.
+        const QByteArray deflated = qCompress(good).mid(4);
+        a["/deflated"] = answer(deflated, int(deflated.size()), 200, "Content-Encoding: deflate\r\n");
         a["/error-page"] = answer(good, kListed, 404);
         a["/here"] = answer({}, 0, 302, "Location: /good\r\n");
         a["/away"] = answer({}, 0, 302, "Location: " + m_other.base().toLatin1() + "/good\r\n");
@@ -127,6 +130,7 @@ private Q_SLOTS:
             << "/chunked-short" << "length" << int(F::Refused) << "ended after 2000 of the 3000 bytes";
         QTest::newRow("chunked body past its length")
             << "/chunked-long" << "length" << int(F::Refused) << "more than the 3000 bytes its Content-Length";
+        QTest::newRow("compressed body") << "/deflated" << all << int(F::None) << "";
         QTest::newRow("CRC mismatch") << "/damaged" << "crc" << int(F::Refused) << "arrived damaged: 3000 bytes";
         QTest::newRow("more than listed") << "/big" << "crc" << int(F::Refused) << "more than the 3000 bytes listed";
         QTest::newRow("same-origin redirect followed") << "/here" << all << int(F::None) << "";
