@@ -1,5 +1,6 @@
 #include "qv_commons/api_manager.h"
 
+#include "qv_commons/http_checks.h"
 #include "qv_commons/ordered_json.h"
 #include "qv_commons/web_address.h"
 
@@ -10,12 +11,10 @@
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -76,12 +75,6 @@ std::optional<QJsonValue> parseJsonBody(const QByteArray &body, const QByteArray
     if (!text)
         return std::nullopt;
     return parseJson(*text);
-}
-
-QString sizeText(qint64 bytes)
-{
-    constexpr qint64 mib = 1024 * 1024;
-    return bytes % mib == 0 ? QStringLiteral("%1 MiB").arg(bytes / mib) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 QString variantText(const QVariant &value)
@@ -145,17 +138,6 @@ QList<ApiUploadedFile> filesOf(const QVariant &value)
     return files;
 }
 
-// Network-level failures (refused, time-out, redirect refused, ...) give no
-// answer; HTTP error statuses are answers.
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    // Qt reports 400 as ProtocolInvalidOperationError; that one is an answer.
-    const int code = int(error);
-    return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
 // A line break in a header would end it early and start another one.
 bool breaksHeaderLine(const QString &text)
 {
@@ -206,52 +188,6 @@ ApiCallResponse ApiCallResponse::fromHttpResponse(const ApiHttpResponse &respons
     return result;
 }
 
-std::shared_ptr<CappedReplyBody> CappedReplyBody::follow(QNetworkReply *reply, qint64 limit)
-{
-    std::shared_ptr<CappedReplyBody> body(new CappedReplyBody(reply, limit));
-    // The network thread reads no further ahead than the limit: past it the
-    // reply is stopped anyway, and without a bound it keeps receiving (and
-    // the server keeps sending) while this thread is busy.
-    reply->setReadBufferSize(qMin<qint64>(limit + 1, kReadAheadBytes));
-    // The connections hold the reader; they go with the reply.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [body] { body->take(); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [body] {
-        const QVariant length = body->m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > body->m_limit && !body->m_overLimit) {
-            body->m_overLimit = true;
-            body->m_reply->abort();
-        } else if (length.isValid() && length.toLongLong() > 0) {
-            // Within the limit: held in one piece, not copied at each growth.
-            body->m_body.reserve(length.toLongLong());
-        }
-    });
-    return body;
-}
-
-void CappedReplyBody::take()
-{
-    if (m_overLimit)
-        return;
-    if (m_body.size() + m_reply->bytesAvailable() > m_limit) {
-        m_overLimit = true;
-        m_body.clear();
-        m_reply->abort();
-        return;
-    }
-    m_body.append(m_reply->readAll());
-}
-
-QByteArray CappedReplyBody::takeBody()
-{
-    take();
-    return std::exchange(m_body, {});
-}
-
-QString CappedReplyBody::overLimitError(const QString &what) const
-{
-    return QStringLiteral("The answer to %1 is larger than %2").arg(what, sizeText(m_limit));
-}
-
 ApiManager &ApiManager::instance()
 {
     static ApiManager *manager = new ApiManager;
@@ -284,33 +220,30 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
-void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
+void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
                        ApiCallCallback done)
 {
-    // The reply is freed whether or not the context still exists.
-    connect(reply, &QNetworkReply::finished, this, [reply]() { reply->deleteLater(); });
     // The transfer time-out holds only for silence; this one holds for the call.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline->start(m_callDeadlineMs);
-
-    auto received = CappedReplyBody::follow(reply, bodyLimit);
-    connect(reply, &QNetworkReply::finished, context ? context : this,
-            [this, reply, received, callName, guard = QPointer<QObject>(context), bound = context != nullptr,
-             done = std::move(done)]() mutable {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    fetch->setDeadline(m_callDeadlineMs);
+    // The keys travel in the headers, so they never follow a redirect to another host.
+    fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bodyLimit, qv::SizeCapCheck::answerTooLarge(callName, bodyLimit)));
+    auto received = std::make_shared<qv::MemorySink>(bodyLimit);
+    fetch->setSink(received);
+    fetch->start([this, received, guard = QPointer<QObject>(context), bound = context != nullptr,
+                  done = std::move(done)](const qv::HttpResult &result) mutable {
+        if (bound && !guard)
+            return;
         ApiCallResponse response;
-        QByteArray body = received->takeBody();
-        if (received->overLimit()) {
-            response.error = received->overLimitError(callName);
-            qWarning().noquote() << response.error;
-        } else if (status.isValid() && !isTransportError(reply->error())) {
+        if (!result.ok()) {
+            response.error = result.error;
+            if (result.failure == qv::HttpResult::Failure::Refused)
+                qWarning().noquote() << response.error;
+        } else {
             ApiHttpResponse http;
-            http.status = status.toInt();
-            for (const auto &pair : reply->rawHeaderPairs())
-                http.headers.append({pair.first, pair.second});
-            http.body = std::move(body);
+            http.status = result.status;
+            http.headers = result.headers;
+            http.body = received->takeBody();
             if (http.body.size() > kParseOnWorkerBytes) {
                 // Parsing megabytes of JSON would stall the screens: a worker
                 // parses, and the answer comes back here, dropped if the
@@ -328,20 +261,19 @@ void ApiManager::watch(QNetworkReply *reply, const QString &callName, qint64 bod
                 return;
             }
             response = ApiCallResponse::fromHttpResponse(http);
-        } else {
-            response.error = reply->errorString();
         }
         if (done)
             done(response);
     });
 }
 
-void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, ApiCallType callType,
-                             const ApiMap &headers, const ApiMap &params, QObject *context,
-                             ApiCallCallback done, const std::optional<QString> &body,
-                             std::optional<BodyType> bodyType, qint64 bodyLimit)
+void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCallback done)
 {
-    QString urlText = apiUrl;
+    const ApiCallType callType = call.method;
+    const ApiMap &headers = call.headers;
+    const ApiMap &params = call.params;
+    const std::optional<BodyType> bodyType = call.bodyType;
+    QString urlText = call.url;
     if (!urlText.startsWith(QLatin1String("http")))
         urlText.prepend(QLatin1String("https://"));
 
@@ -371,23 +303,21 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
 
     QNetworkRequest request(url);
     request.setTransferTimeout(m_transferTimeoutMs);
-    // The keys travel in the headers, so they never follow a redirect to another host.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[key, value] : headers)
         request.setRawHeader(key.toUtf8(), variantText(value).toUtf8());
 
-    QNetworkReply *reply = nullptr;
+    const QByteArray method = apiCallTypeName(callType).toLatin1();
     if (withoutBody) {
-        reply = callType == ApiCallType::GET ? m_network->get(request) : m_network->deleteResource(request);
-        watch(reply, callName, bodyLimit, context, std::move(done));
+        auto *fetch = new qv::HttpFetch(m_network, request);
+        fetch->setMethod(method);
+        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
         return;
     }
 
-    const QByteArray method = apiCallTypeName(callType).toLatin1();
     QByteArray data;
     QByteArray contentType;
     if (bodyType == BodyType::JSON || bodyType == BodyType::TEXT) {
-        data = (body ? *body : paramsAsJson(params)).toUtf8();
+        data = (call.body ? *call.body : paramsAsJson(params)).toUtf8();
         contentType = bodyType == BodyType::JSON ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
     } else if (bodyType == BodyType::X_WWW_FORM_URL_ENCODED) {
         QList<QByteArray> fields;
@@ -426,13 +356,14 @@ void ApiManager::makeApiCall(const QString &apiUrl, const QString &callName, Api
                 request.setRawHeader(key.toUtf8(), QByteArray());
         }
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
-        reply = m_network->sendCustomRequest(request, method, multipart);
-        multipart->setParent(reply);
-        watch(reply, callName, bodyLimit, context, std::move(done));
+        auto *fetch = new qv::HttpFetch(m_network, request);
+        fetch->setMultipart(method, multipart);
+        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
         return;
     }
     if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
         request.setRawHeader("Content-Type", contentType);
-    reply = m_network->sendCustomRequest(request, method, data);
-    watch(reply, callName, bodyLimit, context, std::move(done));
+    auto *fetch = new qv::HttpFetch(m_network, request);
+    fetch->setMethod(method, data);
+    send(fetch, call.callName, call.bodyLimit, context, std::move(done));
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The one HTTP layer: every backend call goes through ApiManager::makeApiCall,
+// The backend calls: every one goes through ApiManager::makeApiCall,
 // which completes the URL, encodes the query or body and wraps whatever comes
 // back (or goes wrong) in an ApiCallResponse. Nothing is cached, retried or
 // logged; a request that cannot be built, sent or answered gives status -1.
+// The request is a qv::HttpFetch (http_fetch.h) held to the call's size limit
+// and to its origin.
 // A header whose name or value holds a line break is never sent: the call is
 // refused with a console line. Only http(s) addresses are called. The body is
 // taken as it arrives and held once; an answer past the call's size limit
@@ -20,7 +22,10 @@
 
 class QNetworkAccessManager;
 class QThreadPool;
-class QNetworkReply;
+
+namespace qv {
+class HttpFetch;
+}
 
 // windows.h defines DELETE as a macro; the method keeps its wire name here.
 #ifdef DELETE
@@ -81,32 +86,22 @@ struct ApiCallResponse
 
 using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
 
-// A reply's body taken out as it arrives and held once. Past the limit (by
-// its Content-Length or by what arrived) the reply is aborted and the bytes
-// are dropped, so a huge or endless answer never costs more than the limit.
-// Every reply read into memory goes through one (backend calls, the appcast).
-class CappedReplyBody
+// The most a data call's answer may hold (before any decoding).
+inline constexpr qint64 kDefaultApiBodyLimit = 4 * 1024 * 1024;
+
+// One backend call.
+struct ApiRequest
 {
-public:
-    // Follows the reply until it is gone.
-    static std::shared_ptr<CappedReplyBody> follow(QNetworkReply *reply, qint64 limit);
-    // What the network thread holds ahead of this one at most.
-    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
-
-    bool overLimit() const { return m_overLimit; }
-    // "The answer to <what> is larger than 4 MiB"
-    QString overLimitError(const QString &what) const;
-    // What arrived, once the reply has finished; empty past the limit.
-    QByteArray takeBody();
-
-private:
-    CappedReplyBody(QNetworkReply *reply, qint64 limit) : m_reply(reply), m_limit(limit) {}
-    void take();
-
-    QNetworkReply *m_reply;
-    qint64 m_limit;
-    QByteArray m_body;
-    bool m_overLimit = false;
+    QString url;
+    // Names the call in error texts ("The answer to <callName> is larger than 4 MiB").
+    QString callName;
+    ApiCallType method = ApiCallType::GET;
+    ApiMap headers;
+    // The query of a GET or DELETE, else the body when `body` is not given.
+    ApiMap params;
+    std::optional<QString> body;
+    std::optional<BodyType> bodyType;
+    qint64 bodyLimit = kDefaultApiBodyLimit;
 };
 
 class ApiManager : public QObject
@@ -117,15 +112,9 @@ public:
 
     // Sends the request and calls done with the response through context;
     // when context is destroyed first, the response is dropped.
-    void makeApiCall(const QString &apiUrl, const QString &callName, ApiCallType callType,
-                     const ApiMap &headers, const ApiMap &params,
-                     QObject *context, ApiCallCallback done,
-                     const std::optional<QString> &body = std::nullopt,
-                     std::optional<BodyType> bodyType = std::nullopt,
-                     qint64 bodyLimit = defaultBodyLimit);
+    void makeApiCall(const ApiRequest &call, QObject *context, ApiCallCallback done);
 
-    // The most a data call's answer may hold (before any decoding).
-    static constexpr qint64 defaultBodyLimit = 4 * 1024 * 1024;
+    static constexpr qint64 defaultBodyLimit = kDefaultApiBodyLimit;
 
     // A request that transfers nothing for this long ends with status -1.
     static constexpr int defaultTransferTimeoutMs = 30000;
@@ -143,8 +132,9 @@ public:
 private:
     ApiManager();
     void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
-    void watch(QNetworkReply *reply, const QString &callName, qint64 bodyLimit, QObject *context,
-               ApiCallCallback done);
+    // Holds the fetch to the call's rules, sends it and hands its answer to done.
+    void send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
+              ApiCallCallback done);
 
     // A body bigger than this is parsed on a worker, not on the caller's thread.
     static constexpr qint64 kParseOnWorkerBytes = 256 * 1024;

@@ -1,7 +1,7 @@
 #include "launcher/quorvin/network_image_view.h"
 
 #include "launcher/quorvin/bounded_picture.h"
-#include "qv_commons/api_manager.h"
+#include "qv_commons/http_checks.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -71,7 +71,7 @@ QVNetworkImageView::~QVNetworkImageView()
 
 bool QVNetworkImageView::isLoading() const
 {
-    return m_reply || m_waitingForSlot || m_holdsSlot;
+    return m_fetch || m_waitingForSlot || m_holdsSlot;
 }
 
 void QVNetworkImageView::setImageUrl(const QString &imageUrl)
@@ -85,11 +85,9 @@ void QVNetworkImageView::setImageUrl(const QString &imageUrl)
 void QVNetworkImageView::cancelLoad()
 {
     ++m_generation;  // a decode still running is dropped when it ends
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
+    if (m_fetch) {
+        m_fetch->cancel();
+        m_fetch = nullptr;
     }
     if (m_waitingForSlot) {
         m_waitingForSlot = false;
@@ -152,27 +150,21 @@ void QVNetworkImageView::fetch()
     QNetworkRequest request(QUrl(m_url.trimmed(), QUrl::StrictMode));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(30000);
-    QNetworkReply *reply = network()->get(request);
-    m_reply = reply;
+    auto *fetch = new qv::HttpFetch(network(), request);
+    m_fetch = fetch;
     // Past the cap the answer is dropped while it arrives, not once it is
     // whole; what arrives is taken in small pieces, so no one copy of
     // megabytes holds up the screen.
-    auto received = CappedReplyBody::follow(reply, bounded_picture::kMaxBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, received] {
-        reply->deleteLater();
-        if (reply != m_reply)
-            return;
-        m_reply = nullptr;
-        QByteArray bytes = received->takeBody();
-        if (received->overLimit()) {
-            fail(bounded_picture::tooLargeText());
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bounded_picture::kMaxBytes, bounded_picture::tooLargeText()));
+    auto received = std::make_shared<qv::MemorySink>(bounded_picture::kMaxBytes);
+    fetch->setSink(received);
+    fetch->start([this, received](const qv::HttpResult &result) {
+        m_fetch = nullptr;
+        if (!result.ok() || result.networkError != QNetworkReply::NoError) {
+            fail(result.error);
             return;
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            fail(reply->errorString());
-            return;
-        }
-        decodeAnswer(bytes);
+        decodeAnswer(received->takeBody());
     });
 }
 

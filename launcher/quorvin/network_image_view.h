@@ -12,7 +12,9 @@
 #include <QWidget>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+namespace qv {
+class HttpFetch;
+}
 class QVariantAnimation;
 
 class QVNetworkImageView : public QWidget
@@ -67,6 +69,6 @@ private:
     bool m_waitingForSlot = false;
     bool m_holdsSlot = false;
     quint64 m_generation = 0;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<qv::HttpFetch> m_fetch;
     QVariantAnimation *m_fade;
 };

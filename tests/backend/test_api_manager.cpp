@@ -22,8 +22,8 @@ ApiCallResponse call(const QString &url, ApiCallType type, const ApiMap &headers
 {
     std::optional<ApiCallResponse> result;
     QObject context;
-    ApiManager::instance().makeApiCall(url, QStringLiteral("test"), type, headers, params, &context,
-                                       [&](const ApiCallResponse &r) { result = r; }, body, bodyType);
+    ApiManager::instance().makeApiCall({url, QStringLiteral("test"), type, headers, params, body, bodyType}, &context,
+                                       [&](const ApiCallResponse &r) { result = r; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
         return ApiCallResponse{std::nullopt, -2, std::nullopt};  // never answered
     return *result;
@@ -249,9 +249,9 @@ private Q_SLOTS:
         manager.setCallDeadline(60000);
         std::optional<ApiCallResponse> result;
         QObject context;
-        manager.makeApiCall(backend.baseUrl() + QStringLiteral("/big"), QStringLiteral("Get Big"), ApiCallType::POST, {},
-                            {}, &context, [&](const ApiCallResponse &r) { result = r; }, QStringLiteral("{}"),
-                            BodyType::JSON, limit);
+        manager.makeApiCall({backend.baseUrl() + QStringLiteral("/big"), QStringLiteral("Get Big"), ApiCallType::POST,
+                             {}, {}, QStringLiteral("{}"), BodyType::JSON, limit},
+                            &context, [&](const ApiCallResponse &r) { result = r; });
         const bool ended = QTest::qWaitFor([&] { return result.has_value(); }, 20000);
         manager.setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
         manager.setCallDeadline(ApiManager::defaultCallDeadlineMs);
@@ -380,8 +380,7 @@ private Q_SLOTS:
         bool called = false;
         auto *context = new QObject;
         ApiManager::instance().setTransferTimeout(200);
-        ApiManager::instance().makeApiCall(backend.baseUrl() + QStringLiteral("/slow"), QStringLiteral("t"),
-                                           ApiCallType::GET, {}, {}, context,
+        ApiManager::instance().makeApiCall({backend.baseUrl() + QStringLiteral("/slow"), QStringLiteral("t")}, context,
                                            [&](const ApiCallResponse &) { called = true; });
         QTRY_COMPARE(backend.requestsTo(QStringLiteral("/slow")).size(), 1);
         delete context;

@@ -22,6 +22,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -1330,6 +1334,53 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
         QVERIFY(!app->isSyncInProgress);
         QCOMPARE(app->downloadedVersions.size(), held);
+    }
+
+    // A manifest of tens of megabytes arrives while the UI thread is busy: the
+    // fetch runs on a thread of its own, so the server gets every byte out
+    // although this thread runs no event loop until it has.
+    void manifestArrivesWhileTheUiThreadIsBusy()
+    {
+        const QJsonObject item = remoteFile("a.bin", "abc");
+        // Far past what the socket buffers and a reply's read-ahead hold.
+        const QByteArray manifest = "{\"files\":[" + QJsonDocument(item).toJson(QJsonDocument::Compact)
+                                    + "],\"pad\":\"" + QByteArray(40 * 1024 * 1024, 'x') + "\"}";
+        std::atomic<quint16> port{0};
+        QSemaphore listening;
+        QSemaphore sentAll;
+        std::unique_ptr<QThread> server(QThread::create([&] {
+            QTcpServer tcp;
+            tcp.listen(QHostAddress::LocalHost);
+            port = tcp.serverPort();
+            listening.release();
+            if (!tcp.waitForNewConnection(30000))
+                return;
+            QTcpSocket *socket = tcp.nextPendingConnection();
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+                request += socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(manifest.size())
+                          + "\r\nConnection: close\r\n\r\n" + manifest);
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(30000)) {
+            }
+            if (socket->bytesToWrite() == 0)
+                sentAll.release();
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->waitForDisconnected(30000);
+        }));
+        server->start();
+        QVERIFY(listening.tryAcquire(1, 10000));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/m.json").arg(port.load());
+
+        QObject context;
+        std::optional<SyncFilesResult> result;
+        syncFiles("Game", {url}, &context, {}, [&](const SyncFilesResult &r) { result = r; });
+        // No event loop here until the whole body has left the server.
+        QVERIFY2(sentAll.tryAcquire(1, 20000), "the manifest was not received while the UI thread was busy");
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 15000);
+        QVERIFY2(result->error.isEmpty(), qPrintable(result->error));
+        QCOMPARE(result->state.filesCount(), 1);
+        server->wait();
     }
 
     void stopDuringManifestFetch()

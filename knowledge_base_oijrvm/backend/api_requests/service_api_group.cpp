@@ -39,10 +39,16 @@ QString bodyOf(std::initializer_list<std::pair<const char *, QString>> members)
 void post(const char *function, const char *callName, const QString &body, QObject *context, ApiCallCallback done,
           qint64 bodyLimit = ApiManager::defaultBodyLimit)
 {
-    ApiManager::instance().makeApiCall(
-        ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QLatin1Char('/') + QLatin1String(function),
-        QString::fromLatin1(callName), ApiCallType::POST, ServiceAPIGroup::headers(), {}, context, std::move(done), body,
-        BodyType::JSON, bodyLimit);
+    ApiRequest call;
+    call.url = ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QLatin1Char('/')
+               + QLatin1String(function);
+    call.callName = QString::fromLatin1(callName);
+    call.method = ApiCallType::POST;
+    call.headers = ServiceAPIGroup::headers();
+    call.body = body;
+    call.bodyType = BodyType::JSON;
+    call.bodyLimit = bodyLimit;
+    ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
 } // namespace
@@ -95,11 +101,14 @@ void GetNotionContentCall::call(const std::optional<QString> &pageId, const QStr
 void GetKnowledgePageCall::call(const QString &id, const QString &partnerId, QObject *context,
                                 ApiCallCallback done) const
 {
-    ApiManager::instance().makeApiCall(
-        ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QStringLiteral("/get_knowledge_page_v1"),
-        QStringLiteral("GetKnowledgePage"), ApiCallType::GET, ServiceAPIGroup::headers(),
-        {{QStringLiteral("id"), id}, {QStringLiteral("partner_id"), partnerId}}, context, std::move(done), std::nullopt,
-        std::nullopt, ServiceAPIGroup::knowledgeBodyLimit);
+    ApiRequest call;
+    call.url = ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl)
+               + QStringLiteral("/get_knowledge_page_v1");
+    call.callName = QStringLiteral("GetKnowledgePage");
+    call.headers = ServiceAPIGroup::headers();
+    call.params = {{QStringLiteral("id"), id}, {QStringLiteral("partner_id"), partnerId}};
+    call.bodyLimit = ServiceAPIGroup::knowledgeBodyLimit;
+    ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
 void GeneratePrivatelLinkCall::call(const QString &internalLink, QObject *context, ApiCallCallback done) const

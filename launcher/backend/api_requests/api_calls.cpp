@@ -84,9 +84,14 @@ std::optional<DecodedList<Record>> readArrayBody(const QJsonValue &body, const Q
 void callFunction(const QString &path, const QString &callName, ApiCallType type, const QString &body,
                   QObject *context, ApiCallCallback done)
 {
-    ApiManager::instance().makeApiCall(ServiceAPIFunctionsGroup::getBaseUrl() + path, callName, type,
-                                       ServiceAPIFunctionsGroup::headers(), {}, context, std::move(done), body,
-                                       BodyType::JSON);
+    ApiRequest call;
+    call.url = ServiceAPIFunctionsGroup::getBaseUrl() + path;
+    call.callName = callName;
+    call.method = type;
+    call.headers = ServiceAPIFunctionsGroup::headers();
+    call.body = body;
+    call.bodyType = BodyType::JSON;
+    ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
 } // namespace
@@ -232,10 +237,12 @@ void RegisterDeviceCall::call(const QString &code, const std::optional<QString> 
 
 void CheckPinCodeCall::call(const QString &pin, QObject *context, ApiCallCallback done) const
 {
-    ApiManager::instance().makeApiCall(ServiceAPIFunctionsGroup::getBaseUrl() + QStringLiteral("/check_pin_code_v1"),
-                                       QStringLiteral("Check Pin Code"), ApiCallType::GET,
-                                       ServiceAPIFunctionsGroup::headers(), {{QStringLiteral("pin"), pin}}, context,
-                                       std::move(done));
+    ApiRequest call;
+    call.url = ServiceAPIFunctionsGroup::getBaseUrl() + QStringLiteral("/check_pin_code_v1");
+    call.callName = QStringLiteral("Check Pin Code");
+    call.headers = ServiceAPIFunctionsGroup::headers();
+    call.params = {{QStringLiteral("pin"), pin}};
+    ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
 std::optional<GameServerStruct> CheckPinCodeCall::gameServer(const QJsonValue &body)
@@ -250,8 +257,11 @@ void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallbac
     const QString url = ServiceRestAPIGroup::getBaseUrl() +
                         QStringLiteral("/news?select=id,created_at,title,content,image_url&language=eq.") + language +
                         QStringLiteral("&limit=100&offset=0&is_visible=eq.true&order=created_at.desc");
-    ApiManager::instance().makeApiCall(url, QStringLiteral("Get News"), ApiCallType::GET, ServiceRestAPIGroup::headers(),
-                                       {}, context, std::move(done));
+    ApiRequest call;
+    call.url = url;
+    call.callName = QStringLiteral("Get News");
+    call.headers = ServiceRestAPIGroup::headers();
+    ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
 std::optional<DecodedList<NewsStruct>> GetNewsCall::news(const QJsonValue &body, qsizetype most)

@@ -1,6 +1,6 @@
 #include "launcher/custom_code/actions/game_file_request.h"
 
-#include <QNetworkReply>
+#include "qv_commons/http_fetch.h"
 
 namespace {
 constexpr int kSilenceLimitMs = 10000;
@@ -11,42 +11,28 @@ QNetworkRequest gameFileRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(g_silenceLimitMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
-QString gameFileTransferError(const QNetworkReply *reply)
+QString gameFileTransferError(const qv::HttpResult &result)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    switch (reply->error()) {
+    if (result.failure == qv::HttpResult::Failure::Refused || result.failure == qv::HttpResult::Failure::Sink)
+        return result.error;
+    switch (result.networkError) {
     case QNetworkReply::NoError:
-        return status == 200 ? QString() : QStringLiteral("Bad response: %1").arg(status);
+        return result.status == 200 ? QString() : QStringLiteral("Bad response: %1").arg(result.status);
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
         return QStringLiteral("time-out: nothing arrived for %1 s").arg(g_silenceLimitMs / 1000.0);
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("refused a redirect to another address: ")
-               + reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toDisplayString();
     default:
         break;
     }
-    if (status > 0 && status != 200)
-        return QStringLiteral("Bad response: %1").arg(status);
-    return reply->errorString();
+    if (result.status > 0 && result.status != 200)
+        return QStringLiteral("Bad response: %1").arg(result.status);
+    return result.error;
 }
 
 void setGameFileTimeoutForTesting(int ms)
 {
     g_silenceLimitMs = ms > 0 ? ms : kSilenceLimitMs;
-}
-
-void dropReply(QNetworkReply *&reply, QObject *receiver)
-{
-    if (!reply)
-        return;
-    QNetworkReply *held = reply;
-    reply = nullptr;
-    held->disconnect(receiver);
-    held->abort();
-    held->deleteLater();
 }

@@ -1,26 +1,21 @@
 #include "launcher/custom_code/actions/sync_files.h"
 
 #include "launcher/app_state.h"
-#include "qv_commons/api_manager.h"
 #include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/game_file_request.h"
+#include "launcher/custom_code/actions/manifest_fetcher.h"
 #include "launcher/custom_code/actions/holvane_games_config.h"
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/actions/listed_file_reader.h"
 #include "qv_commons/web_address.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -40,32 +35,6 @@ qint64 monotonicMs()
         return t;
     }();
     return clock.elapsed();
-}
-
-// One network manager for every run, so a check after a check reuses its
-// connections and a run does not pay for setting one up.
-QNetworkAccessManager *syncNetwork()
-{
-    static QPointer<QNetworkAccessManager> network;
-    if (!network)
-        network = new QNetworkAccessManager(QCoreApplication::instance());
-    return network;
-}
-
-// The checked list of the last bodies read, per manifest URL: a run whose body
-// is byte for byte the same (the usual marker hit) reads nothing again.
-struct ReadManifest
-{
-    QByteArray body;
-    std::shared_ptr<const ManifestFileList> list;
-};
-constexpr qsizetype kReadManifestsKept = 4;
-// Larger bodies are read again each time rather than held (a 20,000-item manifest is about 1.5 MB).
-constexpr qsizetype kMaxKeptManifestBytes = 8 * 1024 * 1024;
-QHash<QString, ReadManifest> &readManifests()
-{
-    static QHash<QString, ReadManifest> kept;
-    return kept;
 }
 
 // A marker hit looks up every listed file: the look-ups are independent, so a
@@ -130,7 +99,8 @@ SyncFilesJob::~SyncFilesJob()
     // The read in hand ends at its next chunk; the pool is freed without waiting for it.
     if (m_scan)
         m_scan->stop = true;
-    dropReply(m_reply, this);  // the manager outlives the job
+    if (m_fetch)
+        ManifestFetcher::instance().cancel(m_fetch);
 }
 
 bool SyncFilesJob::isStopped()
@@ -149,7 +119,8 @@ void SyncFilesJob::kill()
 
 void SyncFilesJob::stopFetching()
 {
-    dropReply(m_reply, this);
+    if (m_fetch)
+        ManifestFetcher::instance().cancel(std::exchange(m_fetch, 0));
     m_result.stopped = true;
     finish();
 }
@@ -191,56 +162,19 @@ void SyncFilesJob::fetchNext()
             fail(QStringLiteral("The manifest %1 could not be fetched: it is not an http(s) address").arg(url));
             return;
         }
-        QNetworkReply *reply = syncNetwork()->get(gameFileRequest(address));
-        m_reply = reply;
-        // No manifest is this large; a bigger answer is refused before it is
-        // held whole, by the same capped read as the backend calls.
-        const auto capped = CappedReplyBody::follow(reply, kMaxManifestBytes);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, url, capped] {
-            reply->deleteLater();
-            m_reply = nullptr;
-            const QString why = capped->overLimit() ? QStringLiteral("it is larger than 64 MiB")
-                                                    : gameFileTransferError(reply);
-            if (!why.isEmpty()) {
-                fail(QStringLiteral("The manifest %1 could not be fetched: %2").arg(url, why));
+        // Received and parsed on the fetcher's thread; only the list comes back.
+        const quint64 id = ManifestFetcher::instance().fetch(url, this, [this](const ManifestFetcher::Result &result) {
+            if (m_state != State::Fetching || m_fetch == 0)
+                return;  // stopped meanwhile
+            m_fetch = 0;
+            if (!result.list) {
+                fail(result.error);
                 return;
             }
-            const QByteArray body = capped->takeBody();
-            m_manifestCrcs << qint64(getCRC32(body));
-            const auto kept = readManifests().constFind(url);
-            if (kept != readManifests().constEnd() && kept->body == body) {
-                manifestRead(kept->list);
-                return;
-            }
-            // A manifest of many thousand items takes longer to parse than a
-            // frame, so it is read on the worker too.
-            struct Parsed
-            {
-                std::shared_ptr<const ManifestFileList> list;
-                QString error;
-            };
-            runInBackground<Parsed>(m_worker.get(), this, [body, url] {
-                Parsed parsed;
-                if (auto list = readManifestFiles(body, url, &parsed.error))
-                    parsed.list = std::make_shared<const ManifestFileList>(std::move(*list));
-                return parsed;
-            }, std::function<void(Parsed)>([this, url, body](const Parsed &parsed) {
-                if (m_state == State::Finished)
-                    return;  // stopped while the manifest was read
-                if (!parsed.list) {
-                    fail(QStringLiteral("The manifest %1 could not be read: %2").arg(url, parsed.error));
-                    return;
-                }
-                auto &kept = readManifests();
-                if (!kept.contains(url) && kept.size() >= kReadManifestsKept)
-                    kept.clear();
-                if (body.size() <= kMaxKeptManifestBytes)
-                    kept.insert(url, ReadManifest{body, parsed.list});
-                else
-                    kept.remove(url);
-                manifestRead(parsed.list);
-            }));
+            m_manifestCrcs << qint64(result.crc);
+            manifestRead(result.list);
         });
+        m_fetch = id;
         return;
     }
     manifestsFetched();

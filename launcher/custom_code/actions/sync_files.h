@@ -17,8 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // What a failed run could not do, for a short line in the operator's language;
 // the details (addresses, paths) go to the day log.
@@ -102,7 +100,8 @@ private:
     qsizetype m_fileCount = 0;
     QList<qint64> m_manifestCrcs;
     SyncFilesResult m_result;
-    QNetworkReply *m_reply = nullptr;
+    // The manifest fetch in hand (0 for none).
+    quint64 m_fetch = 0;
     WorkerPool m_worker;
     std::shared_ptr<ScanState> m_scan;
     QTimer m_pollTimer;

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/platform/update_installer.h"
 #include "qv_commons/api_manager.h"
 #include "qv_commons/display_text.h"
+#include "qv_commons/http_checks.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStandardPaths>
 #include <sodium.h>
 
@@ -105,22 +107,23 @@ void AutoUpdater::checkForUpdates(bool inBackground)
                inBackground);
         return;
     }
+    // The fetch follows no redirect from https to http.
     QNetworkRequest request(m_feedUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network->get(request);
-    auto received = CappedReplyBody::follow(reply, kAppcastLimit);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, received, inBackground] {
-        reply->deleteLater();
+    auto *fetch = new qv::HttpFetch(m_network, request);
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(
+        kAppcastLimit, qv::SizeCapCheck::answerTooLarge(QStringLiteral("the update feed"), kAppcastLimit)));
+    auto received = std::make_shared<qv::MemorySink>(kAppcastLimit);
+    fetch->setSink(received);
+    fetch->start([this, received, inBackground, self = QPointer<AutoUpdater>(this)](const qv::HttpResult &answer) {
+        if (!self)
+            return;
         UpdateCheckResult result;
         result.currentVersion = m_currentVersion;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray body = received->takeBody();
-        if (received->overLimit()) {
-            result.error = received->overLimitError(QStringLiteral("the update feed"));
-        } else if (reply->error() != QNetworkReply::NoError) {
-            result.error = reply->errorString();
-        } else if (status != 200) {
-            result.error = QStringLiteral("the feed answered HTTP %1").arg(status);
+        if (!answer.ok() || answer.networkError != QNetworkReply::NoError) {
+            result.error = answer.error;
+        } else if (answer.status != 200) {
+            result.error = QStringLiteral("the feed answered HTTP %1").arg(answer.status);
         } else if (const std::optional<Appcast> appcast = parseAppcast(body, &result.error)) {
             result.newest = appcast->newest();
             result.status = compareVersions(result.newest->version, m_currentVersion) > 0

@@ -1,36 +1,20 @@
 #include "launcher/custom_code/download_service/file_transfer.h"
 
-#include "launcher/custom_code/actions/crc32_check.h"
+#include "launcher/custom_code/actions/arriving_crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/platform/file_replace.h"
+#include "qv_commons/http_checks.h"
 #include "qv_commons/web_address.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 
 namespace {
-constexpr qint64 kReadChunk = 256 * 1024;
 constexpr qint64 kProgressIntervalMs = 33;
-
-// QFile sets its error only for a write that wrote nothing, so after a short
-// write (a full disk) the rest is written again: it fails with the cause.
-bool writeWhole(QFile &file, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 }
 
 // Lives on the transfer thread.
@@ -44,67 +28,66 @@ public:
     void discard();
 
 private:
-    void readAvailable();
-    void transferFinished();
-    void discardTemp();
+    void transferFinished(const qv::HttpResult &result);
+    void logLeftTemp();
     void sendProgress(bool now);
 
     QNetworkAccessManager *m_network = nullptr;
-    QNetworkReply *m_reply = nullptr;
+    QPointer<qv::HttpFetch> m_fetch;
+    std::shared_ptr<qv::FileSink> m_sink;
     quint64 m_id = 0;
     FileTransfer::Request m_request;
     Progress m_progress;
     Report m_report;
-    QFile m_temp;
-    QByteArray m_buffer;
-    quint32 m_crc = 0;
     qint64 m_received = 0;
     qint64 m_total = 0;
     qint64 m_unreported = 0;
     QElapsedTimer m_sinceProgress;
     // Sends the bytes a skipped report left, so a stall shows what is on disk.
     QTimer *m_pendingProgress = nullptr;
-    QString m_transferError;
 };
 
 void FileTransferWorker::start(quint64 id, const FileTransfer::Request &request, Progress progress, Report report)
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    if (m_buffer.isEmpty())
-        m_buffer.resize(kReadChunk);
     if (!m_pendingProgress) {
         m_pendingProgress = new QTimer(this);
         m_pendingProgress->setSingleShot(true);
         connect(m_pendingProgress, &QTimer::timeout, this, [this] { sendProgress(true); });
     }
     m_pendingProgress->stop();
+    discard();  // one transfer at a time: an older one still going hands nothing back
     m_id = id;
     m_request = request;
     m_progress = std::move(progress);
     m_report = std::move(report);
-    m_crc = 0;
     m_received = 0;
     m_total = 0;
     m_unreported = 0;
-    m_transferError.clear();
     m_sinceProgress.start();
 
     if (!isWebAddress(request.url)) {
         m_report(m_id, {QStringLiteral("%1 is not an http(s) address").arg(request.url.toDisplayString()), 0});
         return;
     }
-    m_temp.setFileName(request.tempPath);
-    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        m_report(m_id, {QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString()), 0});
-        return;
-    }
-    m_reply = m_network->get(gameFileRequest(request.url));
-    connect(m_reply, &QNetworkReply::readyRead, this, &FileTransferWorker::readAvailable);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) {
+    auto sink = std::make_shared<qv::FileSink>(request.tempPath, request.target, request.relativePath,
+                                               &file_replace::replaceFile);
+    auto *fetch = new qv::HttpFetch(m_network, gameFileRequest(request.url));
+    // An error page is never written to the file.
+    fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
+    fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+    fetch->addCheck(std::make_shared<ArrivingCrc32Check>(request.expectedSize, request.expectedHash));
+    fetch->setSink(sink);
+    m_sink = sink;
+    fetch->setProgress([this](qint64 received, qint64 total) {
+        m_unreported += received - m_received;
+        m_received = received;
         m_total = total;
+        sendProgress(false);
     });
-    connect(m_reply, &QNetworkReply::finished, this, &FileTransferWorker::transferFinished);
+    m_fetch = fetch;
+    fetch->start([this](const qv::HttpResult &result) { transferFinished(result); });
 }
 
 void FileTransferWorker::sendProgress(bool now)
@@ -121,67 +104,22 @@ void FileTransferWorker::sendProgress(bool now)
     m_unreported = 0;
 }
 
-void FileTransferWorker::readAvailable()
+void FileTransferWorker::logLeftTemp()
 {
-    if (!m_reply || !m_transferError.isEmpty())
-        return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200)
-        return;  // an error page is never written to the file
-    for (;;) {
-        const qint64 n = m_reply->read(m_buffer.data(), m_buffer.size());
-        if (n <= 0)
-            break;
-        if (m_received + n > m_request.expectedSize) {
-            m_transferError = QStringLiteral("the server sent more than the %1 bytes listed")
-                                  .arg(m_request.expectedSize);
-            m_reply->abort();
-            return;
-        }
-        if (!writeWhole(m_temp, m_buffer.constData(), n)) {
-            m_transferError = QStringLiteral("Cannot write %1 (%2): %3")
-                                  .arg(m_request.relativePath, m_temp.fileName(), m_temp.errorString());
-            m_reply->abort();
-            return;
-        }
-        m_crc = crc32Update(m_crc, QByteArrayView(m_buffer.constData(), n));
-        m_received += n;
-        m_unreported += n;
-    }
-    sendProgress(false);
+    if (m_sink && m_sink->leftTemp())
+        logMessage(QStringLiteral("Error deleting file: ") + m_request.tempPath);
+    m_sink.reset();
 }
 
-void FileTransferWorker::transferFinished()
+void FileTransferWorker::transferFinished(const qv::HttpResult &result)
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
-        return;
-    readAvailable();
-    m_reply = nullptr;
-    reply->deleteLater();
-    QString error = m_transferError;
-    if (error.isEmpty()) {
-        error = gameFileTransferError(reply);
-        if (!error.isEmpty() && m_received > 0)
-            error += QStringLiteral(" after %1 of %2 bytes").arg(m_received).arg(m_request.expectedSize);
-    }
-    if (error.isEmpty() && (m_received != m_request.expectedSize
-                            || !crc32TextsMatch(crc32Text(m_crc), m_request.expectedHash))) {
-        error = QStringLiteral("arrived damaged: %1 bytes with CRC-32 %2, the manifest lists %3 bytes with %4")
-                    .arg(m_received)
-                    .arg(crc32Text(m_crc))
-                    .arg(m_request.expectedSize)
-                    .arg(m_request.expectedHash);
-    }
-    if (error.isEmpty()) {
-        m_temp.close();
-        if (m_temp.error() != QFileDevice::NoError)
-            error = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
-    }
-    if (error.isEmpty() && !file_replace::replaceFile(m_temp.fileName(), m_request.target, &error))
-        error = QStringLiteral("Cannot replace %1: %2").arg(m_request.target, error);
-    if (!error.isEmpty())
-        discardTemp();
+    m_fetch = nullptr;
+    m_unreported += result.received - m_received;
+    m_received = result.received;
+    QString error = gameFileTransferError(result);
+    if (result.failure == qv::HttpResult::Failure::Transport && m_received > 0)
+        error += QStringLiteral(" after %1 of %2 bytes").arg(m_received).arg(m_request.expectedSize);
+    logLeftTemp();
     sendProgress(true);
     const Report report = std::move(m_report);
     m_report = nullptr;
@@ -194,18 +132,12 @@ void FileTransferWorker::discard()
 {
     m_report = nullptr;
     m_progress = nullptr;
-    if (m_reply) {
-        dropReply(m_reply, this);
-        discardTemp();
+    if (m_fetch) {
+        // The fetch removes its temporary file.
+        m_fetch->cancel();
+        m_fetch = nullptr;
+        logLeftTemp();
     }
-}
-
-void FileTransferWorker::discardTemp()
-{
-    if (m_temp.isOpen())
-        m_temp.close();
-    if (!m_temp.fileName().isEmpty() && QFile::exists(m_temp.fileName()) && !QFile::remove(m_temp.fileName()))
-        logMessage(QStringLiteral("Error deleting file: ") + m_temp.fileName());
 }
 
 FileTransfer::FileTransfer(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,286 @@
+#include "qv_commons/http_fetch.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+constexpr qint64 kReadChunk = 256 * 1024;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+} // namespace
+
+QByteArray HttpResult::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+bool HttpFetch::isTransportError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    // Qt reports 400 as ProtocolInvalidOperationError; that one is an answer.
+    const int code = int(error);
+    return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+HttpFetch::HttpFetch(QNetworkAccessManager *network, QNetworkRequest request)
+    : m_network(network), m_request(std::move(request))
+{
+}
+
+HttpFetch::~HttpFetch()
+{
+    drop();
+}
+
+void HttpFetch::drop()
+{
+    m_done = nullptr;
+    m_progress = nullptr;
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_sink && !m_ended)
+        m_sink->discard();
+    m_ended = true;
+}
+
+void HttpFetch::setMethod(const QByteArray &method, const QByteArray &body)
+{
+    m_method = method;
+    m_body = body;
+}
+
+void HttpFetch::setMultipart(const QByteArray &method, QHttpMultiPart *multipart)
+{
+    m_method = method;
+    m_multipart = multipart;
+}
+
+void HttpFetch::addCheck(std::shared_ptr<HttpCheck> check)
+{
+    m_checks.push_back(std::move(check));
+}
+
+void HttpFetch::setSink(std::shared_ptr<HttpSink> sink)
+{
+    m_sink = std::move(sink);
+}
+
+void HttpFetch::start(Done done)
+{
+    m_done = std::move(done);
+    QString error;
+    if (m_sink && !m_sink->open(&error)) {
+        delete m_multipart;
+        m_multipart = nullptr;
+        HttpResult result;
+        result.failure = HttpResult::Failure::Sink;
+        result.error = error;
+        // Ends after start() returned, as every other fetch does.
+        QMetaObject::invokeMethod(this, [this, result] { end(result); }, Qt::QueuedConnection);
+        return;
+    }
+    m_current = m_request.url();
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (m_multipart) {
+        m_reply = m_network->sendCustomRequest(m_request, m_method, m_multipart);
+        m_multipart->setParent(m_reply);
+        m_multipart = nullptr;
+    } else if (m_method == "GET") {
+        m_reply = m_network->get(m_request);
+    } else if (m_method == "DELETE") {
+        m_reply = m_network->deleteResource(m_request);
+    } else {
+        m_reply = m_network->sendCustomRequest(m_request, m_method, m_body);
+    }
+    // The network thread reads no further ahead than the sink wants: without a
+    // bound it keeps receiving (and the server keeps sending) while this
+    // thread is busy, or past a limit that stops the answer anyway.
+    if (m_sink && m_sink->readAheadBytes() > 0)
+        m_reply->setReadBufferSize(m_sink->readAheadBytes());
+    if (m_deadlineMs > 0) {
+        auto *deadline = new QTimer(m_reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, m_reply, &QNetworkReply::abort);
+        deadline->start(m_deadlineMs);
+    }
+    // A manager deleted with its replies ends the fetch without an answer.
+    connect(m_reply, &QObject::destroyed, this, [this] {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_done = nullptr;
+        if (m_sink)
+            m_sink->discard();
+        deleteLater();
+    });
+    connect(m_reply, &QNetworkReply::redirected, this, &HttpFetch::redirected);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A redirect's head is not the answer's; redirected() decides on it.
+        if (status > 0 && !(isRedirectStatus(status) && m_reply->hasRawHeader("Location")))
+            takeHead();
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::readAvailable);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) { m_total = total; });
+    connect(m_reply, &QNetworkReply::finished, this, &HttpFetch::transferFinished);
+}
+
+void HttpFetch::cancel()
+{
+    drop();
+    deleteLater();
+}
+
+bool HttpFetch::allAgree(const std::function<QString(HttpCheck &)> &ask)
+{
+    for (const auto &check : m_checks) {
+        const QString why = ask(*check);
+        if (!why.isEmpty()) {
+            refuse(why);
+            return false;
+        }
+    }
+    return true;
+}
+
+void HttpFetch::refuse(const QString &why)
+{
+    if (!m_refusal.isEmpty() || !m_reply)
+        return;
+    m_refusal = why;
+    m_reply->abort();
+}
+
+void HttpFetch::redirected(const QUrl &target)
+{
+    const QUrl to = m_current.resolved(target);
+    if (m_current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        refuse(QStringLiteral("refused a redirect to a less safe address: ") + to.toDisplayString());
+        return;
+    }
+    if (!allAgree([&](HttpCheck &check) { return check.onRedirect(m_current, to); }))
+        return;
+    m_current = to;
+    Q_EMIT m_reply->redirectAllowed();
+}
+
+bool HttpFetch::takeHead()
+{
+    if (m_headTaken)
+        return m_refusal.isEmpty();
+    m_headTaken = true;
+    HttpHead head;
+    head.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    head.contentLength = length.isValid() ? length.toLongLong() : -1;
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    head.encoded = !encoding.isEmpty() && encoding != "identity";
+    if (!allAgree([&](HttpCheck &check) { return check.onHead(head); }))
+        return false;
+    if (m_sink)
+        m_sink->begin(head);
+    return true;
+}
+
+void HttpFetch::readAvailable()
+{
+    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !takeHead())
+        return;
+    while (m_reply->bytesAvailable() > 0) {
+        // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
+        const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
+        if (m_chunk.size() < want)
+            m_chunk.resize(want);
+        const qint64 n = m_reply->read(m_chunk.data(), want);
+        if (n <= 0)
+            break;
+        const QByteArrayView chunk(m_chunk.constData(), n);
+        if (!allAgree([&](HttpCheck &check) { return check.onChunk(chunk, m_received); }))
+            return;
+        if (m_sink && !m_sink->write(chunk, &m_sinkError)) {
+            m_reply->abort();
+            return;
+        }
+        m_received += chunk.size();
+    }
+    if (m_progress)
+        m_progress(m_received, m_total);
+}
+
+void HttpFetch::transferFinished()
+{
+    if (!m_reply)
+        return;
+    readAvailable();
+    QNetworkReply *reply = m_reply;
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    HttpResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.status = status.toInt();
+    for (const auto &pair : reply->rawHeaderPairs())
+        result.headers.append({pair.first, pair.second});
+    result.networkError = reply->error();
+    result.received = m_received;
+
+    auto fail = [&result](HttpResult::Failure failure, const QString &error) {
+        result.failure = failure;
+        result.error = error;
+    };
+    if (!m_refusal.isEmpty()) {
+        fail(HttpResult::Failure::Refused, m_refusal);
+    } else if (!m_sinkError.isEmpty()) {
+        fail(HttpResult::Failure::Sink, m_sinkError);
+    } else if (!status.isValid() || isTransportError(reply->error())) {
+        fail(HttpResult::Failure::Transport, reply->errorString());
+    } else {
+        // An answer without a body never showed its head to the checks.
+        takeHead();
+        QString why = m_refusal;
+        for (auto it = m_checks.begin(); why.isEmpty() && it != m_checks.end(); ++it)
+            why = (*it)->onEnd(m_received);
+        QString sinkError;
+        if (!why.isEmpty())
+            fail(HttpResult::Failure::Refused, why);
+        else if (m_sink && !m_sink->commit(&sinkError))
+            fail(HttpResult::Failure::Sink, sinkError);
+        else if (reply->error() != QNetworkReply::NoError)
+            result.error = reply->errorString();
+    }
+    m_reply = nullptr;
+    end(result);
+}
+
+void HttpFetch::end(HttpResult result)
+{
+    if (m_ended)
+        return;
+    if (m_sink && !result.ok())
+        m_sink->discard();
+    m_ended = true;
+    const Done done = std::move(m_done);
+    m_done = nullptr;
+    m_progress = nullptr;
+    deleteLater();
+    if (done)
+        done(result);
+}
+
+} // namespace qv
