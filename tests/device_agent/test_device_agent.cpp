@@ -120,6 +120,16 @@ bool floodWithoutReading(quint16 port, const QByteArray &text, qint64 limit)
     return false;
 }
 
+// The launch command's result, which comes back on the event loop.
+DeviceAgentServer::LaunchResult launch(DeviceAgentServer *server)
+{
+    auto result = std::make_shared<std::optional<DeviceAgentServer::LaunchResult>>();
+    server->launchApp([result](const DeviceAgentServer::LaunchResult &got) { *result = got; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
+        return {-1, DeviceAgentServer::LaunchResult::Failure::State, QStringLiteral("no result")};
+    return **result;
+}
+
 } // namespace
 
 // Counts the socket notifications the event loop delivers.
@@ -555,7 +565,7 @@ private slots:
 
     void launchReachesAuthenticatedAgents()
     {
-        DeviceAgentServer::LaunchResult none = m_server->launchApp();
+        DeviceAgentServer::LaunchResult none = launch(m_server);
         QCOMPARE(none.count, 0);
         QCOMPARE(none.failure, DeviceAgentServer::LaunchResult::Failure::None);
 
@@ -563,7 +573,7 @@ private slots:
         AgentClient *b = authedAgent(QStringLiteral("b"));
         AgentClient *stranger = connectAgent();
 
-        const DeviceAgentServer::LaunchResult result = m_server->launchApp();
+        const DeviceAgentServer::LaunchResult result = launch(m_server);
         QCOMPARE(result.count, 2);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::None);
 
@@ -584,14 +594,14 @@ private slots:
     void launchFailures()
     {
         DeviceAgentServer *stopped = makeServer();
-        auto result = stopped->launchApp();
+        auto result = launch(stopped);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::State);
         QCOMPARE(result.error, QStringLiteral("Socket server is not running"));
         delete stopped;
 
         DeviceAgentServer *noPackage = makeServer(kToken, QStringLiteral("   "));
         QCOMPARE(noPackage->start(), std::nullopt);
-        result = noPackage->launchApp();
+        result = launch(noPackage);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::Argument);
         QCOMPARE(result.error, QStringLiteral("packageName must not be empty"));
         delete noPackage;
@@ -612,7 +622,7 @@ private slots:
         QVERIFY(error.has_value() && error->contains(QString::number(port)));
         QVERIFY(rival.portWasTaken());
         QVERIFY(!rival.isRunning());
-        QCOMPARE(rival.launchApp().error, QStringLiteral("Socket server is not running"));
+        QCOMPARE(launch(&rival).error, QStringLiteral("Socket server is not running"));
 
         delete m_clients;
         m_clients = new QObject;
@@ -691,7 +701,7 @@ private slots:
 
         QVERIFY(report(healthy, json(R"({"number":1,"active_app":"after"})")));
         QCOMPARE(m_table[0].activeApp(), QStringLiteral("after"));
-        QCOMPARE(m_server->launchApp().count, 1); // only the healthy one is left authenticated
+        QCOMPARE(launch(m_server).count, 1); // only the healthy one is left authenticated
         QCOMPARE(healthy->take()["type"].toString(), QStringLiteral("launch"));
     }
 
@@ -718,7 +728,7 @@ private slots:
         AgentClient *late = authedAgent(QStringLiteral("late"));
         QVERIFY(late->isConnected());
         QTRY_COMPARE(idle[2]->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(m_server->launchApp().count, 3);
+        QCOMPARE(launch(m_server).count, 3);
         QVERIFY(first->isConnected() && second->isConnected());
 
         // With only headsets left, a newcomer is the one refused.
@@ -728,7 +738,7 @@ private slots:
         QTcpSocket refused;
         refused.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
         QTRY_COMPARE(refused.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(m_server->launchApp().count, 3);
+        QCOMPARE(launch(m_server).count, 3);
     }
 
     // Out of descriptors, accepting pauses and comes back by itself.
@@ -968,7 +978,7 @@ private slots:
 
         QElapsedTimer fanOut;
         fanOut.start();
-        QCOMPARE(m_server->launchApp().count, kAgents);
+        QCOMPARE(launch(m_server).count, kAgents);
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() >= 2; }),
                                  20000);
         const qint64 fanOutMs = fanOut.elapsed();
