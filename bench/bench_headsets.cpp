@@ -5,6 +5,8 @@
 // so their cost is the same for both servers. The clock starts when the first
 // report is written and stops at the server's own signal: the bare server's
 // last message, the launcher's table in which every slot shows its last report.
+// While the launcher's server takes the reports, a 2 ms timer on the UI thread
+// measures the longest time the UI thread could not run it.
 #include "bench/bench_figures.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
@@ -18,9 +20,11 @@
 #include <QWebSocketServer>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <netinet/in.h>
+#include <optional>
 #include <netinet/tcp.h>
 #include <string>
 #include <sys/socket.h>
@@ -194,6 +198,9 @@ private:
     bool m_ok = false;
 };
 
+// Longest UI-thread stall of each launcher run, in milliseconds.
+std::vector<double> g_stalls;
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -255,6 +262,17 @@ double timeLauncherServer()
     DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
     if (server.start())
         return -1;
+    std::optional<Agents> agents;
+    // The longest time the UI thread did not run, from the first report to
+    // the complete table: a tick would come every 2 ms.
+    Clock::time_point last;
+    double stallMs = 0;
+    auto observe = [&](Clock::time_point now) {
+        const Clock::time_point reporting = agents ? agents->start() : Clock::time_point{};
+        if (reporting != Clock::time_point{})
+            stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(now - std::max(last, reporting)).count() - 2);
+        last = now;
+    };
     std::atomic<bool> done{false};
     Clock::time_point end;
     server.setOnDevicesUpdated([&](const QList<DeviceInfoStruct> &table) {
@@ -265,11 +283,21 @@ double timeLauncherServer()
                 return;
         }
         end = Clock::now();
+        observe(end);
         done = true;
     }, kAgents);
-    Agents agents(server.listeningPort());
-    agents.run();
-    return waitFor(agents, done, end);
+    agents.emplace(server.listeningPort());
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!done)
+            observe(Clock::now());
+    });
+    tick.start(2);
+    agents->run();
+    const double seconds = waitFor(*agents, done, end);
+    g_stalls.push_back(std::max(stallMs, 0.0));
+    return seconds;
 }
 
 } // namespace
@@ -282,7 +310,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
     bench::Figures figures;
-    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 80%", timeBareServer,
+    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 85%", timeBareServer,
                 timeLauncherServer);
+    std::sort(g_stalls.begin(), g_stalls.end());
+    char stall[128];
+    std::snprintf(stall, sizeof stall, "%.0f ms median, %.0f ms worst of %zu runs (goal < 16 ms)",
+                  bench::median(g_stalls), g_stalls.empty() ? 0.0 : g_stalls.back(), g_stalls.size());
+    bench::Figures::note("UI thread's longest stall, 256 reporting", stall);
     return figures.failed() ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -120,6 +121,16 @@ bool floodWithoutReading(quint16 port, const QByteArray &text, qint64 limit)
     return false;
 }
 
+// The launch command's result, which comes back on the event loop.
+DeviceAgentServer::LaunchResult launch(DeviceAgentServer *server)
+{
+    auto result = std::make_shared<std::optional<DeviceAgentServer::LaunchResult>>();
+    server->launchApp([result](const DeviceAgentServer::LaunchResult &got) { *result = got; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
+        return {-1, DeviceAgentServer::LaunchResult::Failure::State, QStringLiteral("no result")};
+    return **result;
+}
+
 } // namespace
 
 // Counts the socket notifications the event loop delivers.
@@ -143,6 +154,7 @@ private:
     QObject *m_clients = nullptr;
     QList<DeviceInfoStruct> m_table;
     int m_emits = 0;
+    bool m_offThread = false; // a table handed out on the server's thread
 
     DeviceAgentServer *makeServer(const QString &token = kToken,
                                   const QString &package = QStringLiteral(" com.holvane.arena "))
@@ -158,6 +170,7 @@ private:
     {
         server->setOnDevicesUpdated(
             [this](const QList<DeviceInfoStruct> &table) {
+                m_offThread = m_offThread || QThread::currentThread() != thread();
                 m_table = table;
                 ++m_emits;
             },
@@ -224,6 +237,7 @@ private slots:
         delete m_clients;
         delete m_server;
         m_server = nullptr;
+        QVERIFY(!m_offThread);
     }
 
     void httpAnswers_data()
@@ -541,9 +555,11 @@ private slots:
 
         stale->socket().close();
         QVERIFY(stale->waitDisconnected());
-        // A round trip on the live link: the stale close has been handled by then.
+        // A round trip on the live link: the stale close has been handled by
+        // then, and registering again gives the table the server has now.
         live->send({{QStringLiteral("type"), QStringLiteral("sync")}});
         QCOMPARE(live->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        watch(m_server, 8);
         QVERIFY(m_table[4].hasData());
         QCOMPARE(m_table[4].title(), QStringLiteral("  new link"));
 
@@ -555,7 +571,7 @@ private slots:
 
     void launchReachesAuthenticatedAgents()
     {
-        DeviceAgentServer::LaunchResult none = m_server->launchApp();
+        DeviceAgentServer::LaunchResult none = launch(m_server);
         QCOMPARE(none.count, 0);
         QCOMPARE(none.failure, DeviceAgentServer::LaunchResult::Failure::None);
 
@@ -563,7 +579,7 @@ private slots:
         AgentClient *b = authedAgent(QStringLiteral("b"));
         AgentClient *stranger = connectAgent();
 
-        const DeviceAgentServer::LaunchResult result = m_server->launchApp();
+        const DeviceAgentServer::LaunchResult result = launch(m_server);
         QCOMPARE(result.count, 2);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::None);
 
@@ -581,17 +597,153 @@ private slots:
         QCOMPARE(stranger->raw.size(), 1);
     }
 
+    // A launch asked for while reports stream in reaches each authenticated
+    // headset once, and its result comes back on the caller's thread.
+    void launchDuringReportsReachesEachHeadsetOnce()
+    {
+        AgentClient *a = authedAgent(QStringLiteral("a"));
+        AgentClient *b = authedAgent(QStringLiteral("b"));
+        AgentClient *stranger = connectAgent();
+        for (int k = 0; k < 200; ++k)
+            a->telemetry({{QStringLiteral("number"), 1}, {QStringLiteral("battery"), QJsonObject{{QStringLiteral("levelPct"), k}}}});
+        QVERIFY(report(b, json(R"({"number":2})")));
+        std::optional<DeviceAgentServer::LaunchResult> result;
+        QThread *resultThread = nullptr;
+        m_server->launchApp([&](const DeviceAgentServer::LaunchResult &got) {
+            result = got;
+            resultThread = QThread::currentThread();
+        });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->count, 2);
+        QCOMPARE(resultThread, thread());
+        // The answer to a later message comes after anything sent before it.
+        for (AgentClient *agent : {a, b, stranger})
+            agent->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        auto types = [](AgentClient *agent) {
+            QStringList seen;
+            while (seen.isEmpty() || seen.last() == QLatin1String("launch"))
+                seen << agent->take()["type"].toString();
+            return seen.join(u' ');
+        };
+        QCOMPARE(types(a), QStringLiteral("launch error"));
+        QCOMPARE(types(b), QStringLiteral("launch error"));
+        QCOMPARE(types(stranger), QStringLiteral("error"));
+        QCOMPARE(stranger->raw.size(), 1);
+    }
+
+    // Reports come over in hand-overs, each with what changed since the last.
+    // Burst after burst, every slot ends with its headset's last report, also
+    // one that repeats the report last shown byte for byte, and a headset
+    // that leaves right after its burst leaves its slot empty.
+    void burstsEndWithEachHeadsetsLastReport()
+    {
+        constexpr int kAgents = 24;
+        const int staying = kAgents - 2;
+        watch(m_server, kAgents);
+        QList<AgentClient *> agents;
+        for (int i = 0; i < kAgents; ++i)
+            agents << authedAgent(QStringLiteral("quest-%1").arg(i + 1));
+        auto reportOf = [](int battery, int number) {
+            return QJsonObject{{QStringLiteral("number"), number},
+                               {QStringLiteral("battery"), QJsonObject{{QStringLiteral("levelPct"), battery}}}};
+        };
+        auto neighbour = [](int i) { return (i + 1) % kAgents + 1; };
+        // What slot `slot` (from 0) shows when headset i reports number(i)
+        // with battery battery(i), and the ones from `gone` on have left.
+        auto tableIs = [&](auto number, auto battery, int gone) {
+            if (m_table.size() != kAgents)
+                return false;
+            for (int slot = 0; slot < kAgents; ++slot) {
+                QString want = QStringLiteral("[]|%1||0|0|||").arg(slot + 1);
+                for (int i = 0; i < gone; ++i) {
+                    if (number(i) == slot + 1)
+                        want = QStringLiteral("[quest-%1]|%2|-|%3|-|-|-|-").arg(i + 1).arg(slot + 1).arg(battery(i));
+                }
+                if (describe(m_table[slot]) != want)
+                    return false;
+            }
+            return true;
+        };
+        auto burst = [&](int first, int count, auto number) {
+            for (int k = first; k < first + count; ++k) {
+                for (int i = 0; i < kAgents; ++i)
+                    agents[i]->telemetry(reportOf(k, number(i)));
+            }
+        };
+        // A round trip per headset: the reports sent before it are taken in.
+        auto roundTrips = [&](int upTo) {
+            for (int i = 0; i < upTo; ++i) {
+                agents[i]->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+                if (agents[i]->take()["code"].toString() != QLatin1String("UNSUPPORTED_TYPE"))
+                    return false;
+            }
+            return true;
+        };
+
+        burst(1, 10, neighbour);
+        QVERIFY(roundTrips(kAgents));
+        QTRY_VERIFY(tableIs(neighbour, [](int) { return 10; }, kAgents));
+        auto own = [](int i) { return i + 1; };
+        burst(11, 10, own);
+        QVERIFY(roundTrips(kAgents));
+        QTRY_VERIFY(tableIs(own, [](int) { return 20; }, kAgents));
+        // Odd ones end with the report shown now, after newer ones.
+        burst(21, 10, own);
+        for (int i = 1; i < kAgents; i += 2)
+            agents[i]->telemetry(reportOf(20, i + 1));
+        for (int i = staying; i < kAgents; ++i)
+            agents[i]->socket().close();
+        QVERIFY(roundTrips(staying));
+        for (int i = staying; i < kAgents; ++i)
+            QVERIFY(agents[i]->waitDisconnected());
+        auto last = [](int i) { return i % 2 ? 20 : 30; };
+        // The hand-overs bring it without being asked for ...
+        QTRY_VERIFY(tableIs(own, last, staying));
+        // ... and it stays so: the server's own table, taken now, is the same.
+        watch(m_server, kAgents);
+        QVERIFY(tableIs(own, last, staying));
+
+        // A report that comes just after a hand-over goes with the next one.
+        QVERIFY(report(agents[0], reportOf(31, 1)));
+        agents[0]->telemetry(reportOf(32, 1));
+        QTRY_COMPARE(m_table[0].battery(), 32);
+    }
+
+    // Deleting the server while headsets report and a launch is on its way
+    // closes every connection, and nothing it had queued runs afterwards.
+    void destroyedWithPeersReportingIsClean()
+    {
+        QList<AgentClient *> agents;
+        for (int i = 0; i < 16; ++i)
+            agents << authedAgent(QStringLiteral("quest-%1").arg(i + 1));
+        for (int k = 0; k < 200; ++k) {
+            for (int i = 0; i < agents.size(); ++i)
+                agents[i]->telemetry({{QStringLiteral("number"), i + 1}});
+        }
+        // The server is busy with them when it goes.
+        QTRY_VERIFY(!m_table.isEmpty() && m_table[0].hasData());
+        bool launched = false;
+        m_server->launchApp([&](const DeviceAgentServer::LaunchResult &) { launched = true; });
+        delete m_server;
+        m_server = nullptr;
+        const int tables = m_emits;
+        for (AgentClient *agent : std::as_const(agents))
+            QVERIFY(agent->waitDisconnected());
+        QCOMPARE(m_emits, tables);
+        QVERIFY(!launched);
+    }
+
     void launchFailures()
     {
         DeviceAgentServer *stopped = makeServer();
-        auto result = stopped->launchApp();
+        auto result = launch(stopped);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::State);
         QCOMPARE(result.error, QStringLiteral("Socket server is not running"));
         delete stopped;
 
         DeviceAgentServer *noPackage = makeServer(kToken, QStringLiteral("   "));
         QCOMPARE(noPackage->start(), std::nullopt);
-        result = noPackage->launchApp();
+        result = launch(noPackage);
         QCOMPARE(result.failure, DeviceAgentServer::LaunchResult::Failure::Argument);
         QCOMPARE(result.error, QStringLiteral("packageName must not be empty"));
         delete noPackage;
@@ -612,7 +764,7 @@ private slots:
         QVERIFY(error.has_value() && error->contains(QString::number(port)));
         QVERIFY(rival.portWasTaken());
         QVERIFY(!rival.isRunning());
-        QCOMPARE(rival.launchApp().error, QStringLiteral("Socket server is not running"));
+        QCOMPARE(launch(&rival).error, QStringLiteral("Socket server is not running"));
 
         delete m_clients;
         m_clients = new QObject;
@@ -691,7 +843,7 @@ private slots:
 
         QVERIFY(report(healthy, json(R"({"number":1,"active_app":"after"})")));
         QCOMPARE(m_table[0].activeApp(), QStringLiteral("after"));
-        QCOMPARE(m_server->launchApp().count, 1); // only the healthy one is left authenticated
+        QCOMPARE(launch(m_server).count, 1); // only the healthy one is left authenticated
         QCOMPARE(healthy->take()["type"].toString(), QStringLiteral("launch"));
     }
 
@@ -718,7 +870,7 @@ private slots:
         AgentClient *late = authedAgent(QStringLiteral("late"));
         QVERIFY(late->isConnected());
         QTRY_COMPARE(idle[2]->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(m_server->launchApp().count, 3);
+        QCOMPARE(launch(m_server).count, 3);
         QVERIFY(first->isConnected() && second->isConnected());
 
         // With only headsets left, a newcomer is the one refused.
@@ -728,7 +880,7 @@ private slots:
         QTcpSocket refused;
         refused.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
         QTRY_COMPARE(refused.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(m_server->launchApp().count, 3);
+        QCOMPARE(launch(m_server).count, 3);
     }
 
     // Out of descriptors, accepting pauses and comes back by itself.
@@ -931,10 +1083,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() == 1; }),
                                  20000);
 
-        // Socket activations while the reports come in. The server sends at
-        // most one table per event-loop pass, and a pass with a new table has
-        // read something new: tables <= activations + 1, where an unbatched
-        // server gives one table per report.
+        // Socket activations while the reports come in. The server hands a
+        // table over at most once per period, with all it read meanwhile:
+        // tables <= activations + 1, where an unbatched server gives one
+        // table per report.
         SocketActivations activations;
         qApp->installEventFilter(&activations);
         m_emits = 0;
@@ -968,7 +1120,7 @@ private slots:
 
         QElapsedTimer fanOut;
         fanOut.start();
-        QCOMPARE(m_server->launchApp().count, kAgents);
+        QCOMPARE(launch(m_server).count, kAgents);
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(agents.cbegin(), agents.cend(), [](AgentClient *a) { return a->raw.size() >= 2; }),
                                  20000);
         const qint64 fanOutMs = fanOut.elapsed();

@@ -1,5 +1,9 @@
 #include "tests/support/console_capture.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 namespace testsupport {
 namespace {
 
@@ -11,7 +15,13 @@ std::function<bool(const QString &)> &keepFilter()
 
 void collect(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    if (!keepFilter() || keepFilter()(text))
+    if (keepFilter() && !keepFilter()(text))
+        return;
+    // Lines of other threads (the headset server's) join on the main thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, [text] { capturedLines().append(text); }, Qt::QueuedConnection);
+    else
         capturedLines().append(text);
 }
 

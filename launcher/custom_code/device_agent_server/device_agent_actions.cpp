@@ -56,12 +56,13 @@ bool isDeviceMonitorActive()
 
 void launchDeviceApp(QObject *context, std::function<void(std::optional<QString> error)> done)
 {
-    const DeviceAgentServer::LaunchResult result = DeviceAgentServer::instance()->launchApp();
-    const std::optional<QString> error =
-        result.failure == DeviceAgentServer::LaunchResult::Failure::None ? std::nullopt
-                                                                          : std::optional<QString>(result.error);
-    deliver(context, [done = std::move(done), error] {
-        if (done)
-            done(error);
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    DeviceAgentServer::instance()->launchApp([guard, hasContext, done = std::move(done)](
+                                                 const DeviceAgentServer::LaunchResult &result) {
+        if ((hasContext && !guard) || !done)
+            return;
+        done(result.failure == DeviceAgentServer::LaunchResult::Failure::None ? std::nullopt
+                                                                               : std::optional<QString>(result.error));
     });
 }

@@ -1,110 +1,60 @@
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "qv_commons/ordered_json.h"
 
-#include <QDateTime>
-#include <algorithm>
+#include <QCoreApplication>
 #include <QDebug>
-#include <QJsonDocument>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
+#include <QMetaObject>
+#include <algorithm>
 
 namespace {
 
-// An HTTP request head larger than this is no agent's handshake.
-constexpr qsizetype kMaxRequestHeadBytes = 8 * 1024;
-
-// Types an authenticated agent may send that need no answer.
-bool isIgnoredType(const QString &type)
-{
-    return type == QLatin1String("ack") || type == QLatin1String("event")
-        || type == QLatin1String("pong") || type == QLatin1String("error");
-}
-
-bool headerHasToken(const QByteArray &value, const QByteArray &token)
-{
-    const QList<QByteArray> parts = value.split(',');
-    for (const QByteArray &part : parts) {
-        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-// Failed auths of an address are forgotten after this long without one.
-constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
-// Addresses held with their failures, at most.
-constexpr qsizetype kMaxAuthFailureAddresses = 4096;
-constexpr const char *kArrivalProperty = "agentArrival";
-
-// A hostile peer can repeat what causes a line; one line per 10 s is enough.
-bool lineDue(qint64 &lastMs)
-{
-    const qint64 now = nowMs();
-    if (lastMs != 0 && now - lastMs < 10000)
-        return false;
-    lastMs = now;
-    return true;
-}
-
-DeviceInfoStruct emptySlot(qint64 number, const QDateTime &now)
-{
-    DeviceInfoStruct empty;
-    empty.setTitle(QString());
-    empty.setNumber(number);
-    empty.setMemory(QString());
-    empty.setBattery(0);
-    empty.setTemperature(0.0);
-    empty.setLastUpdate(now);
-    empty.setActiveApp(QString());
-    empty.setHasData(false);
-    empty.setOsVersion(QString());
-    empty.setFirmware(QString());
-    return empty;
-}
+DeviceAgentServer *g_instance = nullptr;
 
 } // namespace
 
 DeviceAgentServer *DeviceAgentServer::instance()
 {
-    static DeviceAgentServer *server = [] {
+    if (!g_instance) {
         QString error;
         const DeviceAgentSettings settings = DeviceAgentSettings::load(&error);
         if (!error.isEmpty())
             logMessage(QStringLiteral("Device agent settings: ") + error);
-        return new DeviceAgentServer(settings);
-    }();
-    return server;
+        g_instance = new DeviceAgentServer(settings);
+        // The server thread must not outlive the application object.
+        qAddPostRoutine([] {
+            delete g_instance;
+            g_instance = nullptr;
+        });
+    }
+    return g_instance;
 }
 
 DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const QString &host,
                                      const QString &path, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_host(host)
     , m_path(normalizePath(path))
-    , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
+    , m_outbox(std::make_shared<DeviceSlotOutbox>())
 {
-    m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this,
-            &DeviceAgentServer::handleUpgradedConnection);
+    m_slots.reserve(DeviceAgentConnections::kMaxSlots);
+    for (qint64 number = 1; number <= DeviceAgentConnections::kMaxSlots; ++number)
+        m_slots.append(DeviceAgentConnections::emptySlot(number));
+    m_thread.setObjectName(QStringLiteral("Headset server"));
+    m_connections = new DeviceAgentConnections(settings, QHostAddress(host), m_path, m_outbox, [this] {
+        QMetaObject::invokeMethod(this, [this] { takeHandOver(false); }, Qt::QueuedConnection);
+    });
+    m_connections->moveToThread(&m_thread);
+    // Its sockets are deleted on their own thread, as the thread ends.
+    connect(&m_thread, &QThread::finished, m_connections, &QObject::deleteLater);
+    m_thread.start();
 }
 
 DeviceAgentServer::~DeviceAgentServer()
 {
-    for (const auto &session : m_sessions)
-        session->socket->disconnect(this);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 QString DeviceAgentServer::normalizePath(const QString &path)
@@ -117,549 +67,112 @@ QString DeviceAgentServer::normalizePath(const QString &path)
     return normalized;
 }
 
-void DeviceAgentServer::setHandshakeTimeout(int milliseconds)
+void DeviceAgentServer::runOnServerThread(const std::function<void()> &work)
 {
-    m_handshakeTimeoutMs = milliseconds;
-    m_webSockets->setHandshakeTimeout(milliseconds);
+    // The server thread never waits for this one, so this cannot deadlock.
+    QMetaObject::invokeMethod(m_connections, work, Qt::BlockingQueuedConnection);
 }
 
 std::optional<QString> DeviceAgentServer::start()
 {
-    if (m_server || m_isStarting)
+    if (m_isRunning)
         return std::nullopt;
-    m_isStarting = true;
-    auto *server = new QTcpServer(this);
-    // Many headsets come back at once after a network drop.
-    server->setListenBacklogSize(512);
-    if (!server->listen(m_host, m_settings.port)) {
-        m_portWasTaken = server->serverError() == QAbstractSocket::AddressInUseError;
-        const QString error = m_portWasTaken
-            ? QStringLiteral("port %1 is already in use by another program").arg(m_settings.port)
-            : QStringLiteral("port %1: %2").arg(m_settings.port).arg(server->errorString());
-        delete server;
-        m_isStarting = false;
-        return error;
-    }
-    m_portWasTaken = false;
-    connect(server, &QTcpServer::newConnection, this, &DeviceAgentServer::acceptConnections);
-    connect(server, &QTcpServer::acceptError, this, &DeviceAgentServer::onAcceptError);
-    m_server = server;
-    m_isStarting = false;
+    // Nothing is connected before the bind, so the server thread is idle.
+    DeviceAgentConnections::StartResult result;
+    runOnServerThread([&] { result = m_connections->start(); });
+    m_portWasTaken = result.portTaken;
+    if (result.error)
+        return result.error;
+    m_isRunning = true;
+    m_listeningPort = result.port;
     return std::nullopt;
 }
 
-bool DeviceAgentServer::isRunning() const
+void DeviceAgentServer::setHandshakeTimeout(int milliseconds)
 {
-    return m_server != nullptr;
+    runOnServerThread([&] { m_connections->setHandshakeTimeout(milliseconds); });
 }
 
-quint16 DeviceAgentServer::listeningPort() const
+void DeviceAgentServer::setMaxConnections(int count)
 {
-    return m_server ? m_server->serverPort() : 0;
+    runOnServerThread([&] { m_connections->setMaxConnections(count); });
 }
 
-void DeviceAgentServer::onAcceptError()
+void DeviceAgentServer::setAuthRetryDelay(int milliseconds)
 {
-    // Qt stops accepting after an accept error (no descriptor left, say);
-    // accepting again at once would only fail again, so it waits a little.
-    if (lineDue(m_lastAcceptLineMs))
-        qWarning().noquote() << QStringLiteral("Headset server: accepting failed (%1); trying again in %2 ms")
-                                    .arg(m_server->errorString())
-                                    .arg(m_acceptPauseMs);
-    m_server->pauseAccepting();
-    QTimer::singleShot(m_acceptPauseMs, m_server, [server = m_server] { server->resumeAccepting(); });
+    runOnServerThread([&] { m_connections->setAuthRetryDelay(milliseconds); });
 }
 
-void DeviceAgentServer::forgetClosedHandshakes()
+void DeviceAgentServer::setAcceptPause(int milliseconds)
 {
-    m_handshakes.removeIf([](const QPointer<QTcpSocket> &socket) {
-        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
-    });
+    runOnServerThread([&] { m_connections->setAcceptPause(milliseconds); });
 }
 
 int DeviceAgentServer::connectionCount()
 {
-    forgetClosedHandshakes();
-    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
-                                        [](const auto &session) { return !session->isClosing; });
-    return int(m_handshakes.size() + sessions);
-}
-
-// At the limit the oldest connection not yet authenticated goes (a handshake
-// under way or a session without auth); false when every one is a headset.
-bool DeviceAgentServer::makeRoomForConnection()
-{
-    if (connectionCount() < m_maxConnections)
-        return true;
-    if (lineDue(m_lastLimitLineMs))
-        qWarning().noquote() << QStringLiteral("Headset server: %1 connections; the oldest without auth is closed")
-                                    .arg(m_maxConnections);
-    Session *session = nullptr;
-    for (const auto &held : m_sessions) {
-        if (!held->isAuthenticated && !held->isClosing) {
-            session = held.get();
-            break;
-        }
-    }
-    QTcpSocket *handshake = m_handshakes.isEmpty() ? nullptr : m_handshakes.first().data();
-    if (!session && !handshake)
-        return false;
-    if (session && (!handshake || session->arrival < handshake->property(kArrivalProperty).toLongLong())) {
-        closeSession(session, {});
-        return true;
-    }
-    m_handshakes.removeFirst();
-    handshake->abort();
-    return true;
-}
-
-void DeviceAgentServer::acceptConnections()
-{
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (!makeRoomForConnection()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setProperty(kArrivalProperty, ++m_arrivals);
-        m_handshakes.append(socket);
-        auto *deadline = new QTimer(socket);
-        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
-        deadline->start(m_handshakeTimeoutMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
-        if (socket->bytesAvailable() > 0)
-            readHttpRequest(socket);
-    }
-}
-
-// The request head is only peeked at: an upgrade is handed on with its bytes
-// unread, so the WebSocket server reads the handshake itself.
-void DeviceAgentServer::readHttpRequest(QTcpSocket *socket)
-{
-    const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (head.size() > kMaxRequestHeadBytes)
-            answerHttp(socket, 400);
-        return;
-    }
-    const QList<QByteArray> lines = head.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3) {
-        answerHttp(socket, 400);
-        return;
-    }
-    QByteArray target = requestLine[1];
-    if (target.startsWith("http://") || target.startsWith("https://"))
-        target = QUrl::fromEncoded(target).path(QUrl::FullyEncoded).toUtf8();
-    const qsizetype cut = target.indexOf('?');
-    const QByteArray requestPath = cut < 0 ? target : target.left(cut);
-    if (requestPath != m_path.toUtf8()) {
-        answerHttp(socket, 404);
-        return;
-    }
-
-    QByteArray upgrade, connection, key, version;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "upgrade")
-            upgrade = value;
-        else if (name == "connection")
-            connection = value;
-        else if (name == "sec-websocket-key")
-            key = value;
-        else if (name == "sec-websocket-version")
-            version = value;
-    }
-    const bool isUpgrade = requestLine[0] == "GET" && headerHasToken(upgrade, "websocket")
-        && headerHasToken(connection, "upgrade") && !key.isEmpty() && version == "13";
-    if (!isUpgrade) {
-        answerHttp(socket, 400);
-        return;
-    }
-    QObject::disconnect(socket, nullptr, this, nullptr);
-    delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
-    m_webSockets->handleConnection(socket);
-}
-
-void DeviceAgentServer::answerHttp(QTcpSocket *socket, int status)
-{
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
-}
-
-QString DeviceAgentServer::buildFallbackAgentId(const QWebSocket *socket)
-{
-    const QHostAddress address = socket->peerAddress();
-    if (address.isNull())
-        return QStringLiteral("unknown-host");
-    return address.toString() + u':' + QString::number(socket->peerPort());
-}
-
-void DeviceAgentServer::handleUpgradedConnection()
-{
-    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
-        socket->setParent(this);
-        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-        auto session = std::make_unique<Session>();
-        session->socket = socket;
-        session->fallbackId = buildFallbackAgentId(socket);
-        session->address = socket->peerAddress().toString();
-        // The session keeps the arrival of the socket it grew from.
-        session->arrival = ++m_arrivals;
-        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
-            const QTcpSocket *tcp = m_handshakes[i];
-            if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
-                session->arrival = tcp->property(kArrivalProperty).toLongLong();
-                m_handshakes.removeAt(i);
-                break;
-            }
-        }
-        Session *raw = session.get();
-        m_sessions.push_back(std::move(session));
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, raw](const QString &message) { handleTextMessage(raw, message); });
-        connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, raw](const QByteArray &) { handleBinaryMessage(raw); });
-        connect(socket, &QWebSocket::disconnected, this, [this, raw] { onSessionClosed(raw); });
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            onSessionClosed(raw);
-    }
-}
-
-void DeviceAgentServer::handleBinaryMessage(Session *session)
-{
-    sendError(session, QStringLiteral("INVALID_JSON"),
-              QStringLiteral("Only text JSON messages are supported"), std::nullopt);
-}
-
-void DeviceAgentServer::handleTextMessage(Session *session, const QString &text)
-{
-    if (session->isClosing)
-        return;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        sendError(session, QStringLiteral("INVALID_JSON"), QStringLiteral("Malformed JSON"), std::nullopt);
-        return;
-    }
-    const QJsonObject message = document.object();
-    const QString type = agent_protocol::textForm(message.value(QLatin1String("type"))).value_or(QString());
-    std::optional<QString> requestId = agent_protocol::textForm(message.value(QLatin1String("requestId")));
-    // Every answer echoes the id: a long one would make each answer as long.
-    if (requestId && requestId->size() > kMaxRequestIdLength)
-        requestId.reset();
-
-    if (type == QLatin1String("auth")) {
-        auto failures = m_authFailures.find(session->address);
-        if (failures != m_authFailures.end() && nowMs() - failures->lastMs > kAuthFailureMemoryMs) {
-            m_authFailures.erase(failures);
-            failures = m_authFailures.end();
-        }
-        if (failures == m_authFailures.end() || failures->count < kFreeAuthFailures) {
-            handleAuth(session, message, requestId);
-            return;
-        }
-        // Guessing the token is slowed down: one try of this address per
-        // delay, one waiting try per connection; others sent meanwhile drop.
-        if (session->isAuthWaiting)
-            return;
-        const qint64 now = nowMs();
-        const qint64 due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
-        failures->nextTryMs = due;
-        session->isAuthWaiting = true;
-        QTimer::singleShot(int(due - now), session->socket, [this, session, message, requestId] {
-            if (!isLive(session) || session->isClosing)
-                return;
-            session->isAuthWaiting = false;
-            handleAuth(session, message, requestId);
-        });
-        return;
-    }
-    if (!session->isAuthenticated) {
-        sendError(session, QStringLiteral("AUTH_REQUIRED"), QStringLiteral("Authenticate first"), requestId);
-        return;
-    }
-    if (type == QLatin1String("telemetry") || type == QLatin1String("status")) {
-        updateDeviceInfoFromPayload(session, message.value(QLatin1String("payload")));
-        return;
-    }
-    if (isIgnoredType(type))
-        return;
-    sendError(session, QStringLiteral("UNSUPPORTED_TYPE"), QStringLiteral("Unsupported type: ") + type,
-              requestId);
-}
-
-void DeviceAgentServer::handleAuth(Session *session, const QJsonObject &message,
-                                   const std::optional<QString> &requestId)
-{
-    const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
-    if (!deviceAgentTokenMatches(m_settings.token, token)) {
-        recordAuthFailure(session->address);
-        sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
-        return;
-    }
-    m_authFailures.remove(session->address);
-    QString agentId =
-        agent_protocol::textForm(message.value(QLatin1String("agentId"))).value_or(QString()).trimmed();
-    if (agentId.isEmpty())
-        agentId = session->fallbackId;
-
-    // A session that changes its id leaves no entry behind under the old one.
-    if (session->agentId && *session->agentId != agentId) {
-        const qsizetype old = deviceIndex(*session->agentId);
-        if (old >= 0 && m_devices[old].owner == session)
-            removeDevice(old);
-    }
-    session->isAuthenticated = true;
-    session->agentId = agentId;
-    sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
-}
-
-void DeviceAgentServer::recordAuthFailure(const QString &address)
-{
-    if (m_authFailures.size() >= kMaxAuthFailureAddresses && !m_authFailures.contains(address)) {
-        const qint64 now = nowMs();
-        m_authFailures.removeIf([now](const auto &entry) { return now - entry.value().lastMs > kAuthFailureMemoryMs; });
-        if (m_authFailures.size() >= kMaxAuthFailureAddresses)
-            m_authFailures.clear();
-    }
-    AuthFailures &failures = m_authFailures[address];
-    ++failures.count;
-    failures.lastMs = nowMs();
-    if (failures.count == kFreeAuthFailures)
-        qWarning().noquote() << QStringLiteral("Headset auth from %1 failed %2 times; each further try waits %3 ms")
-                                    .arg(address)
-                                    .arg(failures.count)
-                                    .arg(m_authRetryDelayMs);
-}
-
-qsizetype DeviceAgentServer::deviceIndex(const QString &agentId) const
-{
-    return m_deviceIndex.value(agentId, -1);
-}
-
-void DeviceAgentServer::updateDeviceInfoFromPayload(Session *session, const QJsonValue &payload)
-{
-    const QString agentId = session->agentId.value_or(session->fallbackId);
-    DeviceInfoStruct info = agent_protocol::deviceInfoFromPayload(payload, agentId, batchTime());
-    qsizetype index = deviceIndex(agentId);
-    std::optional<qint64> oldNumber;
-    if (index >= 0) {
-        DeviceEntry &entry = m_devices[index];
-        if (entry.info.hasNumber())
-            oldNumber = entry.info.number();
-        entry.info = std::move(info);
-        entry.owner = session;
-    } else {
-        index = m_devices.size();
-        m_devices.append({agentId, std::move(info), session});
-        m_deviceIndex.insert(agentId, index);
-    }
-    showInSlots(index, oldNumber);
-    scheduleDevicesUpdated();
-}
-
-// Later entries win a shared number: an agent enters the list with its first
-// report on its current connection. A report changes its own slot only.
-void DeviceAgentServer::showInSlots(qsizetype index, std::optional<qint64> oldNumber)
-{
-    const DeviceInfoStruct &info = m_devices[index].info;
-    const std::optional<qint64> number = info.hasNumber() ? std::optional<qint64>(info.number()) : std::nullopt;
-    auto inRange = [this](std::optional<qint64> n) { return n && *n >= 1 && *n <= m_slotCount; };
-    if (inRange(oldNumber) && oldNumber != number && m_slotOwner[size_t(*oldNumber)] == index)
-        showLatestOf(*oldNumber);
-    if (inRange(number) && m_slotOwner[size_t(*number)] <= index) {
-        m_slotOwner[size_t(*number)] = index;
-        m_table[*number - 1] = info;
-    }
-}
-
-void DeviceAgentServer::showLatestOf(qint64 number)
-{
-    for (qsizetype i = m_devices.size() - 1; i >= 0; --i) {
-        const DeviceInfoStruct &info = m_devices[i].info;
-        if (info.hasNumber() && info.number() == number) {
-            m_slotOwner[size_t(number)] = i;
-            m_table[number - 1] = info;
-            return;
-        }
-    }
-    m_slotOwner[size_t(number)] = -1;
-    m_table[number - 1] = emptySlot(number, batchTime());
-}
-
-void DeviceAgentServer::rebuildTable()
-{
-    m_slotOwner.assign(size_t(m_slotCount) + 1, -1);
-    for (qsizetype i = 0; i < m_devices.size(); ++i) {
-        const DeviceInfoStruct &info = m_devices[i].info;
-        if (info.hasNumber() && info.number() >= 1 && info.number() <= m_slotCount)
-            m_slotOwner[size_t(info.number())] = i;
-    }
-    const QDateTime now = batchTime();
-    QList<DeviceInfoStruct> table;
-    table.reserve(m_slotCount);
-    for (qint64 number = 1; number <= m_slotCount; ++number) {
-        const qsizetype owner = m_slotOwner[size_t(number)];
-        table.append(owner >= 0 ? m_devices[owner].info : emptySlot(number, now));
-    }
-    m_table = std::move(table);
-}
-
-void DeviceAgentServer::removeDevice(qsizetype index)
-{
-    m_devices.removeAt(index);
-    m_deviceIndex.clear();
-    for (qsizetype i = 0; i < m_devices.size(); ++i)
-        m_deviceIndex.insert(m_devices[i].agentId, i);
-    rebuildTable();
-    scheduleDevicesUpdated();
-}
-
-QDateTime DeviceAgentServer::batchTime()
-{
-    if (!m_batchTime)
-        m_batchTime = QDateTime::currentDateTime();
-    return *m_batchTime;
-}
-
-void DeviceAgentServer::scheduleDevicesUpdated()
-{
-    // Many reports in one event-loop pass give one table.
-    if (m_emitPending)
-        return;
-    m_emitPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_emitPending = false;
-        emitDevicesUpdated();
-    }, Qt::QueuedConnection);
-}
-
-void DeviceAgentServer::emitDevicesUpdated()
-{
-    // Empty slots carry the time of the table they are in.
-    const QDateTime now = batchTime();
-    m_batchTime.reset();
-    if (!m_onDevicesUpdated)
-        return;
-    for (qint64 number = 1; number <= m_slotCount; ++number) {
-        if (m_slotOwner[size_t(number)] < 0)
-            m_table[number - 1].setLastUpdate(now);
-    }
-    // A copy: the receiver may register another callback while it runs.
-    const DevicesCallback callback = m_onDevicesUpdated;
-    callback(m_table);
+    int count = 0;
+    runOnServerThread([&] { count = m_connections->connectionCount(); });
+    return count;
 }
 
 void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slotCount)
 {
     m_onDevicesUpdated = std::move(callback);
-    // A broken stored count must not allocate without bound.
-    m_slotCount = std::clamp<qint64>(slotCount, 0, 1024);
-    rebuildTable();
-    emitDevicesUpdated();
+    m_slotCount = std::clamp<qint64>(slotCount, 0, DeviceAgentConnections::kMaxSlots);
+    // A page that opens sees what the server has read, not a table up to one
+    // hand-over period old. The wait is one message's handling at most.
+    runOnServerThread([this] { m_connections->handOver(); });
+    takeHandOver(true);
 }
 
-bool DeviceAgentServer::isLive(const Session *session) const
+void DeviceAgentServer::takeHandOver(bool always)
 {
-    return std::any_of(m_sessions.cbegin(), m_sessions.cend(),
-                       [session](const auto &held) { return held.get() == session; });
-}
-
-void DeviceAgentServer::closeSession(Session *session, const QString &reason)
-{
-    if (session->isClosing)
-        return;
-    session->isClosing = true;
-    if (!reason.isEmpty())
-        qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
-    // Not from inside the socket's own signal: the abort runs on the next turn.
-    QTimer::singleShot(0, session->socket, [socket = session->socket] { socket->abort(); });
-}
-
-void DeviceAgentServer::onSessionClosed(Session *session)
-{
-    const auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
-                                 [session](const auto &held) { return held.get() == session; });
-    if (it == m_sessions.end())
-        return;
-    std::unique_ptr<Session> closed = std::move(*it);
-    m_sessions.erase(it);
-    closed->socket->disconnect(this);
-    closed->socket->deleteLater();
-    if (closed->agentId) {
-        // Only the session that sent the entry removes it: a stale connection
-        // of a headset that has already reconnected leaves the new entry alone.
-        const qsizetype index = deviceIndex(*closed->agentId);
-        if (index >= 0 && m_devices[index].owner == closed.get())
-            removeDevice(index);
+    QMap<qint64, DeviceInfoStruct> changes;
+    bool hasNews = false;
+    {
+        QMutexLocker lock(&m_outbox->mutex);
+        changes.swap(m_outbox->changes);
+        hasNews = m_outbox->hasNews;
+        m_outbox->hasNews = false;
+        m_outbox->wakePosted = false;
     }
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        m_slots[it.key() - 1] = it.value();
+    if ((!hasNews && !always) || !m_onDevicesUpdated)
+        return;
+    // Empty slots carry the time of the table they are in.
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<DeviceInfoStruct> table = m_slots.first(m_slotCount);
+    for (DeviceInfoStruct &slot : table) {
+        if (!slot.hasData())
+            slot.setLastUpdate(now);
+    }
+    // A copy: the receiver may register another callback while it runs.
+    const DevicesCallback receiver = m_onDevicesUpdated;
+    receiver(table);
 }
 
-QString DeviceAgentServer::nextRequestId()
+void DeviceAgentServer::launchApp(std::function<void(const LaunchResult &result)> done)
 {
-    ++m_requestCounter;
-    return QStringLiteral("launch-%1-%2").arg(nowMs()).arg(m_requestCounter);
-}
-
-DeviceAgentServer::LaunchResult DeviceAgentServer::launchApp()
-{
+    auto answer = [this, done](LaunchResult result) {
+        QMetaObject::invokeMethod(this, [done, result] {
+            if (done)
+                done(result);
+        }, Qt::QueuedConnection);
+    };
     const QString packageName = m_settings.packageName.trimmed();
-    if (packageName.isEmpty())
-        return {0, LaunchResult::Failure::Argument, QStringLiteral("packageName must not be empty")};
+    if (packageName.isEmpty()) {
+        answer({0, LaunchResult::Failure::Argument, QStringLiteral("packageName must not be empty")});
+        return;
+    }
     qInfo().noquote() << QStringLiteral("launch ") + packageName;
-    if (!isRunning())
-        return {0, LaunchResult::Failure::State, QStringLiteral("Socket server is not running")};
-
-    QList<Session *> selected;
-    for (const auto &session : m_sessions) {
-        if (session->isAuthenticated)
-            selected.append(session.get());
+    if (!m_isRunning) {
+        answer({0, LaunchResult::Failure::State, QStringLiteral("Socket server is not running")});
+        return;
     }
     const QString payload = writeOrderedJsonObject({{QStringLiteral("package"), packageName},
                                                     {QStringLiteral("forceStopBeforeLaunch"), false}});
-    for (Session *session : std::as_const(selected)) {
-        // A connection that ended meanwhile is no longer ours to write to.
-        if (isLive(session))
-            sendEnvelope(session, QStringLiteral("launch"), payload, nextRequestId());
-    }
-    return {int(selected.size()), LaunchResult::Failure::None, {}};
-}
-
-void DeviceAgentServer::sendEnvelope(Session *session, const QString &type, const QString &payloadText,
-                                     const std::optional<QString> &requestId)
-{
-    if (session->isClosing)
-        return;
-    session->socket->sendTextMessage(agent_protocol::envelope(type, payloadText, requestId, nowMs()));
-    closeWhenNotReading(session);
-}
-
-void DeviceAgentServer::sendError(Session *session, const QString &code, const QString &message,
-                                  const std::optional<QString> &requestId)
-{
-    if (session->isClosing)
-        return;
-    session->socket->sendTextMessage(agent_protocol::error(code, message, requestId, nowMs()));
-    closeWhenNotReading(session);
-}
-
-void DeviceAgentServer::closeWhenNotReading(Session *session)
-{
-    // A peer that sends without reading would make us hold its answers.
-    if (session->socket->bytesToWrite() > kMaxUnsentBytes)
-        closeSession(session, QStringLiteral("more than %1 bytes of answers unread").arg(kMaxUnsentBytes));
+    QMetaObject::invokeMethod(m_connections, [connections = m_connections, payload, answer] {
+        answer({connections->launch(payload), LaunchResult::Failure::None, {}});
+    }, Qt::QueuedConnection);
 }

@@ -1,0 +1,682 @@
+#include "launcher/custom_code/device_agent_server/device_agent_connections.h"
+
+#include "launcher/custom_code/device_agent_server/agent_protocol.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+// An HTTP request head larger than this is no agent's handshake.
+constexpr qsizetype kMaxRequestHeadBytes = 8 * 1024;
+
+// Types an authenticated agent may send that need no answer.
+bool isIgnoredType(const QString &type)
+{
+    return type == QLatin1String("ack") || type == QLatin1String("event")
+        || type == QLatin1String("pong") || type == QLatin1String("error");
+}
+
+bool headerHasToken(const QByteArray &value, const QByteArray &token)
+{
+    const QList<QByteArray> parts = value.split(',');
+    for (const QByteArray &part : parts) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Failed auths of an address are forgotten after this long without one.
+constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
+// Addresses held with their failures, at most.
+constexpr qsizetype kMaxAuthFailureAddresses = 4096;
+constexpr const char *kArrivalProperty = "agentArrival";
+
+// A hostile peer can repeat what causes a line; one line per 10 s is enough.
+bool lineDue(qint64 &lastMs)
+{
+    const qint64 now = nowMs();
+    if (lastMs != 0 && now - lastMs < 10000)
+        return false;
+    lastMs = now;
+    return true;
+}
+
+// Reports longer than this are read every time they come; a headset's usual
+// report is a few hundred characters.
+constexpr qsizetype kMaxKeptReportLength = 4096;
+
+} // namespace
+
+DeviceInfoStruct DeviceAgentConnections::emptySlot(qint64 number)
+{
+    DeviceInfoStruct empty;
+    empty.setTitle(QString());
+    empty.setNumber(number);
+    empty.setMemory(QString());
+    empty.setBattery(0);
+    empty.setTemperature(0.0);
+    empty.setActiveApp(QString());
+    empty.setHasData(false);
+    empty.setOsVersion(QString());
+    empty.setFirmware(QString());
+    return empty;
+}
+
+DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settings, const QHostAddress &host,
+                                               const QString &path, std::shared_ptr<DeviceSlotOutbox> outbox,
+                                               std::function<void()> wake)
+    : m_settings(settings)
+    , m_host(host)
+    , m_path(path.toUtf8())
+    , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
+    , m_slotOwner(size_t(kMaxSlots) + 1, -1)
+    , m_slotChanged(size_t(kMaxSlots) + 1, false)
+    , m_outbox(std::move(outbox))
+    , m_wake(std::move(wake))
+    , m_handOverTimer(new QTimer(this))
+{
+    m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this,
+            &DeviceAgentConnections::handleUpgradedConnection);
+    m_handOverTimer->setSingleShot(true);
+    connect(m_handOverTimer, &QTimer::timeout, this, &DeviceAgentConnections::handOver);
+}
+
+DeviceAgentConnections::~DeviceAgentConnections()
+{
+    for (const auto &session : m_sessions)
+        session->socket->disconnect(this);
+}
+
+void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
+{
+    m_handshakeTimeoutMs = milliseconds;
+    m_webSockets->setHandshakeTimeout(milliseconds);
+}
+
+DeviceAgentConnections::StartResult DeviceAgentConnections::start()
+{
+    if (m_server)
+        return {std::nullopt, false, m_server->serverPort()};
+    auto *server = new QTcpServer(this);
+    // Many headsets come back at once after a network drop.
+    server->setListenBacklogSize(512);
+    if (!server->listen(m_host, m_settings.port)) {
+        const bool portTaken = server->serverError() == QAbstractSocket::AddressInUseError;
+        const QString error = portTaken
+            ? QStringLiteral("port %1 is already in use by another program").arg(m_settings.port)
+            : QStringLiteral("port %1: %2").arg(m_settings.port).arg(server->errorString());
+        delete server;
+        return {error, portTaken, 0};
+    }
+    connect(server, &QTcpServer::newConnection, this, &DeviceAgentConnections::acceptConnections);
+    connect(server, &QTcpServer::acceptError, this, &DeviceAgentConnections::onAcceptError);
+    m_server = server;
+    return {std::nullopt, false, server->serverPort()};
+}
+
+void DeviceAgentConnections::onAcceptError()
+{
+    // Qt stops accepting after an accept error (no descriptor left, say);
+    // accepting again at once would only fail again, so it waits a little.
+    if (lineDue(m_lastAcceptLineMs))
+        qWarning().noquote() << QStringLiteral("Headset server: accepting failed (%1); trying again in %2 ms")
+                                    .arg(m_server->errorString())
+                                    .arg(m_acceptPauseMs);
+    m_server->pauseAccepting();
+    QTimer::singleShot(m_acceptPauseMs, m_server, [server = m_server] { server->resumeAccepting(); });
+}
+
+void DeviceAgentConnections::forgetClosedHandshakes()
+{
+    m_handshakes.removeIf([](const QPointer<QTcpSocket> &socket) {
+        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+}
+
+int DeviceAgentConnections::connectionCount()
+{
+    forgetClosedHandshakes();
+    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                                        [](const auto &session) { return !session->isClosing; });
+    return int(m_handshakes.size() + sessions);
+}
+
+// At the limit the oldest connection not yet authenticated goes (a handshake
+// under way or a session without auth); false when every one is a headset.
+bool DeviceAgentConnections::makeRoomForConnection()
+{
+    if (connectionCount() < m_maxConnections)
+        return true;
+    if (lineDue(m_lastLimitLineMs))
+        qWarning().noquote() << QStringLiteral("Headset server: %1 connections; the oldest without auth is closed")
+                                    .arg(m_maxConnections);
+    Session *session = nullptr;
+    for (const auto &held : m_sessions) {
+        if (!held->isAuthenticated && !held->isClosing) {
+            session = held.get();
+            break;
+        }
+    }
+    QTcpSocket *handshake = m_handshakes.isEmpty() ? nullptr : m_handshakes.first().data();
+    if (!session && !handshake)
+        return false;
+    if (session && (!handshake || session->arrival < handshake->property(kArrivalProperty).toLongLong())) {
+        closeSession(session, {});
+        return true;
+    }
+    m_handshakes.removeFirst();
+    handshake->abort();
+    return true;
+}
+
+void DeviceAgentConnections::acceptConnections()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (!makeRoomForConnection()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setProperty(kArrivalProperty, ++m_arrivals);
+        m_handshakes.append(socket);
+        auto *deadline = new QTimer(socket);
+        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        deadline->start(m_handshakeTimeoutMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        if (socket->bytesAvailable() > 0)
+            readHttpRequest(socket);
+    }
+}
+
+// The request head is only peeked at: an upgrade is handed on with its bytes
+// unread, so the WebSocket server reads the handshake itself.
+void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
+{
+    const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() > kMaxRequestHeadBytes)
+            answerHttp(socket, 400);
+        return;
+    }
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3) {
+        answerHttp(socket, 400);
+        return;
+    }
+    QByteArray target = requestLine[1];
+    if (target.startsWith("http://") || target.startsWith("https://"))
+        target = QUrl::fromEncoded(target).path(QUrl::FullyEncoded).toUtf8();
+    const qsizetype cut = target.indexOf('?');
+    const QByteArray requestPath = cut < 0 ? target : target.left(cut);
+    if (requestPath != m_path) {
+        answerHttp(socket, 404);
+        return;
+    }
+
+    QByteArray upgrade, connection, key, version;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "upgrade")
+            upgrade = value;
+        else if (name == "connection")
+            connection = value;
+        else if (name == "sec-websocket-key")
+            key = value;
+        else if (name == "sec-websocket-version")
+            version = value;
+    }
+    const bool isUpgrade = requestLine[0] == "GET" && headerHasToken(upgrade, "websocket")
+        && headerHasToken(connection, "upgrade") && !key.isEmpty() && version == "13";
+    if (!isUpgrade) {
+        answerHttp(socket, 400);
+        return;
+    }
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
+    m_webSockets->handleConnection(socket);
+}
+
+void DeviceAgentConnections::answerHttp(QTcpSocket *socket, int status)
+{
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+}
+
+QString DeviceAgentConnections::buildFallbackAgentId(const QWebSocket *socket)
+{
+    const QHostAddress address = socket->peerAddress();
+    if (address.isNull())
+        return QStringLiteral("unknown-host");
+    return address.toString() + u':' + QString::number(socket->peerPort());
+}
+
+void DeviceAgentConnections::handleUpgradedConnection()
+{
+    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        auto session = std::make_unique<Session>();
+        session->socket = socket;
+        session->fallbackId = buildFallbackAgentId(socket);
+        session->address = socket->peerAddress().toString();
+        // The session keeps the arrival of the socket it grew from.
+        session->arrival = ++m_arrivals;
+        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
+            const QTcpSocket *tcp = m_handshakes[i];
+            if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
+                session->arrival = tcp->property(kArrivalProperty).toLongLong();
+                m_handshakes.removeAt(i);
+                break;
+            }
+        }
+        Session *raw = session.get();
+        m_sessions.push_back(std::move(session));
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, raw](const QString &message) { handleTextMessage(raw, message); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, raw](const QByteArray &) { handleBinaryMessage(raw); });
+        connect(socket, &QWebSocket::disconnected, this, [this, raw] { onSessionClosed(raw); });
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            onSessionClosed(raw);
+    }
+}
+
+void DeviceAgentConnections::handleBinaryMessage(Session *session)
+{
+    sendError(session, QStringLiteral("INVALID_JSON"),
+              QStringLiteral("Only text JSON messages are supported"), std::nullopt);
+}
+
+void DeviceAgentConnections::handleTextMessage(Session *session, const QString &text)
+{
+    if (session->isClosing)
+        return;
+    // A headset repeats its report while nothing changes: the very text of
+    // its newest report needs no parsing to be taken again.
+    if (session->isAuthenticated && !session->reportText.isNull() && text == session->reportText) {
+        takeReport(session, text, nullptr);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        sendError(session, QStringLiteral("INVALID_JSON"), QStringLiteral("Malformed JSON"), std::nullopt);
+        return;
+    }
+    const QJsonObject message = document.object();
+    const QString type = agent_protocol::textForm(message.value(QLatin1String("type"))).value_or(QString());
+    std::optional<QString> requestId = agent_protocol::textForm(message.value(QLatin1String("requestId")));
+    // Every answer echoes the id: a long one would make each answer as long.
+    if (requestId && requestId->size() > kMaxRequestIdLength)
+        requestId.reset();
+
+    if (type == QLatin1String("auth")) {
+        auto failures = m_authFailures.find(session->address);
+        if (failures != m_authFailures.end() && nowMs() - failures->lastMs > kAuthFailureMemoryMs) {
+            m_authFailures.erase(failures);
+            failures = m_authFailures.end();
+        }
+        if (failures == m_authFailures.end() || failures->count < kFreeAuthFailures) {
+            handleAuth(session, message, requestId);
+            return;
+        }
+        // Guessing the token is slowed down: one try of this address per
+        // delay, one waiting try per connection; others sent meanwhile drop.
+        if (session->isAuthWaiting)
+            return;
+        const qint64 now = nowMs();
+        const qint64 due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
+        failures->nextTryMs = due;
+        session->isAuthWaiting = true;
+        QTimer::singleShot(int(due - now), session->socket, [this, session, message, requestId] {
+            if (!isLive(session) || session->isClosing)
+                return;
+            session->isAuthWaiting = false;
+            handleAuth(session, message, requestId);
+        });
+        return;
+    }
+    if (!session->isAuthenticated) {
+        sendError(session, QStringLiteral("AUTH_REQUIRED"), QStringLiteral("Authenticate first"), requestId);
+        return;
+    }
+    if (type == QLatin1String("telemetry") || type == QLatin1String("status")) {
+        const QJsonValue payload = message.value(QLatin1String("payload"));
+        takeReport(session, text, &payload);
+        return;
+    }
+    if (isIgnoredType(type))
+        return;
+    sendError(session, QStringLiteral("UNSUPPORTED_TYPE"), QStringLiteral("Unsupported type: ") + type,
+              requestId);
+}
+
+void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &message,
+                                        const std::optional<QString> &requestId)
+{
+    const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
+    if (!deviceAgentTokenMatches(m_settings.token, token)) {
+        recordAuthFailure(session->address);
+        sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
+        return;
+    }
+    m_authFailures.remove(session->address);
+    // Reports sent before this auth belong to the id they were sent under.
+    readPendingReports();
+    QString agentId =
+        agent_protocol::textForm(message.value(QLatin1String("agentId"))).value_or(QString()).trimmed();
+    if (agentId.isEmpty())
+        agentId = session->fallbackId;
+
+    // A session that changes its id leaves no entry behind under the old one.
+    if (session->agentId && *session->agentId != agentId) {
+        const qsizetype old = deviceIndex(*session->agentId);
+        if (old >= 0 && m_devices[old].owner == session)
+            removeDevice(old);
+    }
+    session->isAuthenticated = true;
+    session->agentId = agentId;
+    // The id may be the title: a repeated report is read again.
+    session->reportText.clear();
+    session->recordText.clear();
+    sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
+}
+
+void DeviceAgentConnections::recordAuthFailure(const QString &address)
+{
+    if (m_authFailures.size() >= kMaxAuthFailureAddresses && !m_authFailures.contains(address)) {
+        const qint64 now = nowMs();
+        m_authFailures.removeIf([now](const auto &entry) { return now - entry.value().lastMs > kAuthFailureMemoryMs; });
+        if (m_authFailures.size() >= kMaxAuthFailureAddresses)
+            m_authFailures.clear();
+    }
+    AuthFailures &failures = m_authFailures[address];
+    ++failures.count;
+    failures.lastMs = nowMs();
+    if (failures.count == kFreeAuthFailures)
+        qWarning().noquote() << QStringLiteral("Headset auth from %1 failed %2 times; each further try waits %3 ms")
+                                    .arg(address)
+                                    .arg(failures.count)
+                                    .arg(m_authRetryDelayMs);
+}
+
+qsizetype DeviceAgentConnections::deviceIndex(const QString &agentId) const
+{
+    return m_deviceIndex.value(agentId, -1);
+}
+
+// Only the newest report of a session is read into a record, at the next
+// hand-over. No `payload` when `text` is the session's newest report again:
+// the pending one or the one last read is then that report.
+void DeviceAgentConnections::takeReport(Session *session, const QString &text, const QJsonValue *payload)
+{
+    if (!session->hasPendingReport) {
+        session->hasPendingReport = true;
+        m_pendingReports.push_back(session);
+    }
+    if (payload) {
+        session->pendingPayload = *payload;
+        session->reportText = text.size() <= kMaxKeptReportLength ? text : QString();
+    }
+    session->pendingAt = batchTime();
+    m_hasNews = true;
+    scheduleHandOver();
+}
+
+void DeviceAgentConnections::readPendingReports()
+{
+    const std::vector<Session *> pending = std::exchange(m_pendingReports, {});
+    for (Session *session : pending) {
+        session->hasPendingReport = false;
+        DeviceInfoStruct info;
+        // A report with the same text as the one last read gives the same
+        // record; only the time it came differs.
+        if (!session->recordText.isNull() && session->reportText == session->recordText) {
+            info = session->lastRecord;
+            info.setLastUpdate(session->pendingAt);
+        } else {
+            info = agent_protocol::deviceInfoFromPayload(session->pendingPayload,
+                                                         session->agentId.value_or(session->fallbackId),
+                                                         session->pendingAt);
+            session->recordText = session->reportText;
+            session->lastRecord = session->recordText.isNull() ? DeviceInfoStruct() : info;
+        }
+        session->pendingPayload = QJsonValue();
+        storeReport(session, std::move(info));
+    }
+}
+
+void DeviceAgentConnections::storeReport(Session *session, DeviceInfoStruct info)
+{
+    const QString agentId = session->agentId.value_or(session->fallbackId);
+    qsizetype index = deviceIndex(agentId);
+    std::optional<qint64> oldNumber;
+    if (index >= 0) {
+        DeviceEntry &entry = m_devices[index];
+        if (entry.info.hasNumber())
+            oldNumber = entry.info.number();
+        entry.info = std::move(info);
+        entry.owner = session;
+    } else {
+        index = m_devices.size();
+        m_devices.append({agentId, std::move(info), session});
+        m_deviceIndex.insert(agentId, index);
+    }
+    showInSlots(index, oldNumber);
+}
+
+// Later entries win a shared number: an agent enters the list with its first
+// report on its current connection. A report changes its own slot only.
+void DeviceAgentConnections::showInSlots(qsizetype index, std::optional<qint64> oldNumber)
+{
+    const DeviceInfoStruct &info = m_devices[index].info;
+    const std::optional<qint64> number = info.hasNumber() ? std::optional<qint64>(info.number()) : std::nullopt;
+    auto inRange = [](std::optional<qint64> n) { return n && *n >= 1 && *n <= kMaxSlots; };
+    if (inRange(oldNumber) && oldNumber != number && m_slotOwner[size_t(*oldNumber)] == index)
+        showLatestOf(*oldNumber);
+    if (inRange(number) && m_slotOwner[size_t(*number)] <= index) {
+        m_slotOwner[size_t(*number)] = index;
+        markSlotChanged(*number);
+    }
+}
+
+void DeviceAgentConnections::showLatestOf(qint64 number)
+{
+    qsizetype owner = -1;
+    for (qsizetype i = m_devices.size() - 1; i >= 0 && owner < 0; --i) {
+        const DeviceInfoStruct &info = m_devices[i].info;
+        if (info.hasNumber() && info.number() == number)
+            owner = i;
+    }
+    m_slotOwner[size_t(number)] = owner;
+    markSlotChanged(number);
+}
+
+void DeviceAgentConnections::markSlotChanged(qint64 number)
+{
+    if (!m_slotChanged[size_t(number)]) {
+        m_slotChanged[size_t(number)] = true;
+        m_changedSlots.push_back(number);
+    }
+}
+
+void DeviceAgentConnections::removeDevice(qsizetype index)
+{
+    const DeviceInfoStruct removed = m_devices[index].info;
+    m_devices.removeAt(index);
+    m_deviceIndex.clear();
+    for (qsizetype i = 0; i < m_devices.size(); ++i)
+        m_deviceIndex.insert(m_devices[i].agentId, i);
+    // The entries after it move up one place; their slots show what they did.
+    for (qsizetype &owner : m_slotOwner) {
+        if (owner > index)
+            --owner;
+    }
+    if (removed.hasNumber() && removed.number() >= 1 && removed.number() <= kMaxSlots
+        && m_slotOwner[size_t(removed.number())] == index)
+        showLatestOf(removed.number());
+    m_hasNews = true;
+    scheduleHandOver();
+}
+
+QDateTime DeviceAgentConnections::batchTime()
+{
+    if (!m_batchTime)
+        m_batchTime = QDateTime::currentDateTime();
+    return *m_batchTime;
+}
+
+void DeviceAgentConnections::scheduleHandOver()
+{
+    if (m_handOverPending)
+        return;
+    m_handOverPending = true;
+    // Right after a quiet spell the table goes at the end of this pass; under
+    // a stream of reports once per period, carrying all that came meanwhile.
+    const qint64 wait = m_sinceHandOver.isValid() ? kHandOverMs - m_sinceHandOver.elapsed() : 0;
+    m_handOverTimer->start(int(std::max<qint64>(wait, 0)));
+}
+
+void DeviceAgentConnections::handOver()
+{
+    m_handOverTimer->stop();
+    m_handOverPending = false;
+    readPendingReports();
+    m_batchTime.reset();
+    m_sinceHandOver.start();
+    if (!m_hasNews && m_changedSlots.empty())
+        return;
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_outbox->mutex);
+        for (const qint64 number : m_changedSlots) {
+            const qsizetype owner = m_slotOwner[size_t(number)];
+            m_outbox->changes.insert(number, owner >= 0 ? m_devices[owner].info : emptySlot(number));
+            m_slotChanged[size_t(number)] = false;
+        }
+        m_outbox->hasNews = m_outbox->hasNews || m_hasNews;
+        wake = !std::exchange(m_outbox->wakePosted, true);
+    }
+    m_changedSlots.clear();
+    m_hasNews = false;
+    if (wake)
+        m_wake();
+}
+
+bool DeviceAgentConnections::isLive(const Session *session) const
+{
+    return std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                       [session](const auto &held) { return held.get() == session; });
+}
+
+void DeviceAgentConnections::closeSession(Session *session, const QString &reason)
+{
+    if (session->isClosing)
+        return;
+    session->isClosing = true;
+    if (!reason.isEmpty())
+        qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
+    // Not from inside the socket's own signal: the abort runs on the next turn.
+    QTimer::singleShot(0, session->socket, [socket = session->socket] { socket->abort(); });
+}
+
+void DeviceAgentConnections::onSessionClosed(Session *session)
+{
+    const auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                 [session](const auto &held) { return held.get() == session; });
+    if (it == m_sessions.end())
+        return;
+    // What it sent before it went counts, as if each report had been read
+    // as it came.
+    readPendingReports();
+    std::unique_ptr<Session> closed = std::move(*it);
+    m_sessions.erase(it);
+    closed->socket->disconnect(this);
+    closed->socket->deleteLater();
+    if (closed->agentId) {
+        // Only the session that sent the entry removes it: a stale connection
+        // of a headset that has already reconnected leaves the new entry alone.
+        const qsizetype index = deviceIndex(*closed->agentId);
+        if (index >= 0 && m_devices[index].owner == closed.get())
+            removeDevice(index);
+    }
+}
+
+QString DeviceAgentConnections::nextRequestId()
+{
+    ++m_requestCounter;
+    return QStringLiteral("launch-%1-%2").arg(nowMs()).arg(m_requestCounter);
+}
+
+int DeviceAgentConnections::launch(const QString &payloadText)
+{
+    QList<Session *> selected;
+    for (const auto &session : m_sessions) {
+        if (session->isAuthenticated)
+            selected.append(session.get());
+    }
+    for (Session *session : std::as_const(selected)) {
+        // A connection that ended meanwhile is no longer ours to write to.
+        if (isLive(session))
+            sendEnvelope(session, QStringLiteral("launch"), payloadText, nextRequestId());
+    }
+    return int(selected.size());
+}
+
+void DeviceAgentConnections::sendEnvelope(Session *session, const QString &type, const QString &payloadText,
+                                          const std::optional<QString> &requestId)
+{
+    sendText(session, agent_protocol::envelope(type, payloadText, requestId, nowMs()));
+}
+
+void DeviceAgentConnections::sendError(Session *session, const QString &code, const QString &message,
+                                       const std::optional<QString> &requestId)
+{
+    sendText(session, agent_protocol::error(code, message, requestId, nowMs()));
+}
+
+void DeviceAgentConnections::sendText(Session *session, const QString &text)
+{
+    if (session->isClosing)
+        return;
+    session->socket->sendTextMessage(text);
+    closeWhenNotReading(session);
+}
+
+void DeviceAgentConnections::closeWhenNotReading(Session *session)
+{
+    // A peer that sends without reading would make us hold its answers.
+    if (session->socket->bytesToWrite() > kMaxUnsentBytes)
+        closeSession(session, QStringLiteral("more than %1 bytes of answers unread").arg(kMaxUnsentBytes));
+}
