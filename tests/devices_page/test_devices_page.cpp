@@ -302,6 +302,11 @@ private slots:
 
     void leavingStopsCallsAndKeepsOneServer()
     {
+        // The first visit starts the one server, whichever test ran before.
+        {
+            auto first = openPage();
+            QTRY_VERIFY(DeviceAgentServer::instance()->isRunning());
+        }
         auto agent = connectAgent(kToken, QStringLiteral("quest-4"));
         QVERIFY(agent);
         agent->take();
