@@ -10,7 +10,9 @@
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/download_service/downloading_files_service.h"
+#include "launcher/custom_code/download_service/file_transfer.h"
 #include "launcher/custom_code/platform/folder_opener.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/day_log_folder.h"
 #include "tests/support/file_server.h"
 
@@ -22,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1032,6 +1035,149 @@ private Q_SLOTS:
         QCOMPARE(service.checkedFilesCount(), 5);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(readFile(QDir(versionFolder()).filePath(QString("f%1.bin").arg(i))), pattern(200000, i));
+    }
+
+    // The transfer thread goes on to the next file before this thread has heard
+    // of the one before. A stop then ends the file in hand with its temporary
+    // file, and the file already committed stays marked.
+    void stopWhileTheNextFileRunsAhead()
+    {
+        remoteFile("a.bin", pattern(1000, 1));
+        remoteFile("b.bin", pattern(300000, 2));
+        // A server on a thread of its own, so this thread can stay busy while it serves.
+        auto *server = new FileServer;
+        server->serveFolder(QStringLiteral("/files"), m_remote->path());
+        server->setMode("/files/v1/b.bin", FileServer::Mode::Stall);
+        std::atomic<bool> stalled{false};
+        connect(server, &FileServer::stalled, server, [&stalled] { stalled = true; }, Qt::DirectConnection);
+        QThread serverThread;
+        server->moveToThread(&serverThread);
+        serverThread.start();
+        bool listening = false;
+        QMetaObject::invokeMethod(server, [&] { listening = server->start(); }, Qt::BlockingQueuedConnection);
+        const auto stopServer = qScopeGuard([&] {
+            QMetaObject::invokeMethod(server, [server] { server->deleteLater(); }, Qt::BlockingQueuedConnection);
+            serverThread.quit();
+            serverThread.wait();
+        });
+        QVERIFY(listening);
+        QList<FileManifestStruct> list{entryFor("a.bin"), entryFor("b.bin")};
+        for (auto &entry : list)
+            entry.setBaseUrl(server->baseUrl() + QStringLiteral("/files/v1/"));
+
+        DownloadingFilesService service;
+        service.reinitialize(list, "Game", {});
+        int markedBefore = -1, markedAfter = -1;
+        QStringList belowBefore, belowAfter;
+        bool blocked = false;
+        // Posted as the run hands a.bin over, before it can be fetched, so it
+        // runs before any outcome reaches this thread; from then on this
+        // thread takes no event until it stops the run.
+        testsupport::startCapturingConsole([&](const QString &line) {
+            if (blocked || !line.contains(QLatin1String("download a.bin")))
+                return false;
+            blocked = true;
+            QMetaObject::invokeMethod(this, [&] {
+                for (int i = 0; i < 10000 && !stalled; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                markedBefore = service.checkedFilesCount();
+                belowBefore = filesBelow(versionFolder());
+                service.cancel();
+                markedAfter = service.checkedFilesCount();
+                belowAfter = filesBelow(versionFolder());
+            }, Qt::QueuedConnection);
+            return false;
+        });
+        const auto stopCapture = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        QSignalSpy done(&service, &DownloadingFilesService::finished);
+        service.downloadFiles();
+        QVERIFY(done.wait(15000));
+        QVERIFY(stalled);
+        QCOMPARE(markedBefore, 0);  // this thread had not heard of a.bin
+        QCOMPARE(belowBefore.size(), 2);  // a.bin and b.bin's temporary file
+        QCOMPARE(belowAfter, QStringList{"a.bin"});
+        QCOMPARE(markedAfter, 1);
+        QVERIFY(service.filesToDownload()[0].isDownloaded());
+        QVERIFY(!service.filesToDownload()[1].isDownloaded());
+        QCOMPARE(readFile(QDir(versionFolder()).filePath("a.bin")), pattern(1000, 1));
+        QVERIFY(done.first().at(1).toString().isEmpty());
+        QVERIFY(service.state() == DownloadingFilesServiceState::paused);
+    }
+
+    // The files of a batch go back to back on the transfer thread; when one
+    // fails, the thread goes no further.
+    void failureEndsTheBatch_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("404") << int(FileServer::Mode::NotFound) << "Bad response: 404";
+        QTest::newRow("wrong CRC") << int(FileServer::Mode::Corrupt) << "arrived damaged";
+    }
+    void failureEndsTheBatch()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        const QDir folder(versionFolder());
+        QVERIFY(QDir().mkpath(folder.path()));
+        auto request = [&](qsizetype index, const QString &url, const QString &rel) {
+            const QByteArray bytes = m_content.value(rel, "x");
+            return FileTransfer::Request{QUrl(url), folder.filePath("." + rel + kDownloadTempSuffix),
+                                         folder.filePath(rel), rel, bytes.size(),
+                                         crc32Text(getCRC32(bytes)), index};
+        };
+        remoteFile("a.bin", pattern(20000, 1));
+        remoteFile("c.bin", pattern(20000, 3));
+        m_server->setMode("/files/v1/a.bin", FileServer::Mode(mode));
+        FileTransfer transfer;
+        QList<std::pair<qsizetype, QString>> outcomes;
+        transfer.start({}, [&](qsizetype index, const FileTransfer::Outcome &o) { outcomes.append({index, o.error}); });
+        // Should the thread go on after a.bin, it refuses b.bin on the spot.
+        transfer.add({request(0, m_server->baseUrl() + "/files/v1/a.bin", "a.bin"),
+                      request(1, "ftp://127.0.0.1/b.bin", "b.bin"),
+                      request(2, m_server->baseUrl() + "/files/v1/c.bin", "c.bin")});
+        QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty(), 10000);
+        transfer.discard();  // hands over all the thread did before it
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.first().first, 0);
+        QVERIFY2(outcomes.first().second.contains(error), qPrintable(outcomes.first().second));
+        QCOMPARE(m_server->requestedPaths(), QStringList{"/files/v1/a.bin"});
+        QVERIFY(filesBelow(folder.path()).isEmpty());
+    }
+
+    // Missing files go to the transfer thread ahead of their turn; one already
+    // on disk waits until those before it are done and is verified, and a run
+    // longer than the files handed ahead gets the rest as it goes.
+    void filesOnDiskBetweenMissingOnes()
+    {
+        QList<FileManifestStruct> list;
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            const QString rel = QString("d%1/f%2.bin").arg(i % 7).arg(i);
+            remoteFile(rel, pattern(100 + i, i));
+            if (i == 150 || i == 151)
+                writeFile(QDir(versionFolder()).filePath(rel), pattern(100 + i, i));  // intact
+            if (i == 152)
+                writeFile(QDir(versionFolder()).filePath(rel), "damaged");
+            list << entryFor(rel);
+            expected << rel;
+        }
+        DownloadingFilesService service;
+        service.reinitialize(list, "Game", {});
+        QSignalSpy done(&service, &DownloadingFilesService::finished);
+        service.downloadFiles();
+        QVERIFY(done.wait(30000));
+        QVERIFY2(done.first().at(0).toBool(), qPrintable(done.first().at(1).toString()));
+        QCOMPARE(service.checkedFilesCount(), 300);
+        QCOMPARE(m_server->requestedPaths().size(), 298);
+        QCOMPARE(m_server->requestCount("/files/v1/d3/f150.bin"), 0);
+        QCOMPARE(m_server->requestCount("/files/v1/d5/f152.bin"), 1);
+        expected.sort();
+        QStringList below = filesBelow(versionFolder());
+        below.sort();
+        QCOMPARE(below, expected);
+        for (int i = 148; i < 154; ++i)
+            QCOMPARE(readFile(QDir(versionFolder()).filePath(QString("d%1/f%2.bin").arg(i % 7).arg(i))),
+                     pattern(100 + i, i));
     }
 
     void reinitializeWhileTransferring()

@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int kProgressIntervalMs = 33;
+// Missing files handed to the transfer thread before their turn, so it never
+// waits for this thread between two of them; it gets more once half are done,
+// in one hand-over rather than one per file.
+constexpr qsizetype kFilesAhead = 128;
 // Room kept free beyond the files themselves (file system overhead, logs).
 constexpr qint64 kStorageMarginBytes = 32 * 1024 * 1024;
 
@@ -75,8 +79,11 @@ QString toString(DownloadingFilesServiceState state)
     return {};
 }
 
-// One run over the list. It owns its transfer and its temporary file; once it
-// is stopped it takes no further entry and changes nothing a newer run owns.
+// One run over the list. It owns its transfers and their temporary files; once
+// it is stopped it takes no further entry and changes nothing a newer run owns.
+// Missing files are handed to the transfer thread a few ahead, so it goes from
+// one to the next without waiting for this thread; a file already on disk is
+// verified here once the ones before it are done.
 class DownloadRun : public QObject
 {
 public:
@@ -86,15 +93,22 @@ public:
     }
 
     void begin();
-    // Stops the transfer at once and removes this run's temporary file.
+    // Stops the transfers at once and removes this run's temporary file.
     void stop();
     const QString &folder() const { return m_folder; }
 
 private:
     bool stopped() const { return m_stopped || m_service->m_run != this; }
     void next();
+    void verify(const FileManifestStruct &entry, const QString &target);
     void markDone();
-    void download(const FileManifestStruct &entry, const QString &target);
+    void setCurrent(qsizetype index);
+    // Adds the entry at m_index to requests; false (and the run ended when
+    // nothing is in flight) when its folder cannot be made.
+    bool queue(const FileManifestStruct &entry, const QString &target, QList<FileTransfer::Request> *requests);
+    void send(const QList<FileTransfer::Request> &requests);
+    void progressed(qsizetype index, qint64 received, qint64 total, qint64 newBytes);
+    void transferred(qsizetype index, const FileTransfer::Outcome &outcome);
     void finish(const QString &error);
 
     DownloadingFilesService *m_service;
@@ -102,10 +116,12 @@ private:
     // Seen by a check on the worker at its next chunk.
     std::shared_ptr<std::atomic<bool>> m_stopFlag;
     QString m_folder;
+    // The next entry to look at; the m_inFlight entries before it are with the transfer.
     qsizetype m_index = 0;
+    qsizetype m_inFlight = 0;
+    bool m_batchOpen = false;
     bool m_stopped = false;
     bool m_finished = false;
-    bool m_transferring = false;
     // The folder last made for a file: the next file in it needs no mkpath.
     QString m_madeFolder;
 };
@@ -134,28 +150,48 @@ void DownloadRun::begin()
     }, std::function<void(bool)>([this](bool) { next(); }));
 }
 
-void DownloadRun::next()
+void DownloadRun::setCurrent(qsizetype index)
 {
-    if (stopped() || m_index >= m_service->m_files.size()) {
-        finish({});
-        return;
-    }
-    const FileManifestStruct entry = m_service->m_files.at(m_index);
-    QString why;
-    const auto checked = checkRelativePath(entry.relativePath(), &why);
-    if (!checked) {
-        finish(QStringLiteral("Refused file path: ") + why);
-        return;
-    }
-    const QString target = QDir(m_folder).filePath(*checked);
-    m_service->m_currentFile = entry;
+    m_service->m_currentFile = m_service->m_files.at(index);
     m_service->m_currentFileProgress = 0;
     m_service->notifyProgress(false);
+}
 
-    if (!QFileInfo::exists(target)) {
-        download(entry, target);
+void DownloadRun::next()
+{
+    if (m_inFlight > kFilesAhead / 2 && !stopped())
         return;
+    QList<FileTransfer::Request> requests;
+    while (!stopped() && m_index < m_service->m_files.size() && m_inFlight < kFilesAhead) {
+        const FileManifestStruct entry = m_service->m_files.at(m_index);
+        QString why;
+        const auto checked = checkRelativePath(entry.relativePath(), &why);
+        if (!checked) {
+            if (m_inFlight == 0)
+                finish(QStringLiteral("Refused file path: ") + why);
+            break;  // else it is refused once the files before it are done
+        }
+        const QString target = QDir(m_folder).filePath(*checked);
+        const bool exists = QFileInfo::exists(target);
+        if (exists && m_inFlight > 0)
+            break;
+        if (m_inFlight == 0)
+            setCurrent(m_index);
+        if (exists) {
+            verify(entry, target);
+            break;
+        }
+        if (!queue(entry, target, &requests))
+            break;
     }
+    if (!requests.isEmpty())
+        send(requests);
+    else if (m_inFlight == 0 && (stopped() || m_index >= m_service->m_files.size()))
+        finish({});
+}
+
+void DownloadRun::verify(const FileManifestStruct &entry, const QString &target)
+{
     // A file already there counts when it is intact; nothing is fetched then.
     const qint64 size = entry.size();
     const QString hash = entry.hash();
@@ -172,7 +208,9 @@ void DownloadRun::next()
                                           } else if (v.verdict == FileVerdict::Unreadable) {
                                               finish(QStringLiteral("Cannot read %1: %2").arg(target, v.error));
                                           } else {
-                                              download(entry, target);
+                                              QList<FileTransfer::Request> requests;
+                                              if (queue(entry, target, &requests))
+                                                  send(requests);
                                           }
                                       }));
 }
@@ -185,57 +223,93 @@ void DownloadRun::markDone()
     next();
 }
 
-void DownloadRun::download(const FileManifestStruct &entry, const QString &target)
+bool DownloadRun::queue(const FileManifestStruct &entry, const QString &target,
+                        QList<FileTransfer::Request> *requests)
 {
     const QString relativePath = QDir::fromNativeSeparators(entry.relativePath());
-    qInfo().noquote() << "download " + entry.relativePath();
     const QString parent = QFileInfo(target).absolutePath();
     if (parent != m_madeFolder) {
         if (!QDir().mkpath(parent)) {
-            finish(QStringLiteral("The folder %1 could not be created").arg(parent));
-            return;
+            if (m_inFlight == 0)
+                finish(QStringLiteral("The folder %1 could not be created").arg(parent));
+            return false;  // else tried again once the files before it are done
         }
         m_madeFolder = parent;
     }
-    const FileTransfer::Request request{fileDownloadUrl(entry.baseUrl(), relativePath),
-                                        temporaryPathFor(target, m_id), target, relativePath, entry.size(),
-                                        entry.hash()};
-    m_transferring = true;
-    QPointer<DownloadRun> self(this);
-    m_service->m_transfer->start(
-        request,
-        [self, listed = entry.size()](qint64 received, qint64 total, qint64 newBytes) {
-            if (!self)
-                return;
-            self->m_service->m_bytesReceived += newBytes;
-            // The listed size is known before Qt reports one, so the ring
-            // follows the bytes on disk from the first chunk.
-            const qint64 expected = listed > 0 ? qint64(listed) : total;
-            if (expected > 0 && !self->stopped()) {
-                self->m_service->m_currentFileProgress = double(received) / double(expected);
-                self->m_service->notifyProgress(false);
-            }
-        },
-        [self, relativePath, url = request.url](const FileTransfer::Outcome &outcome) {
-            if (!self)
-                return;
-            self->m_transferring = false;
-            if (self->stopped())
-                self->finish({});
-            else if (!outcome.error.isEmpty())
-                self->finish(QStringLiteral("%1 from %2: %3").arg(relativePath, url.toDisplayString(), outcome.error));
-            else
-                self->markDone();
-        });
+    qInfo().noquote() << "download " + entry.relativePath();
+    requests->append({fileDownloadUrl(entry.baseUrl(), relativePath), temporaryPathFor(target, m_id), target,
+                      relativePath, entry.size(), entry.hash(), m_index});
+    ++m_index;
+    ++m_inFlight;
+    return true;
+}
+
+void DownloadRun::send(const QList<FileTransfer::Request> &requests)
+{
+    if (!m_batchOpen) {
+        m_batchOpen = true;
+        QPointer<DownloadRun> self(this);
+        m_service->m_transfer->start(
+            [self](qsizetype index, qint64 received, qint64 total, qint64 newBytes) {
+                if (self)
+                    self->progressed(index, received, total, newBytes);
+            },
+            [self](qsizetype index, const FileTransfer::Outcome &outcome) {
+                if (self)
+                    self->transferred(index, outcome);
+            });
+    }
+    m_service->m_transfer->add(requests);
+}
+
+void DownloadRun::progressed(qsizetype index, qint64 received, qint64 total, qint64 newBytes)
+{
+    m_service->m_bytesReceived += newBytes;
+    if (stopped() || index != m_index - m_inFlight)
+        return;
+    // The listed size is known before Qt reports one, so the ring follows the
+    // bytes on disk from the first chunk.
+    const qint64 listed = m_service->m_files.at(index).size();
+    const qint64 expected = listed > 0 ? listed : total;
+    if (expected > 0) {
+        m_service->m_currentFileProgress = double(received) / double(expected);
+        m_service->notifyProgress(false);
+    }
+}
+
+void DownloadRun::transferred(qsizetype index, const FileTransfer::Outcome &outcome)
+{
+    m_service->m_bytesReceived += outcome.newBytes;
+    --m_inFlight;
+    if (stopped()) {
+        // A file committed before the stop is whole on disk; stop() ends the run.
+        if (outcome.error.isEmpty() && m_service->m_run == this)
+            m_service->m_files[index].setIsDownloaded(true);
+        return;
+    }
+    if (!outcome.error.isEmpty()) {
+        const FileManifestStruct &entry = m_service->m_files.at(index);
+        const QString relativePath = QDir::fromNativeSeparators(entry.relativePath());
+        finish(QStringLiteral("%1 from %2: %3")
+                   .arg(relativePath, fileDownloadUrl(entry.baseUrl(), relativePath).toDisplayString(),
+                        outcome.error));
+        return;
+    }
+    m_service->m_files[index].setIsDownloaded(true);
+    if (m_inFlight > 0)
+        setCurrent(index + 1);
+    else
+        m_service->notifyProgress(false);
+    next();
 }
 
 void DownloadRun::stop()
 {
     m_stopped = true;
     m_stopFlag->store(true);
-    if (m_transferring) {
-        m_transferring = false;
+    if (m_inFlight > 0) {
         m_service->m_transfer->discard();  // the temporary file is gone when this returns
+        m_inFlight = 0;
         QMetaObject::invokeMethod(this, [this] { finish({}); }, Qt::QueuedConnection);
     }
     // A check on the worker ends by itself and then sees the stop.
