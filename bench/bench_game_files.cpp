@@ -567,7 +567,7 @@ int main(int argc, char **argv)
             });
             QElapsedTimer t;
             t.start();
-            service.downloadFiles();
+            service.downloadFiles(VersionFolderRule::current());
             loop.exec();
             const double seconds = t.nsecsElapsed() / 1e9;
             return ok && service.isAllFilesUpToDate() ? seconds : -1.0;

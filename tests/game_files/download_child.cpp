@@ -31,6 +31,6 @@ int main(int argc, char **argv)
         });
     }
     service.reinitialize({entry}, args[2], std::nullopt);
-    service.downloadFiles();
+    service.downloadFiles(VersionFolderRule::current());
     return app.exec();
 }

@@ -192,7 +192,7 @@ class TestGameFiles : public QObject
         DownloadingFilesService service;
         service.reinitialize(files, systemName, {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         if (!done.wait(15000))
             return {false, QStringLiteral("the run did not end")};
         return {done.first().at(0).toBool(), done.first().at(1).toString()};
@@ -532,7 +532,7 @@ private Q_SLOTS:
         auto *service = new DownloadingFilesService(this);
         service->reinitialize(r.state.filesToDownload(), "Game", r.state.lastCheckTime());
         QSignalSpy done(service, &DownloadingFilesService::finished);
-        service->downloadFiles();
+        service->downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(10000));
         QVERIFY2(done.first().at(0).toBool(), qPrintable(service->lastError()));
         QCOMPARE(readFile(QDir(folder).filePath("sub/b.bin")), pattern(5000, 2));
@@ -864,7 +864,7 @@ private Q_SLOTS:
             entry.setSize(0);
             entry.setBaseUrl(m_server->baseUrl() + "/files/v1/");
             service->reinitialize({entry}, "Game", {});
-            service->downloadFiles();
+            service->downloadFiles(VersionFolderRule::current());
         }
         QVERIFY(big.waitForReader(10000));
         big.write(QByteArray(4096, 'x'));  // the reader is in the middle of the file now
@@ -920,7 +920,7 @@ private Q_SLOTS:
         });
         service.reinitialize({entryFor("d/f0.bin"), entryFor("d/f1.bin"), entryFor("d/f2.bin")}, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(15000));
         QCOMPARE(completed, std::optional<bool>(false));
         QVERIFY(service.state() == DownloadingFilesServiceState::paused);
@@ -987,7 +987,7 @@ private Q_SLOTS:
         });
         service.reinitialize({entryFor("a.bin"), entryFor("b.bin")}, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(10000));
         QCOMPARE(calls, 1);
         QVERIFY(m_server->requestedPaths().isEmpty());
@@ -1011,7 +1011,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             list << entryFor(QString("f%1.bin").arg(i));
         service.reinitialize(list, "Game", {});
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(stalled.wait(10000));
         QTRY_VERIFY(filesBelow(versionFolder()).size() == 3);  // two done and the third's temporary file
         QCOMPARE(service.relativeFilePath(), QString("f2.bin"));
@@ -1028,7 +1028,7 @@ private Q_SLOTS:
 
         m_server->setMode("/files/v1/f2.bin", FileServer::Mode::Normal);
         done.clear();
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(10000));
         QCOMPARE(completed, std::optional<bool>(true));
         QCOMPARE(m_server->requestCount("/files/v1/f0.bin"), 1);  // verified again, not fetched
@@ -1090,7 +1090,7 @@ private Q_SLOTS:
         });
         const auto stopCapture = qScopeGuard([] { testsupport::stopCapturingConsole(); });
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(15000));
         QVERIFY(stalled);
         QCOMPARE(markedBefore, 0);  // this thread had not heard of a.bin
@@ -1164,7 +1164,7 @@ private Q_SLOTS:
         DownloadingFilesService service;
         service.reinitialize(list, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(30000));
         QVERIFY2(done.first().at(0).toBool(), qPrintable(done.first().at(1).toString()));
         QCOMPARE(service.checkedFilesCount(), 300);
@@ -1188,7 +1188,7 @@ private Q_SLOTS:
         QSignalSpy stalled(m_server, &FileServer::stalled);
         DownloadingFilesService service;
         service.reinitialize({entryFor("big.bin")}, "Game", {});
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(stalled.wait(10000));
         QVERIFY(service.needsReinitialization("Other", {}));
         QVERIFY(!service.needsReinitialization("Game", {}));
@@ -1196,7 +1196,7 @@ private Q_SLOTS:
         QVERIFY(service.state() == DownloadingFilesServiceState::initial);
         QVERIFY(filesBelow(versionFolder()).isEmpty());
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(10000));
         QVERIFY(done.first().at(0).toBool());
         QCOMPARE(filesBelow(versionFolder("Other")), QStringList{"other.bin"});
@@ -1209,7 +1209,7 @@ private Q_SLOTS:
         QSignalSpy stalled(m_server, &FileServer::stalled);
         DownloadingFilesService service;
         service.reinitialize({entryFor("half.bin")}, "Game", {});
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(stalled.wait(10000));
         // Half the body is on disk while the server stalls.
         QTRY_VERIFY_WITH_TIMEOUT(service.currentFileProgress() > 0.45, 2000);
@@ -1243,7 +1243,7 @@ private Q_SLOTS:
         DownloadingFilesService service;
         service.reinitialize({entryFor("game.pak")}, "Game", {});
         QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles();
+        service.downloadFiles(VersionFolderRule::current());
         QVERIFY(done.wait(10000));
         QCOMPARE(filesBelow(versionFolder()), QStringList{"game.pak"});
         QCOMPARE(readFile(QDir(versionFolder()).filePath("game.pak")), body);
@@ -1382,7 +1382,7 @@ private Q_SLOTS:
         service.reinitialize(files, "Game", {});
         std::optional<bool> answer;
         QObject context;
-        service.checkStorageAvailability(&context, [&](bool ok) { answer = ok; });
+        service.checkStorageAvailability(VersionFolderRule::current(), &context, [&](bool ok) { answer = ok; });
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, enough);
         QVERIFY(service.state() == DownloadingFilesServiceState::initial);

@@ -698,7 +698,7 @@ private Q_SLOTS:
         service->cancel();
         QVERIFY(finished.wait(5000));
         finished.clear();
-        service->downloadFiles();
+        service->downloadFiles(VersionFolderRule::current());
         QVERIFY(finished.wait(10000));
         QCOMPARE(service->checkedFilesCount(), 3);
         QCoreApplication::processEvents();

@@ -87,8 +87,9 @@ QString toString(DownloadingFilesServiceState state)
 class DownloadRun : public QObject
 {
 public:
-    DownloadRun(DownloadingFilesService *service, quint64 id)
-        : QObject(service), m_service(service), m_id(id), m_stopFlag(std::make_shared<std::atomic<bool>>(false))
+    DownloadRun(DownloadingFilesService *service, quint64 id, VersionFolderRule rule)
+        : QObject(service), m_service(service), m_id(id), m_rule(std::move(rule)),
+          m_stopFlag(std::make_shared<std::atomic<bool>>(false))
     {
     }
 
@@ -113,6 +114,8 @@ private:
 
     DownloadingFilesService *m_service;
     quint64 m_id;
+    // Where the version's folder is, as the caller read it when the run began.
+    VersionFolderRule m_rule;
     // Seen by a check on the worker at its next chunk.
     std::shared_ptr<std::atomic<bool>> m_stopFlag;
     QString m_folder;
@@ -130,7 +133,7 @@ void DownloadRun::begin()
 {
     QString error;
     // The folder is fixed now: a later change of root or zone does not move this run.
-    const auto folder = VersionFolderRule::current().versionFolder(m_service->m_systemName, &error);
+    const auto folder = m_rule.versionFolder(m_service->m_systemName, &error);
     if (!folder) {
         finish(error);
         return;
@@ -377,14 +380,14 @@ void DownloadingFilesService::notifyProgress(bool now)
     Q_EMIT changed();
 }
 
-void DownloadingFilesService::downloadFiles()
+void DownloadingFilesService::downloadFiles(const VersionFolderRule &rule)
 {
     if (m_state == DownloadingFilesServiceState::downloading)
         return;
     setState(DownloadingFilesServiceState::downloading);
     m_isCancelled = false;
     m_lastError.clear();
-    auto *run = new DownloadRun(this, ++m_runCounter);
+    auto *run = new DownloadRun(this, ++m_runCounter, rule);
     m_run = run;
     run->begin();
 }
@@ -430,7 +433,8 @@ bool DownloadingFilesService::needsReinitialization(const QString &systemName,
     return systemName != m_systemName || lastCheckTime != m_lastCheckTime;
 }
 
-void DownloadingFilesService::checkStorageAvailability(QObject *context, std::function<void(bool)> done)
+void DownloadingFilesService::checkStorageAvailability(const VersionFolderRule &rule, QObject *context,
+                                                       std::function<void(bool)> done)
 {
     // Every file still to come is written whole beside its old copy, so each
     // needs its full size. The sum saturates instead of wrapping.
@@ -442,7 +446,7 @@ void DownloadingFilesService::checkStorageAvailability(QObject *context, std::fu
             needed = size > kMost - needed ? kMost : needed + size;
     }
     bool available = true;
-    const auto folder = VersionFolderRule::current().versionFolder(m_systemName);
+    const auto folder = rule.versionFolder(m_systemName);
     // A refused name is left to the run, which says why.
     if (folder) {
         const QStorageInfo storage(nearestExistingFolder(*folder));

@@ -4,6 +4,7 @@
 // its target while its CRC-32 is computed, checked for size and CRC against
 // the manifest, and only then renamed over the target.
 #include "launcher/backend/schema/structs/file_manifest_struct.h"
+#include "launcher/custom_code/actions/game_folders.h"
 #include "qv_commons/background_work.h"
 
 #include <QDateTime>
@@ -51,8 +52,9 @@ public:
     QString relativeFilePath() const { return m_currentFile ? m_currentFile->relativePath() : QString(); }
     bool shouldAutoResume() const { return !m_files.isEmpty() && m_state != DownloadingFilesServiceState::paused; }
 
-    // Starts a run unless one is downloading.
-    void downloadFiles();
+    // Starts a run unless one is downloading, in the version folder that
+    // `rule` gives (the caller reads it from the app state).
+    void downloadFiles(const VersionFolderRule &rule);
     // Pause: the run stops before its next entry and its temporary file is removed.
     void cancel();
     void reinitialize(const QList<FileManifestStruct> &files, const QString &systemName,
@@ -60,7 +62,7 @@ public:
     bool needsReinitialization(const QString &systemName, const std::optional<QDateTime> &lastCheckTime) const;
     // Asked before every start: whether the disk of the version folder has room
     // for the files still to come. A false answer leaves the service untouched.
-    void checkStorageAvailability(QObject *context, std::function<void(bool)> done);
+    void checkStorageAvailability(const VersionFolderRule &rule, QObject *context, std::function<void(bool)> done);
 
 Q_SIGNALS:
     void stateChanged();

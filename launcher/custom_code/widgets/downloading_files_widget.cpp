@@ -251,9 +251,10 @@ void DownloadingFilesWidget::resumeDownloading()
 {
     DownloadingFilesService *service = m_downloadService;
     QPointer<DownloadingFilesWidget> self(this);
-    service->checkStorageAvailability(this, [self, service](bool available) {
+    const VersionFolderRule rule = VersionFolderRule::current();
+    service->checkStorageAvailability(rule, this, [self, service, rule](bool available) {
         if (available) {
-            service->downloadFiles();
+            service->downloadFiles(rule);
             return;
         }
         showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QuorvinTheme::of().alertRed);
