@@ -89,14 +89,12 @@ void serveConnection(int fd, std::string root)
     }
 }
 
-int listenOnLoopback(int *port);
+// Listens on a free loopback port and writes its number to reportFd.
+int listenAndReport(int reportFd);
 
 [[noreturn]] void runServer(const std::string &root, int reportFd)
 {
-    int port = 0;
-    const int listener = listenOnLoopback(&port);
-    (void)!::write(reportFd, &port, sizeof port);
-    ::close(reportFd);
+    const int listener = listenAndReport(reportFd);
     for (;;) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
@@ -180,12 +178,18 @@ int listenOnLoopback(int *port)
     return listener;
 }
 
-[[noreturn]] void runSlowLink(int targetPort, SlowLink link, int reportFd)
+int listenAndReport(int reportFd)
 {
     int port = 0;
     const int listener = listenOnLoopback(&port);
     (void)!::write(reportFd, &port, sizeof port);
     ::close(reportFd);
+    return listener;
+}
+
+[[noreturn]] void runSlowLink(int targetPort, SlowLink link, int reportFd)
+{
+    const int listener = listenAndReport(reportFd);
     for (;;) {
         const int client = ::accept(listener, nullptr, nullptr);
         if (client < 0)
