@@ -678,12 +678,19 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QSize>("size");
-        // CTest runs one language per process, side by side (LAYOUT_LANGUAGES).
+        // CTest runs one language and window size per process, side by side
+        // (LAYOUT_LANGUAGES, LAYOUT_SIZES).
         QStringList languages{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("zh_Hans")};
         if (const QString only = qEnvironmentVariable("LAYOUT_LANGUAGES"); !only.isEmpty())
             languages = only.split(u',');
+        QList<QSize> sizes{QSize(1024, 800), QSize(1920, 1080)};
+        if (const QString only = qEnvironmentVariable("LAYOUT_SIZES"); !only.isEmpty()) {
+            sizes.clear();
+            for (const QString &size : only.split(u','))
+                sizes.append(QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt()));
+        }
         for (const QString &language : std::as_const(languages)) {
-            for (const QSize size : {QSize(1024, 800), QSize(1920, 1080)}) {
+            for (const QSize size : std::as_const(sizes)) {
                 for (int i = 0; i < screens.size(); ++i)
                     QTest::addRow("%s %s %dx%d", qPrintable(screens.at(i).name), qPrintable(language), size.width(),
                                   size.height())
