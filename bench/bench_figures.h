@@ -7,6 +7,7 @@
 // figure that could not be timed at all (MISSING).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,25 @@ inline std::string loadAverage()
     for (int spaces = 0; cut < s.size() && spaces < 3; ++cut)
         spaces += s[cut] == ' ';
     return s.substr(0, cut ? cut - 1 : 0);
+}
+
+// A field of /proc/<process>/status in KiB ("VmHWM:", "VmRSS:"); process is
+// a pid or "self". -1 when it cannot be read.
+inline long long procStatusKiB(const std::string &process, const std::string &field)
+{
+    FILE *f = std::fopen(("/proc/" + process + "/status").c_str(), "r");
+    if (!f)
+        return -1;
+    long long kib = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::string(line).rfind(field, 0) == 0) {
+            kib = std::atoll(line + field.size());
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib;
 }
 
 inline double median(std::vector<double> v)

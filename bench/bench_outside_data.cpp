@@ -5,6 +5,7 @@
 // memory against the goal. A child that passes 2 GiB is stopped. A row that
 // could not run (no figures, stopped, out of time) or a capped body read past
 // its cap fails the run.
+#include "bench/bench_figures.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/quorvin/localizations.h"
@@ -239,13 +240,7 @@ QList<Row> rows()
 
 qint64 peakKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return bench::procStatusKiB("self", "VmHWM:");
 }
 
 int runPage(int argc, char **argv, const QString &backend)
@@ -331,22 +326,13 @@ int runPage(int argc, char **argv, const QString &backend)
 
 qint64 residentKiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return std::max(0LL, bench::procStatusKiB(std::to_string(pid), "VmRSS:"));
 }
 
 // The one-minute load average, as the other benches print it.
 QString loadAverage()
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll().split(' ').value(0));
+    return QString::fromStdString(bench::loadAverage()).section(u' ', 0, 0);
 }
 
 } // namespace

@@ -32,17 +32,6 @@ struct Run
     long peakKiB = 0;
 };
 
-long peakOf(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &env)
 {
     std::vector<QByteArray> held(env.begin(), env.end());
@@ -93,7 +82,7 @@ Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QLis
     }
     if (mapped) {
         run.seconds = t.nsecsElapsed() / 1e9;
-        run.peakKiB = peakOf(pid);
+        run.peakKiB = long(std::max(0LL, bench::procStatusKiB(std::to_string(pid), "VmHWM:")));
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
