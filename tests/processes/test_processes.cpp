@@ -170,17 +170,24 @@ private slots:
     void processJob_killLeavesNothingBehind_data()
     {
         QTest::addColumn<QByteArray>("onTerm");
+        QTest::addColumn<QByteArray>("child");
         QTest::addColumn<bool>("deleteJob");
-        QTest::newRow("ends on TERM") << QByteArray("trap 'echo late; exit 3' TERM\n") << false;
-        QTest::newRow("ignores TERM") << QByteArray("trap '' TERM\n") << false;
-        QTest::newRow("job deleted") << QByteArray("trap '' TERM\n") << true;
+        const QByteArray sleeper = "sleep 30 &\n";
+        QTest::newRow("ends on TERM") << QByteArray("trap 'echo late; exit 3' TERM\n") << sleeper << false;
+        QTest::newRow("ignores TERM") << QByteArray("trap '' TERM\n") << sleeper << false;
+        QTest::newRow("job deleted") << QByteArray("trap '' TERM\n") << sleeper << true;
+        // The script ends on TERM and leaves a child that ignores it: only
+        // what the job does after the script's end can reach that child.
+        QTest::newRow("ends on TERM, child stays") << QByteArray("trap 'exit 3' TERM\n")
+                                                   << QByteArray("(trap '' TERM; exec sleep 30) &\n") << false;
     }
     void processJob_killLeavesNothingBehind()
     {
         QFETCH(QByteArray, onTerm);
+        QFETCH(QByteArray, child);
         QFETCH(bool, deleteJob);
         const QString path = writeScript(QStringLiteral("install.bat"),
-                                         onTerm + "sleep 30 &\necho \"$$ $!\"\nwait\necho late\nexit 5\n");
+                                         onTerm + child + "echo \"$$ $!\"\nwait\necho late\nexit 5\n");
         auto *job = new ProcessJob(ProcessInput{path, QString(), QString()});
         QSignalSpy output(job, &ProcessJob::output);
         QSignalSpy finished(job, &ProcessJob::finished);
