@@ -14,7 +14,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,10 +36,19 @@ struct Run
 
 pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, const QList<QByteArray> &env)
 {
+    // The given entries replace the parent's of the same name (getenv takes
+    // the first one it finds).
     std::vector<QByteArray> held(env.begin(), env.end());
+    auto overridden = [&held](const char *entry) {
+        const QByteArrayView text(entry);
+        return std::any_of(held.begin(), held.end(), [&](const QByteArray &e) {
+            return text.startsWith(e.left(e.indexOf('=') + 1));
+        });
+    };
     std::vector<char *> envp;
     for (char **e = environ; *e; ++e)
-        envp.push_back(*e);
+        if (!overridden(*e))
+            envp.push_back(*e);
     for (QByteArray &e : held)
         envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -61,16 +72,27 @@ pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, const QLis
 Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QList<QByteArray> &env)
 {
     Run run;
+    // What an earlier program did is read and dropped first (a round trip
+    // makes the server hand over everything before it), and only a window
+    // created after the spawn counts.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+    while (xcb_generic_event_t *event = xcb_poll_for_event(x))
+        std::free(event);
     QElapsedTimer t;
     t.start();
     const pid_t pid = spawn(program, {}, env);
     if (pid < 0)
         return run;
     pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
+    std::set<xcb_window_t> created;
     bool mapped = false;
     while (!mapped && t.elapsed() < 30000) {
         while (xcb_generic_event_t *event = xcb_poll_for_event(x)) {
-            mapped = mapped || (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY)
+                created.insert(reinterpret_cast<xcb_create_notify_event_t *>(event)->window);
+            else if (type == XCB_MAP_NOTIFY)
+                mapped = mapped || created.count(reinterpret_cast<xcb_map_notify_event_t *>(event)->window) > 0;
             std::free(event);
         }
         if (mapped)
@@ -122,7 +144,7 @@ int main(int argc, char **argv)
         // versions) the way a signed-in launcher left it.
         const QByteArray shot = QFile::encodeName(signedIn.path()) + "/state.png";
         QList<QByteArray> env = inEnv;
-        env.append("QT_QPA_PLATFORM=offscreen");
+        env.replace(env.indexOf("QT_QPA_PLATFORM=xcb"), "QT_QPA_PLATFORM=offscreen");
         const pid_t pid = spawn(screenshot, {"--route", "GamesPage", "--state", state, "--out", shot, "--delay", "0"}, env);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
