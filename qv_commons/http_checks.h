@@ -90,6 +90,9 @@ public:
     // name: how the file is called in a write error ("Cannot write <name> (<temp>): ...").
     FileSink(QString tempPath, QString target, QString name, ReplaceFile replace);
 
+    // The network thread holds no more than this ahead of a slow disk.
+    static constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
+    qint64 readAheadBytes() const override { return kReadAheadBytes; }
     bool open(QString *error) override;
     bool write(QByteArrayView bytes, QString *error) override;
     bool commit(QString *error) override;

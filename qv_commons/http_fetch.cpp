@@ -40,6 +40,7 @@ HttpFetch::HttpFetch(QNetworkAccessManager *network, QNetworkRequest request)
 HttpFetch::~HttpFetch()
 {
     drop();
+    delete m_multipart;  // still ours when the fetch never started
 }
 
 void HttpFetch::drop()

@@ -1,6 +1,7 @@
 #include "qv_commons/module_loader.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 // Exported by Qt Gui (what its start-up uses for the shared context).
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace qv {
@@ -24,11 +24,14 @@ namespace {
 // first module is loaded.
 void shareGraphicsContexts()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || qt_gl_global_share_context())
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
         return;
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
+    // Set even when it fails, as Qt's start-up does: the web engine then
+    // says what it lacks.
+    if (!context->create())
+        qWarning().noquote() << "No OpenGL context could be made for the web views";
     qt_gl_set_global_share_context(context);
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }

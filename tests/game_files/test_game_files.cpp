@@ -216,6 +216,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // A run an earlier test left going must not write into this test's state.
+        stopSyncRuns();
         m_root = new QTemporaryDir;
         m_remote = new QTemporaryDir;
         m_appData = new QTemporaryDir;

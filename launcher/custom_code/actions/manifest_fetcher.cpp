@@ -55,7 +55,7 @@ void ManifestReader::fetch(quint64 id, const QString &url, const QNetworkRequest
     m_fetches.insert(id, fetch);
     // No manifest is this large; a bigger answer is refused before it is held whole.
     auto body = std::make_shared<qv::MemorySink>(kMaxManifestBytes);
-    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(kMaxManifestBytes, QStringLiteral("it is larger than 64 MiB")));
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(kMaxManifestBytes, QStringLiteral("it is larger than %1 MiB").arg(kMaxManifestBytes / (1024 * 1024))));
     fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
     fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
     fetch->setSink(body);

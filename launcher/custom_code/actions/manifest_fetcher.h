@@ -30,8 +30,9 @@ public:
     static ManifestFetcher &instance();
     ~ManifestFetcher() override;
 
-    // Fetches url; done runs on context's thread, and never when context has
-    // gone or the fetch was cancelled. Returns the fetch's number.
+    // Fetches url; done runs on the UI thread (where the fetcher was made and
+    // context must live), and never when context has gone or the fetch was
+    // cancelled. Returns the fetch's number.
     quint64 fetch(const QString &url, QObject *context, std::function<void(const Result &)> done);
     // Ends the fetch at once; its result is dropped.
     void cancel(quint64 id);
