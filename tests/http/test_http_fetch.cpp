@@ -163,7 +163,7 @@ private Q_SLOTS:
         if (checks.contains("status"))
             fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
         if (checks.contains("crc"))
-            fetch->addCheck(std::make_shared<ArrivingCrc32Check>(kListed, crc32Text(getCRC32(pattern(kListed)))));
+            addListedFileChecks(*fetch, kListed, crc32Text(getCRC32(pattern(kListed))));
         fetch->setSink(std::make_shared<qv::FileSink>(temp, target, QStringLiteral("game.pak"),
                                                       &file_replace::replaceFile));
         std::optional<qv::HttpResult> result;

@@ -1,11 +1,11 @@
 #include "launcher/custom_code/actions/arriving_crc32_check.h"
 
 #include "launcher/custom_code/actions/crc32_check.h"
+#include "qv_commons/http_checks.h"
 
 QString ArrivingCrc32Check::onChunk(QByteArrayView bytes, qint64 receivedBefore)
 {
-    if (receivedBefore + bytes.size() > m_expectedSize)
-        return QStringLiteral("the server sent more than the %1 bytes listed").arg(m_expectedSize);
+    Q_UNUSED(receivedBefore);
     m_crc = crc32Update(m_crc, bytes);
     return {};
 }
@@ -19,4 +19,11 @@ QString ArrivingCrc32Check::onEnd(qint64 received)
         .arg(crc32Text(m_crc))
         .arg(m_expectedSize)
         .arg(m_expectedHash);
+}
+
+void addListedFileChecks(qv::HttpFetch &fetch, qint64 expectedSize, const QString &expectedHash)
+{
+    fetch.addCheck(std::make_shared<qv::SizeCapCheck>(
+        expectedSize, QStringLiteral("the server sent more than the %1 bytes listed").arg(expectedSize)));
+    fetch.addCheck(std::make_shared<ArrivingCrc32Check>(expectedSize, expectedHash));
 }

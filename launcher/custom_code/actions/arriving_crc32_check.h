@@ -1,7 +1,6 @@
 #pragma once
-// A game file's CRC-32 and size, checked as its bytes arrive: more bytes than
-// the manifest lists stop the transfer at once, and the file is committed
-// only when both agree at the end, so it is never read a second time.
+// A game file's CRC-32 and size, checked as its bytes arrive, so it is never
+// read a second time: the file is committed only when both agree at the end.
 #include "qv_commons/http_fetch.h"
 
 class ArrivingCrc32Check : public qv::HttpCheck
@@ -12,7 +11,6 @@ public:
     {
     }
 
-    // "the server sent more than the N bytes listed"
     QString onChunk(QByteArrayView bytes, qint64 receivedBefore) override;
     // "arrived damaged: ..."
     QString onEnd(qint64 received) override;
@@ -22,3 +20,8 @@ private:
     QString m_expectedHash;
     quint32 m_crc = 0;
 };
+
+// The checks of a file the manifest lists: more bytes than listed stop the
+// transfer at once ("the server sent more than the N bytes listed", by the
+// size cap), then the CRC-32 and size above.
+void addListedFileChecks(qv::HttpFetch &fetch, qint64 expectedSize, const QString &expectedHash);

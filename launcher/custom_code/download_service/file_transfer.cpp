@@ -113,7 +113,7 @@ void FileTransferWorker::startNext()
         // An error page is never written to the file.
         fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
         fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
-        fetch->addCheck(std::make_shared<ArrivingCrc32Check>(request.expectedSize, request.expectedHash));
+        addListedFileChecks(*fetch, request.expectedSize, request.expectedHash);
         fetch->setSink(sink);
         m_sink = sink;
         fetch->setProgress([this](qint64 received, qint64 total) {
