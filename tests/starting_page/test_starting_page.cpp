@@ -261,12 +261,18 @@ private Q_SLOTS:
             return;
         }
         StartingPageWidget *p = page();
-        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        // A kept PIN still signs this PC in: it waits, with the reason, and
+        // no box waits for a click at start.
+        const bool kept = !pinAfter.isEmpty();
+        QCOMPARE(p->centreState(), kept ? QStringLiteral("loading") : QStringLiteral("form"));
         QVERIFY(p->model()->isVideoShown);
         QVERIFY(isActive(p->model()->refreshTimer));
         QVERIFY(isActive(p->model()->lockCountdownTimer));
-        QCOMPARE(p->codeForm()->errorLabel()->text(), errorLine);
-        QCOMPARE(alerts.size(), errorLine == kNoAnswer ? 1 : 0);
+        QLabel *line = kept ? p->waitingLine() : p->codeForm()->errorLabel();
+        QCOMPARE(line->text(), errorLine);
+        QCOMPARE(line->isVisibleTo(p), !errorLine.isEmpty());
+        QVERIFY(p->refreshButton()->isVisibleTo(p));
+        QVERIFY(alerts.isEmpty());
         QVERIFY(p->infoButton()->isVisibleTo(p));
         QVERIFY(!p->backButton()->isVisibleTo(p));
         QVERIFY(p->backgroundVideo() == nullptr); // no address: black
@@ -401,7 +407,8 @@ private Q_SLOTS:
     // throttle, a gateway's or proxy's own page, a refused connection or a
     // time-out say nothing about the code: a stored PIN stays, nothing is
     // counted (so two earlier failures do not lock), the alert says what
-    // happened, and the refresh tick signs in once the server is back.
+    // happened (at start, with nobody at the keyboard, the waiting line does),
+    // and the refresh tick signs in once the server is back, with no click.
     void serverTrouble_data()
     {
         QTest::addColumn<QString>("flow"); // "stored PIN", "typed PIN" or "pairing"
@@ -479,7 +486,10 @@ private Q_SLOTS:
 
         StartingPageWidget *p = page();
         QCOMPARE(router->currentRouteName(), QStringLiteral("StartingPage"));
-        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        // A stored PIN kept through the trouble still signs the PC in: the page
+        // waits with the reason under "Loading.." instead of the empty form.
+        const bool waiting = !refused && !storedPin.isEmpty();
+        QCOMPARE(p->centreState(), waiting ? QStringLiteral("loading") : QStringLiteral("form"));
         QCOMPARE(app->pinCode(), refused ? QString() : storedPin);
         QCOMPARE(app->pinCodeErrorsCount(), qint64(refused ? 3 : 2));
         // A press that makes the third failure locks; the check at start never does.
@@ -487,6 +497,11 @@ private Q_SLOTS:
         if (alert.isEmpty()) {
             QVERIFY(alerts.isEmpty());
             QCOMPARE(p->codeForm()->errorLabel()->text(), QStringLiteral("Wrong PIN"));
+        } else if (waiting) {
+            // Nobody may be at the keyboard of a PC started by its schedule.
+            QVERIFY(alerts.isEmpty());
+            QCOMPARE(p->waitingLine()->text(), alert);
+            QVERIFY(p->waitingLine()->isVisibleTo(p));
         } else {
             QCOMPARE(alerts.size(), 1);
             QCOMPARE(alerts.first().first, language == QLatin1String("ru") ? QStringLiteral("Ошибка")
@@ -494,18 +509,22 @@ private Q_SLOTS:
             QCOMPARE(alerts.first().second, alert);
             QCOMPARE(p->codeForm()->errorLabel()->text(), alert);
         }
-        if (!refused && !storedPin.isEmpty()) {
+        if (waiting) {
             // The ticks keep trying quietly while the trouble lasts ...
             QTRY_VERIFY(linesContaining(QStringLiteral("Pin-code check: no answer")) >= 3);
-            QCOMPARE(alerts.size(), 1);
+            QVERIFY(alerts.isEmpty());
+            QCOMPARE(page()->centreState(), QStringLiteral("loading"));
             QCOMPARE(app->pinCode(), storedPin);
             QCOMPARE(app->pinCodeErrorsCount(), qint64(2));
-            // ... and sign in once the server answers again.
+            // ... and, with no click, the start goes on once the server answers again.
             QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
             backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
-            QTRY_COMPARE(page()->centreState(), QStringLiteral("server"));
+            QTRY_COMPARE(router->currentRouteName(), QStringLiteral("VersionsPage"));
+            QVERIFY(alerts.isEmpty());
             QCOMPARE(app->pinCode(), storedPin);
+            QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
             QCOMPARE(app->pinCodeErrorsCount(), qint64(0));
+            return;
         }
         if (!storedPin.isEmpty()) {
             // Its fast tick and the answers still under way would reach the next row.
@@ -573,7 +592,7 @@ private Q_SLOTS:
         page()->pressRefresh([&] { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(backend.requestsTo(kPin).size(), 1);
-        QCOMPARE(page()->centreState(), QStringLiteral("server"));
+        QTRY_COMPARE(router->currentRouteName(), QStringLiteral("VersionsPage"));
         QCOMPARE(app->gameZoneCode(), QStringLiteral("DZ"));
     }
 
@@ -584,14 +603,13 @@ private Q_SLOTS:
         app->setPinCode(QStringLiteral("5150"));
         QVDevEnvironmentValues::instance().serviceAPIUrl = QStringLiteral("http://127.0.0.1:1");
         openPage();
-        QCOMPARE(alerts.size(), 1);
         // Two ticks have retried against no server, each without an alert.
         QTRY_VERIFY(linesContaining(QStringLiteral("Pin-code check: no answer")) >= 3);
-        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.isEmpty());
         QCOMPARE(app->pinCode(), QStringLiteral("5150"));
         QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
         backend.setReply(kPin, FakeReply::json(gameServer(QStringLiteral("DZ"))));
-        QTRY_COMPARE(page()->centreState(), QStringLiteral("server"));
+        QTRY_COMPARE(router->currentRouteName(), QStringLiteral("VersionsPage"));
         StartingPageModel::periods().refresh = std::chrono::milliseconds(60000);
     }
 

@@ -71,6 +71,7 @@ void StartingPageModel::processPinCode(const QString &pin, std::function<void()>
             const auto server = answer.statusCode == 200 ? CheckPinCodeCall::gameServer(answer.body()) : std::nullopt;
             if (server) {
                 self->isLoading = false;
+                self->errorText.reset();
                 logMessage(QStringLiteral("Set pin-code"));
                 app->gameServer = *server;
                 app->setGameZoneCode(server->gameZoneCode());

@@ -42,7 +42,8 @@ public:
     // Checks a zone's PIN: on success the game server, zone code and PIN are
     // stored and the count reset; a refusal clears the PIN and counts; no
     // answer (or no game server in it) signs nothing in and counts nothing;
-    // it is alerted unless `quiet` (the background retry of a kept PIN).
+    // it is alerted unless `quiet` (the check of a stored PIN at start and
+    // its retries: nobody may be there to close a box).
     void processPinCode(const QString &pin, std::function<void()> done, bool quiet = false);
     // Pairs this PC with the zones of the field's code, by its raw stable id;
     // on success the starting page opens again; a refusal alerts and counts;

@@ -150,6 +150,15 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     m_loadingLabel =
         makePlainLabel(loading, QuorvinTheme::of().textStyle(14, 600, kAccent, QuorvinTheme::kDisplayFont));
     loadingColumn->addWidget(m_loadingLabel, 0, Qt::AlignHCenter);
+    // Why a kept PIN is still waiting; the ticks go on trying meanwhile.
+    QVTextStyle waitingStyle = theme.bodyMedium();
+    waitingStyle.color = theme.error;
+    m_waitingLine = makePlainLabel(loading, waitingStyle);
+    m_waitingLine->setWordWrap(true);
+    m_waitingLine->setAlignment(Qt::AlignCenter);
+    m_waitingLine->setFixedWidth(420);
+    m_waitingLine->hide();
+    loadingColumn->addWidget(m_waitingLine, 0, Qt::AlignHCenter);
     m_loading = centredIn(this, loading);
 
     m_zones = new QScrollArea(this);
@@ -351,13 +360,20 @@ void StartingPageWidget::firstFrame()
         afterPinCheck();
         return;
     }
+    // Nobody may be at the keyboard: the ticks run whatever the check answers
+    // and an unanswered check only shows its line, so a PC started during an
+    // outage signs in by itself once the backend is back.
+    startTimers();
     QPointer<StartingPageWidget> self(this);
-    m_model->processPinCode(pin, [self] {
-        if (!self)
-            return;
-        self->refresh();
-        self->afterPinCheck();
-    });
+    m_model->processPinCode(
+        pin,
+        [self] {
+            if (!self)
+                return;
+            self->refresh();
+            self->afterPinCheck();
+        },
+        /*quiet=*/true);
 }
 
 void StartingPageWidget::afterPinCheck()
@@ -376,7 +392,8 @@ void StartingPageWidget::afterPinCheck()
         self->m_model->isLoading = false;
         self->m_model->isVideoShown = true;
         self->refresh();
-        self->startTimers();
+        if (!isActive(self->m_model->refreshTimer))
+            self->startTimers();
     });
 }
 
@@ -399,6 +416,10 @@ void StartingPageWidget::startTimers()
 
 void StartingPageWidget::refreshTick()
 {
+    // One read at a time: a tick does not pile onto the first check or a
+    // read that has not ended yet.
+    if (m_model->isLoading || m_model->isRefreshing)
+        return;
     reloadDevices(&m_model->isRefreshing, {}, /*quiet=*/true);
 }
 
@@ -439,10 +460,25 @@ void StartingPageWidget::reloadDevices(bool *flag, std::function<void()> done, b
         });
     };
     const QVAppState *app = QVAppState::instance();
-    if (!app->pinCode().isEmpty() && app->gameServer.gameZoneCode().isEmpty())
-        model->processPinCode(app->pinCode(), readDevices, quiet); // no alert a minute while offline
-    else
+    if (app->pinCode().isEmpty() || !app->gameServer.gameZoneCode().isEmpty()) {
         readDevices();
+        return;
+    }
+    // No alert a minute while offline. A kept PIN that is answered at last
+    // goes on as the start would have.
+    model->processPinCode(
+        app->pinCode(),
+        [self, flag, done, readDevices] {
+            if (self && !QVAppState::instance()->gameServer.gameZoneCode().isEmpty()) {
+                *flag = false;
+                if (done)
+                    done();
+                goNamed(QStringLiteral("VersionsPage"));
+                return;
+            }
+            readDevices();
+        },
+        quiet);
 }
 
 void StartingPageWidget::pressRefresh(std::function<void()> done)
@@ -609,10 +645,16 @@ void StartingPageWidget::refresh()
     const bool hasServerZone = !app->gameServer.gameZoneCode().isEmpty();
     const bool hasServerTitle = !app->gameServer.title().isEmpty();
 
-    m_loading->setVisible(model.isLoading);
+    // A PIN kept while its check is unanswered is still signed in: the page
+    // waits for the answer instead of offering the empty code form.
+    const bool waiting = !model.isLoading && !hasDevices && !hasServerZone && !app->pinCode().isEmpty();
+    m_loading->setVisible(model.isLoading || waiting);
     m_loadingLabel->setText(loc.getText(QStringLiteral("ozlxtjqe")));
+    const QString waitingText = waiting ? model.errorText.value_or(QString()) : QString();
+    m_waitingLine->setText(waitingText);
+    m_waitingLine->setVisible(!waitingText.isEmpty());
     m_zones->setVisible(!model.isLoading && hasDevices);
-    m_formBox->setVisible(!model.isLoading && !hasDevices && !hasServerZone);
+    m_formBox->setVisible(!model.isLoading && !waiting && !hasDevices && !hasServerZone);
     m_serverBox->setVisible(!model.isLoading && !hasDevices && hasServerZone);
 
     if (hasDevices)
@@ -663,7 +705,7 @@ void StartingPageWidget::refresh()
     m_whatsApp->label()->setText(loc.getText(QStringLiteral("vkc5zhgh")));
     m_whatsApp->setVisible(whatsApp);
     m_vk->setVisible(vk);
-    m_contacts->setVisible(!hasDevices && !model.isLoading && !hasServerZone && (telegram || whatsApp || vk));
+    m_contacts->setVisible(!hasDevices && !model.isLoading && !waiting && !hasServerZone && (telegram || whatsApp || vk));
     m_telegram->setGlowing(model.isTelegramHovered);
     m_whatsApp->setGlowing(model.isWhatsAppHovered);
     m_vk->setGlowing(model.isVkHovered);

@@ -40,9 +40,12 @@ public:
     void pressRefresh(std::function<void()> done = {});
     void pressBack(std::function<void()> done = {});
 
-    // Which centre state shows: "loading", "zones", "form" or "server".
+    // Which centre state shows: "loading" (also while a kept PIN waits for
+    // its answer), "zones", "form" or "server".
     QString centreState() const;
     ActivationCodeForm *codeForm() const { return m_form; }
+    // The line under "Loading.." while a kept PIN waits for its answer.
+    QLabel *waitingLine() const { return m_waitingLine; }
     QList<ZoneCard *> zoneCards() const;
     QWidget *gameServerCard() const { return m_serverCard; }
     QVTextLabel *gameServerTitle() const { return m_serverTitle; }
@@ -85,6 +88,7 @@ private:
     QWidget *m_veil;
     QWidget *m_loading;
     QLabel *m_loadingLabel;
+    QLabel *m_waitingLine;
     QScrollArea *m_zones;
     QWidget *m_zoneRow;
     QWidget *m_formBox;
