@@ -1,6 +1,7 @@
 #include "launcher/actions/get_device.h"
 
 #include "launcher/actions/data_action_support.h"
+#include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/backend/api_requests/api_calls.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -47,6 +48,8 @@ void getDevice(QWidget *context, std::function<void()> done)
 
 void data_actions::runGetDevice(QPointer<QWidget> screen, std::function<void()> finish)
 {
+    if (deferUntilSystemId([screen, finish] { runGetDevice(screen, finish); }))
+        return;
     auto *state = QVAppState::instance();
     logMessage(QStringLiteral("Get device: ") + state->systemID);
 

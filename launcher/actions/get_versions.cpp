@@ -1,6 +1,7 @@
 #include "launcher/actions/get_versions.h"
 
 #include "launcher/actions/data_action_support.h"
+#include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/backend/api_requests/api_calls.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -37,6 +38,8 @@ void getVersions(QWidget *context, std::function<void(bool ok)> done)
 
 void data_actions::runGetVersions(QPointer<QWidget> screen, std::function<void(bool ok)> finish)
 {
+    if (deferUntilSystemId([screen, finish] { runGetVersions(screen, finish); }))
+        return;
     auto *state = QVAppState::instance();
     logMessage(QStringLiteral("\"Versions Get\""));
 

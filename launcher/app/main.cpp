@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 
 // Start-up: every step finishes before the next begins, and only then is the
-// first screen shown.
+// first screen shown; the PC's identity alone is derived meanwhile.
 int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));

@@ -2,6 +2,7 @@
 
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -16,6 +17,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+
+void startSystemId()
+{
+    data_actions::expectSystemId();
+    getStableDeviceIDAsync(QCoreApplication::instance(), [](const std::optional<QString> &id) {
+        if (id)
+            QVAppState::instance()->systemID = calculateSHA256(*id);
+        data_actions::systemIdKnown();
+    });
+}
 
 void startServices()
 {
@@ -39,7 +50,7 @@ void startServices()
     initSentry();
     initSystemTray();
     initAutoUpdates();
-    initSystemID();
+    startSystemId();
     QVLocalizations::initialize();
     QVAppState::instance()->initializePersistedState();
     initPlatform();

@@ -1,10 +1,16 @@
 #pragma once
 // The launcher's start-up, in its documented order, shared with the
-// screenshot program: every step finishes before the next begins.
+// screenshot program: every step finishes before the next begins, but for
+// the identity, which the calls that need it wait for.
 
 // Environment, knowledge-base values, error reporting, tray, updates, the
-// PC's identity, texts, the stored state, the platform, the window set-up
-// and the log clean-up.
+// PC's identity (started only, see below), texts, the stored state, the
+// platform, the window set-up and the log clean-up.
 void startServices();
+// Derives the PC's identity off the UI thread (a first start on Windows asks
+// three shell tools, each for up to 10 s): the window does not wait for it;
+// the backend calls that send its hash do, and QVAppState::systemID holds the
+// hash once it is known.
+void startSystemId();
 // Fonts, the style and the language (the knowledge base follows it).
 void startLook();

@@ -1,14 +1,23 @@
 // The stable identifier: the stored file first, then the PowerShell / WMIC
 // chain run for real against fake tools on PATH, then the OS machine id.
+#include "launcher/actions/data_action_support.h"
+#include "launcher/actions/system_id_wait.h"
+#include "launcher/app/start_up.h"
 #include "launcher/app_state.h"
+#include "launcher/environment_values.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "launcher/custom_code/platform/shell_hardware_query.h"
+#include "tests/support/fake_backend.h"
 #include "tests/support/fake_tools.h"
 #include "tests/support/console_capture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTest>
@@ -32,6 +41,31 @@ public:
     std::optional<QString> osMachineId() override { return osId; }
     QString osMachineIdSourceName() const override { return QStringLiteral("os id"); }
 };
+
+// A first start on a slow PC: the product UUID query answers only when let go.
+class SlowIdentity : public HardwareIdentity
+{
+public:
+    QSemaphore answer;
+    QString productUuid(const IdentityLog &) override
+    {
+        answer.tryAcquire(1, 10000);
+        return QStringLiteral("SLOW-UUID");
+    }
+    QString baseboardSerial(const IdentityLog &) override { return QStringLiteral("BOARD"); }
+    QString diskSerial(const IdentityLog &) override { return QStringLiteral("DISK"); }
+    std::optional<QString> osMachineId() override { return std::nullopt; }
+    QString osMachineIdSourceName() const override { return QStringLiteral("os id"); }
+};
+
+// Start-up's identity step, waited for through what the backend calls wait on.
+void startIdentityAndWait()
+{
+    bool known = false;
+    startSystemId();
+    QVERIFY(data_actions::deferUntilSystemId([&known] { known = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(known, 10000);
+}
 
 QString quoted(const QString &text)
 {
@@ -107,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("stored-id")));
         QCOMPARE(readFile(idFile), QStringLiteral("  stored-id \n"));
         QVERIFY(tools.calls().isEmpty());
-        initSystemID();
+        startIdentityAndWait();
         QCOMPARE(QVAppState::instance()->systemID, calculateSHA256(QStringLiteral("stored-id")));
     }
 
@@ -196,7 +230,7 @@ private Q_SLOTS:
     {
         FakeTools tools;  // no tools at all
         identity.osId = QStringLiteral("{}");
-        initSystemID();
+        startIdentityAndWait();
         QCOMPARE(QVAppState::instance()->systemID, QString());
         QVERIFY(consoleLines.contains(QStringLiteral("getStableDeviceID: failed to obtain any valid device id")));
         QCOMPARE(consoleLines.filter(QStringLiteral("wmic fallback error: ")).size(), 3);
@@ -238,6 +272,45 @@ private Q_SLOTS:
         QVERIFY(!result);
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
         QCOMPARE(*result, std::optional<QString>(QStringLiteral("U:B:D")));
+    }
+
+    // A first start does not wait for slow hardware queries: start-up's step
+    // returns at once, and a zone-record read asked for meanwhile goes out
+    // only once the hash is known, carrying it.
+    void startUpDoesNotWaitForTheId()
+    {
+        static SlowIdentity slow; // outlives a worker still in its query
+        stable_device_id::setHardwareIdentity(&slow);
+        const auto restore = qScopeGuard([&] {
+            slow.answer.release();
+            stable_device_id::setHardwareIdentity(&identity);
+        });
+        testsupport::FakeBackend backend;
+        QVERIFY(backend.start());
+        const QString devices = QStringLiteral("/functions/v1/get_launcher_device_v1");
+        backend.setReply(devices, testsupport::FakeReply::json(QJsonArray{}));
+        backend.setReply(QStringLiteral("/functions/v1/update_launcher_version_v1"),
+                         testsupport::FakeReply::json(QJsonObject{}));
+        auto &env = QVDevEnvironmentValues::instance();
+        env.serviceAPIUrl = backend.baseUrl();
+        env.serviceAPIKey = QStringLiteral("anon");
+        env.serviceFunctionsSecret = QStringLiteral("secret");
+
+        startSystemId();
+        // The query still waits: nothing is known yet, nothing written.
+        QCOMPARE(QVAppState::instance()->systemID, QString());
+        QVERIFY(!QFile::exists(idFile));
+        bool read = false;
+        data_actions::runGetDevice(nullptr, [&read] { read = true; });
+        QCOMPARE(backend.requestCount(), 0);
+
+        slow.answer.release();
+        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        const QString hash = calculateSHA256(QStringLiteral("SLOW-UUID:BOARD:DISK"));
+        QCOMPARE(QVAppState::instance()->systemID, hash);
+        QCOMPARE(backend.requestsTo(devices).size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(backend.requestsTo(devices).first().body).object();
+        QCOMPARE(body.value(QStringLiteral("device_hash")).toString(), hash);
     }
 };
 

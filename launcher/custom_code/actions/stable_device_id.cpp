@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/stable_device_id.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "qv_commons/whole_file.h"
@@ -102,7 +101,7 @@ namespace stable_device_id {
 QString persistedIdFile()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !makeOwnerOnlyFolder(folder))
         return {};
     return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("machine_id.txt")));
 }
@@ -171,10 +170,4 @@ void getStableDeviceIDAsync(QObject *context, std::function<void(std::optional<Q
         outcome.id = deriveStableDeviceID([&outcome](const QString &line) { outcome.logLines.append(line); });
         return outcome;
     }));
-}
-
-void initSystemID()
-{
-    if (const auto id = getStableDeviceID())
-        QVAppState::instance()->systemID = calculateSHA256(*id);
 }

@@ -2,7 +2,8 @@
 // The PC's stable identifier: read from "machine_id.txt" in the application
 // data folder, or derived once from the hardware (then the operating system's
 // machine id) and kept in that file, so it never changes once chosen.
-// QVAppState::systemID holds its SHA-256, sent to the backend as device_hash.
+// Its SHA-256 is sent to the backend as device_hash (start-up stores it in
+// QVAppState::systemID).
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -17,16 +18,14 @@ std::optional<QString> getStableDeviceID();
 // when context is gone first. Log lines are written on the caller's thread.
 void getStableDeviceIDAsync(QObject *context, std::function<void(std::optional<QString>)> done);
 
-// Sets QVAppState::systemID (no notification); leaves it empty without an id.
-void initSystemID();
-
 // 64 lower-case hex digits of the SHA-256 of the text's UTF-8 bytes.
 QString calculateSHA256(const QString &text);
 // The operating system's machine id, braces removed; none when unavailable.
 std::optional<QString> getUniqueSystemId();
 
 namespace stable_device_id {
-// "machine_id.txt" in the application data folder (created when missing).
+// "machine_id.txt" in the application data folder (created owner-only when
+// missing).
 QString persistedIdFile();
 // Not none and not empty once blanks, ":" and "-" are removed.
 bool looksValid(const std::optional<QString> &id);
