@@ -3,11 +3,10 @@
 // UUID, baseboard serial, serial of the first disk) and the operating system's
 // own machine id. Windows asks PowerShell / WMIC and the registry; Linux reads
 // the DMI ids under /sys, the disk's serial and /etc/machine-id.
-#include <QString>
-#include <functional>
-#include <optional>
+#include "launcher/custom_code/platform/identity_log.h"
 
-using IdentityLog = std::function<void(const QString &)>;
+#include <QString>
+#include <optional>
 
 class HardwareIdentity
 {

@@ -2,7 +2,7 @@
 // Reads a hardware value the Windows way: "pwsh", then "powershell", each with
 // a CIM query, then "wmic". Each tool runs directly (no command interpreter)
 // with a time limit, so a missing or hanging tool only costs its turn.
-#include "launcher/custom_code/platform/hardware_identity.h"
+#include "launcher/custom_code/platform/identity_log.h"
 
 #include <QString>
 
