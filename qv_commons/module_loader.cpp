@@ -8,6 +8,10 @@
 #include <QOpenGLContext>
 #include <QPluginLoader>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 // Exported by Qt Gui (what its start-up uses for the shared context).
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
@@ -36,8 +40,9 @@ void shareGraphicsContexts()
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
-// Code that runs in the launcher: a link out of the folder, or a file anyone
-// but its owner may change, could be someone else's code.
+// Code that runs in the launcher: a link out of the folder, a file anyone
+// but its owner may change, a file of another user, or one in a folder where
+// others may put a file of theirs in its place, could be someone else's code.
 QString refusalOf(const QFileInfo &info, const QString &folder)
 {
     if (info.isSymLink()) {
@@ -48,9 +53,18 @@ QString refusalOf(const QFileInfo &info, const QString &folder)
                 .arg(QDir::toNativeSeparators(info.symLinkTarget()), QDir::toNativeSeparators(folder));
     }
 #ifndef Q_OS_WIN
-    // Windows decides with ACLs, which these bits do not show.
-    if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+    // Windows decides with ACLs, which these bits and ids do not show.
+    constexpr auto othersWrite = QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.permissions() & othersWrite)
         return QStringLiteral("refused: users other than its owner may change it");
+    // Ours, or the system's (a package installs the program as root).
+    const uint owner = info.ownerId(); // of the file a link leads to
+    if (owner != ::getuid() && owner != 0)
+        return QStringLiteral("refused: it belongs to another user (uid %1)").arg(owner);
+    for (const QString &home : {folder, QFileInfo(info.canonicalFilePath()).absolutePath()})
+        if (QFileInfo(home).permissions() & othersWrite)
+            return QStringLiteral("refused: users other than its owner may change the folder %1")
+                .arg(QDir::toNativeSeparators(home));
 #endif
     return {};
 }

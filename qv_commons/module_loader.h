@@ -17,9 +17,10 @@ void setModuleFolder(const QString &folder);
 QString moduleFilePath(const QString &folder, const QString &name);
 
 // Loads the module `name` from `folder` and returns its root object. A file
-// that is a link out of `folder`, or that users other than its owner may
-// change, is refused. On failure returns null and sets `error` to which file
-// failed and why.
+// that is a link out of `folder`, that users other than its owner may change,
+// that belongs to a user other than this one or root, or that sits in a
+// folder others may write to, is refused. On failure returns null and sets
+// `error` to which file failed and why.
 QObject *loadModule(const QString &folder, const QString &name, QString *error);
 
 } // namespace qv

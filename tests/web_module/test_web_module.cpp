@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
 
@@ -93,9 +95,10 @@ private slots:
                      qPrintable(error));
     }
 
-    // A module is code run inside the launcher: a link out of its folder, or a
-    // file other users may change, is refused with its name. A link inside the
-    // folder passes the check (and then fails only as the file it is).
+    // A module is code run inside the launcher: a link out of its folder, a
+    // file other users may change, a file of another user (not root), or one
+    // in a folder others may write to, is refused with its name. A link inside
+    // the folder passes the check (and then fails only as the file it is).
     void moduleOthersCouldPlaceIsRefused_data()
     {
         QTest::addColumn<QString>("kind");
@@ -105,6 +108,13 @@ private slots:
         QTest::newRow("writable by the group") << "group" << QStringLiteral("refused: users other than its owner may change it");
         QTest::newRow("writable by everyone") << "everyone" << QStringLiteral("refused: users other than its owner may change it");
         QTest::newRow("readable by everyone") << "readable" << QString();
+        QTest::newRow("of another user") << "other user" << QStringLiteral("refused: it belongs to another user (uid 65534)");
+        QTest::newRow("folder writable by everyone") << "open folder"
+                                                     << QStringLiteral("refused: users other than its owner may change the folder");
+        QTest::newRow("folder writable by the group") << "group folder"
+                                                      << QStringLiteral("refused: users other than its owner may change the folder");
+        QTest::newRow("link into a folder writable by everyone")
+            << "link in, open folder" << QStringLiteral("refused: users other than its owner may change the folder");
     }
     void moduleOthersCouldPlaceIsRefused()
     {
@@ -121,10 +131,24 @@ private slots:
         if (kind == QLatin1String("link out")) {
             QVERIFY(place(outside.filePath("launcher_web.so")));
             QVERIFY(QFile::link(outside.filePath("launcher_web.so"), path));
-        } else if (kind == QLatin1String("link in")) {
+        } else if (kind.startsWith(QLatin1String("link in"))) {
             QVERIFY(QDir(dir.path()).mkdir("real"));
             QVERIFY(place(dir.filePath("real/launcher_web.so")));
             QVERIFY(QFile::link(dir.filePath("real/launcher_web.so"), path));
+            if (kind.endsWith(QLatin1String("open folder")))
+                QVERIFY(QFile::setPermissions(dir.filePath("real"), QFile::Permissions(0x7777)));
+        } else if (kind == QLatin1String("other user")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            QVERIFY(place(path));
+            QVERIFY(QFile::setPermissions(path, mine));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else if (kind.endsWith(QLatin1String("folder"))) {
+            QVERIFY(place(path));
+            QVERIFY(QFile::setPermissions(path, mine));
+            const QFile::Permissions open = kind.startsWith(QLatin1String("open")) ? QFile::Permissions(0x7777)
+                : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+            QVERIFY(QFile::setPermissions(dir.path(), open));
         } else {
             QVERIFY(place(path));
             const QFile::Permissions extra = kind == QLatin1String("group") ? QFile::WriteGroup
