@@ -22,7 +22,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (path.isEmpty())
         return fail(QStringLiteral("no file path"));
     const QString parent = QFileInfo(path).absolutePath();
-    if (!(access == FileAccess::OwnerOnly ? makeOwnerOnlyFolder(parent) : QDir().mkpath(parent)))
+    if (!(access == FileAccess::OwnerOnly ? makeOwnerOnlyFolder(parent) : makeFolder(parent)))
         return fail(QStringLiteral("cannot create the folder %1").arg(parent));
     // QSaveFile would write into the link's target, a file that may not be ours.
     if (QFileInfo(path).isSymLink())
@@ -92,6 +92,15 @@ bool makeOwnerOnlyFolder(const QString &path)
         return false;
     // Another process may have made it meanwhile.
     return QDir().mkdir(clean, kOwnerBits) || QFileInfo(clean).isDir();
+}
+
+bool makeFolder(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QDir().mkpath(path);
+#else
+    return makeOwnerOnlyFolder(path);
+#endif
 }
 
 bool isOpenToOthers(const QString &path)

@@ -8,7 +8,8 @@
 
 enum class FileAccess { Default, OwnerOnly };
 
-// Creates the parent folder when missing (owner-only folders for OwnerOnly).
+// Creates the parent folder when missing (as makeFolder does, owner-only
+// folders on every platform for OwnerOnly).
 // Never writes through a symbolic link: a link in the target's place is
 // refused. On failure the old file stays as it was and `error` (when given)
 // says why.
@@ -24,6 +25,10 @@ inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 // Creates `path` with its missing parents, each readable by the owner only.
 bool makeOwnerOnlyFolder(const QString &path);
+// How the launcher makes every other folder (versions, downloads): on POSIX
+// the same, 0700 whatever the umask; on Windows, where the bits say nothing,
+// with the access its parent hands down, as before.
+bool makeFolder(const QString &path);
 // Whether users other than the owner may read or write the file (POSIX modes;
 // always false on Windows, where the profile's ACLs decide).
 bool isOpenToOthers(const QString &path);

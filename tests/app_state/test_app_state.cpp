@@ -1,8 +1,10 @@
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/quorvin/preferences_store.h"
+#include "launcher/pages/settings_page/downloads_root_check.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/whole_file.h"
 #include "tests/support/console_capture.h"
@@ -549,38 +551,95 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
+    // Every folder the launcher makes, and each parent it makes on the way, is
+    // the user's only whatever the umask (000 here, where a plain mkdir gives
+    // 0777): the data folder, folders of files written whole, version and
+    // download folders, a typed downloads root.
+    void foldersWeMakeAreOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("maker");
+        for (const char *maker : {"data folder", "whole file", "whole file, owner only", "version folder",
+                                  "downloads root"})
+            QTest::newRow(maker) << maker;
+    }
+    void foldersWeMakeAreOwnerOnly()
+    {
+        QFETCH(QString, maker);
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        const QString top = home.filePath(QStringLiteral("данные 数据"));
+        QString made; // the deepest folder made
+        if (maker == QLatin1String("data folder")) {
+            const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+            const auto restoreData = qScopeGuard([oldData] { qputenv("XDG_DATA_HOME", oldData); });
+            qputenv("XDG_DATA_HOME", QFile::encodeName(top));
+            const QString file = stable_device_id::persistedIdFile();
+            QVERIFY(file.startsWith(QDir::toNativeSeparators(top)));
+            made = QFileInfo(file).absolutePath();
+        } else if (maker.startsWith(QLatin1String("whole file"))) {
+            made = QDir(top).filePath(QStringLiteral("a/b"));
+            const FileAccess access = maker.endsWith(QLatin1String("owner only")) ? FileAccess::OwnerOnly
+                                                                                   : FileAccess::Default;
+            QVERIFY(writeWholeFile(QDir(made).filePath(QStringLiteral("f.json")), "{}", nullptr, access));
+        } else if (maker == QLatin1String("version folder")) {
+            made = QDir(top).filePath(QStringLiteral("Zone/2.2.0/Game/Content"));
+            QVERIFY(makeFolder(made));
+        } else {
+            made = QDir(top).filePath(QStringLiteral("Games/Root"));
+            QVERIFY(checkDownloadsRoot(made).root.has_value());
+        }
+        QVERIFY2(QFileInfo(made).isDir(), qPrintable(made));
+        for (QString folder = made; folder.size() >= top.size(); folder = QFileInfo(folder).absolutePath())
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(modeOf(folder), 0, 8)));
+    }
+
     // The guard against a second launcher writes nothing to disk: a full disk
-    // (a file-size limit of 0 here) must not switch it off, and a launcher
-    // that crashed leaves nothing that keeps the next one out.
+    // (a file-size limit of 0 here) or no folder to put a socket in (no
+    // runtime folder, one that is missing, and no temporary folder either)
+    // must not switch it off, and a launcher that crashed leaves nothing that
+    // keeps the next one out.
     void oneLauncherGuard_data()
     {
         QTest::addColumn<bool>("fullDisk");
-        QTest::addColumn<bool>("runtimeFolder");
+        QTest::addColumn<QString>("runtime"); // "folder", "unset" or "missing"
         QTest::addColumn<bool>("firstCrashes");
         QTest::addColumn<QString>("second");
-        QTest::newRow("second start") << false << true << false << "refused";
-        QTest::newRow("second start, full disk") << true << true << false << "refused";
-        QTest::newRow("second start, full disk, no runtime folder") << true << false << false << "refused";
-        QTest::newRow("start after a crash, full disk") << true << true << true << "acquired";
-        QTest::newRow("start after a crash, no runtime folder") << false << false << true << "acquired";
+        QTest::newRow("second start") << false << "folder" << false << "refused";
+        QTest::newRow("second start, full disk") << true << "folder" << false << "refused";
+        QTest::newRow("second start, full disk, no runtime folder") << true << "unset" << false << "refused";
+        QTest::newRow("second start, no runtime folder") << false << "unset" << false << "refused";
+        QTest::newRow("second start, runtime folder missing") << false << "missing" << false << "refused";
+        QTest::newRow("start after a crash, full disk") << true << "folder" << true << "acquired";
+        QTest::newRow("start after a crash, no runtime folder") << false << "unset" << true << "acquired";
     }
     void oneLauncherGuard()
     {
         QFETCH(bool, fullDisk);
-        QFETCH(bool, runtimeFolder);
+        QFETCH(QString, runtime);
         QFETCH(bool, firstCrashes);
         QFETCH(QString, second);
         QTemporaryDir home;
         const QString folder = home.filePath("data/Holvane/Launcher");
         QVERIFY(QDir().mkpath(folder));
-        QTemporaryDir runtime;
-        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QTemporaryDir runtimeFolder;
+        QVERIFY(QFile::setPermissions(runtimeFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString missing = home.filePath("no such folder");
+        // Where Qt would put a socket without a runtime folder: a file here, so
+        // that no socket can be made there (a missing one would mean "/").
+        const QString notAFolder = home.filePath("tmp");
+        QVERIFY(writeFile(notAFolder, "not a folder"));
         auto start = [&](QProcess &child) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            if (runtimeFolder)
-                env.insert("XDG_RUNTIME_DIR", runtime.path());
-            else
-                env.remove("XDG_RUNTIME_DIR");
+            if (runtime == QLatin1String("folder")) {
+                env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+            } else {
+                if (runtime == QLatin1String("missing"))
+                    env.insert("XDG_RUNTIME_DIR", missing);
+                else
+                    env.remove("XDG_RUNTIME_DIR");
+                env.insert("TMPDIR", notAFolder);
+            }
             child.setProcessEnvironment(env);
             if (fullDisk)
                 child.setChildProcessModifier([] {
@@ -601,9 +660,11 @@ private Q_SLOTS:
         // Held, not only after: nothing of the guard sits in the data folder
         // (a socket is listed only with System).
         const auto dataEntries = [&] {
-            return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+            const auto all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+            return QDir(folder).entryList(all) + QDir(runtimeFolder.path()).entryList(all);
         };
         QCOMPARE(dataEntries(), QStringList());
+        QVERIFY(!QFileInfo::exists(missing));
         if (firstCrashes) {
             first.kill();
             QVERIFY(first.waitForFinished(10000));

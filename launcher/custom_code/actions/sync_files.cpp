@@ -10,6 +10,7 @@
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/actions/listed_file_reader.h"
 #include "qv_commons/web_address.h"
+#include "qv_commons/whole_file.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -214,7 +215,7 @@ void SyncFilesJob::manifestsFetched()
         finish();
         return;
     }
-    if (!QDir().mkpath(m_folder)) {
+    if (!makeFolder(m_folder)) {
         fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder), SyncFailure::Folder);
         return;
     }

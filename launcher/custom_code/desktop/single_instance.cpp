@@ -1,5 +1,7 @@
 #include "launcher/custom_code/desktop/single_instance.h"
 
+#include "launcher/custom_code/platform/local_peer.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -11,21 +13,24 @@
 namespace {
 
 constexpr int kAskTimeoutMs = 2000;
-// A Unix socket path has room for 107 bytes.
-constexpr qsizetype kMaxSocketPathBytes = 100;
 
-// One name per data folder, so each user (and each test) has its own. Where
-// the session has a runtime folder (memory, the user's alone) the socket lives
-// there; elsewhere (Windows) the name is a pipe, which needs no disk either.
+// One name per data folder, so each user (and each test) has its own. On
+// Linux it is an abstract socket name and on Windows a pipe: neither needs a
+// folder or a byte of disk, so no runtime folder or a full disk leaves the
+// guard on, and a crash leaves nothing behind.
 QString serverName(const QString &folder)
 {
     const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256);
-    const QString name = QStringLiteral("holvane-launcher-") + QString::fromLatin1(hash.toHex().left(16));
+    return QStringLiteral("holvane-launcher-") + QString::fromLatin1(hash.toHex().left(16));
+}
+
+// Where earlier versions listened: a launcher of one of them may still run.
+QString earlierSocketPath(const QString &name)
+{
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
-        return name;
-    const QString path = QDir(runtime).filePath(name);
-    return QFile::encodeName(path).size() <= kMaxSocketPathBytes ? path : name;
+        return {};
+    return QDir(runtime).filePath(name);
 }
 
 } // namespace
@@ -44,14 +49,12 @@ bool SingleInstance::acquire()
     if (listen())
         return true;
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Taken: either a launcher started just now, or one that crashed left
-        // its socket behind, which nobody answers on.
+        // Taken: by a launcher started just now, or by another user.
         if (askRunningInstance()) {
             delete m_server;
             m_server = nullptr;
             return false;
         }
-        QLocalServer::removeServer(m_name);
         if (listen())
             return true;
     }
@@ -63,9 +66,9 @@ bool SingleInstance::acquire()
 bool SingleInstance::listen()
 {
     delete m_server;
-    // No access option: with one Qt binds beside the name and renames onto
-    // it, which would take a running launcher's socket instead of failing.
     m_server = new QLocalServer(this);
+    // Ignored on Windows, which keeps its named pipe.
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             // What the other start says does not matter; that it came does.
@@ -79,12 +82,25 @@ bool SingleInstance::listen()
 
 bool SingleInstance::askRunningInstance() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kAskTimeoutMs))
-        return false;
-    socket.write("show\n");
-    socket.waitForBytesWritten(kAskTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    const auto ask = [](const QString &name, bool abstract) {
+        QLocalSocket socket;
+        if (abstract)
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(kAskTimeoutMs))
+            return false;
+        // Another user may hold the name; that is no launcher of ours.
+        if (!isPeerOfThisUser(socket.socketDescriptor())) {
+            qWarning().noquote() << "The one-launcher guard's name " + name + " is held by another user";
+            return false;
+        }
+        socket.write("show\n");
+        socket.waitForBytesWritten(kAskTimeoutMs);
+        socket.disconnectFromServer();
+        return true;
+    };
+    if (ask(m_name, true))
+        return true;
+    const QString earlier = earlierSocketPath(m_name);
+    return !earlier.isEmpty() && QFileInfo::exists(earlier) && ask(earlier, false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One launcher per user on a PC: two would write one preferences store and
 // both want the headsets' port. The first start listens on a local socket
-// named after the per-user data folder; a later start reaches it, asks it to
-// show its window and leaves. Nothing is written to disk, so a full disk
+// named after the per-user data folder (an abstract name on Linux, a pipe on
+// Windows); a later start reaches it, asks it to show its window and leaves.
+// Nothing is written to disk, so a full disk or a missing runtime folder
 // leaves the guard on.
 #include <QObject>
 #include <QString>

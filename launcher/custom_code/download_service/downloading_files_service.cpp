@@ -6,6 +6,7 @@
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/download_service/file_transfer.h"
+#include "qv_commons/whole_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -140,7 +141,7 @@ void DownloadRun::begin()
     }
     m_folder = *folder;
     if (!QFileInfo(m_folder).isDir()) {
-        if (!QDir().mkpath(m_folder)) {
+        if (!makeFolder(m_folder)) {
             finish(QStringLiteral("The version folder %1 could not be created").arg(m_folder));
             return;
         }
@@ -232,7 +233,7 @@ bool DownloadRun::queue(const FileManifestStruct &entry, const QString &target,
     const QString relativePath = QDir::fromNativeSeparators(entry.relativePath());
     const QString parent = QFileInfo(target).absolutePath();
     if (parent != m_madeFolder) {
-        if (!QDir().mkpath(parent)) {
+        if (!makeFolder(parent)) {
             if (m_inFlight == 0)
                 finish(QStringLiteral("The folder %1 could not be created").arg(parent));
             return false;  // else tried again once the files before it are done

@@ -1,5 +1,7 @@
 #include "launcher/pages/settings_page/downloads_root_check.h"
 
+#include "qv_commons/whole_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -34,7 +36,7 @@ DownloadsRootCheck checkDownloadsRoot(const QString &typed)
     const QFileInfo info(clean);
     if (info.exists() && !info.isDir())
         return {std::nullopt, DownloadsRootProblem::NotFolder};
-    if (!info.exists() && !QDir().mkpath(clean))
+    if (!info.exists() && !makeFolder(clean))
         return {std::nullopt, DownloadsRootProblem::NotCreatable};
     // The permission bits do not tell on Windows (ACLs) nor for a read-only
     // mount: only a real file shows that downloads can land here.
