@@ -138,6 +138,7 @@ void KnowledgeCardWidget::decodePicture(const QByteArray &bytes)
 {
     // The picture's box is the card less its text, so the card's size covers it.
     const QSize box = size() * devicePixelRatioF();
+    m_decoding = true;
     bounded_picture::decodeInBackground(
         this,
         [bytes, box, observer = decodeObserver()] {
@@ -146,6 +147,7 @@ void KnowledgeCardWidget::decodePicture(const QByteArray &bytes)
             return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover);
         },
         [this](const bounded_picture::Decoded &decoded) {
+            m_decoding = false;
             const qint64 held = decoded.image.sizeInBytes();
             if (!decoded.image.isNull() && bounded_picture::reserveHeld(held)) {
                 m_pictureHeld = held;

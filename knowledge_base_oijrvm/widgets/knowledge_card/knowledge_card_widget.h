@@ -28,6 +28,7 @@ public:
     bool hasPicture() const { return !m_picture.isNull(); }
     // The decoded picture the card holds: its own size, never the file's.
     QSize pictureSize() const { return m_picture.size(); }
+    bool isLoadingPicture() const { return m_fetch || m_decoding; }
 
     // Pictures larger than this are not shown.
     static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
@@ -50,6 +51,7 @@ private:
     // m_picture scaled and cut to the picture's box, made again only when the box changes.
     QPixmap m_shown;
     qv::HttpFetch *m_fetch = nullptr;
+    bool m_decoding = false;
     QVariantAnimation *m_fadeIn = nullptr;
     QWidget *m_textPart;
 };
