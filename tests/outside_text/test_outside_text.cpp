@@ -434,7 +434,7 @@ private slots:
         QTest::addColumn<QString>("error");
         // 10 million pixels, a few kilobytes on the wire.
         QTest::newRow("large PNG") << encoded(filled(4000, 2500), "PNG") << QSize(320, 200) << QString();
-        QTest::newRow("tall PNG, cut") << encoded(filled(1000, 4000), "PNG") << QSize(320, 1280) << QString();
+        QTest::newRow("tall PNG, at the card's width") << encoded(filled(1000, 4000), "PNG") << QSize(320, 1280) << QString();
         QTest::newRow("5,600 x 5,600 PNG") << encoded(filled(5600, 5600), "PNG") << QSize()
                                            << QStringLiteral("5600 x 5600 pixels");
         QTest::newRow("SVG") << svgDrawing(QStringLiteral("#none")) << QSize()
