@@ -1,5 +1,6 @@
 // Hostile answers against the news page: a 1 GiB body, 100,000 items, a 10 MB
-// text, twenty 31-megapixel photos and a 1 GiB picture. Each row runs the page
+// text, twenty 31-megapixel photos and a 1 GiB picture; and twenty large
+// pictures on the knowledge-base (wiki) page. Each row runs the page
 // in a child process (offscreen, private HOME) against a loopback server in
 // this one, and prints the UI thread's longest stall and the child's peak
 // memory against the goal. A child that passes 2 GiB is stopped. A row that
@@ -7,7 +8,11 @@
 // its cap fails the run.
 #include "bench/bench_figures.h"
 #include "launcher/environment_values.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
+#include "launcher/pages/wiki_page/wiki_page_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_theme/quorvin_theme.h"
@@ -171,12 +176,44 @@ QByteArray photoJpeg()
     return bytes;
 }
 
+// A PNG of few bytes and many pixels: a smooth gradient, as a diagram's is.
+QByteArray largePng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = qRgb(x * 255 / side, y * 255 / side, 128);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Twenty knowledge-base items, each with its own copy of picture.
+void knowledgeItems(HostileServer &server, const QString &base, const QByteArray &picture)
+{
+    QByteArray body = "[";
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray path = "/kb/" + QByteArray::number(i) + ".png";
+        if (!picture.isEmpty())
+            server.routes[path] = Body::of(picture, "image/png");
+        body += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i)
+                + ",\"parent_id\":0,\"title\":\"Picture\",\"image_url\":\"" + base.toUtf8() + path + "\"}";
+    }
+    server.routes["/functions/v1/get_knowledges_v1"] = Body::of(picture.isEmpty() ? "[]" : body + "]");
+}
+
 struct Row
 {
     QString name;
     std::function<void(HostileServer &, const QString &base)> setUp;
     // A body that must end at its cap: more served than this fails the run.
     qint64 mostServed = -1;
+    // The knowledge-base page instead of the news page.
+    bool knowledge = false;
 };
 
 // The data calls' cap plus what the server's and the kernel's socket buffers
@@ -233,6 +270,18 @@ QList<Row> rows()
                     server.routes["/rest/v1/news"] =
                         Body::of("[{\"id\":1,\"title\":\"Huge\",\"image_url\":\"" + base.toUtf8() + "/pictures/huge.jpg\"}]");
                 }});
+    out.append({QStringLiteral("wiki, no items (floor)"),
+                [](HostileServer &server, const QString &base) { knowledgeItems(server, base, {}); }, -1, true});
+    // 5,600 x 5,600 in about 100 KB: past the pixel cap, refused from its head.
+    out.append({QStringLiteral("wiki, 20 PNGs 5600^2"), [](HostileServer &server, const QString &base) {
+                    static const QByteArray png = largePng(5600);
+                    knowledgeItems(server, base, png);
+                }, -1, true});
+    // Within the cap: decoded whole on the workers, then scaled to the card.
+    out.append({QStringLiteral("wiki, 20 PNGs 3900^2"), [](HostileServer &server, const QString &base) {
+                    static const QByteArray png = largePng(3900);
+                    knowledgeItems(server, base, png);
+                }, -1, true});
     return out;
 }
 
@@ -243,7 +292,7 @@ qint64 peakKiB()
     return bench::procStatusKiB("self", "VmHWM:");
 }
 
-int runPage(int argc, char **argv, const QString &backend)
+int runPage(int argc, char **argv, const QString &backend, bool knowledge)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
@@ -254,6 +303,7 @@ int runPage(int argc, char **argv, const QString &backend)
     auto &env = QVDevEnvironmentValues::instance();
     env.serviceAPIUrl = backend;
     env.serviceAPIKey = QStringLiteral("bench");
+    QVLibraryValues::instance().backendUrl = backend;
 
     // The longest time between two ticks of a 5 ms timer, less the 5 ms.
     QElapsedTimer clock;
@@ -275,11 +325,15 @@ int runPage(int argc, char **argv, const QString &backend)
     auto *layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     NewsPageWidget *page = nullptr;
+    WikiPageWidget *wiki = nullptr;
     QTimer::singleShot(20, [&] {
-        page = new NewsPageWidget;
-        layout->addWidget(page);
+        if (knowledge)
+            layout->addWidget(wiki = new WikiPageWidget);
+        else
+            layout->addWidget(page = new NewsPageWidget);
         window.show();
     });
+    using knowledge_base_oijrvm::KnowledgeCardWidget;
 
     // Done once the list is shown or refused and no picture is still loading,
     // then a second more of painting; 120 s at most.
@@ -287,11 +341,17 @@ int runPage(int argc, char **argv, const QString &backend)
     QTimer watch;
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const bool answered = page && page->listState() != NewsPageWidget::ListState::Waiting;
+        bool answered = page && page->listState() != NewsPageWidget::ListState::Waiting;
         bool loading = false;
         if (answered)
             for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
                 loading = loading || view->isLoading();
+        // The wiki has answered once its spinner is gone.
+        if (wiki && !wiki->browser()->isSpinnerShown()) {
+            answered = true;
+            for (const KnowledgeCardWidget *card : wiki->findChildren<KnowledgeCardWidget *>())
+                loading = loading || card->isLoadingPicture();
+        }
         if (!answered || loading) {
             settledFor.invalidate();
         } else if (!settledFor.isValid()) {
@@ -305,6 +365,12 @@ int runPage(int argc, char **argv, const QString &backend)
 
     int shown = 0, failed = 0;
     const char *state = "waiting";
+    if (wiki) {
+        const QList<KnowledgeCardWidget *> cards = wiki->findChildren<KnowledgeCardWidget *>();
+        for (const KnowledgeCardWidget *card : cards)
+            (card->hasPicture() ? shown : failed) += 1;
+        state = cards.isEmpty() ? "empty" : "cards";
+    }
     if (page) {
         for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
             (view->image().isNull() ? failed : shown) += 1;
@@ -316,7 +382,8 @@ int runPage(int argc, char **argv, const QString &backend)
         }
     }
     std::printf("figures %lld %lld %s %lld %d %d %s\n", longestStall, peakKiB(), state,
-                page ? qlonglong(page->cards().size()) : 0LL, shown, failed,
+                page ? qlonglong(page->cards().size()) : wiki ? qlonglong(wiki->browser()->shownCards().size()) : 0LL,
+                shown, failed,
                 clock.elapsed() > 120000 ? "timeout" : "settled");
     std::fflush(stdout);
     return 0;
@@ -339,8 +406,8 @@ QString loadAverage()
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--page")
-        return runPage(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--page")
+        return runPage(argc, argv, QString::fromLocal8Bit(argv[2]), argc == 4 && QByteArray(argv[3]) == "knowledge");
 
     QCoreApplication app(argc, argv);
     HostileServer server;
@@ -350,7 +417,7 @@ int main(int argc, char **argv)
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
 
-    std::printf("\nHostile answers on the news page (1920 x 1080, offscreen): goal a longest UI stall < %d ms "
+    std::printf("\nHostile answers on the news and wiki pages (1920 x 1080, offscreen): goal a longest UI stall < %d ms "
                 "and < %d MiB\n\n",
                 kStallGoalMs, kMemoryGoalMiB);
     std::printf("| %-22s | %13s | %11s | %-44s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
@@ -380,6 +447,9 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The wiki page makes a web view; root has no sandbox for it.
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
         QProcess child;
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(home.path());
@@ -402,7 +472,10 @@ int main(int argc, char **argv)
             if (error == QProcess::FailedToStart)
                 loop.quit();
         });
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--page"), base});
+        QStringList arguments{QStringLiteral("--page"), base};
+        if (row.knowledge)
+            arguments << QStringLiteral("knowledge");
+        child.start(QCoreApplication::applicationFilePath(), arguments);
         rss.start();
         loop.exec();
         rss.stop();

@@ -11,6 +11,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_async_callback.h"
 #include "launcher/venue_settings.h"
+#include "qv_commons/bounded_picture.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -47,6 +48,7 @@ void startServices()
     // The lower floors log through what start-up hands them.
     file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
     QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
+    bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
     initSentry();
     initSystemTray();
     initAutoUpdates();

@@ -1,10 +1,9 @@
 #include "launcher/quorvin/network_image_view.h"
 
-#include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/bounded_picture.h"
 #include "qv_commons/http_checks.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -203,7 +202,7 @@ void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)
 void QVNetworkImageView::fail(const QString &error)
 {
     cancelLoad();
-    qWarning().noquote() << "Picture not shown:" << m_url.left(300) << "-" << error;
+    bounded_picture::logRefusal(QStringLiteral("Picture not shown: %1 - %2").arg(m_url.left(300), error));
     emit loadFailed(error);
 }
 

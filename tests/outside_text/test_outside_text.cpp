@@ -16,7 +16,7 @@
 #include "launcher/pages/starting_page/zone_card.h"
 #include "launcher/pages/versions_page/version_card_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
-#include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/bounded_picture.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/auto_size_text.h"
@@ -34,7 +34,13 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QThread>
+#include <QUuid>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
@@ -80,6 +86,22 @@ QString todaysLog()
 
 const QString kEllipsis = QString(QChar(0x2026));
 
+// An SVG that draws whatever file of this machine it names.
+QByteArray svgDrawing(const QString &localPath)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"64\" height=\"64\"><image xlink:href=\"%1\" width=\"64\" height=\"64\"/></svg>")
+        .arg(localPath)
+        .toUtf8();
+}
+
+// A path no earlier run of the test has fetched: the pictures' disk caches
+// outlive a run.
+QString freshPath(const QString &name)
+{
+    return QStringLiteral("/%1/%2").arg(QUuid::createUuid().toString(QUuid::Id128), name);
+}
+
 } // namespace
 
 class TestOutsideText : public QObject
@@ -94,6 +116,8 @@ private slots:
         QVLanguageController::instance()->setLocale(QStringLiteral("en"));
         // The checks read the day log, which a retention of 0 turns off.
         file_logging::setRetentionProvider([] { return qint64(7); });
+        // As start-up hands it in.
+        bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
     }
 
     void displayText_data()
@@ -281,7 +305,11 @@ private slots:
         QTest::newRow("too many pixels to decode whole") << encoded(filled(5000, 4000), "PNG") << true
                                                          << QStringLiteral("5000 x 4000 pixels");
         QTest::newRow("no picture") << QByteArray("<html>not a picture</html>") << true
-                                    << QStringLiteral("cannot be read");
+                                    << QStringLiteral("not a PNG, JPEG, WebP or GIF");
+        // Formats a plugin can read but that are no photo from outside.
+        QTest::newRow("BMP") << encoded(filled(40, 30), "BMP") << true << QStringLiteral("not a PNG, JPEG, WebP or GIF");
+        QTest::newRow("SVG of nothing local") << svgDrawing(QStringLiteral("#none")) << true
+                                              << QStringLiteral("not a PNG, JPEG, WebP or GIF");
     }
 
     void pictureRefused()
@@ -318,6 +346,10 @@ private slots:
         QTest::newRow("PNG, scaled after") << encoded(photo, "PNG") << QSize(320, 200) << QSize(320, 240);
         QTest::newRow("a tall box") << encoded(photo, "JPEG") << QSize(100, 300) << QSize(400, 300);
         QTest::newRow("never enlarged") << encoded(filled(100, 80), "PNG") << QSize(320, 200) << QSize(100, 80);
+        // Qt writes no GIF: the smallest one there is.
+        QTest::newRow("GIF") << QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==")
+                             << QSize(320, 200) << QSize(1, 1);
+        QTest::newRow("WebP") << encoded(photo, "WEBP") << QSize(320, 200) << QSize(320, 240);
     }
 
     void pictureDecodedAtShownSize()
@@ -343,6 +375,137 @@ private slots:
         QCOMPARE(view->image().size(), decoded);
     }
 
+    // An SVG's <image> would be read by the SVG plugin from this machine's
+    // disk; a FIFO would hold a picture worker for good.
+    void outsideSvgReadsNoLocalFile_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a local PNG") << false << QStringLiteral("photo.svg");
+        QTest::newRow("a local PNG, the SVG named .png") << false << QStringLiteral("photo.png");
+        QTest::newRow("a FIFO") << true << QStringLiteral("photo.png");
+    }
+
+    void outsideSvgReadsNoLocalFile()
+    {
+        QFETCH(bool, fifo);
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const QString local = folder.filePath(QStringLiteral("local.png"));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(local).constData(), 0600), 0);
+        } else {
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(encoded(filled(64, 64, Qt::red), "PNG"));
+        }
+        FileServer server;
+        QVERIFY(server.start());
+        const QString path = freshPath(name);
+        server.setBody(path, svgDrawing(local));
+
+        testsupport::WidgetHost host(400, 300);
+        auto *view = host.show(new QVNetworkImageView(server.baseUrl() + path));
+        QSignalSpy loaded(view, &QVNetworkImageView::imageLoaded);
+        QSignalSpy failed(view, &QVNetworkImageView::loadFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("not a PNG, JPEG, WebP or GIF")),
+                 qPrintable(failed.first().first().toString()));
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(view->image().isNull());
+        QVERIFY(todaysLog().contains(QStringLiteral("Picture not shown: ") + server.baseUrl() + path));
+        if (fifo) {
+            // A writer opens without waiting only while a reader holds the FIFO open.
+            const int fd = ::open(QFile::encodeName(local).constData(), O_WRONLY | O_NONBLOCK);
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            QCOMPARE(fd, -1);
+            QCOMPARE(error, ENXIO);
+        }
+    }
+
+    // Knowledge-base cards: 320 x 200, the picture decoded on a worker at
+    // that size, a picture too large in pixels or not raster refused.
+    void knowledgeCardPicture_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QSize>("held");  // empty: refused
+        QTest::addColumn<QString>("error");
+        // 10 million pixels, a few kilobytes on the wire.
+        QTest::newRow("large PNG") << encoded(filled(4000, 2500), "PNG") << QSize(320, 200) << QString();
+        QTest::newRow("tall PNG, at the card's width") << encoded(filled(1000, 4000), "PNG") << QSize(320, 1280) << QString();
+        QTest::newRow("5,600 x 5,600 PNG") << encoded(filled(5600, 5600), "PNG") << QSize()
+                                           << QStringLiteral("5600 x 5600 pixels");
+        QTest::newRow("SVG") << svgDrawing(QStringLiteral("#none")) << QSize()
+                             << QStringLiteral("not a PNG, JPEG, WebP or GIF");
+    }
+
+    void knowledgeCardPicture()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QSize, held);
+        QFETCH(QString, error);
+        FileServer server;
+        QVERIFY(server.start());
+        const QString path = freshPath(QStringLiteral("picture.png"));
+        server.setBody(path, body);
+        std::atomic<QThread *> decodedOn {nullptr};
+        knowledge_base_oijrvm::KnowledgeCardWidget::setDecodeObserverForTesting(
+            [&decodedOn] { decodedOn = QThread::currentThread(); });
+        auto observerOff = qScopeGuard([] { knowledge_base_oijrvm::KnowledgeCardWidget::setDecodeObserverForTesting({}); });
+
+        knowledge_base_oijrvm::KnowledgeItemStruct item;
+        item.titleValue = QStringLiteral("Picture");
+        item.imageUrlValue = server.baseUrl() + path;
+        testsupport::WidgetHost host(400, 300);
+        auto *card = host.show(new knowledge_base_oijrvm::KnowledgeCardWidget(item, {}));
+        if (held.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(todaysLog().contains(QStringLiteral("Knowledge picture not shown: ")
+                                                          + item.imageUrl() + QStringLiteral(" - ")),
+                                     20000);
+            QVERIFY(todaysLog().contains(error));
+            QVERIFY(!card->hasPicture());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(card->hasPicture(), 20000);
+            QCOMPARE(card->pictureSize(), held * card->devicePixelRatioF());
+            QVERIFY(!card->grab().isNull());
+        }
+        QVERIFY(decodedOn.load() != nullptr);
+        QVERIFY(decodedOn.load() != QThread::currentThread());
+    }
+
+    // Within the picture's origin a redirect is followed; to another port it is refused unasked.
+    void knowledgeCardRedirects()
+    {
+        FileServer origin, other;
+        QVERIFY(origin.start() && other.start());
+        const QByteArray png = encoded(filled(64, 40), "PNG");
+        const QString picture = freshPath(QStringLiteral("picture.png"));
+        const QString moved = freshPath(QStringLiteral("moved.png"));
+        const QString away = freshPath(QStringLiteral("away.png"));
+        origin.setBody(picture, png);
+        other.setBody(picture, png);
+        origin.setRedirect(moved, origin.baseUrl() + picture);
+        origin.setRedirect(away, other.baseUrl() + picture);
+
+        knowledge_base_oijrvm::KnowledgeItemStruct item;
+        item.titleValue = QStringLiteral("Picture");
+        testsupport::WidgetHost host(700, 300);
+        item.imageUrlValue = origin.baseUrl() + moved;
+        auto *within = host.show(new knowledge_base_oijrvm::KnowledgeCardWidget(item, {}));
+        item.imageUrlValue = origin.baseUrl() + away;
+        auto *refused = host.show(new knowledge_base_oijrvm::KnowledgeCardWidget(item, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(within->hasPicture(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(todaysLog().contains(QStringLiteral("Knowledge picture not shown: ")
+                                                      + item.imageUrl()
+                                                      + QStringLiteral(" - refused a redirect to another address")),
+                                 20000);
+        QVERIFY(!refused->hasPicture());
+        QCOMPARE(other.requestCount(picture), 0);
+        QCOMPARE(origin.requestCount(away), 1);
+    }
+
     void markdownPictures_data()
     {
         QTest::addColumn<QString>("address");
@@ -358,6 +521,9 @@ private slots:
                    + QString::fromLatin1(encoded(filled(2400, 2400), "BMP").toBase64())
             << QSize();
         QTest::newRow("not base64") << QStringLiteral("data:image/png,%89PNG") << QSize();
+        QTest::newRow("SVG") << QStringLiteral("data:image/svg+xml;base64,")
+                                    + QString::fromLatin1(svgDrawing(QStringLiteral("#none")).toBase64())
+                             << QSize();
         QTest::newRow("not a picture") << QStringLiteral("data:image/png;base64,") + QStringLiteral("aGVsbG8=")
                                        << QSize();
     }

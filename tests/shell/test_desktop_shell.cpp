@@ -12,12 +12,15 @@
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "qv_commons/api_manager.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/file_server.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -36,6 +39,36 @@ QByteArray appcastWith(const QString &version, const QString &signature = QStrin
     return QString::fromUtf8(file.readAll())
         .arg(version, signature)
         .toUtf8();
+}
+
+// An installer, the base64 signature of its bytes and the key that signed them.
+struct SignedInstaller
+{
+    QByteArray bytes;
+    QString signature;
+    QString key;
+};
+
+SignedInstaller signedInstaller(qsizetype size)
+{
+    SignedInstaller installer;
+    installer.bytes.resize(size);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(installer.bytes.data()), size / 4);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    if (sodium_init() < 0 || crypto_sign_keypair(publicKey, secretKey) != 0)
+        return {};
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(installer.bytes.constData()),
+                         installer.bytes.size(), secretKey);
+    installer.signature = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(signature), crypto_sign_BYTES).toBase64());
+    installer.key = QString::fromLatin1(QByteArray(reinterpret_cast<char *>(publicKey), crypto_sign_PUBLICKEYBYTES).toBase64());
+    return installer;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 } // namespace
 
@@ -307,6 +340,158 @@ private slots:
         QVERIFY(!updater.setFeedURL(QString(), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!updater.setFeedURL(QStringLiteral("file:///etc/passwd"), &error));
+    }
+
+    // The installer against a file server on 127.0.0.1, into a folder with a
+    // non-ASCII name: only a whole, signed answer from the listed origin, no
+    // larger than the feed says, is handed on, and nothing else is left.
+    void updateDownload_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("listed");  // the item's length; 0: none given
+        QTest::addColumn<bool>("signedRight");
+        QTest::addColumn<QString>("error");  // empty: the verified installer
+        const qint64 size = 300 * 1024;
+        QTest::newRow("listed length") << "/launcher-2.0.exe" << size << true << QString();
+        QTest::newRow("no length listed") << "/launcher-2.0.exe" << qint64(0) << true << QString();
+        QTest::newRow("more than listed") << "/launcher-2.0.exe" << size - 1 << true
+                                          << "The answer to the launcher update is larger than 307199 bytes";
+        QTest::newRow("signed for other bytes") << "/launcher-2.0.exe" << size << false
+                                                << "the update's signature does not match";
+        QTest::newRow("moved to another origin") << "/away.exe" << size << true
+                                                 << "refused a redirect to another address";
+        QTest::newRow("moved within the origin") << "/moved.exe" << size << true << QString();
+        QTest::newRow("not there") << "/missing.exe" << size << true << "Bad response: 404";
+    }
+
+    void updateDownload()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, listed);
+        QFETCH(bool, signedRight);
+        QFETCH(QString, error);
+        const SignedInstaller installer = signedInstaller(300 * 1024);
+        QVERIFY(!installer.key.isEmpty());
+        testsupport::FileServer server, other;
+        QVERIFY(server.start() && other.start());
+        server.setBody("/launcher-2.0.exe", installer.bytes);
+        other.setBody("/launcher-2.0.exe", installer.bytes);
+        server.setRedirect("/away.exe", other.baseUrl() + "/launcher-2.0.exe");
+        server.setRedirect("/moved.exe", server.baseUrl() + "/launcher-2.0.exe");
+        server.setBody("/missing.exe", {}, 404);
+        QTemporaryDir temp;
+        const QString folder = temp.filePath(QStringLiteral("обновления"));
+        QVERIFY(QDir().mkpath(folder));
+
+        AppcastItem item;
+        item.version = QStringLiteral("2.0");
+        item.url = QUrl(server.baseUrl() + path);
+        item.length = listed;
+        item.edSignature = signedRight ? installer.signature : signedInstaller(16).signature;
+        QNetworkAccessManager network;
+        UpdateDownload download(&network, item, installer.key, folder);
+        QList<UpdateDownloadResult> results;
+        connect(&download, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
+        QList<std::pair<qint64, qint64>> progress;
+        connect(&download, &UpdateDownload::progress, this, [&](qint64 got, qint64 total) { progress.append({got, total}); });
+        download.start();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        const UpdateDownloadResult result = results.first();
+        if (!error.isEmpty()) {
+            QVERIFY2(result.error.contains(error), qPrintable(result.error));
+            QCOMPARE(filesIn(folder), QStringList());
+            QCOMPARE(other.requestCount("/launcher-2.0.exe"), 0);
+            return;
+        }
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(QFileInfo(result.installerPath).dir().path(), folder);
+        QFile file(result.installerPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), installer.bytes);
+        QCOMPARE(filesIn(folder), QStringList(QFileInfo(result.installerPath).fileName()));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), std::make_pair(qint64(installer.bytes.size()), qint64(installer.bytes.size())));
+    }
+
+    // Only a web address is fetched: from the feed and when handed one all the same.
+    void updateFromOtherAddressesRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("a local file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/launcher.exe");
+        QTest::newRow("no host") << QStringLiteral("https:///launcher.exe");
+    }
+
+    void updateFromOtherAddressesRefused()
+    {
+        QFETCH(QString, address);
+        QByteArray feed = appcastWith(QStringLiteral("2.0.0"));
+        feed.replace("https://example.invalid/launcher-2.0.0.exe", address.toUtf8());
+        QVERIFY(feed.contains(address.toUtf8()));
+        QString error;
+        const std::optional<Appcast> appcast = parseAppcast(feed, &error);
+        // The older item, from the web, is all that is left of the feed.
+        QVERIFY(appcast);
+        QCOMPARE(appcast->newest()->version, QStringLiteral("0.9.0"));
+        QByteArray onlyItem = appcastWith(QStringLiteral("2.0.0"));
+        onlyItem.replace("https://example.invalid/launcher-2.0.0.exe", address.toUtf8());
+        onlyItem.replace("https://example.invalid/old.exe", address.toUtf8());
+        QVERIFY(!parseAppcast(onlyItem, &error));
+        QVERIFY2(error.contains(QStringLiteral("not an http(s) address")), qPrintable(error));
+
+        QTemporaryDir folder;
+        AppcastItem item;
+        item.version = QStringLiteral("2.0.0");
+        item.url = QUrl(address);
+        QNetworkAccessManager network;
+        UpdateDownload download(&network, item, signedInstaller(16).key, folder.path());
+        QList<UpdateDownloadResult> results;
+        connect(&download, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
+        download.start();
+        QVERIFY(results.isEmpty());  // never from inside start()
+        QTRY_COMPARE(results.size(), 1);
+        QVERIFY2(results.first().error.contains(QStringLiteral("not an http(s) address")), qPrintable(results.first().error));
+        QCOMPARE(filesIn(folder.path()), QStringList());
+    }
+
+    // Stopped halfway: the part is removed and the download says nothing more,
+    // while the next one runs to its end.
+    void updateDownloadStops()
+    {
+        const SignedInstaller installer = signedInstaller(300 * 1024);
+        testsupport::FileServer server;
+        QVERIFY(server.start());
+        server.setBody("/stalls.exe", installer.bytes);
+        server.setMode("/stalls.exe", testsupport::FileServer::Mode::Stall);
+        server.setBody("/launcher.exe", installer.bytes);
+        QTemporaryDir folder;
+        QNetworkAccessManager network;
+        AppcastItem item;
+        item.version = QStringLiteral("2.0");
+        item.edSignature = installer.signature;
+        item.url = QUrl(server.baseUrl() + "/stalls.exe");
+        UpdateDownload stopped(&network, item, installer.key, folder.path());
+        int stoppedEnds = 0;
+        qint64 halfway = 0;
+        connect(&stopped, &UpdateDownload::finished, this, [&] { ++stoppedEnds; });
+        connect(&stopped, &UpdateDownload::progress, this, [&](qint64 got) { halfway = got; });
+        QSignalSpy stalled(&server, &testsupport::FileServer::stalled);
+        stopped.start();
+        QVERIFY(stalled.wait(10000));
+        QTRY_COMPARE(halfway, qint64(installer.bytes.size() / 2));
+        QCOMPARE(filesIn(folder.path()), QStringList("stalls.exe.part"));
+        stopped.kill();
+        QCOMPARE(filesIn(folder.path()), QStringList());
+
+        item.url = QUrl(server.baseUrl() + "/launcher.exe");
+        UpdateDownload next(&network, item, installer.key, folder.path());
+        QList<UpdateDownloadResult> results;
+        connect(&next, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
+        next.start();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        QVERIFY2(results.first().ok(), qPrintable(results.first().error));
+        QCOMPARE(stoppedEnds, 0);
+        QCOMPARE(filesIn(folder.path()), QStringList("launcher.exe"));
     }
 
     void versionOrder_data()

@@ -2,7 +2,9 @@
 
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
+#include "qv_commons/bounded_picture.h"
 #include "qv_commons/display_text.h"
+#include "qv_commons/http_checks.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
@@ -36,6 +37,12 @@ QNetworkAccessManager *pictureNetwork()
         return manager;
     }();
     return network;
+}
+
+std::function<void()> &decodeObserver()
+{
+    static std::function<void()> observer;
+    return observer;
 }
 
 } // namespace
@@ -90,8 +97,14 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
 
 KnowledgeCardWidget::~KnowledgeCardWidget()
 {
-    if (m_reply)
-        m_reply->abort();
+    if (m_fetch)
+        m_fetch->cancel();
+    bounded_picture::releaseHeld(m_pictureHeld);
+}
+
+void KnowledgeCardWidget::setDecodeObserverForTesting(std::function<void()> observer)
+{
+    decodeObserver() = std::move(observer);
 }
 
 void KnowledgeCardWidget::loadPicture()
@@ -103,28 +116,63 @@ void KnowledgeCardWidget::loadPicture()
         return;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    m_reply = pictureNetwork()->get(request);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            m_reply->abort();
-    });
-    connect(m_reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *reply = std::exchange(m_reply, nullptr);
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
+    m_fetch = new qv::HttpFetch(pictureNetwork(), request);
+    m_fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+    m_fetch->addCheck(std::make_shared<qv::SizeCapCheck>(
+        kMaxPictureBytes, QStringLiteral("the picture is larger than %1 MiB").arg(kMaxPictureBytes / (1024 * 1024))));
+    m_fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
+    auto received = std::make_shared<qv::MemorySink>(kMaxPictureBytes);
+    m_fetch->setSink(received);
+    m_fetch->start([this, received](const qv::HttpResult &result) {
+        m_fetch = nullptr;
+        if (!result.ok() || result.networkError != QNetworkReply::NoError) {
+            bounded_picture::logRefusal(
+                QStringLiteral("Knowledge picture not shown: %1 - %2").arg(m_item.imageUrl().left(300), result.error));
             return;
-        QPixmap picture;
-        if (picture.loadFromData(reply->readAll())) {
-            m_picture = picture;
-            // The picture fades in over 500 ms.
-            m_fadeIn = new QVariantAnimation(this);
-            m_fadeIn->setStartValue(0.0);
-            m_fadeIn->setEndValue(1.0);
-            m_fadeIn->setDuration(500);
-            connect(m_fadeIn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-            m_fadeIn->start();
         }
+        decodePicture(received->takeBody());
     });
+}
+
+void KnowledgeCardWidget::decodePicture(const QByteArray &bytes)
+{
+    // The picture's box is the card less its text, so the card's size covers it.
+    const QSize box = size() * devicePixelRatioF();
+    m_decoding = true;
+    bounded_picture::decodeInBackground(
+        this,
+        [bytes, box, observer = decodeObserver()] {
+            if (observer)
+                observer();
+            return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover);
+        },
+        [this](const bounded_picture::Decoded &decoded) {
+            m_decoding = false;
+            const qint64 held = decoded.image.sizeInBytes();
+            if (!decoded.image.isNull() && bounded_picture::reserveHeld(held)) {
+                m_pictureHeld = held;
+                showPicture(decoded.image);
+                return;
+            }
+            const QString why = decoded.image.isNull()
+                                    ? decoded.error
+                                    : QStringLiteral("the pictures on screen already hold %1 MiB")
+                                          .arg(bounded_picture::heldBytes() / (1024 * 1024));
+            bounded_picture::logRefusal(
+                QStringLiteral("Knowledge picture not shown: %1 - %2").arg(m_item.imageUrl().left(300), why));
+        });
+}
+
+void KnowledgeCardWidget::showPicture(const QImage &picture)
+{
+    m_picture = picture;
+    // The picture fades in over 500 ms.
+    m_fadeIn = new QVariantAnimation(this);
+    m_fadeIn->setStartValue(0.0);
+    m_fadeIn->setEndValue(1.0);
+    m_fadeIn->setDuration(500);
+    connect(m_fadeIn, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_fadeIn->start();
 }
 
 void KnowledgeCardWidget::paintEvent(QPaintEvent *)
@@ -135,15 +183,22 @@ void KnowledgeCardWidget::paintEvent(QPaintEvent *)
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     painter.setClipPath(clip);
     painter.fillRect(rect(), QuorvinTheme::of(this).secondaryBackground);
-    if (!m_picture.isNull()) {
-        painter.setOpacity(m_fadeIn ? m_fadeIn->currentValue().toDouble() : 1.0);
-        const QRect pictureRect(0, 0, width(), height() - m_textPart->height());
-        const QPixmap scaled =
-            m_picture.scaled(pictureRect.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawPixmap(pictureRect, scaled,
-                           QRect((scaled.width() - pictureRect.width()) / 2, (scaled.height() - pictureRect.height()) / 2,
-                                 pictureRect.width(), pictureRect.height()));
+    if (m_picture.isNull())
+        return;
+    const QRect pictureRect(0, 0, width(), height() - m_textPart->height());
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = pictureRect.size() * ratio;
+    if (pixels.isEmpty())
+        return;
+    if (m_shown.size() != pixels) {
+        const QImage scaled = m_picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        m_shown = QPixmap::fromImage(scaled.copy((scaled.width() - pixels.width()) / 2,
+                                                 (scaled.height() - pixels.height()) / 2, pixels.width(),
+                                                 pixels.height()));
+        m_shown.setDevicePixelRatio(ratio);
     }
+    painter.setOpacity(m_fadeIn ? m_fadeIn->currentValue().toDouble() : 1.0);
+    painter.drawPixmap(pictureRect.topLeft(), m_shown);
 }
 
 void KnowledgeCardWidget::mouseReleaseEvent(QMouseEvent *event)

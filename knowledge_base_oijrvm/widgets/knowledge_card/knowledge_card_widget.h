@@ -1,15 +1,19 @@
 #pragma once
 // A card of the browser's item grid: the item's picture over its kind glyph,
 // title and description. The picture comes through a disk cache, from http
-// and https addresses only.
+// and https addresses only, redirected only within its origin, and is decoded
+// on a picture worker at the card's size (qv_commons/bounded_picture.h).
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
 
-class QNetworkReply;
 class QVariantAnimation;
+namespace qv {
+class HttpFetch;
+}
 
 namespace knowledge_base_oijrvm {
 
@@ -22,9 +26,14 @@ public:
 
     const KnowledgeItemStruct &item() const { return m_item; }
     bool hasPicture() const { return !m_picture.isNull(); }
+    // The decoded picture the card holds: its own size, never the file's.
+    QSize pictureSize() const { return m_picture.size(); }
+    bool isLoadingPicture() const { return m_fetch || m_decoding; }
 
     // Pictures larger than this are not shown.
     static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+    // Runs on the thread that decodes each card picture.
+    static void setDecodeObserverForTesting(std::function<void()> observer);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -32,11 +41,17 @@ protected:
 
 private:
     void loadPicture();
+    void decodePicture(const QByteArray &bytes);
+    void showPicture(const QImage &picture);
 
     KnowledgeItemStruct m_item;
     std::function<void()> m_onTap;
-    QPixmap m_picture;
-    QNetworkReply *m_reply = nullptr;
+    QImage m_picture;
+    qint64 m_pictureHeld = 0;
+    // m_picture scaled and cut to the picture's box, made again only when the box changes.
+    QPixmap m_shown;
+    qv::HttpFetch *m_fetch = nullptr;
+    bool m_decoding = false;
     QVariantAnimation *m_fadeIn = nullptr;
     QWidget *m_textPart;
 };

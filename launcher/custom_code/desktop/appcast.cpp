@@ -12,6 +12,14 @@ QString attribute(const QXmlStreamAttributes &attributes, const QString &name)
     const QString value = attributes.value(kSparkleNs, name).toString();
     return value.isEmpty() ? attributes.value(QStringLiteral("sparkle:") + name).toString() : value;
 }
+
+// An installer comes from the web only, never from a file or another kind of address.
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
 } // namespace
 
 std::optional<AppcastItem> Appcast::newest() const
@@ -30,6 +38,7 @@ std::optional<Appcast> parseAppcast(const QByteArray &xml, QString *error)
     Appcast appcast;
     bool sawRss = false;
     std::optional<AppcastItem> item;
+    QUrl refused;
     QString elementVersion, elementShortVersion;
     while (!reader.atEnd()) {
         reader.readNext();
@@ -50,7 +59,7 @@ std::optional<Appcast> parseAppcast(const QByteArray &xml, QString *error)
                 elementShortVersion = reader.readElementText().trimmed();
             } else if (item && name == QLatin1String("enclosure")) {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                item->url = QUrl(attributes.value(QStringLiteral("url")).toString());
+                item->url = QUrl(attributes.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
                 item->length = attributes.value(QStringLiteral("length")).toLongLong();
                 item->edSignature = attribute(attributes, QStringLiteral("edSignature"));
                 if (item->version.isEmpty())
@@ -65,8 +74,10 @@ std::optional<Appcast> parseAppcast(const QByteArray &xml, QString *error)
                 item->displayVersion = elementShortVersion;
             if (item->displayVersion.isEmpty())
                 item->displayVersion = item->version;
-            if (!item->version.isEmpty() && item->url.isValid() && !item->url.isEmpty())
+            if (!item->version.isEmpty() && isWebAddress(item->url))
                 appcast.items.append(*item);
+            else if (!item->url.isEmpty())
+                refused = item->url;
             item.reset();
         }
     }
@@ -84,7 +95,9 @@ std::optional<Appcast> parseAppcast(const QByteArray &xml, QString *error)
     }
     if (appcast.items.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the appcast has no item with a version and an enclosure");
+            *error = refused.isEmpty() ? QStringLiteral("the appcast has no item with a version and an enclosure")
+                                       : QStringLiteral("the appcast's enclosure is not an http(s) address: %1")
+                                             .arg(refused.toDisplayString().left(300));
         return std::nullopt;
     }
     return appcast;

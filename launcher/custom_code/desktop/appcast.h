@@ -25,7 +25,8 @@ struct Appcast
 };
 
 // No appcast (and the reason in *error) for a document that is not RSS or has
-// no item with both a version and an enclosure URL.
+// no item with both a version and an http(s) enclosure URL; items whose
+// enclosure is another kind of address are left out.
 std::optional<Appcast> parseAppcast(const QByteArray &xml, QString *error = nullptr);
 
 // <0, 0, >0 as a is older than, equal to or newer than b. Numbers compare as

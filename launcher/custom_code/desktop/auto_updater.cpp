@@ -1,11 +1,11 @@
 #include "launcher/custom_code/desktop/auto_updater.h"
 
+#include "launcher/custom_code/desktop/update_download.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/platform/update_installer.h"
 #include "qv_commons/api_manager.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/http_checks.h"
-#include "qv_commons/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,10 @@ AutoUpdater::AutoUpdater(const QString &currentVersion, QObject *parent)
     connect(&m_schedule, &QTimer::timeout, this, [this] { checkForUpdates(true); });
 }
 
-AutoUpdater::~AutoUpdater() = default;
+AutoUpdater::~AutoUpdater()
+{
+    stopUpdateDownload();
+}
 
 bool AutoUpdater::setFeedURL(const QString &url, QString *error)
 {
@@ -179,30 +182,32 @@ void AutoUpdater::reportToOperator(const UpdateCheckResult &result)
 
 void AutoUpdater::install(const AppcastItem &item)
 {
-    QNetworkReply *reply = m_network->get(QNetworkRequest(item.url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, item] {
-        reply->deleteLater();
+    if (m_download)
+        return;
+    auto *download = new UpdateDownload(m_network, item, m_publicKey,
+                                        QStandardPaths::writableLocation(QStandardPaths::TempLocation), this);
+    m_download = download;
+    connect(download, &UpdateDownload::progress, this, &AutoUpdater::updateProgress);
+    connect(download, &UpdateDownload::finished, this, [this, download](const UpdateDownloadResult &result) {
+        download->deleteLater();
+        m_download = nullptr;
         const QString title = QStringLiteral("Check updates");
-        if (reply->error() != QNetworkReply::NoError) {
-            showOkPlatformAlert(title, QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
-            return;
-        }
-        const QByteArray data = reply->readAll();
-        QString error;
+        QString error = result.error;
         // Nothing downloaded runs unless the feed's key signed exactly these bytes.
-        if (!verifyUpdateSignature(data, item.edSignature, m_publicKey, &error)) {
-            showOkPlatformAlert(title, QStringLiteral("The update was not installed: %1").arg(error));
+        if (result.ok() && UpdateInstaller::instance().runInstaller(result.installerPath, &error))
             return;
-        }
-        const QString name = QFileInfo(item.url.path()).fileName();
-        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                 .filePath(name.isEmpty() ? QStringLiteral("launcher-update.exe") : name);
-        QString saveError;
-        if (!writeWholeFile(path, data, &saveError)) {
-            showOkPlatformAlert(title, QStringLiteral("The update could not be saved: %1").arg(saveError));
-            return;
-        }
-        if (!UpdateInstaller::instance().runInstaller(path, &error))
-            showOkPlatformAlert(title, QStringLiteral("The update was not installed: %1").arg(error));
+        qWarning().noquote() << QStringLiteral("The update was not installed: ") + error;
+        showOkPlatformAlert(title, QStringLiteral("The update was not installed: %1").arg(error));
     });
+    qInfo().noquote() << QStringLiteral("Downloading the launcher update %1").arg(item.url.toDisplayString().left(300));
+    download->start();
+}
+
+void AutoUpdater::stopUpdateDownload()
+{
+    if (UpdateDownload *download = m_download) {
+        m_download = nullptr;
+        download->kill();
+        download->deleteLater();
+    }
 }

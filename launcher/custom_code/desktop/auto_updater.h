@@ -5,8 +5,10 @@
 // after its signature is verified against the public key of the updater's
 // settings (and only where the platform can install, see UpdateInstaller).
 #include "launcher/custom_code/desktop/appcast.h"
+#include "launcher/custom_code/desktop/update_download.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -61,13 +63,20 @@ public:
     void setReporter(Reporter reporter) { m_reporter = std::move(reporter); }
     static QString describe(const UpdateCheckResult &result);
 
+    // Downloads the item's installer (UpdateDownload), then runs it once its
+    // signature is verified; a failure reaches the operator as an alert.
+    void install(const AppcastItem &item);
+    // Ends a running update download; nothing of it is left.
+    void stopUpdateDownload();
+    bool isDownloadingUpdate() const { return m_download; }
+
 signals:
     void checkFinished(const UpdateCheckResult &result, bool inBackground);
+    void updateProgress(qint64 received, qint64 total);
 
 private:
     void finish(UpdateCheckResult result, bool inBackground);
     void reportToOperator(const UpdateCheckResult &result);
-    void install(const AppcastItem &item);
 
     QString m_currentVersion;
     QUrl m_feedUrl;
@@ -76,4 +85,5 @@ private:
     QString m_publicKey;
     Reporter m_reporter;
     QNetworkAccessManager *m_network = nullptr;
+    QPointer<UpdateDownload> m_download;
 };

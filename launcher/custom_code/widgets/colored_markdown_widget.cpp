@@ -1,6 +1,6 @@
 #include "launcher/custom_code/widgets/colored_markdown_widget.h"
 
-#include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/bounded_picture.h"
 #include "launcher/quorvin/localizations.h"
 #include "qv_commons/display_text.h"
 
@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QDebug>
 #include <QUrl>
 
 namespace {
@@ -143,7 +142,7 @@ void ColoredMarkdownWidget::dropImages()
         c.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
         c.removeSelectedText();
         if (it->index >= 0) {
-            qWarning().noquote() << "Picture in a text not shown:" << m_pictures.at(it->index).refusal;
+            bounded_picture::logRefusal(QStringLiteral("Picture in a text not shown: ") + m_pictures.at(it->index).refusal);
             c.insertText(QStringLiteral("[%1]").arg(refusalText()), refusalFormat());
         }
     }
@@ -223,7 +222,7 @@ void ColoredMarkdownWidget::showPicture(int index, const QImage &image)
 
 void ColoredMarkdownWidget::refusePicture(int index, const QString &why)
 {
-    qWarning().noquote() << "Picture in a text not shown:" << why;
+    bounded_picture::logRefusal(QStringLiteral("Picture in a text not shown: ") + why);
     std::optional<QTextCursor> c = pictureCursor(index);
     if (!c)
         return;

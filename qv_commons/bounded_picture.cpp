@@ -1,8 +1,9 @@
-#include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/bounded_picture.h"
 
 #include "qv_commons/background_work.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <atomic>
@@ -12,6 +13,12 @@ namespace bounded_picture {
 namespace {
 
 std::atomic<qint64> g_held {0};
+
+std::function<void(const QString &)> &refusalLog()
+{
+    static std::function<void(const QString &)> log;
+    return log;
+}
 
 QThreadPool *picturePool()
 {
@@ -29,6 +36,20 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MiB");
 }
 
+// "png", "jpeg", "gif" or "webp" by the first bytes; empty for anything else.
+QByteArray rasterFormat(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    return {};
+}
+
 } // namespace
 
 QString tooLargeText()
@@ -36,14 +57,34 @@ QString tooLargeText()
     return QStringLiteral("the picture is larger than ") + megabytes(kMaxBytes);
 }
 
+void setRefusalLog(std::function<void(const QString &)> log)
+{
+    refusalLog() = std::move(log);
+}
+
+void logRefusal(const QString &line)
+{
+    if (refusalLog())
+        refusalLog()(line);
+    else
+        qWarning().noquote() << line;
+}
+
 Decoded decode(const QByteArray &bytes, QSize box, Fit fit)
 {
     if (bytes.size() > kMaxBytes)
         return {{}, {}, tooLargeText()};
+    // Decided by the bytes, never by a name or a type the sender gives: an SVG
+    // (or any other format a plugin offers) could load files of this machine.
+    const QByteArray format = rasterFormat(bytes);
+    if (format.isEmpty())
+        return {{}, {}, QStringLiteral("the picture is not a PNG, JPEG, WebP or GIF file")};
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    // Only the handler of the format the bytes showed, no other plugin.
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
     if (!natural.isValid() || natural.isEmpty()) {
@@ -52,8 +93,7 @@ Decoded decode(const QByteArray &bytes, QSize box, Fit fit)
     }
     // Only JPEG really decodes at a fraction; the others say they scale but
     // decode the whole picture first.
-    const QByteArray format = reader.format();
-    const bool scalesWhileReading = format == "jpeg" || format == "jpg";
+    const bool scalesWhileReading = format == "jpeg";
     const qint64 limit = scalesWhileReading ? kMaxScaledPixels : kMaxWholePixels;
     const qint64 pixels = qint64(natural.width()) * natural.height();
     if (pixels > limit)

@@ -1,8 +1,8 @@
 #pragma once
-// Pictures from outside (news, games, zones, Markdown) bounded before they
-// reach a screen: a byte cap per picture, a cap on its declared size, decoding
-// on a worker at the size it is shown, and one budget for the decoded pictures
-// the screens hold at once.
+// Pictures from outside (news, games, zones, Markdown, knowledge-base cards)
+// bounded before they reach a screen: raster formats only, a byte cap per
+// picture, a cap on its declared size, decoding on a worker at the size it is
+// shown, and one budget for the decoded pictures the screens hold at once.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -33,7 +33,8 @@ struct Decoded
 };
 
 // Decodes on the calling thread, never larger than the picture itself nor
-// than `box` needs (an empty box: 1024 x 1024).
+// than `box` needs (an empty box: 1024 x 1024). Only PNG, JPEG, WebP and GIF,
+// known by their first bytes; anything else is refused.
 Decoded decode(const QByteArray &bytes, QSize box, Fit fit);
 // The same for the base64 text of a `data:` address.
 Decoded decodeBase64(const QString &base64, QSize box, Fit fit);
@@ -43,6 +44,11 @@ void decodeInBackground(QObject *context, std::function<Decoded()> decode, std::
 
 // "the picture is larger than 16 MiB"
 QString tooLargeText();
+
+// Where a picture not shown is noted ("Picture not shown: <address> - <why>");
+// start-up hands in the day log, else it goes to the console.
+void setRefusalLog(std::function<void(const QString &)> log);
+void logRefusal(const QString &line);
 
 // The budget: reserve before a decoded picture is kept, release when it goes.
 bool reserveHeld(qint64 bytes);
