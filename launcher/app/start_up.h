@@ -6,5 +6,7 @@
 // PC's identity, texts, the stored state, the platform, the window set-up
 // and the log clean-up.
 void startServices();
+// QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
+void initPlatform();
 // Fonts, the style and the language (the knowledge base follows it).
 void startLook();
