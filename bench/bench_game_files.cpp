@@ -4,11 +4,12 @@
 // against a stat of each listed file, downloads against one curl process. A
 // forked loopback file server (sendfile) serves manifests and files.
 #include "bench/bench_figures.h"
+#include "launcher/actions/sync_version.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
-#include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/custom_code/actions/sync_marker.h"
-#include "launcher/custom_code/download_service/downloading_files_service.h"
+#include "launcher/custom_code/download_service/download_files_job.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -559,22 +560,21 @@ int main(int argc, char **argv)
         };
         auto ours = [&] {
             QDir(root + "/Dl").removeRecursively();
-            DownloadingFilesService service;
-            service.reinitialize(entries, "Dl", std::nullopt);
             QEventLoop loop;
             bool ok = false;
-            QObject::connect(&service, &DownloadingFilesService::finished, &loop, [&](bool done, const QString &error) {
-                ok = done;
-                if (!done)
-                    std::fprintf(stderr, "download failed: %s\n", qPrintable(error));
+            DownloadFilesJob job({"Dl", entries, currentFolderRule()});
+            QObject::connect(&job, &DownloadFilesJob::finished, &loop, [&](const DownloadFilesResult &result) {
+                ok = result.complete;
+                if (!ok)
+                    std::fprintf(stderr, "download failed: %s\n", qPrintable(result.error));
                 loop.quit();
             });
             QElapsedTimer t;
             t.start();
-            service.downloadFiles(VersionFolderRule::current());
+            job.start();
             loop.exec();
             const double seconds = t.nsecsElapsed() / 1e9;
-            return ok && service.isAllFilesUpToDate() ? seconds : -1.0;
+            return ok ? seconds : -1.0;
         };
         const bench::Figures::Medians m = figures.add(figure, "curl, one process, keep-alive, start off", goal, curl, ours);
         // What Qt's network manager alone costs: one request after the other

@@ -287,7 +287,6 @@ void QVAppState::reset()
     downloadingVersion = {};
     downloadingSyncState = {};
     downloadedVersions.clear();
-    isSyncInProgress = false;
     gameServer = {};
     appVersion.clear();
 }

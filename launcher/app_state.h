@@ -85,7 +85,6 @@ public:
     // Synchronisation results per version and zone, loaded from
     // "qv_downloadedVersions" and changed only in memory.
     QList<VersionSyncStateStruct> downloadedVersions;
-    bool isSyncInProgress = false;
     GameServerStruct gameServer;
     QString appVersion;
 

@@ -29,6 +29,13 @@ void startSystemId()
     });
 }
 
+void initPlatform()
+{
+    QVAppState *state = QVAppState::instance();
+    state->platformIndex = 1;
+    state->appVersion = getAppVersion();
+}
+
 void startServices()
 {
     // The router's location always follows goNamed; there is no option to turn on.

@@ -12,5 +12,7 @@ void startServices();
 // the backend calls that send its hash do, and QVAppState::systemID holds the
 // hash once it is known.
 void startSystemId();
+// QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
+void initPlatform();
 // Fonts, the style and the language (the knowledge base follows it).
 void startLook();

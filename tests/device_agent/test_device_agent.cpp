@@ -3,6 +3,7 @@
 // launch command, refused input, and a load of 256 agents.
 #include "tests/support/agent_client.h"
 
+#include "launcher/app_state.h"
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "launcher/custom_code/device_agent_server/device_agent_actions.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
@@ -1025,7 +1026,7 @@ private slots:
         QObject page;
         QList<DeviceInfoStruct> table;
         int tables = 0;
-        setDeviceAgenHandler(&page, [&](const QList<DeviceInfoStruct> &t) {
+        setDeviceAgenHandler(&page, QVAppState::instance()->headsetsCount(), [&](const QList<DeviceInfoStruct> &t) {
             table = t;
             ++tables;
         });
@@ -1054,7 +1055,7 @@ private slots:
         QCOMPARE(*launched, std::nullopt);
         QCOMPARE(agent.take()["type"].toString(), QStringLiteral("launch"));
 
-        setDeviceAgenHandler(&page, {});
+        setDeviceAgenHandler(&page, QVAppState::instance()->headsetsCount(), {});
         const int seen = tables;
         agent.telemetry(json(R"({"number":15})"));
         agent.send({{QStringLiteral("type"), QStringLiteral("sync")}});

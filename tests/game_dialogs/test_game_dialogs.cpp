@@ -1,8 +1,8 @@
 // The dialogs of the game screens: the trailer dialog and the text dialog on
 // the in-window host.
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/install_script_run.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
-#include "launcher/dialogs/update_software_dialog/install_script_run.h"
 #include "launcher/dialogs/update_software_dialog/show_update_software_dialog.h"
 #include "launcher/dialogs/update_software_dialog/update_software_dialog_model.h"
 #include "launcher/dialogs/update_software_dialog/update_software_dialog_widget.h"

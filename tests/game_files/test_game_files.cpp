@@ -1,16 +1,18 @@
 // Game files against a real file server on 127.0.0.1: folders, the CRC-32
-// check, synchronisation with the sync marker, and the download service.
+// check, synchronisation with the sync marker, and the download job.
+#include "launcher/actions/sync_version.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/manifest_file_list.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
-#include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/custom_code/actions/sync_marker.h"
 #include "launcher/custom_code/actions/version_manifest.h"
-#include "launcher/custom_code/download_service/downloading_files_service.h"
+#include "launcher/custom_code/download_service/download_files_job.h"
 #include "launcher/custom_code/download_service/file_transfer.h"
+#include "launcher/custom_code/download_service/version_download.h"
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/day_log_folder.h"
@@ -186,16 +188,27 @@ class TestGameFiles : public QObject
         return result.value_or(SyncFilesResult{});
     }
 
-    // One run of a fresh service over the list: whether it completed, and its error.
-    std::pair<bool, QString> download(const QList<FileManifestStruct> &files, const QString &systemName = "Game")
+    // One job over the list, to its end.
+    static DownloadFilesResult runDownload(const QList<FileManifestStruct> &files,
+                                           const QString &systemName = QStringLiteral("Game"))
     {
-        DownloadingFilesService service;
-        service.reinitialize(files, systemName, {});
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
-        if (!done.wait(15000))
-            return {false, QStringLiteral("the run did not end")};
-        return {done.first().at(0).toBool(), done.first().at(1).toString()};
+        DownloadFilesJob job({systemName, files, currentFolderRule()});
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
+        if (!done.wait(15000)) {
+            DownloadFilesResult none;
+            none.error = QStringLiteral("the run did not end");
+            return none;
+        }
+        return done.first().first().value<DownloadFilesResult>();
+    }
+
+    // Whether it completed, and its error.
+    static std::pair<bool, QString> download(const QList<FileManifestStruct> &files,
+                                             const QString &systemName = QStringLiteral("Game"))
+    {
+        const DownloadFilesResult r = runDownload(files, systemName);
+        return {r.complete, r.error};
     }
 
     FileManifestStruct entryFor(const QString &rel)
@@ -438,20 +451,20 @@ private Q_SLOTS:
         QCOMPARE(getDownloadsPath(), QDir::home().filePath("HolvaneGames"));
         app->setDownloadsPath(m_root->path());
         const QString root = m_root->path();
-        QCOMPARE(getGamesFilePath("S", "install.bat"), root + "/S/install.bat");
+        QCOMPARE(currentFolderRule().gameFilePath("S", "install.bat"), root + "/S/install.bat");
         DeviceStruct a, b;
         a.setGameZoneCode("Z1");
         app->devices = {a};
         app->setDevice(a);
-        QCOMPARE(getGamesFilePath("S", "Windows_Server\\Run.bat"), root + "/S/Windows_Server/Run.bat");
+        QCOMPARE(currentFolderRule().gameFilePath("S", "Windows_Server\\Run.bat"), root + "/S/Windows_Server/Run.bat");
         app->devices = {a, b};
         QVERIFY(isUsingGameZonePath());
-        QCOMPARE(getGamesFilePath("S", "install.bat"), root + "/S/Z1/install.bat");
+        QCOMPARE(currentFolderRule().gameFilePath("S", "install.bat"), root + "/S/Z1/install.bat");
         app->setDevice(b);  // empty zone code: the unsplit folder
-        QCOMPARE(getGamesFilePath("S", "install.bat"), root + "/S/install.bat");
+        QCOMPARE(currentFolderRule().gameFilePath("S", "install.bat"), root + "/S/install.bat");
         // Names from the backend must be one plain level.
-        QCOMPARE(getGamesFilePath("..", "install.bat"), QString());
-        QCOMPARE(getGamesFilePath("a/b", "install.bat"), QString());
+        QCOMPARE(currentFolderRule().gameFilePath("..", "install.bat"), QString());
+        QCOMPARE(currentFolderRule().gameFilePath("a/b", "install.bat"), QString());
         QString error;
         VersionFolderRule rule{root, true, "../../x"};
         QVERIFY(!rule.versionFolder("S", &error));
@@ -474,21 +487,21 @@ private Q_SLOTS:
         v.setSystemName("Tracked");
         app->versions = {v};
 
-        QStringList untracked = getUntrackedDirectories();
+        QStringList untracked = untrackedVersionFolders();
         untracked.sort();
         QCOMPARE(untracked, (QStringList{"Link", "Old", "tracked"}));
 
         testsupport::RecordingOpener opener;
         FolderOpener::setInstanceForTesting(&opener);
-        openUntrackedDirectory("Old");
-        openUntrackedDirectory("../..");
+        openUntrackedDirectory(root.path(), "Old");
+        openUntrackedDirectory(root.path(), "../..");
         FolderOpener::setInstanceForTesting(nullptr);
         QCOMPARE(opener.opened, QStringList{root.filePath("Old")});
 
         auto remove = [](const QString &name) {
             std::optional<bool> ok;
             QObject ctx;
-            deleteDirectory(name, &ctx, [&](bool r, const QString &) { ok = r; });
+            deleteDirectory(getDownloadsPath(), name, &ctx, [&](bool r, const QString &) { ok = r; });
             QTest::qWaitFor([&] { return ok.has_value(); }, 5000);
             return ok.value_or(false);
         };
@@ -528,17 +541,11 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(!QFile::exists(QDir(folder).filePath(kSyncMarkerFileName)));
         QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
-        QVERIFY(!QVAppState::instance()->isSyncInProgress);
 
         // Fetch what is missing, then the check passes and leaves a marker.
-        auto *service = new DownloadingFilesService(this);
-        service->reinitialize(r.state.filesToDownload(), "Game", r.state.lastCheckTime());
-        QSignalSpy done(service, &DownloadingFilesService::finished);
-        service->downloadFiles(VersionFolderRule::current());
-        QVERIFY(done.wait(10000));
-        QVERIFY2(done.first().at(0).toBool(), qPrintable(service->lastError()));
+        const auto [fetched, fetchError] = download(r.state.filesToDownload());
+        QVERIFY2(fetched, qPrintable(fetchError));
         QCOMPARE(readFile(QDir(folder).filePath("sub/b.bin")), pattern(5000, 2));
-        delete service;
 
         r = runSync({url});
         QVERIFY(r.state.isSynchronized());
@@ -683,7 +690,6 @@ private Q_SLOTS:
         QVERIFY2(r.error.contains(error), qPrintable(r.error));
         QVERIFY(!r.state.isSynchronized());
         QVERIFY(r.state.filesToDownload().isEmpty());
-        QVERIFY(!QVAppState::instance()->isSyncInProgress);
         // The earlier "synchronised" result no longer stands for this version.
         QVERIFY(QVAppState::instance()->downloadedVersions.isEmpty());
     }
@@ -719,7 +725,7 @@ private Q_SLOTS:
         const SyncFilesResult r = runSync({address});
         QVERIFY2(r.error.contains("not an http(s) address"), qPrintable(r.error));
         QVERIFY(!r.state.isSynchronized());
-        QVERIFY(!QVAppState::instance()->isSyncInProgress);
+        QVERIFY(!QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
         // The same manifest over http is read.
         QVERIFY(runSync({web}).state.isSynchronized());
     }
@@ -736,7 +742,7 @@ private Q_SLOTS:
     }
 
     // A path that climbs out never reaches the disk, even when a list hands it
-    // to the download service without the manifest reader.
+    // to the download job without the manifest reader.
     void escapingPathIsNeverWritten()
     {
         writeFile(QDir(m_remote->path()).filePath("x"), "x");
@@ -855,19 +861,17 @@ private Q_SLOTS:
                                             {QJsonObject{{"relative_path", "big.pak"}, {"hash", "0"}, {"size", 0}}});
         Fifo big(QDir(versionFolder()).filePath("big.pak"));
         QVERIFY(big.made());
-        auto *job = new SyncFilesJob({"Game", {url}, QVAppState::instance()->device().gameZoneCode(), VersionFolderRule::current()});
-        auto *service = new DownloadingFilesService;
-        if (syncRun) {
+        auto *job = new SyncFilesJob({"Game", {url}, QVAppState::instance()->device().gameZoneCode(), currentFolderRule()});
+        FileManifestStruct entry;
+        entry.setRelativePath("big.pak");
+        entry.setHash("0");
+        entry.setSize(0);
+        entry.setBaseUrl(m_server->baseUrl() + "/files/v1/");
+        auto *download = new DownloadFilesJob({"Game", {entry}, currentFolderRule()});
+        if (syncRun)
             job->start();
-        } else {
-            FileManifestStruct entry;
-            entry.setRelativePath("big.pak");
-            entry.setHash("0");
-            entry.setSize(0);
-            entry.setBaseUrl(m_server->baseUrl() + "/files/v1/");
-            service->reinitialize({entry}, "Game", {});
-            service->downloadFiles(VersionFolderRule::current());
-        }
+        else
+            download->start();
         QVERIFY(big.waitForReader(10000));
         big.write(QByteArray(4096, 'x'));  // the reader is in the middle of the file now
 
@@ -884,12 +888,12 @@ private Q_SLOTS:
         if (syncRun)
             delete job;
         else
-            delete service;
+            delete download;
         destroyed = true;
         watchdog.join();
         QVERIFY2(!rescued, "the destructor waited for the read");
         if (syncRun)
-            delete service;
+            delete download;
         else
             delete job;
 
@@ -914,21 +918,14 @@ private Q_SLOTS:
         // An older file under the second name stays until a verified one replaces it.
         writeFile(QDir(versionFolder()).filePath("d/f1.bin"), "old");
         m_server->setMode("/files/v1/d/f1.bin", FileServer::Mode(mode));
-        DownloadingFilesService service;
-        std::optional<bool> completed;
-        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
-            if (ok || !error.isEmpty()) // an end, not a pause
-                completed = ok;
-        });
-        service.reinitialize({entryFor("d/f0.bin"), entryFor("d/f1.bin"), entryFor("d/f2.bin")}, "Game", {});
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
-        QVERIFY(done.wait(15000));
-        QCOMPARE(completed, std::optional<bool>(false));
-        QVERIFY(service.state() == DownloadingFilesServiceState::paused);
-        QVERIFY2(service.lastError().contains(error), qPrintable(service.lastError()));
-        QCOMPARE(service.checkedFilesCount(), 1);
-        QVERIFY(service.filesToDownload()[0].isDownloaded());
+        const DownloadFilesResult r = runDownload({entryFor("d/f0.bin"), entryFor("d/f1.bin"), entryFor("d/f2.bin")});
+        QVERIFY(!r.complete);
+        QVERIFY(!r.stopped);
+        QVERIFY2(r.error.contains(error), qPrintable(r.error));
+        QCOMPARE(r.files.size(), 3);
+        QVERIFY(r.files[0].isDownloaded());
+        QVERIFY(!r.files[1].isDownloaded());
+        QVERIFY(!r.files[2].isDownloaded());
         QCOMPARE(filesBelow(versionFolder()), (QStringList{"d/f0.bin", "d/f1.bin"}));
         QCOMPARE(readFile(QDir(versionFolder()).filePath("d/f1.bin")), QByteArray("old"));
         QCOMPARE(m_server->requestCount("/files/v1/d/f2.bin"), 0);
@@ -981,60 +978,65 @@ private Q_SLOTS:
         writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
         writeFile(QDir(versionFolder()).filePath("b.bin"), pattern(1000, 2));
         writeFile(QDir(versionFolder()).filePath("x.bin.1-1.holvane_part"), "stale");
-        DownloadingFilesService service;
-        int calls = 0;
-        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
-            if (ok || !error.isEmpty()) // an end, not a pause
-                calls += ok ? 1 : 100;
-        });
-        service.reinitialize({entryFor("a.bin"), entryFor("b.bin")}, "Game", {});
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
+        DownloadFilesJob job({"Game", {entryFor("a.bin"), entryFor("b.bin")}, currentFolderRule()});
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
         QVERIFY(done.wait(10000));
-        QCOMPARE(calls, 1);
+        QCoreApplication::processEvents();  // a second end would be queued by now
+        QCOMPARE(done.size(), 1);
+        const auto r = done.first().first().value<DownloadFilesResult>();
+        QVERIFY(r.complete);
+        QVERIFY(r.error.isEmpty());
+        QCOMPARE(job.progress().doneFiles, 2);
         QVERIFY(m_server->requestedPaths().isEmpty());
-        QVERIFY(service.state() == DownloadingFilesServiceState::initial);
         QCOMPARE(filesBelow(versionFolder()), (QStringList{"a.bin", "b.bin"}));  // the stale temp file is gone
     }
 
+    // The panel's download: a pause stops the run before the file in hand and
+    // keeps the files done; a resume verifies them again and fetches the rest.
     void pauseAndResume()
     {
         for (int i = 0; i < 5; ++i)
             remoteFile(QString("f%1.bin").arg(i), pattern(200000, i));
         m_server->setMode("/files/v1/f2.bin", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
-        DownloadingFilesService service;
+        VersionDownload download;
         std::optional<bool> completed;
-        QObject::connect(&service, &DownloadingFilesService::finished, [&](bool ok, const QString &error) {
-            if (ok || !error.isEmpty()) // an end, not a pause
-                completed = ok;
+        QObject::connect(&download, &VersionDownload::finished, [&](const DownloadFilesResult &r) {
+            if (!r.stopped)
+                completed = r.complete;
         });
         QList<FileManifestStruct> list;
         for (int i = 0; i < 5; ++i)
             list << entryFor(QString("f%1.bin").arg(i));
-        service.reinitialize(list, "Game", {});
-        service.downloadFiles(VersionFolderRule::current());
+        download.follow({"Game", list, {}});
+        QVERIFY(download.shouldAutoResume());
+        download.resume(currentFolderRule(), this);
         QVERIFY(stalled.wait(10000));
         QTRY_VERIFY(filesBelow(versionFolder()).size() == 3);  // two done and the third's temporary file
-        QCOMPARE(service.relativeFilePath(), QString("f2.bin"));
+        QTRY_COMPARE(download.progress().currentFile, QString("f2.bin"));
+        QVERIFY(download.state() == VersionDownload::State::Downloading);
 
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.cancel();
-        QVERIFY(service.state() == DownloadingFilesServiceState::paused);
+        QSignalSpy done(&download, &VersionDownload::finished);
+        download.pause();
+        QVERIFY(download.state() == VersionDownload::State::Paused);
         QCOMPARE(filesBelow(versionFolder()), (QStringList{"f0.bin", "f1.bin"}));
         QVERIFY(done.wait(5000));
+        QVERIFY(done.first().first().value<DownloadFilesResult>().stopped);
         QVERIFY(!completed.has_value());
-        QVERIFY(service.state() == DownloadingFilesServiceState::paused);
-        QCOMPARE(service.checkedFilesCount(), 2);
-        QVERIFY(!service.shouldAutoResume());
+        QVERIFY(download.state() == VersionDownload::State::Paused);
+        QCOMPARE(download.progress().doneFiles, 2);
+        QVERIFY(!download.shouldAutoResume());
 
         m_server->setMode("/files/v1/f2.bin", FileServer::Mode::Normal);
         done.clear();
-        service.downloadFiles(VersionFolderRule::current());
+        download.resume(currentFolderRule(), this);
         QVERIFY(done.wait(10000));
         QCOMPARE(completed, std::optional<bool>(true));
+        QVERIFY(download.state() == VersionDownload::State::Idle);
         QCOMPARE(m_server->requestCount("/files/v1/f0.bin"), 1);  // verified again, not fetched
-        QCOMPARE(service.checkedFilesCount(), 5);
+        QCOMPARE(download.progress().doneFiles, 5);
+        QVERIFY(download.isAllDone());
         for (int i = 0; i < 5; ++i)
             QCOMPARE(readFile(QDir(versionFolder()).filePath(QString("f%1.bin").arg(i))), pattern(200000, i));
     }
@@ -1046,12 +1048,12 @@ private Q_SLOTS:
     {
         remoteFile("a.bin", pattern(1000, 1));
         remoteFile("b.bin", pattern(300000, 2));
-        // A server on a thread of its own, so this thread can stay busy while it serves.
+        // A server on a thread of its own, so this thread can stay blocked while it serves.
         auto *server = new FileServer;
         server->serveFolder(QStringLiteral("/files"), m_remote->path());
         server->setMode("/files/v1/b.bin", FileServer::Mode::Stall);
-        std::atomic<bool> stalled{false};
-        connect(server, &FileServer::stalled, server, [&stalled] { stalled = true; }, Qt::DirectConnection);
+        QSemaphore stalled;
+        connect(server, &FileServer::stalled, server, [&stalled] { stalled.release(); }, Qt::DirectConnection);
         QThread serverThread;
         server->moveToThread(&serverThread);
         serverThread.start();
@@ -1067,43 +1069,41 @@ private Q_SLOTS:
         for (auto &entry : list)
             entry.setBaseUrl(server->baseUrl() + QStringLiteral("/files/v1/"));
 
-        DownloadingFilesService service;
-        service.reinitialize(list, "Game", {});
+        DownloadFilesJob job({"Game", list, currentFolderRule()});
         int markedBefore = -1, markedAfter = -1;
+        bool sawStall = false, posted = false;
         QStringList belowBefore, belowAfter;
-        bool blocked = false;
-        // Posted as the run hands a.bin over, before it can be fetched, so it
-        // runs before any outcome reaches this thread; from then on this
-        // thread takes no event until it stops the run.
-        testsupport::startCapturingConsole([&](const QString &line) {
-            if (blocked || !line.contains(QLatin1String("download a.bin")))
-                return false;
-            blocked = true;
+        // The job names a.bin as the file in hand while it hands it over;
+        // posted then, this runs before any outcome reaches this thread, and
+        // the thread takes no event until the transfer thread is on b.bin.
+        connect(&job, &DownloadFilesJob::progressChanged, this, [&](const DownloadProgress &p) {
+            if (posted || p.currentFile != QLatin1String("a.bin"))
+                return;
+            posted = true;
             QMetaObject::invokeMethod(this, [&] {
-                for (int i = 0; i < 10000 && !stalled; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                markedBefore = service.checkedFilesCount();
+                sawStall = stalled.tryAcquire(1, 10000);
+                markedBefore = job.progress().doneFiles;
                 belowBefore = filesBelow(versionFolder());
-                service.cancel();
-                markedAfter = service.checkedFilesCount();
+                job.kill();
+                markedAfter = job.progress().doneFiles;
                 belowAfter = filesBelow(versionFolder());
             }, Qt::QueuedConnection);
-            return false;
         });
-        const auto stopCapture = qScopeGuard([] { testsupport::stopCapturingConsole(); });
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
         QVERIFY(done.wait(15000));
-        QVERIFY(stalled);
+        QVERIFY(sawStall);
         QCOMPARE(markedBefore, 0);  // this thread had not heard of a.bin
         QCOMPARE(belowBefore.size(), 2);  // a.bin and b.bin's temporary file
         QCOMPARE(belowAfter, QStringList{"a.bin"});
         QCOMPARE(markedAfter, 1);
-        QVERIFY(service.filesToDownload()[0].isDownloaded());
-        QVERIFY(!service.filesToDownload()[1].isDownloaded());
+        const auto r = done.first().first().value<DownloadFilesResult>();
+        QVERIFY(r.stopped);
+        QVERIFY(r.error.isEmpty());
+        QVERIFY(!r.complete);
+        QVERIFY(r.files[0].isDownloaded());
+        QVERIFY(!r.files[1].isDownloaded());
         QCOMPARE(readFile(QDir(versionFolder()).filePath("a.bin")), pattern(1000, 1));
-        QVERIFY(done.first().at(1).toString().isEmpty());
-        QVERIFY(service.state() == DownloadingFilesServiceState::paused);
     }
 
     // The files of a batch go back to back on the transfer thread; when one
@@ -1163,13 +1163,13 @@ private Q_SLOTS:
             list << entryFor(rel);
             expected << rel;
         }
-        DownloadingFilesService service;
-        service.reinitialize(list, "Game", {});
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
+        DownloadFilesJob job({"Game", list, currentFolderRule()});
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
         QVERIFY(done.wait(30000));
-        QVERIFY2(done.first().at(0).toBool(), qPrintable(done.first().at(1).toString()));
-        QCOMPARE(service.checkedFilesCount(), 300);
+        const auto r = done.first().first().value<DownloadFilesResult>();
+        QVERIFY2(r.complete, qPrintable(r.error));
+        QCOMPARE(job.progress().doneFiles, 300);
         QCOMPARE(m_server->requestedPaths().size(), 298);
         QCOMPARE(m_server->requestCount("/files/v1/d3/f150.bin"), 0);
         QCOMPARE(m_server->requestCount("/files/v1/d5/f152.bin"), 1);
@@ -1182,25 +1182,29 @@ private Q_SLOTS:
                      pattern(100 + i, i));
     }
 
-    void reinitializeWhileTransferring()
+    // Another version's list taken while a run goes: the run stops with its
+    // temporary file, and its end reaches nobody.
+    void followAnotherListWhileTransferring()
     {
         remoteFile("big.bin", pattern(300000, 1));
         remoteFile("other.bin", pattern(1000, 2));
         m_server->setMode("/files/v1/big.bin", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
-        DownloadingFilesService service;
-        service.reinitialize({entryFor("big.bin")}, "Game", {});
-        service.downloadFiles(VersionFolderRule::current());
+        VersionDownload download;
+        QSignalSpy done(&download, &VersionDownload::finished);
+        download.follow({"Game", {entryFor("big.bin")}, {}});
+        download.resume(currentFolderRule(), this);
         QVERIFY(stalled.wait(10000));
-        QVERIFY(service.needsReinitialization("Other", {}));
-        QVERIFY(!service.needsReinitialization("Game", {}));
-        service.reinitialize({entryFor("other.bin")}, "Other", {});
-        QVERIFY(service.state() == DownloadingFilesServiceState::initial);
+        download.follow({"Game", {entryFor("other.bin")}, {}});  // the same download: nothing changes
+        QVERIFY(download.state() == VersionDownload::State::Downloading);
+        download.follow({"Other", {entryFor("other.bin")}, {}});
+        QVERIFY(download.state() == VersionDownload::State::Idle);
+        QCOMPARE(download.progress().totalFiles, 1);
         QVERIFY(filesBelow(versionFolder()).isEmpty());
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
+        download.resume(currentFolderRule(), this);
         QVERIFY(done.wait(10000));
-        QVERIFY(done.first().at(0).toBool());
+        QCOMPARE(done.size(), 1);
+        QVERIFY(done.first().first().value<DownloadFilesResult>().complete);
         QCOMPARE(filesBelow(versionFolder("Other")), QStringList{"other.bin"});
     }
 
@@ -1209,14 +1213,14 @@ private Q_SLOTS:
         remoteFile("half.bin", pattern(400000, 3));
         m_server->setMode("/files/v1/half.bin", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
-        DownloadingFilesService service;
-        service.reinitialize({entryFor("half.bin")}, "Game", {});
-        service.downloadFiles(VersionFolderRule::current());
+        DownloadFilesJob job({"Game", {entryFor("half.bin")}, currentFolderRule()});
+        job.start();
         QVERIFY(stalled.wait(10000));
         // Half the body is on disk while the server stalls.
-        QTRY_VERIFY_WITH_TIMEOUT(service.currentFileProgress() > 0.45, 2000);
-        QVERIFY(service.currentFileProgress() <= 0.5);
-        service.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(job.progress().currentFileShare > 0.45, 2000);
+        QVERIFY(job.progress().currentFileShare <= 0.5);
+        QCOMPARE(job.progress().currentFile, QStringLiteral("half.bin"));
+        job.kill();
     }
 
     void killedDownloadLeavesNoPartialFile()
@@ -1242,11 +1246,8 @@ private Q_SLOTS:
 
         // The next run clears the leftover and fetches the file whole.
         m_server->setMode("/files/v1/game.pak", FileServer::Mode::Normal);
-        DownloadingFilesService service;
-        service.reinitialize({entryFor("game.pak")}, "Game", {});
-        QSignalSpy done(&service, &DownloadingFilesService::finished);
-        service.downloadFiles(VersionFolderRule::current());
-        QVERIFY(done.wait(10000));
+        const auto [ok, error] = download({entryFor("game.pak")});
+        QVERIFY2(ok, qPrintable(error));
         QCOMPARE(filesBelow(versionFolder()), QStringList{"game.pak"});
         QCOMPARE(readFile(QDir(versionFolder()).filePath("game.pak")), body);
     }
@@ -1353,7 +1354,7 @@ private Q_SLOTS:
     }
 
     // The free space of the disk that will hold the version folder against
-    // what is still to come; a "no" leaves the service as it was.
+    // what is still to come; the check makes no folder.
     void storageCheck_data()
     {
         QTest::addColumn<QList<qint64>>("sizes");
@@ -1380,15 +1381,11 @@ private Q_SLOTS:
             e.setIsDownloaded(i < doneCount);
             files << e;
         }
-        DownloadingFilesService service;
-        service.reinitialize(files, "Game", {});
         std::optional<bool> answer;
         QObject context;
-        service.checkStorageAvailability(VersionFolderRule::current(), &context, [&](bool ok) { answer = ok; });
+        checkStorageAvailability({"Game", files, currentFolderRule()}, &context, [&](bool ok) { answer = ok; });
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, enough);
-        QVERIFY(service.state() == DownloadingFilesServiceState::initial);
-        QCOMPARE(service.checkedFilesCount(), doneCount);
         QVERIFY(!QFileInfo::exists(QDir(m_root->path()).filePath("Загрузки")));
     }
 
@@ -1463,9 +1460,8 @@ private Q_SLOTS:
         Fifo big(QDir(versionFolder()).filePath("big.pak"));
         QVERIFY(big.made());
         QVAppState *app = QVAppState::instance();
-        app->isSyncInProgress = false;
         const qsizetype held = app->downloadedVersions.size();
-        SyncFilesJob job({"Game", {url}, QStringLiteral("Z1"), VersionFolderRule::current()});
+        SyncFilesJob job({"Game", {url}, QStringLiteral("Z1"), currentFolderRule()});
         QSignalSpy finished(&job, &SyncFilesJob::finished);
         job.start();
         QVERIFY(big.waitForReader(10000));
@@ -1480,7 +1476,6 @@ private Q_SLOTS:
         QVERIFY(result.state.filesToDownload().isEmpty());
         QCOMPARE(result.state.gameZoneCode(), QStringLiteral("Z1"));
         QVERIFY(!QFile::exists(QDir(versionFolder()).filePath(kSyncMarkerFileName)));
-        QVERIFY(!app->isSyncInProgress);
         QCOMPARE(app->downloadedVersions.size(), held);
     }
 

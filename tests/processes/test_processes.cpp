@@ -165,8 +165,9 @@ private slots:
     }
 
     // A killed job ends its script and what the script started, and tells
-    // nothing more: not the trap's last words, not its end. Deleting a
-    // running job (its owner going) ends them at once.
+    // nothing more than that it was stopped: not the trap's last words, not
+    // the script's code. Deleting a running job (its owner going) ends them
+    // at once.
     void processJob_killLeavesNothingBehind_data()
     {
         QTest::addColumn<QByteArray>("onTerm");
@@ -210,8 +211,16 @@ private slots:
         }
         QVERIFY(!isAlive(script));
         QTRY_VERIFY_WITH_TIMEOUT(!isAlive(sleeper), 5000);
+        // No output after the kill ("late"); a kill ends with one finished,
+        // stopped, without the script's own code; a deleted job says nothing.
         QCOMPARE(output.size(), 1);
-        QCOMPARE(finished.size(), 0);
+        QCOMPARE(finished.size(), deleteJob ? 0 : 1);
+        if (!deleteJob) {
+            const auto result = finished.first().first().value<ProcessResult>();
+            QVERIFY(result.stopped);
+            QVERIFY(result.error.isEmpty());
+            QCOMPARE(result.exitCode, -1);
+        }
     }
 
     void processJob_runsInItsWorkingFolder()

@@ -9,6 +9,7 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/environment_values.h"
 #include "launcher/app/my_app.h"
+#include "launcher/app/start_up.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "qv_commons/api_manager.h"
 #include "tests/support/fake_backend.h"

@@ -1,10 +1,12 @@
 // The side rail with its version and download panels, the download progress
 // view against a real file server on 127.0.0.1, and the System ID panel.
+#include "launcher/actions/pending_download.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
-#include "launcher/custom_code/download_service/downloading_files_service.h"
+#include "launcher/custom_code/download_service/version_download.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
 #include "launcher/custom_code/widgets/downloading_files_widget.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
@@ -178,7 +180,7 @@ class TestSideNav : public QObject
         sync.setSystemName(systemName);
         sync.setFilesToDownload(list);
         sync.setTotalCapacity(qint64(count) * size);
-        // A new check time makes every list a new one for the service.
+        // A new check time makes every list a new one for the download.
         sync.setLastCheckTime(QDateTime::fromMSecsSinceEpoch(1700000000000LL + ++m_listCounter * 1000));
         QVAppState::instance()->downloadingSyncState = sync;
         QVAppState::instance()->downloadingVersion = version(QStringLiteral("1.2.") + QString::number(m_listCounter),
@@ -193,7 +195,8 @@ class TestSideNav : public QObject
 
     DownloadingFilesWidget *makeView(QWidget *parent, std::function<void(bool)> onComplete)
     {
-        auto *view = new DownloadingFilesWidget(qInf(), qInf(), std::move(onComplete), QColor(), QColor(),
+        auto *view = new DownloadingFilesWidget({pendingDownload, currentFolderRule}, qInf(), qInf(),
+                                                std::move(onComplete), QColor(), QColor(),
                                                 QStringLiteral("Pause"), QStringLiteral("Retry"),
                                                 QStringLiteral("Not all files"), parent);
         return view;
@@ -220,8 +223,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // The service is process-wide: leave it idle for the next case.
-        DownloadingFilesService::instance()->reinitialize({}, QStringLiteral("-"), std::nullopt);
+        // The download is process-wide: leave it idle for the next case.
+        VersionDownload::instance()->follow({QStringLiteral("-"), {}, std::nullopt});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete m_server;
         delete m_root;
@@ -671,7 +674,7 @@ private Q_SLOTS:
     void closeDuringDownloadKeepsItGoing()
     {
         QVAppState *app = QVAppState::instance();
-        DownloadingFilesService *service = DownloadingFilesService::instance();
+        VersionDownload *download = VersionDownload::instance();
         int opened = 0;
         setVersionSyncDialogOpenerForTesting([&](const VersionStruct &, QWidget *) { ++opened; });
         app->update([&] { publish(QStringLiteral("Closed"), 3); });
@@ -681,7 +684,7 @@ private Q_SLOTS:
         QPointer<QWidget> box = host.rail->downloadPanelBox();
         QVERIFY(box);
         QVERIFY(stalled.wait(10000));
-        QVERIFY(service->state() == DownloadingFilesServiceState::downloading);
+        QVERIFY(download->state() == VersionDownload::State::Downloading);
 
         auto *panel = box->findChild<DowloadingDialogWidget *>();
         panel->findChild<CloseButtonWidgetWidget *>()->button()->press();
@@ -689,18 +692,19 @@ private Q_SLOTS:
         QTRY_VERIFY(box.isNull());
         QVERIFY(app->downloadingVersion.version().isEmpty());
         QVERIFY(!app->downloadingSyncState.hasFilesToDownload());
-        QVERIFY(service->state() == DownloadingFilesServiceState::downloading);
+        QVERIFY(download->state() == VersionDownload::State::Downloading);
 
         // The run ends without a view; no dialog opens. (The hung transfer
         // is restarted by hand here, the view being gone.)
-        QSignalSpy finished(service, &DownloadingFilesService::finished);
+        QSignalSpy finished(download, &VersionDownload::finished);
         m_server->setMode(remotePath("Closed", 1), FileServer::Mode::Normal);
-        service->cancel();
+        download->pause();
         QVERIFY(finished.wait(5000));
         finished.clear();
-        service->downloadFiles(VersionFolderRule::current());
+        download->resume(currentFolderRule(), this);
         QVERIFY(finished.wait(10000));
-        QCOMPARE(service->checkedFilesCount(), 3);
+        QVERIFY(finished.first().first().value<DownloadFilesResult>().complete);
+        QCOMPARE(download->progress().doneFiles, 3);
         QCoreApplication::processEvents();
         QCOMPARE(opened, 0);
     }
@@ -745,7 +749,7 @@ private Q_SLOTS:
         // A change of page: the new page's rail is built before the old one
         // goes away; the completion still reaches the panel then shown.
         QVAppState *app = QVAppState::instance();
-        DownloadingFilesService *service = DownloadingFilesService::instance();
+        VersionDownload *download = VersionDownload::instance();
         int opened = 0;
         setVersionSyncDialogOpenerForTesting([&](const VersionStruct &, QWidget *) { ++opened; });
         app->update([&] { publish(QStringLiteral("Pages"), 3); });
@@ -759,7 +763,7 @@ private Q_SLOTS:
         auto *view = newPage.rail->downloadPanelBox()->findChild<DownloadingFilesWidget *>();
         QTRY_VERIFY(view->currentView() == DownloadingFilesWidget::View::Progress);
         delete oldPage;
-        QVERIFY(service->state() == DownloadingFilesServiceState::downloading);
+        QVERIFY(download->state() == VersionDownload::State::Downloading);
         QCOMPARE(m_server->requestCount(remotePath("Pages", 0)), requestsBefore); // not restarted
 
         // Pause and Retry from the new panel finish the download.
@@ -788,10 +792,10 @@ private Q_SLOTS:
         QVERIFY(stalled.wait(10000));
         QVERIFY(view->currentView() == DownloadingFilesWidget::View::Progress);
         // A hung transfer publishes nothing more; the next rebuild reads the
-        // service as it stands.
+        // download as it stands.
         view->refresh();
-        // The ring follows the current file's share as the service publishes it.
-        const double fileShare = DownloadingFilesService::instance()->currentFileProgress();
+        // The ring follows the current file's share as the download publishes it.
+        const double fileShare = VersionDownload::instance()->progress().currentFileShare;
         QCOMPARE(view->ringValue(), fileShare);
         QCOMPARE(view->ringPercentText(), QString::number(qRound(fileShare * 100)) + QLatin1Char('%'));
         QCOMPARE(view->filePathLabel()->text(), QStringLiteral("f1.bin"));
@@ -800,7 +804,7 @@ private Q_SLOTS:
         QCOMPARE(view->pauseButton()->text(), std::optional<QString>(QStringLiteral("Pause")));
 
         // Paused: the cancelled run ends (a completion would come with its end).
-        QSignalSpy ended(DownloadingFilesService::instance(), &DownloadingFilesService::finished);
+        QSignalSpy ended(VersionDownload::instance(), &VersionDownload::finished);
         view->pauseButton()->press();
         QVERIFY(view->currentView() == DownloadingFilesWidget::View::Paused);
         QCOMPARE(view->pausedMessageLabel()->text(), QStringLiteral("Not all files"));
@@ -847,7 +851,7 @@ private Q_SLOTS:
                  QStringLiteral("Не все файлы были загружены. Пожалуйста, повторите попытку."));
         QCOMPARE(view->retryButton()->text(), std::optional<QString>(QStringLiteral("Возобновить")));
         QVLanguageController::instance()->setLocale(QStringLiteral("en"));
-        QCOMPARE(DownloadingFilesService::instance()->checkedFilesCount(), 1);
+        QCOMPARE(VersionDownload::instance()->progress().doneFiles, 1);
         QCOMPARE(pageUpdates, 0);
         QVERIFY(!app->downloadingVersion.version().isEmpty());
 
@@ -869,7 +873,7 @@ private Q_SLOTS:
         QWidget host;
         DownloadingFilesWidget *view = makeView(&host, [&](bool) { ++completions; });
         host.show();
-        QTRY_COMPARE(DownloadingFilesService::instance()->systemName(), QStringLiteral("Empty"));
+        QTRY_COMPARE(VersionDownload::instance()->systemName(), QStringLiteral("Empty"));
         QVERIFY(view->currentView() == DownloadingFilesWidget::View::AllDone);
         runQueuedCalls();
         QCOMPARE(completions, 0);

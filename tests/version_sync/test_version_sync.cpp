@@ -1,7 +1,9 @@
 // The version sync dialog against manifests and files on a loopback file
 // server: a held result, a fresh check, a failed or cancelled one, and what
 // "Use this version" and "Download" leave in the app state.
+#include "launcher/actions/data_action_support.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_model.h"
@@ -145,7 +147,8 @@ private Q_SLOTS:
     void cleanup()
     {
         delete m_window;
-        QTRY_VERIFY(!app->isSyncInProgress);
+        // No run of this test goes on into the next one (a run's job goes once it has ended).
+        QTRY_VERIFY(data_actions::actionContext()->findChildren<SyncFilesJob *>().isEmpty());
         delete m_server;
         delete m_root;
         delete m_remote;
@@ -224,7 +227,6 @@ private Q_SLOTS:
         else
             QCOMPARE(dialog->actionText()->text(), QStringLiteral("This is the current version"));
         QVERIFY(dialog->rerunButton()->isVisibleTo(dialog));
-        QVERIFY(!app->isSyncInProgress);
     }
 
     // A failed or stopped check is no verdict: nothing changes, nothing is
@@ -252,7 +254,6 @@ private Q_SLOTS:
         QVERIFY(dialog->cancelButton()->isVisibleTo(dialog));
         if (cancel) {
             dialog->cancelButton()->press();
-            QVERIFY(!app->isSyncInProgress);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->model()->syncState && !dialog->model()->progress, 10000);
         QCOMPARE(dialog->statusLabel()->text(), QStringLiteral("The version is not synchronized.."));
@@ -262,7 +263,6 @@ private Q_SLOTS:
         QCOMPARE(dialog->errorLabel()->isVisibleTo(dialog), !cancel);
         QVERIFY(listed(v.version()).isSynchronized());
         QVERIFY(app->currentGameVersion().isSynchronized());
-        QVERIFY(!app->isSyncInProgress);
     }
 
     // The operator reads a short line in the language of the screen; the

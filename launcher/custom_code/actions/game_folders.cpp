@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/game_folders.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "launcher/custom_code/platform/game_folder_platform.h"
@@ -15,26 +14,6 @@
 QString defaultDownloadsPath()
 {
     return game_folder_platform::defaultDownloadsRoot();
-}
-
-QString getDownloadsPath()
-{
-    const QString chosen = QVAppState::instance()->downloadsPath();
-    return chosen.isEmpty() ? defaultDownloadsPath() : chosen;
-}
-
-bool isUsingGameZonePath()
-{
-    return QVAppState::instance()->devices.size() > 1;
-}
-
-VersionFolderRule VersionFolderRule::current()
-{
-    VersionFolderRule rule;
-    rule.downloadsRoot = getDownloadsPath();
-    rule.splitByZone = isUsingGameZonePath();
-    rule.zoneCode = QVAppState::instance()->device().gameZoneCode();
-    return rule;
 }
 
 std::optional<QString> VersionFolderRule::versionFolder(const QString &systemName, QString *error) const
@@ -58,21 +37,20 @@ std::optional<QString> VersionFolderRule::versionFolder(const QString &systemNam
     return QDir::cleanPath(folder);
 }
 
-QString getGamesFilePath(const QString &systemName, const QString &relativePath)
+QString VersionFolderRule::gameFilePath(const QString &systemName, const QString &relativePath) const
 {
     QString error;
-    const auto folder = VersionFolderRule::current().versionFolder(systemName, &error);
+    const auto folder = versionFolder(systemName, &error);
     const auto checked = checkRelativePath(relativePath, &error);
     if (!folder || !checked) {
-        qWarning().noquote() << "getGamesFilePath:" << error;
+        qWarning().noquote() << "gameFilePath:" << error;
         return {};
     }
     return QDir::toNativeSeparators(QDir(*folder).filePath(*checked));
 }
 
-QStringList getUntrackedDirectories()
+QStringList getUntrackedDirectories(const QString &root, const QStringList &systemNames)
 {
-    const QString root = getDownloadsPath();
     qInfo().noquote() << "Используем downloads: " + root;
     const QDir dir(root);
     if (!dir.exists()) {
@@ -87,12 +65,11 @@ QStringList getUntrackedDirectories()
     qInfo().noquote() << "Все папки в downloads: [" + fullPaths.join(QStringLiteral(", ")) + "]";
 
     const auto cs = game_folder_platform::folderNameCaseSensitivity();
-    const auto &versions = QVAppState::instance()->versions;
     QStringList result;
     for (const QFileInfo &info : folders) {
         const QString name = info.fileName();
-        const bool tracked = std::any_of(versions.begin(), versions.end(), [&](const auto &version) {
-            return version.systemName().compare(name, cs) == 0;
+        const bool tracked = std::any_of(systemNames.begin(), systemNames.end(), [&](const QString &systemName) {
+            return systemName.compare(name, cs) == 0;
         });
         if (!tracked) {
             result << name;
@@ -105,9 +82,9 @@ QStringList getUntrackedDirectories()
 namespace {
 
 // root / name when name is one plain level and the root is not a file system root.
-std::optional<QString> childOfRoot(const QString &name, QString *error)
+std::optional<QString> childOfRoot(const QString &downloadsRoot, const QString &name, QString *error)
 {
-    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(getDownloadsPath()));
+    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(downloadsRoot));
     if (QDir(root).isRoot() || root.isEmpty()) {
         *error = QStringLiteral("the downloads folder %1 is a drive root").arg(root);
         return std::nullopt;
@@ -119,10 +96,10 @@ std::optional<QString> childOfRoot(const QString &name, QString *error)
 
 } // namespace
 
-void openUntrackedDirectory(const QString &name)
+void openUntrackedDirectory(const QString &root, const QString &name)
 {
     QString error;
-    const auto path = childOfRoot(name, &error);
+    const auto path = childOfRoot(root, name, &error);
     if (!path) {
         qWarning().noquote() << "Error opening folder: " + error;
         return;
@@ -132,7 +109,8 @@ void openUntrackedDirectory(const QString &name)
         qWarning().noquote() << "Error opening folder on Windows: " + error;
 }
 
-void deleteDirectory(const QString &name, QObject *context, std::function<void(bool, QString)> done)
+void deleteDirectory(const QString &root, const QString &name, QObject *context,
+                     std::function<void(bool, QString)> done)
 {
     auto finish = [context, done](bool ok, const QString &error) {
         if (done)
@@ -141,7 +119,7 @@ void deleteDirectory(const QString &name, QObject *context, std::function<void(b
     };
     qInfo().noquote() << "Удаление папки";
     QString error;
-    const auto path = childOfRoot(name, &error);
+    const auto path = childOfRoot(root, name, &error);
     if (!path) {
         qWarning().noquote() << "Ошибка при удалении " + name + ": " + error;
         finish(false, error);

@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/holvane_games_config.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/quorvin/custom_functions.h"
 #include "qv_commons/whole_file.h"
@@ -32,7 +31,14 @@ void safeDeleteFile(const QString &path)
 
 } // namespace
 
-void checkHolvaneGamesConfig(const QString &folder)
+QString gameServerAddress(const GameServerStruct &server)
+{
+    if (server.serverIp().isEmpty())
+        return {};
+    return server.serverIp() + QLatin1Char(':') + QString::number(server.serverPort());
+}
+
+void checkHolvaneGamesConfig(const QString &folder, const QString &serverAddress)
 {
     qInfo().noquote() << "checkHolvaneGamesConfig: Start";
     const QString first = QDir(folder).filePath(QLatin1String(kHolvaneGamesConfigFileName));
@@ -43,11 +49,9 @@ void checkHolvaneGamesConfig(const QString &folder)
     else
         second = QDir(localAppData).filePath(QStringLiteral("HolvaneGames/Saved/PersistentDownloadDir/HolvaneGames.conf"));
 
-    const GameServerStruct server = QVAppState::instance()->gameServer;
-    if (!server.serverIp().isEmpty()) {
+    if (!serverAddress.isEmpty()) {
         qInfo().noquote() << "checkHolvaneGamesConfig: Creating configs for demo server";
-        const QString text =
-            holvaneGamesConfig(server.serverIp() + QLatin1Char(':') + QString::number(server.serverPort()));
+        const QString text = holvaneGamesConfig(serverAddress);
         createConfigFile(first, text);
         if (!second.isEmpty())
             createConfigFile(second, text);

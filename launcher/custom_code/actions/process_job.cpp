@@ -12,7 +12,7 @@ constexpr int kGraceMs = 2000;
 } // namespace
 
 ProcessJob::ProcessJob(ProcessInput input, QObject *parent)
-    : QObject(parent)
+    : Job(parent)
     , m_input(std::move(input))
     , m_stdoutDecoder(process_platform::newConsoleOutputDecoder())
     , m_stderrDecoder(process_platform::newConsoleOutputDecoder())
@@ -64,8 +64,7 @@ void ProcessJob::kill()
     m_killed = true;
     if (m_process.state() == QProcess::NotRunning) {
         // Not started, or its failed start not yet reported: nothing to wait for.
-        m_ended = true;
-        deleteLater();
+        QMetaObject::invokeMethod(this, [this] { end(ProcessResult{}); }, Qt::QueuedConnection);
         return;
     }
     m_killedId = m_process.processId();
@@ -91,8 +90,8 @@ void ProcessJob::failToStart(const QString &reason)
 {
     // The system's reason alone ("execvp: Permission denied") does not say
     // which program it was about.
-    const ProcessResult result{
-        -1, QStringLiteral("Error: could not start %1: %2").arg(QDir::toNativeSeparators(m_input.program), reason)};
+    ProcessResult result;
+    result.error = QStringLiteral("Error: could not start %1: %2").arg(QDir::toNativeSeparators(m_input.program), reason);
     // Queued: a failure found inside start() still reaches a caller that
     // connects after it, and never runs inside the caller's own call.
     QMetaObject::invokeMethod(this, [this, result] { end(result); }, Qt::QueuedConnection);
@@ -107,17 +106,23 @@ void ProcessJob::programEnded(int exitCode, QProcess::ExitStatus status)
     // What is still in the pipes belongs to the run and comes before the code.
     readStdout();
     readStderr();
-    end(ProcessResult{status == QProcess::CrashExit ? -1 : exitCode, QString()});
+    ProcessResult result;
+    result.exitCode = status == QProcess::CrashExit ? -1 : exitCode;
+    end(result);
 }
 
-void ProcessJob::end(const ProcessResult &result)
+void ProcessJob::end(ProcessResult result)
 {
     if (m_ended)
         return;
     m_ended = true;
+    if (m_killed) {
+        // A stop is no failure to start, whatever the program did meanwhile.
+        result = ProcessResult{};
+        result.stopped = true;
+    }
     QPointer<ProcessJob> self(this);
-    if (!m_killed)
-        Q_EMIT finished(result);
+    Q_EMIT finished(result);
     if (self)
         deleteLater();
 }

@@ -2,7 +2,8 @@
 // One run of a program of a game version (start and stop scripts, the admin
 // client, the install script): streams its output and ends with its exit
 // code. The job reads no app state; the caller keeps what it needs of the end.
-#include <QObject>
+#include "launcher/custom_code/actions/job.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTimer>
@@ -21,31 +22,31 @@ struct ProcessInput
     QString workingFolder;
 };
 
-struct ProcessResult
+// error: "Error: could not start <program>: <reason>" when it could not be
+// started; empty otherwise.
+struct ProcessResult : JobResult
 {
-    // -1 for a crash or a program that could not be started.
+    // -1 for a crash, a kill or a program that could not be started.
     int exitCode = -1;
-    // "Error: could not start <program>: <reason>" when it could not be
-    // started; empty otherwise.
-    QString error;
 };
 
-// output() gets each chunk of standard output trimmed, and each chunk of
-// standard error as "ERROR: " plus the trimmed chunk. finished() comes once,
-// after the last output, from the event loop (never inside start()). kill()
-// ends the program and what it started (terminate, then kill after a short
-// grace) and is quiet: nothing is emitted after it; the game's programs are
-// never killed, the kill script stops the game. The job deletes itself once
-// it has ended; deleting a running job stops its program at once.
-class ProcessJob : public QObject
+// A Job (job.h): output() gets each chunk of standard output trimmed, and
+// each chunk of standard error as "ERROR: " plus the trimmed chunk.
+// finished() comes once, after the last output, from the event loop (never
+// inside start()). kill() ends the program and what it started (terminate,
+// then kill after a short grace); no output comes after it, and finished
+// (stopped) comes once the program has ended. The game's programs are never
+// killed, the kill script stops the game. The job deletes itself once it has
+// ended; deleting a running job stops its program at once and emits nothing.
+class ProcessJob : public Job
 {
     Q_OBJECT
 public:
     explicit ProcessJob(ProcessInput input, QObject *parent = nullptr);
     ~ProcessJob() override;
 
-    void start();
-    void kill();
+    void start() override;
+    void kill() override;
 
     // The started program's id, 0 before it runs.
     qint64 processId() const { return m_process.processId(); }
@@ -59,7 +60,7 @@ private:
     void readStderr();
     void failToStart(const QString &reason);
     void programEnded(int exitCode, QProcess::ExitStatus status);
-    void end(const ProcessResult &result);
+    void end(ProcessResult result);
 
     ProcessInput m_input;
     std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stdoutDecoder;

@@ -1,6 +1,5 @@
 #include "launcher/custom_code/actions/sync_files.h"
 
-#include "launcher/app_state.h"
 #include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -84,8 +83,9 @@ struct SyncFilesJob::ScanState
 };
 
 SyncFilesJob::SyncFilesJob(SyncFilesInput input, QObject *parent)
-    : QObject(parent), m_systemName(std::move(input.systemName)), m_urls(std::move(input.manifestUrls)),
-      m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)), m_worker(makeWorkerPool())
+    : Job(parent), m_systemName(std::move(input.systemName)), m_urls(std::move(input.manifestUrls)),
+      m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)),
+      m_gameServerAddress(std::move(input.gameServerAddress)), m_worker(makeWorkerPool())
 {
     // Samples the worker's count for the progress; stops come through kill().
     m_pollTimer.setInterval(kProgressIntervalMs);
@@ -112,6 +112,7 @@ bool SyncFilesJob::isStopped()
 void SyncFilesJob::kill()
 {
     m_cancelled = true;
+    m_pollTimer.stop();
     if (m_scan)
         m_scan->stop = true;
     if (m_state == State::Fetching)
@@ -219,7 +220,7 @@ void SyncFilesJob::manifestsFetched()
         fail(QStringLiteral("The version folder %1 could not be created").arg(m_folder), SyncFailure::Folder);
         return;
     }
-    checkHolvaneGamesConfig(m_folder);
+    checkHolvaneGamesConfig(m_folder, m_gameServerAddress);
 
     m_state = State::Checking;
     m_scan = std::make_shared<ScanState>();
@@ -335,6 +336,8 @@ void SyncFilesJob::scanFinished()
 
 void SyncFilesJob::publishProgress(double value, bool force)
 {
+    if (m_cancelled)
+        return;  // nothing but the end comes after a kill
     const qint64 now = monotonicMs();
     if (!force && (value == m_progress || (m_lastPublishMs >= 0 && now - m_lastPublishMs < kProgressIntervalMs)))
         return;
@@ -382,100 +385,4 @@ void SyncFilesJob::finish()
         }
     }
     Q_EMIT finished(m_result);
-}
-
-namespace {
-// The newest run, the one whose end counts for the shared flag.
-QPointer<SyncFilesJob> g_newestRun;
-
-// What a run's end changes in the app state. A partial or failed check of the
-// newest run also ends an earlier "synchronised" for this version and its
-// marker; a stopped older run changes nothing.
-void storeResult(const SyncFilesResult &result, bool newest)
-{
-    QVAppState *app = QVAppState::instance();
-    const QString systemName = result.state.systemName();
-    const QString zone = result.state.gameZoneCode();
-    if (result.stopped || !result.error.isEmpty()) {
-        if (newest && !result.folder.isEmpty())
-            removeDownloadedVersion(systemName, zone);
-        if (result.stopped && newest && !result.folder.isEmpty())
-            deleteSyncMarker(result.folder);
-    } else if (result.listedFiles) {
-        removeDownloadedVersion(systemName, zone);
-        if (result.state.isSynchronized())
-            app->downloadedVersions.append(result.state);
-    }
-    if (newest)
-        app->isSyncInProgress = false;
-}
-} // namespace
-
-void stopSyncRuns()
-{
-    QVAppState::instance()->isSyncInProgress = false;
-    if (g_newestRun)
-        g_newestRun->kill();
-}
-
-SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done)
-{
-    QVAppState *app = QVAppState::instance();
-    auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), VersionFolderRule::current()},
-                                 context);
-    // The newest run is the one that counts: one still going stops, and
-    // stops as an older run even when it ends inside kill().
-    const QPointer<SyncFilesJob> previous = g_newestRun;
-    g_newestRun = job;
-    if (previous)
-        previous->kill();
-    app->isSyncInProgress = true;
-    QObject *receiver = context ? context : job;
-    if (onProgress)
-        QObject::connect(job, &SyncFilesJob::progressChanged, receiver, onProgress);
-    // Stored even when the context has gone: the state outlives the screen.
-    QObject::connect(job, &SyncFilesJob::finished, job, [job](const SyncFilesResult &result) {
-        storeResult(result, g_newestRun == job);
-    });
-    QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
-        job->deleteLater();
-        if (done)
-            done(result);
-    });
-    job->start();
-    return job;
-}
-
-bool updateRelease(const QString &version, bool isSynchronized)
-{
-    auto *app = QVAppState::instance();
-    const auto it = std::find_if(app->versions.begin(), app->versions.end(),
-                                 [&](const VersionStruct &v) { return v.version() == version; });
-    if (it == app->versions.end()) {
-        qWarning().noquote() << "Exception: Release with version " + version + " not found";
-        return false;
-    }
-    it->setIsSynchronized(isSynchronized);
-    const VersionStruct found = *it;
-    app->update([&] {
-        if (app->currentGameVersion().version() == found.version())
-            app->setCurrentGameVersion(found);
-    });
-    return true;
-}
-
-void removeDownloadedVersion(const QString &systemName, const QString &gameZoneCode)
-{
-    auto &held = QVAppState::instance()->downloadedVersions;
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        if (held[i].systemName() == systemName && held[i].gameZoneCode() == gameZoneCode) {
-            held.removeAt(i);
-            qInfo().noquote() << QStringLiteral("Removed downloadedVersion at index %1 (%2 / %3)")
-                                     .arg(i)
-                                     .arg(systemName, gameZoneCode);
-            return;
-        }
-    }
-    qInfo().noquote() << "downloadedVersions not found for " + systemName + " / " + gameZoneCode;
 }

@@ -2,16 +2,15 @@
 // Synchronisation of a version's folder with its manifests: fetch them, trust
 // a matching sync marker, otherwise compare every listed file by size and
 // CRC-32 on one background worker. The job takes its inputs and hands back a
-// result; syncFiles() is the caller that reads them from the app state and
-// stores the result there (synchronised results in
-// QVAppState::downloadedVersions).
+// result; syncFiles() (launcher/actions/sync_version.h) is the caller that
+// reads them from the app state and stores the result there.
 #include "launcher/backend/schema/structs/version_sync_state_struct.h"
 #include "qv_commons/background_work.h"
 #include "launcher/custom_code/actions/game_folders.h"
+#include "launcher/custom_code/actions/job.h"
 #include "launcher/custom_code/actions/manifest_file_list.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -22,14 +21,12 @@
 // the details (addresses, paths) go to the day log.
 enum class SyncFailure { None, Manifest, Folder };
 
-struct SyncFilesResult
+// stopped: not synchronised and nothing offered for download. error: why the
+// run failed (a manifest, the version's names, the folder).
+struct SyncFilesResult : JobResult
 {
     VersionSyncStateStruct state;
-    // Stopped before the end: not synchronised and nothing offered for download.
-    bool stopped = false;
     bool markerHit = false;
-    // Why the run failed (a manifest, the version's names, the folder); empty on success.
-    QString error;
     SyncFailure failure = SyncFailure::None;
     // The version folder the run checked ("" when it never got one), and
     // whether its manifests listed any file.
@@ -43,12 +40,14 @@ struct SyncFilesInput
     QStringList manifestUrls;
     QString gameZoneCode;
     VersionFolderRule rule;
+    // "ip:port" of the PIN-selected game server the version's config names,
+    // "" for none (the config files are removed then).
+    QString gameServerAddress;
 };
 
-// One run: the job reads no app state. kill() stops it before its next file
-// (a manifest fetch at once); a stopped run never writes the marker. It ends
-// with finished(), once.
-class SyncFilesJob : public QObject
+// One run, a Job (job.h). kill() stops it before its next file (a manifest
+// fetch at once); a stopped run never writes the marker.
+class SyncFilesJob : public Job
 {
     Q_OBJECT
 public:
@@ -57,8 +56,8 @@ public:
     explicit SyncFilesJob(SyncFilesInput input, QObject *parent = nullptr);
     ~SyncFilesJob() override;
 
-    void start();
-    void kill();
+    void start() override;
+    void kill() override;
 
     State state() const { return m_state; }
     double progress() const { return m_progress; }
@@ -95,6 +94,7 @@ private:
     qint64 m_lastPublishMs = -1;
     QString m_zoneCode;
     VersionFolderRule m_rule;
+    QString m_gameServerAddress;
     QString m_folder;
     std::vector<std::shared_ptr<const ManifestFileList>> m_lists;
     qsizetype m_fileCount = 0;
@@ -106,19 +106,3 @@ private:
     std::shared_ptr<ScanState> m_scan;
     QTimer m_pollTimer;
 };
-
-// Starts a run for this PC's zone and folder rule, kills a run still going
-// (the newest run is the one that counts) and sets isSyncInProgress until the
-// newest ends; the result is stored in the app state before done. onProgress
-// and done run on context's thread and are dropped when context is gone. The
-// job belongs to context and deletes itself after done.
-SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done);
-// The operator's stop: isSyncInProgress := false, and the newest run is killed.
-void stopSyncRuns();
-
-// Sets isSynchronized of the listed version (and of the current game version
-// when it is that one); false when no version has that text.
-bool updateRelease(const QString &version, bool isSynchronized);
-// Drops the first held result of that system name and zone code.
-void removeDownloadedVersion(const QString &systemName, const QString &gameZoneCode);

@@ -1,6 +1,5 @@
 #include "launcher/custom_code/desktop/desktop_shell.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/custom_code/desktop/error_tracker.h"
@@ -111,13 +110,6 @@ void initAutoUpdates()
         g_updater = updater;
         QTimer::singleShot(kFirstCheckDelayMs, updater, [updater] { updater->checkForUpdates(true); });
     });
-}
-
-void initPlatform()
-{
-    QVAppState *state = QVAppState::instance();
-    state->platformIndex = 1;
-    state->appVersion = getAppVersion();
 }
 
 QString getAppVersion()

@@ -17,8 +17,6 @@ void initSystemTray();
 // The self-updater on SparkleFeedUrl: a background check 2 s after the first
 // frame, then every 3600 s.
 void initAutoUpdates();
-// QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
-void initPlatform();
 // The product version up to the first "+" (the rest is a build number).
 QString getAppVersion();
 // Registers the window set-up (minimum and initial size 1024 x 800, centred,

@@ -1,6 +1,5 @@
 #include "launcher/custom_code/device_agent_server/device_agent_actions.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
 #include <QCoreApplication>
@@ -30,10 +29,10 @@ void startDeviceMonitor(QObject *context, std::function<void(std::optional<Devic
     });
 }
 
-void setDeviceAgenHandler(QObject *context, std::function<void(const QList<DeviceInfoStruct> &table)> callback)
+void setDeviceAgenHandler(QObject *context, qint64 slotCount,
+                          std::function<void(const QList<DeviceInfoStruct> &table)> callback)
 {
     DeviceAgentServer *server = DeviceAgentServer::instance();
-    const qint64 slotCount = QVAppState::instance()->headsetsCount();
     if (!callback) {
         server->setOnDevicesUpdated({}, slotCount);
         return;

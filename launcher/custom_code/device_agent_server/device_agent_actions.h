@@ -23,11 +23,12 @@ struct DeviceMonitorFailure
 // permission) or no value.
 void startDeviceMonitor(QObject *context, std::function<void(std::optional<DeviceMonitorFailure> failure)> done);
 
-// Registers the receiver of the slot table (QVAppState::headsetsCount slots)
-// in place of the previous one; the current table arrives at once, even before
+// Registers the receiver of the slot table (slotCount slots, the venue's
+// headset count) in place of the previous one; the current table arrives at once, even before
 // the server runs. Tables are delivered on the event loop while `context`
 // lives; an empty callback unregisters.
-void setDeviceAgenHandler(QObject *context, std::function<void(const QList<DeviceInfoStruct> &table)> callback);
+void setDeviceAgenHandler(QObject *context, qint64 slotCount,
+                          std::function<void(const QList<DeviceInfoStruct> &table)> callback);
 
 // Whether the server listens.
 bool isDeviceMonitorActive();

@@ -1,7 +1,5 @@
 #include "launcher/custom_code/widgets/downloading_files_widget.h"
 
-#include "launcher/app_state.h"
-#include "launcher/custom_code/download_service/downloading_files_service.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
@@ -118,10 +116,12 @@ private:
 using downloading_files_widget::ProgressBar;
 using downloading_files_widget::ProgressRing;
 
-DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std::function<void(bool)> onComplete,
-                                               QColor accentColor, QColor secondaryColor, QString pauseText,
-                                               QString retryText, QString pausedMessage, QWidget *parent)
-    : QWidget(parent), m_downloadService(DownloadingFilesService::instance()), m_onComplete(std::move(onComplete)),
+DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, double height,
+                                               std::function<void(bool)> onComplete, QColor accentColor,
+                                               QColor secondaryColor, QString pauseText, QString retryText,
+                                               QString pausedMessage, QWidget *parent)
+    : QWidget(parent), m_source(std::move(source)), m_download(VersionDownload::instance()),
+      m_onComplete(std::move(onComplete)),
       m_pauseText(std::move(pauseText)), m_retryText(std::move(retryText)), m_pausedText(std::move(pausedMessage))
 {
     Q_UNUSED(width);
@@ -195,10 +195,10 @@ DownloadingFilesWidget::DownloadingFilesWidget(double width, double height, std:
     column->addWidget(m_allDoneView);
     column->addStretch(1);
 
-    connect(m_downloadService, &DownloadingFilesService::changed, this, &DownloadingFilesWidget::refresh);
+    connect(m_download, &VersionDownload::changed, this, &DownloadingFilesWidget::refresh);
     refresh();
     // After the first frame, and only while the view still exists.
-    QTimer::singleShot(0, this, [this] { initializeService(); });
+    QTimer::singleShot(0, this, [this] { takeOverDownload(); });
 }
 
 DownloadingFilesWidget::~DownloadingFilesWidget()
@@ -214,12 +214,12 @@ void DownloadingFilesWidget::attachHandler()
     // Connected once; only the view holding the handler reports the end.
     if (!m_listening) {
         m_listening = true;
-        connect(m_downloadService, &DownloadingFilesService::finished, this, [this](bool ok, const QString &error) {
+        connect(m_download, &VersionDownload::finished, this, [this](const DownloadFilesResult &result) {
             if (g_handlerHolder != this || !m_onComplete)
                 return;
-            if (!error.isEmpty())
+            if (!result.error.isEmpty())
                 m_onComplete(false);
-            else if (ok)
+            else if (result.complete)
                 m_onComplete(true);
         });
     }
@@ -231,39 +231,30 @@ void DownloadingFilesWidget::setOnComplete(std::function<void(bool)> onComplete)
     m_onComplete = std::move(onComplete);
 }
 
-void DownloadingFilesWidget::initializeService()
+void DownloadingFilesWidget::takeOverDownload()
 {
-    QVAppState *app = QVAppState::instance();
-    const QString systemName = app->downloadingVersion.systemName();
-    const VersionSyncStateStruct sync = app->downloadingSyncState;
-    const std::optional<QDateTime> lastCheckTime = sync.lastCheckTime();
-
     attachHandler();
-    if (m_downloadService->needsReinitialization(systemName, lastCheckTime))
-        m_downloadService->reinitialize(sync.filesToDownload(), systemName, lastCheckTime);
-    if (m_downloadService->state() != DownloadingFilesServiceState::downloading
-        && m_downloadService->shouldAutoResume())
+    if (m_source.pending)
+        m_download->follow(m_source.pending());
+    if (m_download->state() != VersionDownload::State::Downloading && m_download->shouldAutoResume())
         resumeDownloading();
     refresh();
 }
 
 void DownloadingFilesWidget::resumeDownloading()
 {
-    DownloadingFilesService *service = m_downloadService;
+    if (!m_source.folderRule)
+        return;
     QPointer<DownloadingFilesWidget> self(this);
-    const VersionFolderRule rule = VersionFolderRule::current();
-    service->checkStorageAvailability(rule, this, [self, service, rule](bool available) {
-        if (available) {
-            service->downloadFiles(rule);
-            return;
-        }
-        showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QuorvinTheme::of().alertRed);
+    m_download->resume(m_source.folderRule(), this, [self](bool available) {
+        if (!available)
+            showSnackBar(self, QStringLiteral("Недостаточно места на устройстве"), 4000, QuorvinTheme::of().alertRed);
     });
 }
 
 void DownloadingFilesWidget::pauseDownloading()
 {
-    m_downloadService->cancel();
+    m_download->pause();
     refresh();
 }
 
@@ -292,24 +283,25 @@ double DownloadingFilesWidget::barValue() const
 
 void DownloadingFilesWidget::refresh()
 {
-    const DownloadingFilesService *s = m_downloadService;
-    using State = DownloadingFilesServiceState;
-    if (s->state() == State::downloading)
+    using State = VersionDownload::State;
+    const VersionDownload *d = m_download;
+    if (d->state() == State::Downloading)
         m_view = View::Progress;
-    else if (s->state() == State::initial && s->isAllFilesUpToDate())
+    else if (d->state() == State::Idle && d->isAllDone())
         m_view = View::AllDone;
-    else if (s->state() == State::paused)
+    else if (d->state() == State::Paused)
         m_view = View::Paused;
     else
         m_view = View::None;
 
     if (m_view == View::Progress) {
-        const int total = s->totalFilesCount();
-        const int checked = s->checkedFilesCount();
-        m_ring->setValue(s->currentFileProgress());
-        m_filePath->setText(s->relativeFilePath());
-        m_bar->setValue(s->progress());
+        const DownloadProgress &p = d->progress();
+        const int total = p.totalFiles;
+        const int checked = p.doneFiles;
         const double fraction = total > 0 ? double(checked) / total : 0.0;
+        m_ring->setValue(p.currentFileShare);
+        m_filePath->setText(p.currentFile);
+        m_bar->setValue(fraction);
         m_count->setText(QStringLiteral("%1/%2, %3%").arg(checked).arg(total).arg(percent(fraction)));
         m_pauseButton->setText(m_pauseText);
     }

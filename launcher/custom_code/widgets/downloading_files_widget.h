@@ -1,14 +1,15 @@
 #pragma once
-// Drives and shows the process-wide download service for the pending download
-// of QVAppState: hands it the list (or picks up the run already going),
+// Drives and shows the program's version download for the pending download
+// its host hands in: hands it the list (or picks up the run already going),
 // starts it, and shows progress with Pause, the paused message with Retry, or
 // "All files are up to date!". Closing the view never stops the download.
+#include "launcher/custom_code/download_service/version_download.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-class DownloadingFilesService;
 class QLabel;
 class QVButtonWidget;
 class QVIconWidget;
@@ -22,9 +23,17 @@ class DownloadingFilesWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // What the view downloads, read by its host when the view takes over
+    // (after its first frame), and the folder rule in force for a start.
+    struct Source
+    {
+        std::function<VersionDownload::Pending()> pending;
+        std::function<VersionFolderRule()> folderRule;
+    };
+
     // width, height, accentColor and secondaryColor are accepted for the
     // host's sake; the view fills its space and its colours are fixed.
-    DownloadingFilesWidget(double width, double height, std::function<void(bool success)> onComplete,
+    DownloadingFilesWidget(Source source, double width, double height, std::function<void(bool success)> onComplete,
                            QColor accentColor, QColor secondaryColor, QString pauseText, QString retryText,
                            QString pausedMessage, QWidget *parent = nullptr);
     ~DownloadingFilesWidget() override;
@@ -40,7 +49,7 @@ public:
     enum class View { None, Progress, Paused, AllDone };
     View currentView() const { return m_view; }
 
-    DownloadingFilesService *downloadService() const { return m_downloadService; }
+    VersionDownload *download() const { return m_download; }
     QWidget *progressView() const { return m_progressView; }
     QWidget *pausedView() const { return m_pausedView; }
     QWidget *allDoneView() const { return m_allDoneView; }
@@ -60,10 +69,11 @@ public:
     void resumeDownloading();
 
 private:
-    void initializeService();
+    void takeOverDownload();
     void attachHandler();
 
-    DownloadingFilesService *m_downloadService;
+    Source m_source;
+    VersionDownload *m_download;
     std::function<void(bool)> m_onComplete;
     bool m_listening = false;
     QString m_pauseText;

@@ -1,5 +1,7 @@
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_widget.h"
 
+#include "launcher/actions/pending_download.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/widgets/downloading_files_widget.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_model.h"
@@ -84,7 +86,7 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
 
     QPointer<DowloadingDialogWidget> self(this);
     m_downloadView = new DownloadingFilesWidget(
-        kUnbounded, kUnbounded,
+        {pendingDownload, currentFolderRule}, kUnbounded, kUnbounded,
         [self](bool success) {
             if (self)
                 self->onDownloadFinished(success);

@@ -1,7 +1,7 @@
 #include "launcher/dialogs/update_software_dialog/update_software_dialog_widget.h"
 
+#include "launcher/custom_code/actions/install_script_run.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
-#include "launcher/dialogs/update_software_dialog/install_script_run.h"
 #include "launcher/dialogs/update_software_dialog/update_software_dialog_model.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"

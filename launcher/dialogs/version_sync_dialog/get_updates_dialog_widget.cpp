@@ -1,9 +1,9 @@
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
 
 #include "launcher/actions/data_action_support.h"
+#include "launcher/actions/sync_version.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
-#include "launcher/custom_code/actions/sync_files.h"
 #include "launcher/dialogs/version_sync_dialog/get_updates_dialog_model.h"
 #include "launcher/quorvin/custom_functions.h"
 #include "launcher/quorvin/dialog_host.h"

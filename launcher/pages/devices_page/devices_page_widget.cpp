@@ -153,14 +153,14 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
 DevicesPageWidget::~DevicesPageWidget()
 {
     // The server keeps running and stops calling this page.
-    setDeviceAgenHandler(this, {});
+    setDeviceAgenHandler(this, QVAppState::instance()->headsetsCount(), {});
     m_model->maybeDispose();
 }
 
 void DevicesPageWidget::runFirstFrame()
 {
     QPointer<DevicesPageWidget> self(this);
-    setDeviceAgenHandler(this, [self](const QList<DeviceInfoStruct> &table) {
+    setDeviceAgenHandler(this, QVAppState::instance()->headsetsCount(), [self](const QList<DeviceInfoStruct> &table) {
         safeSetState<DevicesPageWidget>(self, [&] { self->m_model->devices = table; },
                                         [](DevicesPageWidget *page) { page->refresh(); });
     });

@@ -1,9 +1,9 @@
 #include "launcher/pages/games_page/games_page_widget.h"
 
 #include "launcher/actions/reload_data.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/process_job.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
@@ -570,7 +570,7 @@ void GamesPageWidget::start(std::function<void()> done)
     // the root; anything else names its reason and runs nothing.
     const QString systemName = version.systemName();
     QString folderError;
-    if (!VersionFolderRule::current().versionFolder(systemName, &folderError)) {
+    if (!currentFolderRule().versionFolder(systemName, &folderError)) {
         showOkPlatformAlert(errorTitle(loc), folderError);
         done();
         return;
@@ -599,7 +599,7 @@ void GamesPageWidget::start(std::function<void()> done)
     m_model->isLaunching = true;
     m_model->isServerRunning = true;
     refresh();
-    m_model->serverScriptPath = getGamesFilePath(systemName, kServerScript);
+    m_model->serverScriptPath = currentFolderRule().gameFilePath(systemName, kServerScript);
     GamesPageSettings::instance().countNetworkAdapters(this, [self, afterServer, done](int count) {
         if (!self) {
             done();
@@ -651,7 +651,7 @@ void GamesPageWidget::launchAdminApp(const QString &systemName)
     m_model->isLaunching = true;
     refresh();
     logMessage(QStringLiteral("Starting admin app"));
-    m_model->adminAppPath = getGamesFilePath(systemName, kAdminApp);
+    m_model->adminAppPath = currentFolderRule().gameFilePath(systemName, kAdminApp);
     // Set before the start: a program that cannot be started is reported at
     // once and must leave the flag cleared.
     m_model->isAdminAppRunning = true;
@@ -702,10 +702,10 @@ void GamesPageWidget::stop()
         QString folderError;
         if (systemName.isEmpty()) {
             qInfo().noquote() << QStringLiteral("Stop: no current version, no kill script to run");
-        } else if (!VersionFolderRule::current().versionFolder(systemName, &folderError)) {
+        } else if (!currentFolderRule().versionFolder(systemName, &folderError)) {
             postAlert(errorTitle(loc), folderError);
         } else {
-            m_model->killScriptPath = getGamesFilePath(systemName, kKillScript);
+            m_model->killScriptPath = currentFolderRule().gameFilePath(systemName, kKillScript);
             const QString title = errorTitle(loc);
             auto *job = new ProcessJob(ProcessInput{*m_model->killScriptPath, QString(), QString()});
             connect(job, &ProcessJob::output, job, [] { logMessage(QStringLiteral("\"Output\"")); });

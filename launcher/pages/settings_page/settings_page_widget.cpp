@@ -1,9 +1,9 @@
 #include "launcher/pages/settings_page/settings_page_widget.h"
 
 #include "launcher/actions/change_game_zone.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/dialogs/information_dialogue/show_information_dialogue.h"
 #include "launcher/dialogs/titles_dialog/show_titles_dialog.h"

@@ -2,9 +2,9 @@
 
 #include "launcher/actions/get_device.h"
 #include "launcher/actions/get_versions.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
-#include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
@@ -274,7 +274,7 @@ void VersionsPageWidget::finishOpening(bool fetchDue, bool fetchSucceeded)
     // fetch succeeded, or none was due and a list is there. Otherwise every
     // real version folder would be offered for deletion.
     const bool listKnownGood = fetchDue ? fetchSucceeded : !state->versions.isEmpty();
-    const QStringList found = listKnownGood ? getUntrackedDirectories() : QStringList();
+    const QStringList found = listKnownGood ? untrackedVersionFolders() : QStringList();
     m_model->untrackedDirectoriesAtOpening = found;
     // A failed fetch stays due, so the next opening tries again.
     if (!fetchDue || fetchSucceeded)
@@ -393,7 +393,7 @@ void VersionsPageWidget::openFolder(const QString &name)
                              {"pt", QStringLiteral("Você realmente deseja abrir a pasta da versão?")}}));
     m_model->openFolderAnswer = ok;
     if (ok)
-        openUntrackedDirectory(name);
+        openUntrackedDirectory(getDownloadsPath(), name);
     refresh();
 }
 
@@ -410,10 +410,10 @@ void VersionsPageWidget::deleteFolder(const QString &name)
     m_model->deleteFolderAnswer = yes;
     if (yes) {
         QPointer<VersionsPageWidget> self(this);
-        deleteDirectory(name, this, [self](bool, const QString &) {
+        deleteDirectory(getDownloadsPath(), name, this, [self](bool, const QString &) {
             if (!self)
                 return;
-            const QStringList found = getUntrackedDirectories();
+            const QStringList found = untrackedVersionFolders();
             self->m_model->untrackedDirectoriesAfterDeletion = found;
             self->m_model->untrackedFolders = found;
             self->refresh();
@@ -444,11 +444,11 @@ void VersionsPageWidget::installGames()
         refresh();
         return;
     }
-    const QString path = getGamesFilePath(current.systemName(), QStringLiteral("install.bat"));
+    const QString path = currentFolderRule().gameFilePath(current.systemName(), QStringLiteral("install.bat"));
     if (path.isEmpty()) {
         // A system name or zone code that is not one plain folder name: nothing runs.
         QString reason;
-        VersionFolderRule::current().versionFolder(current.systemName(), &reason);
+        currentFolderRule().versionFolder(current.systemName(), &reason);
         showOkPlatformAlert(failedTitle(), reason);
         refresh();
         return;

@@ -1,4 +1,4 @@
-#include "launcher/dialogs/update_software_dialog/install_script_run.h"
+#include "launcher/custom_code/actions/install_script_run.h"
 
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/process_job.h"
