@@ -84,7 +84,8 @@ struct SyncFilesJob::ScanState
 
 SyncFilesJob::SyncFilesJob(SyncFilesInput input, QObject *parent)
     : QObject(parent), m_systemName(std::move(input.systemName)), m_urls(std::move(input.manifestUrls)),
-      m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)), m_worker(makeWorkerPool())
+      m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)), m_fullCheck(input.fullCheck),
+      m_worker(makeWorkerPool())
 {
     // Samples the worker's count for the progress; stops come through kill().
     m_pollTimer.setInterval(kProgressIntervalMs);
@@ -234,7 +235,7 @@ void SyncFilesJob::manifestsFetched()
     const auto marker = readSyncMarker(m_folder);
     const bool candidate = marker && marker->systemName == m_systemName && marker->gameZoneCode == m_zoneCode
                            && marker->manifestsCrc32 == m_manifestCrcs;
-    if (!candidate) {
+    if (!candidate || m_fullCheck) {
         startScan();
         return;
     }
@@ -418,11 +419,12 @@ void stopSyncRuns()
 }
 
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done)
+                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done,
+                        bool fullCheck)
 {
     QVAppState *app = QVAppState::instance();
-    auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), VersionFolderRule::current()},
-                                 context);
+    auto *job = new SyncFilesJob(
+        {systemName, manifestUrls, app->device().gameZoneCode(), VersionFolderRule::current(), fullCheck}, context);
     // The newest run is the one that counts: one still going stops, and
     // stops as an older run even when it ends inside kill().
     const QPointer<SyncFilesJob> previous = g_newestRun;

@@ -43,6 +43,8 @@ struct SyncFilesInput
     QStringList manifestUrls;
     QString gameZoneCode;
     VersionFolderRule rule;
+    // Every file's CRC even when the marker matches: a check the operator asked for.
+    bool fullCheck = false;
 };
 
 // One run: the job reads no app state. kill() stops it before its next file
@@ -95,6 +97,7 @@ private:
     qint64 m_lastPublishMs = -1;
     QString m_zoneCode;
     VersionFolderRule m_rule;
+    bool m_fullCheck = false;
     QString m_folder;
     std::vector<std::shared_ptr<const ManifestFileList>> m_lists;
     qsizetype m_fileCount = 0;
@@ -111,9 +114,11 @@ private:
 // (the newest run is the one that counts) and sets isSyncInProgress until the
 // newest ends; the result is stored in the app state before done. onProgress
 // and done run on context's thread and are dropped when context is gone. The
-// job belongs to context and deletes itself after done.
+// job belongs to context and deletes itself after done. `fullCheck` as in
+// SyncFilesInput.
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done);
+                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done,
+                        bool fullCheck = false);
 // The operator's stop: isSyncInProgress := false, and the newest run is killed.
 void stopSyncRuns();
 
