@@ -4,7 +4,9 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
+#include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/localizations.h"
@@ -45,6 +47,8 @@ void startServices()
     initPlatform();
     initializeWindow();
     clearLogs();
+    // Before any download of this run begins: what part files remain are a dead launcher's.
+    sweepOrphanPartFiles(getDownloadsPath());
 }
 
 void startLook()
