@@ -119,6 +119,15 @@ std::optional<QString> childOfRoot(const QString &name, QString *error)
 
 } // namespace
 
+std::optional<QString> untrackedDirectoryPath(const QString &name, QString *error)
+{
+    QString why;
+    const auto path = childOfRoot(name, &why);
+    if (!path && error)
+        *error = why;
+    return path ? std::optional<QString>(QDir::toNativeSeparators(*path)) : std::nullopt;
+}
+
 void openUntrackedDirectory(const QString &name)
 {
     QString error;

@@ -38,6 +38,9 @@ QString getGamesFilePath(const QString &systemName, const QString &relativePath)
 // Folder names directly below the root that no version's system name equals
 // (without regard to case on Windows, where the file system ignores it).
 QStringList getUntrackedDirectories();
+// root / name in native form, the folder deleteDirectory would remove; none,
+// with the reason, when it would refuse the name.
+std::optional<QString> untrackedDirectoryPath(const QString &name, QString *error = nullptr);
 // Shows root / name in the file manager.
 void openUntrackedDirectory(const QString &name);
 // Deletes root / name with everything in it, off the UI loop. Only a direct
