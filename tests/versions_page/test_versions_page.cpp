@@ -516,13 +516,9 @@ void TestVersionsPage::folderQuestions()
         }
         QCOMPARE(alerts[0].kind, PlatformAlertKind::Delete);
         QCOMPARE(alerts[0].title, folder);
-        // The question, then the whole path of what goes, able to wrap after each separator.
-        const QString question = QStringLiteral("Do you really want to remove the versions folder?\n\n");
-        QVERIFY2(alerts[0].text.startsWith(question), qPrintable(alerts[0].text));
-        QString path = alerts[0].text.mid(question.size());
-        QVERIFY(path.contains(QStringLiteral("/\u200B")));
-        path.remove(QChar(0x200B));
-        QCOMPARE(path, QDir::toNativeSeparators(root.filePath(folder)));
+        // The question, then the whole path of what goes.
+        QCOMPARE(alerts[0].text, QStringLiteral("Do you really want to remove the versions folder?\n\n")
+                                     + QDir::toNativeSeparators(root.filePath(folder)));
         if (acted)
             QTRY_COMPARE(folderNames(), QStringList{"older"});
         else

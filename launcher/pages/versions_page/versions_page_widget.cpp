@@ -84,17 +84,6 @@ QVButtonOptions installButtonOptions()
     return o;
 }
 
-// A long path has no blank to wrap at, and a message box grows with its
-// widest line: a zero-width space after each separator lets it wrap there.
-QString wrappablePath(QString path)
-{
-    for (qsizetype i = path.size(); i-- > 0;) {
-        if (path.at(i) == u'/' || path.at(i) == u'\\')
-            path.insert(i + 1, QChar(0x200B));
-    }
-    return path;
-}
-
 } // namespace
 
 VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
@@ -428,7 +417,7 @@ void VersionsPageWidget::deleteFolder(const QString &name)
                              {"de", QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?")},
                              {"zh_Hans", QStringLiteral("您确定要删除版本文件夹吗？")},
                              {"pt", QStringLiteral("Você realmente deseja remover a pasta da versão?")}})
-        + QStringLiteral("\n\n") + wrappablePath(qv::displayText(*path, qv::kDescriptionChars));
+        + QStringLiteral("\n\n") + qv::displayText(*path, qv::kDescriptionChars);
     // A folder's name is outside text.
     const bool yes = showDeleteDialogue(qv::displayText(name, qv::kNameChars), question);
     m_model->deleteFolderAnswer = yes;
