@@ -40,11 +40,12 @@ void stopSyncRuns()
 }
 
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done)
+                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done,
+                        bool fullCheck)
 {
     QVAppState *app = QVAppState::instance();
     auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), currentFolderRule(),
-                                  gameServerAddress(app->gameServer)},
+                                  gameServerAddress(app->gameServer), fullCheck},
                                  context);
     // The newest run is the one that counts: one still going stops, and
     // stops as an older run even when it ends inside kill().

@@ -13,9 +13,10 @@
 // (the newest run is the one that counts); the result is stored in the app
 // state before done. onProgress and done run on context's thread and are
 // dropped when context is gone. The job belongs to context and deletes itself
-// after done.
+// after done. `fullCheck` as in SyncFilesInput.
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
-                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done);
+                        std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done,
+                        bool fullCheck = false);
 // The operator's stop: the newest run is killed.
 void stopSyncRuns();
 

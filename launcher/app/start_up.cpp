@@ -5,7 +5,9 @@
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
+#include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/localizations.h"
@@ -65,6 +67,8 @@ void startServices()
     initPlatform();
     initializeWindow();
     clearLogs();
+    // Before any download of this run begins: what part files remain are a dead launcher's.
+    sweepOrphanPartFiles(getDownloadsPath());
 }
 
 void startLook()

@@ -13,6 +13,7 @@
 #include "launcher/custom_code/download_service/download_files_job.h"
 #include "launcher/custom_code/download_service/file_transfer.h"
 #include "launcher/custom_code/download_service/version_download.h"
+#include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/platform/folder_opener.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/day_log_folder.h"
@@ -219,6 +220,32 @@ class TestGameFiles : public QObject
         e.setSize(m_content.value(rel).size());
         e.setBaseUrl(m_server->baseUrl() + QStringLiteral("/files/v1/"));
         return e;
+    }
+
+    // A child process downloads game.pak (Game) from a stalling server and is
+    // killed (SIGKILL) with half the body in its part file; gives its pid (0
+    // when it never got that far).
+    qint64 killDownloadHalfway(const QByteArray &body)
+    {
+        remoteFile("game.pak", body);
+        m_server->setMode("/files/v1/game.pak", FileServer::Mode::Stall);
+        QSignalSpy stalled(m_server, &FileServer::stalled);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QV_DOWNLOAD_CHILD, {m_root->path(), "Game", m_server->baseUrl() + "/files/v1/", "game.pak",
+                                        QString::number(body.size()), crc32Text(getCRC32(body))});
+        const bool stalledThere = child.waitForStarted() && stalled.wait(15000);
+        const bool halfWritten = stalledThere && QTest::qWaitFor(
+                [&] {
+                    const QStringList files = filesBelow(versionFolder());
+                    return files.size() == 1
+                           && QFileInfo(QDir(versionFolder()).filePath(files[0])).size() == body.size() / 2;
+                },
+                10000);
+        const qint64 pid = child.processId();
+        child.kill();
+        child.waitForFinished();
+        return halfWritten ? pid : 0;
     }
 
 private Q_SLOTS:
@@ -1226,21 +1253,7 @@ private Q_SLOTS:
     void killedDownloadLeavesNoPartialFile()
     {
         const QByteArray body = pattern(400000, 5);
-        remoteFile("game.pak", body);
-        m_server->setMode("/files/v1/game.pak", FileServer::Mode::Stall);
-        QSignalSpy stalled(m_server, &FileServer::stalled);
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QV_DOWNLOAD_CHILD, {m_root->path(), "Game", m_server->baseUrl() + "/files/v1/", "game.pak",
-                                        QString::number(body.size()), crc32Text(getCRC32(body))});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(stalled.wait(15000));
-        QTRY_VERIFY_WITH_TIMEOUT(filesBelow(versionFolder()).size() == 1
-                                     && QFileInfo(QDir(versionFolder()).filePath(filesBelow(versionFolder())[0])).size()
-                                            == body.size() / 2,
-                                 10000);
-        child.kill();  // SIGKILL
-        QVERIFY(child.waitForFinished());
+        QVERIFY(killDownloadHalfway(body) > 0);
         QVERIFY(!QFile::exists(QDir(versionFolder()).filePath("game.pak")));
         QVERIFY(filesBelow(versionFolder())[0].endsWith(kDownloadTempSuffix));
 
@@ -1250,6 +1263,61 @@ private Q_SLOTS:
         QVERIFY2(ok, qPrintable(error));
         QCOMPARE(filesBelow(versionFolder()), QStringList{"game.pak"});
         QCOMPARE(readFile(QDir(versionFolder()).filePath("game.pak")), body);
+    }
+
+    // At start the part files of a killed launcher go, with the bytes freed in
+    // the day log; a part file of a transfer running here stays, and so does
+    // every file whose name is not exactly a part file's.
+    void startSweepRemovesOnlyOrphanPartFiles()
+    {
+        testsupport::DayLogFolder dayLog;
+        const QByteArray body = pattern(400000, 7);
+        const qint64 childPid = killDownloadHalfway(body); // its part file stays behind
+        QVERIFY(childPid > 0);
+        remoteFile("live.pak", pattern(300000, 8));
+        m_server->setMode("/files/v1/live.pak", FileServer::Mode::Stall);
+        const QString killedPart = QDir(versionFolder()).filePath(filesBelow(versionFolder())[0]);
+        QCOMPARE(parsePartFileName(QFileInfo(killedPart).fileName())->pid, childPid);
+
+        // A transfer of this process, held by the stalled server.
+        DownloadFilesJob live({"Live", {entryFor("live.pak")}, currentFolderRule()});
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(filesBelow(versionFolder("Live")).size() == 1, 10000);
+        const QString livePart = QDir(versionFolder("Live")).filePath(filesBelow(versionFolder("Live"))[0]);
+
+        // Names close to a part file's, and a link named as one: none is ours to remove.
+        const QString other = QDir(m_root->path()).filePath("Other/");
+        const QStringList kept{"game.bin", "x.bin.1-1.holvane_part", ".0123456789abcdef.1-1.holvane_part.bak",
+                               ".0123456789ABCDEF.1-1.holvane_part", ".0123456789abcde.1-1.holvane_part",
+                               ".0123456789abcdef.1.holvane_part", "данные/.0123456789abcdef.x-1.holvane_part"};
+        for (const QString &name : kept)
+            writeFile(other + name, "keep");
+        const QString outside = QDir(m_appData->path()).filePath("target.bin");
+        writeFile(outside, "not ours");
+        QVERIFY(QFile::link(outside, other + ".0123456789abcdef.1-2.holvane_part"));
+        QVERIFY(QDir().mkpath(other + ".0123456789abcdef.1-3.holvane_part"));
+        // A dead process's part file deeper down, under a non-ASCII name.
+        const QString deeper = QDir(versionFolder()).filePath("Карта/.fedcba9876543210.1-7.holvane_part");
+        writeFile(deeper, "12345");
+
+        std::optional<PartFileSweep> outcome;
+        sweepOrphanPartFiles(m_root->path(), [&](PartFileSweep sweep) { outcome = sweep; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+        QCOMPARE(outcome->removed, 2);
+        QCOMPARE(outcome->bytesFreed, body.size() / 2 + 5);
+        QCOMPARE(outcome->failed, 0);
+        QVERIFY(!QFile::exists(killedPart));
+        QVERIFY(!QFile::exists(deeper));
+        QVERIFY(QFile::exists(livePart));
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(other + name), qPrintable(name));
+        QVERIFY(QFileInfo(other + ".0123456789abcdef.1-2.holvane_part").isSymLink());
+        QCOMPARE(readFile(outside), QByteArray("not ours"));
+        QVERIFY(QFileInfo(other + ".0123456789abcdef.1-3.holvane_part").isDir());
+        const QString logText = dayLog.lines().join(u'\n');
+        QVERIFY2(logText.contains(QStringLiteral("2 removed, %1 bytes freed").arg(body.size() / 2 + 5)),
+                 qPrintable(logText));
+        live.kill();
     }
 
     // A full disk cuts a write short (here a file-size limit on the child,

@@ -4,6 +4,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/actions/server_start_run.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/launch_dialog/launch_dialog_model.h"
 #include "launcher/dialogs/launch_dialog/launch_dialog_widget.h"
@@ -20,6 +21,7 @@
 #include "qv_commons/quorvin_animations.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/live_processes.h"
 #include "tests/support/script_files.h"
 
 #include <QDir>
@@ -35,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <csignal>
 
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
@@ -216,6 +220,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        ServerStartRun::instance()->stop(); // a case that failed midway
         window.reset();
         GamesPageSettings::instance() = GamesPageSettings();
         QTest::qWait(0);
@@ -547,6 +552,84 @@ private Q_SLOTS:
         if (!hasVersion)
             QVERIFY(testsupport::capturedLines().contains(
                 QStringLiteral("Stop: no current version, no kill script to run")));
+    }
+
+    // --- a start script that is still running ----------------------------------
+
+    // Run.bat records its pid, waits for "go", then starts the stand-in server
+    // (a child left running) and ends. Its dialog is closed while it waits.
+    void startScriptOutlivingItsDialog_data()
+    {
+        QTest::addColumn<QString>("step"); // what the operator does while the script waits
+        QTest::newRow("Stop ends the script and its group") << QStringLiteral("stop");
+        QTest::newRow("a second Start runs nothing") << QStringLiteral("start again");
+        QTest::newRow("Stop after it ended leaves its server") << QStringLiteral("stop after the end");
+    }
+    void startScriptOutlivingItsDialog()
+    {
+        QFETCH(QString, step);
+        writeVersionFolder(false);
+        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Run.bat")),
+                                     "d=$(dirname \"$0\")\necho $$ >> \"$d/run.pids\"\necho waiting\n"
+                                     "while [ ! -e \"$d/go\" ]; do sleep 0.02; done\n"
+                                     "sleep 30 &\necho $! > \"$d/server.pid\"\n",
+                                     false);
+        setVersion(true);
+        setZone(QStringLiteral("Z1"), 1);
+        state->setIsAutoLaunchAdminApp(false);
+        openPage();
+        QTRY_VERIFY(page->model()->serverCheckResult.has_value());
+        page->startButton()->press();
+        QTRY_VERIFY(DialogHost::openHosts(window.get()).size() == 1);
+        auto *dialog = qobject_cast<LaunchDialogWidget *>(DialogHost::openHosts(window.get()).first()->content());
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->outputLabel()->text(), QStringLiteral("waiting"));
+        dialog->closeButton()->press();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->startButton()->isLoading(), 10000);
+        const QString pids = versionFile(QStringLiteral("Windows_Server/run.pids"));
+        const qint64 script = readFile(pids).trimmed().toLongLong();
+        QVERIFY(script > 0 && testsupport::isAlive(script));
+        // The server check finds no server yet; the script still runs.
+        page->model()->isServerRunning = false;
+        page->refresh();
+        QVERIFY(ServerStartRun::instance()->isRunning());
+        const bool startOffered = page->startButton()->isButtonEnabled();
+        const QString go = versionFile(QStringLiteral("Windows_Server/go"));
+        const QString serverPid = versionFile(QStringLiteral("Windows_Server/server.pid"));
+
+        if (step == QStringLiteral("start again")) {
+            page->startButton()->press();
+            testsupport::writeScriptFile(go, "", false);
+            QTRY_VERIFY_WITH_TIMEOUT(!ServerStartRun::instance()->isRunning(), 10000);
+            QCOMPARE(readFile(pids).trimmed(), QString::number(script));
+            QVERIFY(DialogHost::openHosts(window.get()).isEmpty());
+            QVERIFY(!startOffered);
+            QTRY_VERIFY(page->startButton()->isButtonEnabled());
+            ::kill(pid_t(readFile(serverPid).trimmed().toLongLong()), SIGKILL);
+            return;
+        }
+        if (step == QStringLiteral("stop after the end")) {
+            testsupport::writeScriptFile(go, "", false);
+            QTRY_VERIFY_WITH_TIMEOUT(!ServerStartRun::instance()->isRunning(), 10000);
+        }
+        answers = {PlatformAlertAnswer::Ok};
+        page->stopButton()->press();
+        QTRY_VERIFY(QFile::exists(versionFile(QStringLiteral("Windows_Server/kill.ran"))));
+        if (step == QStringLiteral("stop")) {
+            // Nothing of the script is left to start the server later.
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::livePidsInGroup(script).isEmpty(), 10000);
+            QVERIFY(!testsupport::isAlive(script));
+            QVERIFY(!QFile::exists(serverPid));
+            QVERIFY(!ServerStartRun::instance()->isRunning());
+            QVERIFY(page->startButton()->isButtonEnabled());
+        } else {
+            QVERIFY(!ServerStartRun::instance()->isRunning());
+            // The server a finished script started is the kill script's to stop.
+            const qint64 server = readFile(serverPid).trimmed().toLongLong();
+            QVERIFY(server > 0);
+            QVERIFY(testsupport::isAlive(server));
+            ::kill(pid_t(server), SIGKILL);
+        }
     }
 
     // --- server check ---------------------------------------------------------

@@ -2,6 +2,7 @@
 // version folder's Windows names, and a copy of `sleep` as the game server.
 #include "launcher/custom_code/actions/host_checks.h"
 #include "launcher/custom_code/actions/process_job.h"
+#include "tests/support/live_processes.h"
 #include "tests/support/script_files.h"
 
 #include <QDir>
@@ -46,16 +47,7 @@ RunResult run(const QString &path, const QString &arguments)
     return result;
 }
 
-// Alive as the system sees it: a zombie has ended, it only waits to be reaped.
-bool isAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
-}
+using testsupport::isAlive;
 
 } // namespace
 

@@ -13,7 +13,9 @@
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_model.h"
 #include "launcher/dialogs/dowloading_dialog/dowloading_dialog_widget.h"
 #include "launcher/dialogs/dowloading_dialog/pulsing_rainbow_frame.h"
+#include "launcher/dialogs/version_sync_dialog/get_updates_dialog_widget.h"
 #include "launcher/dialogs/version_sync_dialog/show_version_sync_dialog.h"
+#include "launcher/quorvin/dialog_host.h"
 #include "qv_commons/auto_size_text.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
@@ -742,6 +744,46 @@ private Q_SLOTS:
         // A second open would be queued by the same finish, before this.
         runQueuedCalls();
         QCOMPARE(opened.size(), 1);
+    }
+
+    // The operator has another version's dialog open when a download ends:
+    // that dialog stays under the pointer; the finished one waits for it.
+    void finishedDownloadWaitsForTheOpenDialog()
+    {
+        QVAppState *app = QVAppState::instance();
+        QList<VersionStruct> opened;
+        setVersionSyncDialogOpenerForTesting([&](const VersionStruct &v, QWidget *) { opened << v; });
+        VersionSyncStateStruct betaState;
+        betaState.setSystemName(QStringLiteral("Beta"));
+        betaState.setFilesCount(5);
+        FileManifestStruct missing;
+        missing.setRelativePath(QStringLiteral("b.bin"));
+        betaState.setFilesToDownload({missing});
+        app->downloadedVersions = {betaState};
+        app->update([&] { publish(QStringLiteral("Done"), 2); });
+        const VersionStruct downloading = app->downloadingVersion;
+        RailHost host(3);
+        auto *beta = new GetUpdatesDialogWidget(version(QStringLiteral("beta"), QStringLiteral("Beta")));
+        DialogOptions options;
+        options.size = QSize(375, 255);
+        DialogHost *open = DialogHost::show(&host.window, beta, options);
+        QTRY_VERIFY(beta->downloadButton()->isVisibleTo(beta));
+        testsupport::startCapturingConsole(
+            [](const QString &line) { return line.contains(QLatin1String("waits until the open dialog")); });
+        testsupport::capturedLines().clear();
+
+        QPointer<QWidget> box = host.rail->downloadPanelBox();
+        QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 10000); // the download has finished
+        QTRY_VERIFY(!testsupport::capturedLines().isEmpty());
+        testsupport::stopCapturingConsole();
+        runQueuedCalls();
+        QCOMPARE(opened.size(), 0);
+        QCOMPARE(DialogHost::openHosts(&host.window), QList<DialogHost *>{open});
+        QVERIFY(beta->downloadButton()->isVisibleTo(beta));
+
+        open->closeDialog();
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().version(), downloading.version());
     }
 
     void newPageFollowsSameDownload()

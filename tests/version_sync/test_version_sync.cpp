@@ -307,6 +307,37 @@ private Q_SLOTS:
         }
     }
 
+    // A byte changed in place (same size) hides behind the marker: the check
+    // on opening trusts it, the re-run icon reads every file again.
+    void rerunReadsEveryFileDespiteTheMarker()
+    {
+        const VersionStruct v = publishVersion(QStringLiteral("Arena"), 2);
+        GetUpdatesDialogWidget *dialog = open(v);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->model()->progress && dialog->model()->syncState, 10000);
+        QVERIFY(dialog->isSynchronized()); // and the marker written
+        DialogHost::openHosts(m_window).last()->closeDialog();
+        QTRY_VERIFY(DialogHost::openHosts(m_window).isEmpty());
+
+        const QString path = QDir(m_root->path()).filePath(QStringLiteral("Arena/Data/файл_0.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[3] = bytes[3] ^ 0x20;
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        app->downloadedVersions.clear(); // so the opening checks afresh
+
+        dialog = open(v);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->model()->progress && dialog->model()->syncState, 10000);
+        QVERIFY(dialog->isSynchronized());
+        dialog->rerunCheck();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->model()->progress && dialog->model()->syncState, 10000);
+        QVERIFY(!dialog->isSynchronized());
+        QCOMPARE(*dialog->downloadButton()->text(), QStringLiteral("Download 1"));
+        QVERIFY(!listed(v.version()).isSynchronized());
+    }
+
     // Closed while its check runs: the verdict still reaches the app state.
     void closedMidRun()
     {

@@ -471,10 +471,18 @@ void TestVersionsPage::folderQuestions_data()
     QTest::addColumn<bool>("remove"); // the cancel button, else the picture
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("acted");
-    QTest::newRow("delete, yes") << true << int(PlatformAlertAnswer::Yes) << true;
-    QTest::newRow("delete, no") << true << int(PlatformAlertAnswer::No) << false;
-    QTest::newRow("open, ok") << false << int(PlatformAlertAnswer::Ok) << true;
-    QTest::newRow("open, cancel") << false << int(PlatformAlertAnswer::Cancel) << false;
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("title"); // "" = the folder's name, "Failed" = refused unasked
+    const QString old = QStringLiteral("old");
+    QTest::newRow("delete, yes") << true << int(PlatformAlertAnswer::Yes) << true << old << QString();
+    QTest::newRow("delete, no") << true << int(PlatformAlertAnswer::No) << false << old << QString();
+    QTest::newRow("delete, long non-ASCII name")
+        << true << int(PlatformAlertAnswer::Yes) << true << QString(80, QChar(0x5317)) << QString();
+    // A name that would draw itself otherwise is not removed: refused at once, with the reason.
+    QTest::newRow("delete, name with a bidi override")
+        << true << int(PlatformAlertAnswer::Yes) << false << QStringLiteral("old\u202Eexe.") << QStringLiteral("Failed");
+    QTest::newRow("open, ok") << false << int(PlatformAlertAnswer::Ok) << true << old << QString();
+    QTest::newRow("open, cancel") << false << int(PlatformAlertAnswer::Cancel) << false << old << QString();
 }
 
 void TestVersionsPage::folderQuestions()
@@ -482,26 +490,40 @@ void TestVersionsPage::folderQuestions()
     QFETCH(bool, remove);
     QFETCH(int, answer);
     QFETCH(bool, acted);
-    makeFolders({"arena_10", "old", "older"});
+    QFETCH(QString, folder);
+    QFETCH(QString, title);
+    makeFolders({"arena_10", folder, "older"});
     RecordingOpener opener;
     FolderOpener::setInstanceForTesting(&opener);
     openPage();
     QStringList before = folderNames();
     before.sort();
-    QCOMPARE(before, (QStringList{"old", "older"}));
+    QStringList made{folder, "older"};
+    made.sort();
+    QCOMPARE(before, made);
     this->answer = PlatformAlertAnswer(answer);
-    UntrackedFolderCardWidget *card = page->folderCards().at(folderNames().indexOf(QStringLiteral("old")));
+    UntrackedFolderCardWidget *card = page->folderCards().at(folderNames().indexOf(folder));
     if (remove) {
         card->deleteButton()->press();
         QCOMPARE(alerts.size(), 1);
+        if (title == QStringLiteral("Failed")) {
+            QCOMPARE(alerts[0].kind, PlatformAlertKind::Ok);
+            QCOMPARE(alerts[0].title, title);
+            QVERIFY2(alerts[0].text.startsWith(QStringLiteral("\"oldexe.\" ")), qPrintable(alerts[0].text));
+            QVERIFY(QDir(root.filePath(folder)).exists());
+            QVERIFY(!page->model()->deleteFolderAnswer.has_value());
+            return;
+        }
         QCOMPARE(alerts[0].kind, PlatformAlertKind::Delete);
-        QCOMPARE(alerts[0].title, QStringLiteral("old"));
-        QCOMPARE(alerts[0].text, QStringLiteral("Do you really want to remove the versions folder?"));
+        QCOMPARE(alerts[0].title, folder);
+        // The question, then the whole path of what goes.
+        QCOMPARE(alerts[0].text, QStringLiteral("Do you really want to remove the versions folder?\n\n")
+                                     + QDir::toNativeSeparators(root.filePath(folder)));
         if (acted)
             QTRY_COMPARE(folderNames(), QStringList{"older"});
         else
             QCOMPARE(folderNames().size(), 2);
-        QCOMPARE(QDir(root.filePath("old")).exists(), !acted);
+        QCOMPARE(QDir(root.filePath(folder)).exists(), !acted);
         QVERIFY(QDir(root.filePath("arena_10")).exists());
         QCOMPARE(page->model()->deleteFolderAnswer, std::optional<bool>(acted));
     } else {

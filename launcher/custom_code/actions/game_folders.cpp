@@ -96,6 +96,15 @@ std::optional<QString> childOfRoot(const QString &downloadsRoot, const QString &
 
 } // namespace
 
+std::optional<QString> untrackedDirectoryPath(const QString &root, const QString &name, QString *error)
+{
+    QString why;
+    const auto path = childOfRoot(root, name, &why);
+    if (!path && error)
+        *error = why;
+    return path ? std::optional<QString>(QDir::toNativeSeparators(*path)) : std::nullopt;
+}
+
 void openUntrackedDirectory(const QString &root, const QString &name)
 {
     QString error;

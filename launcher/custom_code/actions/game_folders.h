@@ -32,6 +32,9 @@ struct VersionFolderRule
 // Folder names directly below `root` that none of `systemNames` equals
 // (without regard to case on Windows, where the file system ignores it).
 QStringList getUntrackedDirectories(const QString &root, const QStringList &systemNames);
+// root / name in native form, the folder deleteDirectory would remove; none,
+// with the reason, when it would refuse the name.
+std::optional<QString> untrackedDirectoryPath(const QString &root, const QString &name, QString *error = nullptr);
 // Shows root / name in the file manager.
 void openUntrackedDirectory(const QString &root, const QString &name);
 // Deletes root / name with everything in it, off the UI loop. Only a direct

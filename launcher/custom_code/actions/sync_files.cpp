@@ -85,7 +85,8 @@ struct SyncFilesJob::ScanState
 SyncFilesJob::SyncFilesJob(SyncFilesInput input, QObject *parent)
     : Job(parent), m_systemName(std::move(input.systemName)), m_urls(std::move(input.manifestUrls)),
       m_zoneCode(std::move(input.gameZoneCode)), m_rule(std::move(input.rule)),
-      m_gameServerAddress(std::move(input.gameServerAddress)), m_worker(makeWorkerPool())
+      m_gameServerAddress(std::move(input.gameServerAddress)), m_fullCheck(input.fullCheck),
+      m_worker(makeWorkerPool())
 {
     // Samples the worker's count for the progress; stops come through kill().
     m_pollTimer.setInterval(kProgressIntervalMs);
@@ -236,7 +237,7 @@ void SyncFilesJob::manifestsFetched()
     const auto marker = readSyncMarker(m_folder);
     const bool candidate = marker && marker->systemName == m_systemName && marker->gameZoneCode == m_zoneCode
                            && marker->manifestsCrc32 == m_manifestCrcs;
-    if (!candidate) {
+    if (!candidate || m_fullCheck) {
         startScan();
         return;
     }

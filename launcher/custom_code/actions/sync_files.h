@@ -43,6 +43,8 @@ struct SyncFilesInput
     // "ip:port" of the PIN-selected game server the version's config names,
     // "" for none (the config files are removed then).
     QString gameServerAddress;
+    // Every file's CRC even when the marker matches: a check the operator asked for.
+    bool fullCheck = false;
 };
 
 // One run, a Job (job.h). kill() stops it before its next file (a manifest
@@ -95,6 +97,7 @@ private:
     QString m_zoneCode;
     VersionFolderRule m_rule;
     QString m_gameServerAddress;
+    bool m_fullCheck = false;
     QString m_folder;
     std::vector<std::shared_ptr<const ManifestFileList>> m_lists;
     qsizetype m_fileCount = 0;

@@ -161,7 +161,7 @@ void DowloadingDialogWidget::onDownloadFinished(bool success)
     QPointer<QWidget> window(this->window());
     m_model->updatePage();
     QMetaObject::invokeMethod(
-        qApp, [finished, window] { showVersionSyncDialog(finished, window); }, Qt::QueuedConnection);
+        qApp, [finished, window] { showVersionSyncDialogWhenNoneOpen(finished, window); }, Qt::QueuedConnection);
 }
 
 void DowloadingDialogWidget::paintEvent(QPaintEvent *)

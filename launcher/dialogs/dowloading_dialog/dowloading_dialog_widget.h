@@ -1,7 +1,8 @@
 #pragma once
 // The download panel at the bottom of the side rail: which version downloads
 // and how large it is, the download view with Pause and Retry, a close button;
-// after a complete download it opens the version sync dialog on the version.
+// after a complete download it opens the version sync dialog on the version
+// (once no other dialog is open).
 #include "qv_commons/quorvin_animations.h"
 
 #include <QWidget>

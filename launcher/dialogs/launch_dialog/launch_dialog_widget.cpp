@@ -49,8 +49,10 @@ QVButtonOptions okButtonOptions()
 } // namespace
 
 LaunchDialogWidget::LaunchDialogWidget(const QString &title, const QString &processPath,
-                                       const QString &processArguments, QWidget *parent)
-    : QWidget(parent), m_titleText(title), m_processPath(processPath), m_processArguments(processArguments)
+                                       const QString &processArguments, std::function<void(ProcessJob *)> started,
+                                       QWidget *parent)
+    : QWidget(parent), m_titleText(title), m_processPath(processPath), m_processArguments(processArguments),
+      m_started(std::move(started))
 {
     setObjectName(QStringLiteral("launchDialog"));
     m_model = createModel<LaunchDialogModel>(this);
@@ -181,6 +183,8 @@ void LaunchDialogWidget::run()
         dialog->closeSelf();
     });
     job->start();
+    if (m_started)
+        m_started(job);
 }
 
 void LaunchDialogWidget::closeSelf()

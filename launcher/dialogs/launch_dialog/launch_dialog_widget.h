@@ -4,10 +4,12 @@
 // dialog closes itself. Closing it early leaves the program running.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class LaunchDialogModel;
 class LoadingIndicator;
+class ProcessJob;
 class QLabel;
 class QVButtonWidget;
 class QuorvinIconButton;
@@ -16,8 +18,9 @@ class LaunchDialogWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // `started` gets the run's job once it has been started (the job outlives the dialog).
     LaunchDialogWidget(const QString &title, const QString &processPath, const QString &processArguments,
-                       QWidget *parent = nullptr);
+                       std::function<void(ProcessJob *)> started = {}, QWidget *parent = nullptr);
     ~LaunchDialogWidget() override;
 
     LaunchDialogModel *model() const { return m_model.get(); }
@@ -40,6 +43,7 @@ private:
     QString m_titleText;
     QString m_processPath;
     QString m_processArguments;
+    std::function<void(ProcessJob *)> m_started;
     // Set once the dialog is closed, by itself or by the operator: from then on
     // the run only logs.
     bool m_dismissed = false;

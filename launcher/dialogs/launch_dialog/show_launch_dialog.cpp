@@ -4,14 +4,16 @@
 #include "launcher/quorvin/dialog_host.h"
 
 void showLaunchDialog(QWidget *context, const QString &title, const QString &processPath,
-                      const QString &processArguments, std::function<void()> done)
+                      const QString &processArguments, std::function<void()> done,
+                      std::function<void(ProcessJob *)> started)
 {
     DialogOptions options;
     options.size = QSize(300, 300);
     options.closeOnOutsideTap = true;
     options.cornerRadius = 8;
-    DialogHost *host = DialogHost::show(context, new LaunchDialogWidget(title, processPath, processArguments),
-                                        options, std::move(done));
+    auto *dialog = new LaunchDialogWidget(title, processPath, processArguments, std::move(started));
+    // A copy: the one handed to the host is gone when there is no window.
+    DialogHost *host = DialogHost::show(context, dialog, options, done);
     if (host)
         host->setObjectName(QStringLiteral("launchDialogHost"));
     else if (done)

@@ -289,7 +289,9 @@ void GetUpdatesDialogWidget::runCheck(bool manual)
             applyVersionCheckResult(version, result);
             if (self)
                 self->refresh();
-        });
+        },
+        // The re-run icon is the operator asking for a check: the marker does not answer it.
+        manual);
 }
 
 void GetUpdatesDialogWidget::cancelCheck()

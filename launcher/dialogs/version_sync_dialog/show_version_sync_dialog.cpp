@@ -5,6 +5,8 @@
 #include "launcher/quorvin/dialog_host.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QPointer>
 
 namespace {
 VersionSyncDialogOpener &testOpener()
@@ -33,4 +35,20 @@ void showVersionSyncDialog(const VersionStruct &version, QWidget *window, const 
     dialogOptions.size = options.size;
     dialogOptions.closeOnOutsideTap = options.closeOnOutsideTap;
     DialogHost::show(context, new GetUpdatesDialogWidget(version), dialogOptions, std::move(done));
+}
+
+void showVersionSyncDialogWhenNoneOpen(const VersionStruct &version, QWidget *window)
+{
+    const QPointer<QWidget> guard(window);
+    const QList<DialogHost *> open = DialogHost::openHosts(window);
+    if (open.isEmpty()) {
+        showVersionSyncDialog(version, window);
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("The dialog of %1 waits until the open dialog is closed").arg(version.version());
+    // Asked again once the top one has gone: the operator may have opened another meanwhile.
+    QObject::connect(open.last(), &QObject::destroyed, window, [version, guard] {
+        if (guard)
+            showVersionSyncDialogWhenNoneOpen(version, guard);
+    });
 }

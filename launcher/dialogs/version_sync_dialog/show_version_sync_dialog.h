@@ -21,6 +21,10 @@ struct VersionSyncDialogOptions
 void showVersionSyncDialog(const VersionStruct &version, QWidget *window = nullptr,
                            const VersionSyncDialogOptions &options = {}, std::function<void()> done = {});
 
+// After a finished download: opened only once the window shows no other
+// dialog (one the operator has open is never covered; it waits for it to close).
+void showVersionSyncDialogWhenNoneOpen(const VersionStruct &version, QWidget *window);
+
 // Test seam: while set, the opener is called instead of showing the dialog.
 using VersionSyncDialogOpener = std::function<void(const VersionStruct &version, QWidget *window)>;
 void setVersionSyncDialogOpenerForTesting(VersionSyncDialogOpener opener);

@@ -6,6 +6,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/process_job.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
+#include "launcher/custom_code/actions/server_start_run.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
@@ -172,6 +173,7 @@ GamesPageWidget::GamesPageWidget(QWidget *parent) : QWidget(parent)
     buildContent();
 
     connect(QVAppState::instance(), &QVAppState::changed, this, [this] { refresh(); });
+    connect(ServerStartRun::instance(), &ServerStartRun::changed, this, [this] { refresh(); });
     QVLanguageController::follow(this, [this] { refresh(); });
     refresh();
     QTimer::singleShot(0, this, [this] { onPageLoad(); });
@@ -496,8 +498,8 @@ void GamesPageWidget::refresh()
     m_loadingOverlay->setVisible(state->isDataLoading && state->games.isEmpty());
     m_loadingText->setText(loc.getText(QStringLiteral("nhk54xzp")));
 
-    // Start
-    const bool busy = m_model->isLaunching || m_model->isServerRunning;
+    // Start: not offered while a start script still runs, even after its dialog closed.
+    const bool busy = m_model->isLaunching || m_model->isServerRunning || ServerStartRun::instance()->isRunning();
     m_startRainbow->setAnimate(!systemName.isEmpty() && !busy);
     if (auto *frame = qobject_cast<BorderWidget2Widget *>(m_startRainbow->child()))
         frame->setBorderWidth(m_model->hoveredPanel == 0 ? 3 : 2);
@@ -543,6 +545,12 @@ void GamesPageWidget::start(std::function<void()> done)
     QVAppState *state = QVAppState::instance();
     const QVLocalizations loc = QVLocalizations::of(this);
     const VersionStruct version = state->currentGameVersion();
+    if (ServerStartRun::instance()->isRunning()) {
+        // A press that came before the button was redrawn: one Run.bat at a time.
+        logMessage(QStringLiteral("Start: the start script still runs, no second one"));
+        done();
+        return;
+    }
     if (!version.isSynchronized()) {
         showOkPlatformAlert(
             loc.getVariableText({{"en", QStringLiteral("Failed")},
@@ -642,7 +650,8 @@ void GamesPageWidget::start(std::function<void()> done)
             }
         }
         showLaunchDialog(self, QStringLiteral("Start Game Server"), self->m_model->serverScriptPath.value_or(QString()),
-                         QStringLiteral("logDisabled"), afterServer);
+                         QStringLiteral("logDisabled"), afterServer,
+                         [](ProcessJob *job) { ServerStartRun::instance()->follow(job); });
     });
 }
 
@@ -697,6 +706,8 @@ void GamesPageWidget::stop()
     m_model->killGameConfirmed = confirmed;
     if (confirmed) {
         m_model->isLaunching = false;
+        // A start script still running would start the server after the stop.
+        ServerStartRun::instance()->stop();
         refresh();
         const QString systemName = QVAppState::instance()->currentGameVersion().systemName();
         QString folderError;

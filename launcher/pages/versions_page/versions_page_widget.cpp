@@ -83,6 +83,7 @@ QVButtonOptions installButtonOptions()
     o.borderRadius = QVCornerRadii::all(8);
     return o;
 }
+
 } // namespace
 
 VersionsPageWidget::VersionsPageWidget(QWidget *parent) : QWidget(parent)
@@ -400,13 +401,25 @@ void VersionsPageWidget::openFolder(const QString &name)
 void VersionsPageWidget::deleteFolder(const QString &name)
 {
     const QVLocalizations loc = QVLocalizations::of(this);
-    const bool yes = showDeleteDialogue(
-        name, loc.getVariableText({{"en", QStringLiteral("Do you really want to remove the versions folder?")},
-                                   {"ru", QStringLiteral("Вы действительно хотите удалить папку этой версии?")},
-                                   {"es", QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?")},
-                                   {"de", QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?")},
-                                   {"zh_Hans", QStringLiteral("您确定要删除版本文件夹吗？")},
-                                   {"pt", QStringLiteral("Você realmente deseja remover a pasta da versão?")}}));
+    // The operator sees which folder goes; a name the removal would refuse is
+    // refused here, with its reason, instead of asking in vain.
+    QString reason;
+    const auto path = untrackedDirectoryPath(getDownloadsPath(), name, &reason);
+    if (!path) {
+        showOkPlatformAlert(failedTitle(), qv::displayText(reason, qv::kDescriptionChars));
+        refresh();
+        return;
+    }
+    const QString question =
+        loc.getVariableText({{"en", QStringLiteral("Do you really want to remove the versions folder?")},
+                             {"ru", QStringLiteral("Вы действительно хотите удалить папку этой версии?")},
+                             {"es", QStringLiteral("¿Realmente quieres eliminar la carpeta de la versión?")},
+                             {"de", QStringLiteral("Möchten Sie den Ordner der Version wirklich entfernen?")},
+                             {"zh_Hans", QStringLiteral("您确定要删除版本文件夹吗？")},
+                             {"pt", QStringLiteral("Você realmente deseja remover a pasta da versão?")}})
+        + QStringLiteral("\n\n") + qv::displayText(*path, qv::kDescriptionChars);
+    // A folder's name is outside text.
+    const bool yes = showDeleteDialogue(qv::displayText(name, qv::kNameChars), question);
     m_model->deleteFolderAnswer = yes;
     if (yes) {
         QPointer<VersionsPageWidget> self(this);
