@@ -36,7 +36,7 @@ void startServices()
     // The lower floors log through what start-up hands them.
     file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
     QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
-    initSentry();
+    initSentry([] { return QVAppState::instance()->pinCode(); });
     initSystemTray();
     initAutoUpdates();
     initSystemID();
