@@ -30,28 +30,6 @@ QString SizeCapCheck::onChunk(QByteArrayView bytes, qint64 receivedBefore)
     return receivedBefore + bytes.size() > m_limit ? m_refusal : QString();
 }
 
-QString ContentLengthCheck::onHead(const HttpHead &head)
-{
-    m_length = head.encoded ? -1 : head.contentLength;
-    return {};
-}
-
-QString ContentLengthCheck::onChunk(QByteArrayView bytes, qint64 receivedBefore)
-{
-    if (m_length >= 0 && receivedBefore + bytes.size() > m_length)
-        return QStringLiteral("the server sent more than the %1 bytes its Content-Length gives").arg(m_length);
-    return {};
-}
-
-QString ContentLengthCheck::onEnd(qint64 received)
-{
-    if (m_length >= 0 && received < m_length)
-        return QStringLiteral("the answer ended after %1 of the %2 bytes its Content-Length gives")
-            .arg(received)
-            .arg(m_length);
-    return {};
-}
-
 QString SameOriginRedirectCheck::onRedirect(const QUrl &from, const QUrl &to)
 {
     const bool same = from.scheme().compare(to.scheme(), Qt::CaseInsensitive) == 0

@@ -25,19 +25,6 @@ private:
     QString m_refusal;
 };
 
-// Refuses a body shorter or longer than its Content-Length (when it gives one
-// and the bytes are not encoded).
-class ContentLengthCheck : public HttpCheck
-{
-public:
-    QString onHead(const HttpHead &head) override;
-    QString onChunk(QByteArrayView bytes, qint64 receivedBefore) override;
-    QString onEnd(qint64 received) override;
-
-private:
-    qint64 m_length = -1;
-};
-
 // Refuses a redirect to another scheme, host or port: keys travel in the
 // headers, and files come from the origin that listed them.
 class SameOriginRedirectCheck : public HttpCheck

@@ -4,10 +4,18 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <atomic>
+
 namespace qv {
 
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
+std::atomic<int> g_stallWindowMs{HttpFetch::kStallWindowMs};
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
 
 bool isRedirectStatus(int status)
 {
@@ -30,6 +38,11 @@ bool HttpFetch::isTransportError(QNetworkReply::NetworkError error)
     // Qt reports 400 as ProtocolInvalidOperationError; that one is an answer.
     const int code = int(error);
     return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+void HttpFetch::setStallWindowForTesting(int ms)
+{
+    g_stallWindowMs = ms > 0 ? ms : kStallWindowMs;
 }
 
 HttpFetch::HttpFetch(QNetworkAccessManager *network, QNetworkRequest request)
@@ -96,6 +109,7 @@ void HttpFetch::start(Done done)
         return;
     }
     m_current = m_request.url();
+    m_visited = {m_current.adjusted(QUrl::NormalizePathSegments)};
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (m_multipart) {
         m_reply = m_network->sendCustomRequest(m_request, m_method, m_multipart);
@@ -113,12 +127,19 @@ void HttpFetch::start(Done done)
     // thread is busy, or past a limit that stops the answer anyway.
     if (m_sink && m_sink->readAheadBytes() > 0)
         m_reply->setReadBufferSize(m_sink->readAheadBytes());
+    m_stallWindowMs = g_stallWindowMs;
+    auto *stall = new QTimer(m_reply);
+    connect(stall, &QTimer::timeout, this, &HttpFetch::checkStall);
+    stall->start(m_stallWindowMs);
     if (m_deadlineMs > 0) {
         auto *deadline = new QTimer(m_reply);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, m_reply, &QNetworkReply::abort);
+        connect(deadline, &QTimer::timeout, this, [this] {
+            timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
+        });
         deadline->start(m_deadlineMs);
     }
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) { m_sent = sent; });
     // A manager deleted with its replies ends the fetch without an answer.
     connect(m_reply, &QObject::destroyed, this, [this] {
         if (m_ended)
@@ -131,9 +152,7 @@ void HttpFetch::start(Done done)
     });
     connect(m_reply, &QNetworkReply::redirected, this, &HttpFetch::redirected);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // A redirect's head is not the answer's; redirected() decides on it.
-        if (status > 0 && !(isRedirectStatus(status) && m_reply->hasRawHeader("Location")))
+        if (isAnswerHead())
             takeHead();
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::readAvailable);
@@ -167,6 +186,53 @@ void HttpFetch::refuse(const QString &why)
     m_reply->abort();
 }
 
+void HttpFetch::timeOut(const QString &why)
+{
+    if (!m_refusal.isEmpty() || !m_timeout.isEmpty() || !m_reply)
+        return;
+    m_timeout = why;
+    m_reply->abort();
+}
+
+void HttpFetch::checkStall()
+{
+    const qint64 moved = m_received + m_sent;
+    if (moved - m_movedAtLastLook < kStallLeastBytes)
+        timeOut(QStringLiteral("timed out: less than %1 KiB arrived in %2 s")
+                    .arg(kStallLeastBytes / 1024)
+                    .arg(seconds(m_stallWindowMs)));
+    m_movedAtLastLook = moved;
+}
+
+QString HttpFetch::transportError(QNetworkReply *reply) const
+{
+    switch (reply->error()) {
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("too many redirects (more than %1)").arg(m_request.maximumRedirectsAllowed());
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolUnknownError: {
+        // Qt refuses a redirect to another scheme than http(s) before it asks us.
+        const QByteArray location = reply->rawHeader("Location");
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isRedirectStatus(status) && !location.isEmpty())
+            return QStringLiteral("refused a redirect to a non-http address: ")
+                   + m_current.resolved(QUrl::fromEncoded(location)).toDisplayString();
+        break;
+    }
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError: {
+        // Our own aborts carry their reason; this one is Qt's transfer time-out.
+        const int silence = m_request.transferTimeout() > 0 ? m_request.transferTimeout() : m_network->transferTimeout();
+        if (silence > 0)
+            return QStringLiteral("timed out: nothing arrived for %1 s").arg(seconds(silence));
+        break;
+    }
+    default:
+        break;
+    }
+    return reply->errorString();
+}
+
 void HttpFetch::redirected(const QUrl &target)
 {
     const QUrl to = m_current.resolved(target);
@@ -175,10 +241,24 @@ void HttpFetch::redirected(const QUrl &target)
         refuse(QStringLiteral("refused a redirect to a less safe address: ") + to.toDisplayString());
         return;
     }
+    // Qt 6.4 loses the answer a few rounds into a loop instead of counting to its limit.
+    if (m_visited.contains(to.adjusted(QUrl::NormalizePathSegments))) {
+        refuse(QStringLiteral("too many redirects: a loop back to ") + to.toDisplayString());
+        return;
+    }
     if (!allAgree([&](HttpCheck &check) { return check.onRedirect(m_current, to); }))
         return;
     m_current = to;
+    m_visited.append(to.adjusted(QUrl::NormalizePathSegments));
     Q_EMIT m_reply->redirectAllowed();
+}
+
+bool HttpFetch::isAnswerHead() const
+{
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // A redirect's head is not the answer's; redirected() decides on it. Qt
+    // shows 100 as the status of a transfer that failed before its answer.
+    return status >= 200 && !(isRedirectStatus(status) && m_reply->hasRawHeader("Location"));
 }
 
 bool HttpFetch::takeHead()
@@ -201,7 +281,7 @@ bool HttpFetch::takeHead()
 
 void HttpFetch::readAvailable()
 {
-    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !takeHead())
+    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !isAnswerHead() || !takeHead())
         return;
     while (m_reply->bytesAvailable() > 0) {
         // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
@@ -228,7 +308,9 @@ void HttpFetch::transferFinished()
 {
     if (!m_reply)
         return;
-    readAvailable();
+    // What a failed transfer left unread is no answer: its head is not shown to the checks.
+    if (!isTransportError(m_reply->error()))
+        readAvailable();
     QNetworkReply *reply = m_reply;
     reply->disconnect(this);
     reply->deleteLater();
@@ -249,8 +331,30 @@ void HttpFetch::transferFinished()
         fail(HttpResult::Failure::Refused, m_refusal);
     } else if (!m_sinkError.isEmpty()) {
         fail(HttpResult::Failure::Sink, m_sinkError);
+    } else if (!m_timeout.isEmpty()) {
+        fail(HttpResult::Failure::Transport, m_timeout);
+        result.networkError = QNetworkReply::TimeoutError;
     } else if (!status.isValid() || isTransportError(reply->error())) {
-        fail(HttpResult::Failure::Transport, reply->errorString());
+        fail(HttpResult::Failure::Transport, transportError(reply));
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            result.networkError = QNetworkReply::TimeoutError;
+    } else if (result.status < 200) {
+        // Qt ends a transfer whose connection closed before any answer (seen
+        // in redirect loops) with no error and its placeholder status 100.
+        fail(HttpResult::Failure::Transport,
+             m_visited.size() > 1 ? QStringLiteral("no answer arrived after %1 redirects").arg(m_visited.size() - 1)
+                                  : QStringLiteral("no answer arrived"));
+    } else if (reply->error() != QNetworkReply::NoError && result.status < 400) {
+        // Qt derives an error from the status only for 4xx and 5xx; any other
+        // is the body's own: a compressed body that does not inflate, or
+        // inflates past Qt's bomb limit, arrives as nothing.
+        QString why = reply->errorString();
+        // Qt names no reason for a body that inflates past its bomb limit.
+        while (why.endsWith(QLatin1Char(' ')) || why.endsWith(QLatin1Char(':')))
+            why.chop(1);
+        fail(HttpResult::Failure::Transport, reply->error() == QNetworkReply::UnknownContentError
+                                                 ? QStringLiteral("the answer could not be decoded: ") + why
+                                                 : why);
     } else {
         // An answer without a body never showed its head to the checks.
         takeHead();

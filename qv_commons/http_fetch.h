@@ -91,7 +91,7 @@ struct HttpResult
         None,
         Refused,   // a check refused the answer (error: the check's reason)
         Sink,      // the sink could not open, write or commit (error: why)
-        Transport  // no whole answer arrived (error: the network's reason)
+        Transport  // no whole answer arrived, or its body could not be decoded (error: what happened)
     };
     Failure failure = Failure::None;
     // 0 when no answer head arrived.
@@ -127,6 +127,14 @@ public:
     // Ends the fetch this long after it was sent, however steadily bytes arrive.
     void setDeadline(int ms) { m_deadlineMs = ms; }
 
+    // Every fetch ends ("timed out") when less than kStallLeastBytes come or go
+    // within one stall window: a body trickling at a byte a second, or a head
+    // that never ends, holds nothing for good.
+    static constexpr int kStallWindowMs = 30000;
+    static constexpr qint64 kStallLeastBytes = 4 * 1024;
+    // Tests shorten the window of the fetches started after; 0 restores it.
+    static void setStallWindowForTesting(int ms);
+
     // Sends the request; done runs once on this thread, after which the fetch
     // deletes itself.
     void start(Done done);
@@ -143,7 +151,14 @@ private:
     // Asks every check in turn; the first refusal stops the reply.
     bool allAgree(const std::function<QString(HttpCheck &)> &ask);
     void refuse(const QString &why);
+    // Ends the reply as timed out; the reason is the fetch's error.
+    void timeOut(const QString &why);
+    void checkStall();
+    // The network's failure in words that say what happened.
+    QString transportError(QNetworkReply *reply) const;
     void redirected(const QUrl &target);
+    // Whether the reply's head is the answer's, not a redirect's or none.
+    bool isAnswerHead() const;
     bool takeHead();
     void readAvailable();
     void transferFinished();
@@ -164,8 +179,14 @@ private:
     bool m_headTaken = false;
     qint64 m_total = -1;
     qint64 m_received = 0;
+    qint64 m_sent = 0;
+    qint64 m_movedAtLastLook = 0;
+    int m_stallWindowMs = 0;
+    // The addresses this fetch was sent to, the first one and each redirect's.
+    QList<QUrl> m_visited;
     QByteArray m_chunk;
     QString m_refusal;
+    QString m_timeout;
     QString m_sinkError;
     bool m_ended = false;
 };

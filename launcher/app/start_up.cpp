@@ -58,7 +58,7 @@ void startServices()
     file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
     QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
     bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
-    initSentry();
+    initSentry([] { return QVAppState::instance()->pinCode(); });
     initSystemTray();
     initAutoUpdates();
     startSystemId();

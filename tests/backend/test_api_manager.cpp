@@ -311,6 +311,7 @@ private Q_SLOTS:
         const auto response = call(backend.baseUrl() + QStringLiteral("/hang"), ApiCallType::GET);
         ApiManager::instance().setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
         QCOMPARE(response.statusCode, -1);
+        QCOMPARE(response.error, QStringLiteral("timed out: nothing arrived for 0.3 s"));
         QCOMPARE(backend.requestsTo(QStringLiteral("/hang")).size(), 1);
     }
 
@@ -325,6 +326,7 @@ private Q_SLOTS:
         manager.setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
         manager.setCallDeadline(ApiManager::defaultCallDeadlineMs);
         QCOMPARE(response.statusCode, -1);
+        QCOMPARE(response.error, QStringLiteral("timed out: no whole answer within 1.5 s"));
         QVERIFY(!response.response);
     }
 

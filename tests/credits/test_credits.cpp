@@ -10,8 +10,10 @@
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/venue_settings.h"
+#include "tests/support/fake_backend.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -384,6 +386,37 @@ private slots:
         const double share = double(edge) / std::max(1, edge + full);
         QVERIFY2(full > 500, qPrintable(QString::number(full)));
         QVERIFY2(share < 0.3, qPrintable(QStringLiteral("%1 of the text's pixels are edge").arg(share)));
+    }
+
+    // A portrait from the network is fetched and decoded as every network
+    // picture: within the pixel cap, and never through a file: address.
+    void networkPortraits()
+    {
+        using testsupport::FakeReply;
+        testsupport::FakeBackend server;
+        QVERIFY(server.start());
+        auto png = [](QSize size) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        server.setReply("/face.png", FakeReply::text(png({300, 200}), 200, "image/png"));
+        // 20 million pixels in a small file: over the cap for a picture decoded whole.
+        server.setReply("/huge.png", FakeReply::text(png({5000, 4000}), 200, "image/png"));
+        server.setReply("/junk.png", FakeReply::text("not a picture", 200, "image/png"));
+        server.setReply("/to-file.png", FakeReply::redirect("file:///etc/hostname"));
+        const QString base = server.baseUrl();
+        TitlesWidget crawl(params(50, kTracks, {base + "/face.png", base + "/huge.png", base + "/junk.png",
+                                                base + "/to-file.png"}));
+        QTRY_VERIFY_WITH_TIMEOUT(crawl.portraitReady(base + "/face.png"), 10000);
+        for (const char *path : {"/huge.png", "/junk.png", "/to-file.png"}) {
+            QTRY_VERIFY2_WITH_TIMEOUT(crawl.portraitFailed(base + path), path, 10000);
+            QVERIFY(!crawl.portraitReady(base + path));
+        }
     }
 
     void portraitsComeFromTheVenueOrTheShippedAvatars()

@@ -965,7 +965,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
         QTest::newRow("status") << "404" << "Bad response: 404";
-        QTest::newRow("time-out") << "stall" << "time-out";
+        QTest::newRow("time-out") << "stall" << "timed out: nothing arrived for 0.3 s";
         QTest::newRow("size") << "longer" << "more than the 20000 bytes listed";
         QTest::newRow("crc") << "corrupt" << "arrived damaged";
         QTest::newRow("disk") << "folder in the way" << "Cannot ";
@@ -1514,7 +1514,7 @@ private Q_SLOTS:
             m_server->setMode("/files/v1/a.bin", FileServer::Mode::Stall);
             error = download({entryFor("a.bin")}).second;
         }
-        QVERIFY2(error.contains("time-out"), qPrintable(error));
+        QVERIFY2(error.contains("timed out: nothing arrived for 0.3 s"), qPrintable(error));
         QVERIFY2(!error.contains("Bad response"), qPrintable(error));
     }
 

@@ -1,5 +1,6 @@
-// The one HTTP request against a raw loopback server: each check refuses what
-// it is there for, and the file sink replaces its target only when all agree.
+// The one HTTP request against raw loopback servers: each check refuses what
+// it is there for, the file sink replaces its target only when all agree, and
+// each way a transfer goes wrong ends it with a text that says what happened.
 #include "launcher/custom_code/actions/arriving_crc32_check.h"
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/platform/file_replace.h"
@@ -10,29 +11,53 @@
 #include <QFile>
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 
+// An answer sent slowly: the first atOnce bytes at once, then piece bytes
+// every intervalMs.
+struct Trickle
+{
+    QByteArray bytes;
+    qsizetype atOnce = 0;
+    int piece = 1;
+    int intervalMs = 20;
+};
+
 // Answers each path with fixed raw bytes (head and body as given) and closes
 // the connection after them, so a body shorter than its length ends there.
-class RawServer : public QTcpServer
+// A trickled path gets its bytes slowly; a path with no answer gets nothing.
+template <typename Server>
+class RawServer : public Server
 {
 public:
     RawServer()
     {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        QObject::connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = this->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
             }
         });
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    QString base(const char *scheme = "http") const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(this->serverPort());
+    }
     QHash<QString, QByteArray> answers;
+    QHash<QString, Trickle> trickles;
+    QStringList silent;
     QStringList asked;
 
 private:
@@ -46,11 +71,31 @@ private:
         const QString path = QString::fromLatin1(pending.left(pending.indexOf("\r\n")).split(' ').value(1));
         m_pending.remove(socket);
         asked << path;
+        if (silent.contains(path))
+            return;
+        if (trickles.contains(path)) {
+            trickle(socket, trickles.value(path));
+            return;
+        }
         socket->write(answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         socket->disconnectFromHost();
     }
+    void trickle(QTcpSocket *socket, const Trickle &t)
+    {
+        socket->write(t.bytes.left(t.atOnce));
+        auto *timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(t.atOnce);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, t, at] {
+            socket->write(t.bytes.mid(*at, t.piece));
+            *at += t.piece;
+            if (*at >= t.bytes.size())
+                socket->disconnectFromHost();
+        });
+        timer->start(t.intervalMs);
+    }
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
+using PlainServer = RawServer<QTcpServer>;
 
 QByteArray pattern(int size)
 {
@@ -78,8 +123,45 @@ QByteArray chunked(const QByteArray &body, int length = -1)
     return answer(text + "0\r\n\r\n", length, 200, "Transfer-Encoding: chunked\r\n");
 }
 
+// gzip framing around a raw deflate stream, as a web server sends it.
+QByteArray gzipped(const QByteArray &body)
+{
+    const QByteArray zlib = qCompress(body).mid(4);
+    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    gzip += zlib.mid(2, zlib.size() - 6);
+    auto le32 = [&gzip](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            gzip += char((v >> (8 * i)) & 0xff);
+    };
+    le32(getCRC32(body));
+    le32(quint32(body.size()));
+    return gzip;
+}
+
 constexpr int kListed = 3000;
 constexpr qint64 kCap = 4096;
+using F = qv::HttpResult::Failure;
+
+// Holds the fetches started meanwhile to a short stall window.
+struct ShortStallWindow
+{
+    explicit ShortStallWindow(int ms) { qv::HttpFetch::setStallWindowForTesting(ms); }
+    ~ShortStallWindow() { qv::HttpFetch::setStallWindowForTesting(0); }
+};
+
+std::optional<qv::HttpResult> fetchInto(QNetworkAccessManager &network, QNetworkRequest request,
+                                        std::shared_ptr<qv::MemorySink> sink, int deadlineMs = 0)
+{
+    auto *fetch = new qv::HttpFetch(&network, std::move(request));
+    fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+    fetch->setSink(std::move(sink));
+    fetch->setDeadline(deadlineMs);
+    std::optional<qv::HttpResult> result;
+    fetch->start([&](const qv::HttpResult &r) { result = r; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        return std::nullopt;
+    return result;
+}
 
 } // namespace
 
@@ -102,12 +184,28 @@ private Q_SLOTS:
         a["/says-big"] = answer(good.left(100), int(big.size()));
         a["/big-chunked"] = chunked(big);
         a["/cut"] = answer(good.left(1000), kListed);
-        a["/chunked-short"] = chunked(good.left(2000), kListed);
-        a["/chunked-long"] = chunked(good + "tail", kListed);
         a["/damaged"] = answer(damaged, kListed);
         // A compressed answer: its Content-Length counts other bytes than the inflated ones that arrive.
         const QByteArray deflated = qCompress(good).mid(4);
         a["/deflated"] = answer(deflated, int(deflated.size()), 200, "Content-Encoding: deflate\r\n");
+        const QByteArray gzip = gzipped(good);
+        a["/gzipped"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: gzip\r\n");
+        QByteArray broken = gzip;
+        broken.replace(10, 64, QByteArray(64, '\xff'));
+        a["/broken-gzip"] = answer(broken, int(broken.size()), 200, "Content-Encoding: gzip\r\n");
+        // 64 MiB of zeros in 64 KiB on the wire.
+        const QByteArray bomb = gzipped(QByteArray(64 * 1024 * 1024, '\0'));
+        a["/gzip-bomb"] = answer(bomb, int(bomb.size()), 200, "Content-Encoding: gzip\r\n");
+        // Random hex digits inflate about twice: under Qt's bomb limit, so the cap counts them.
+        QByteArray hex(8 * 1024 * 1024, Qt::Uninitialized);
+        for (char &c : hex)
+            c = "0123456789abcdef"[QRandomGenerator::global()->bounded(16)];
+        const QByteArray gzipBig = gzipped(hex);
+        a["/gzip-big"] = answer(gzipBig, int(gzipBig.size()), 200, "Content-Encoding: gzip\r\n");
+        a["/loop"] = answer({}, 0, 302, "Location: /loop\r\n");
+        a["/loop-a"] = answer({}, 0, 302, "Location: /loop-b\r\n");
+        a["/loop-b"] = answer({}, 0, 302, "Location: /loop-a\r\n");
+        a["/to-file"] = answer({}, 0, 302, "Location: file:///etc/passwd\r\n");
         a["/error-page"] = answer(good, kListed, 404);
         a["/here"] = answer({}, 0, 302, "Location: /good\r\n");
         a["/away"] = answer({}, 0, 302, "Location: " + m_other.base().toLatin1() + "/good\r\n");
@@ -120,17 +218,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("checks");
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("error");
-        using F = qv::HttpResult::Failure;
-        const QString all = QStringLiteral("cap length origin status crc");
+        const QString all = QStringLiteral("cap origin status crc");
         QTest::newRow("all agree") << "/good" << all << int(F::None) << "";
         QTest::newRow("over the cap by Content-Length") << "/says-big" << "cap" << int(F::Refused) << "too large";
         QTest::newRow("over the cap by chunked body") << "/big-chunked" << "cap" << int(F::Refused) << "too large";
-        QTest::newRow("body cut short, connection closed") << "/cut" << "length" << int(F::Transport) << "";
-        QTest::newRow("chunked body short of its length")
-            << "/chunked-short" << "length" << int(F::Refused) << "ended after 2000 of the 3000 bytes";
-        QTest::newRow("chunked body past its length")
-            << "/chunked-long" << "length" << int(F::Refused) << "more than the 3000 bytes its Content-Length";
-        QTest::newRow("compressed body") << "/deflated" << all << int(F::None) << "";
+        QTest::newRow("body cut short, connection closed")
+            << "/cut" << "" << int(F::Transport) << "Connection closed";
+        QTest::newRow("deflated body") << "/deflated" << all << int(F::None) << "";
+        QTest::newRow("gzipped body") << "/gzipped" << all << int(F::None) << "";
+        QTest::newRow("gzipped body that does not inflate")
+            << "/broken-gzip" << all << int(F::Transport) << "the answer could not be decoded: Decompression failed";
+        // Qt's own bomb limit ends it before the cap has seen a byte.
+        QTest::newRow("gzip bomb")
+            << "/gzip-bomb" << all << int(F::Transport) << "the answer could not be decoded: Decompression failed";
+        QTest::newRow("gzip body past the cap") << "/gzip-big" << "cap" << int(F::Refused) << "too large";
+        QTest::newRow("redirect loop")
+            << "/loop" << all << int(F::Refused) << "too many redirects: a loop back to " + m_server.base() + "/loop";
+        QTest::newRow("redirect loop through two addresses")
+            << "/loop-a" << all << int(F::Refused) << "too many redirects: a loop back to " + m_server.base() + "/loop-a";
+        QTest::newRow("redirect to a file")
+            << "/to-file" << all << int(F::Transport) << "refused a redirect to a non-http address: file:///etc/passwd";
         QTest::newRow("CRC mismatch") << "/damaged" << "crc" << int(F::Refused) << "arrived damaged: 3000 bytes";
         QTest::newRow("more than listed") << "/big" << "crc" << int(F::Refused) << "more than the 3000 bytes listed";
         QTest::newRow("same-origin redirect followed") << "/here" << all << int(F::None) << "";
@@ -156,8 +263,6 @@ private Q_SLOTS:
         auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(m_server.base() + path)));
         if (checks.contains("cap"))
             fetch->addCheck(std::make_shared<qv::SizeCapCheck>(kCap, QStringLiteral("too large")));
-        if (checks.contains("length"))
-            fetch->addCheck(std::make_shared<qv::ContentLengthCheck>());
         if (checks.contains("origin"))
             fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
         if (checks.contains("status"))
@@ -174,8 +279,11 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
 
+        if (error.isEmpty())
+            QVERIFY2(result->error.isEmpty(), qPrintable(result->error));
+        else
+            QVERIFY2(result->error.contains(error), qPrintable(result->error));
         QCOMPARE(int(result->failure), failure);
-        QVERIFY2(result->error.contains(error), qPrintable(result->error));
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), failure == int(qv::HttpResult::Failure::None) ? pattern(kListed) : "old");
@@ -201,9 +309,123 @@ private Q_SLOTS:
         QCOMPARE(sink->takeBody(), pattern(kListed));
     }
 
+    // Whatever the server does slowly, the fetch ends, and says it timed out;
+    // a slow but steady body is no time-out.
+    void deadlines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<int>("silenceMs");
+        QTest::addColumn<QString>("error");
+        const QString stalled = QStringLiteral("timed out: less than 4 KiB arrived in 0.3 s");
+        QTest::newRow("body trickling") << "/trickle-body" << 0 << 0 << stalled;
+        QTest::newRow("head trickling") << "/trickle-head" << 0 << 0 << stalled;
+        QTest::newRow("no answer at all") << "/silent" << 0 << 0 << stalled;
+        QTest::newRow("steady body over several windows") << "/steady" << 0 << 0 << "";
+        QTest::newRow("steady body past the call's deadline")
+            << "/steady" << 500 << 0 << "timed out: no whole answer within 0.5 s";
+        QTest::newRow("silence past the transfer time-out") << "/silent" << 0 << 100 << "timed out: nothing arrived for 0.1 s";
+    }
+    void deadlines()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, deadlineMs);
+        QFETCH(int, silenceMs);
+        QFETCH(QString, error);
+        ShortStallWindow window(300);
+        auto &t = m_server.trickles;
+        const QByteArray body = pattern(kListed);
+        t["/trickle-body"] = {answer(body, kListed), 60};
+        t["/trickle-head"] = {answer(body, kListed), 0};
+        // 2 KiB every 50 ms: 12 KiB a window, for about a second.
+        const QByteArray steady = pattern(48 * 1024);
+        t["/steady"] = {answer(steady, int(steady.size())), 100, 2048, 50};
+        m_server.silent = {QStringLiteral("/silent")};
+
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_server.base() + path));
+        request.setTransferTimeout(silenceMs);
+        auto sink = std::make_shared<qv::MemorySink>(1024 * 1024);
+        const auto result = fetchInto(network, request, sink, deadlineMs);
+        QVERIFY2(result, "the fetch never ended");
+        QCOMPARE(result->error, error);
+        if (error.isEmpty()) {
+            QVERIFY(result->ok());
+            QCOMPARE(sink->takeBody(), steady);
+        } else {
+            QCOMPARE(int(result->failure), int(F::Transport));
+            QCOMPARE(result->networkError, QNetworkReply::TimeoutError);
+            QVERIFY(sink->takeBody().isEmpty());
+        }
+        QTRY_COMPARE(network.findChildren<QNetworkReply *>().size(), 0);
+    }
+
+    // No fetch goes on from https to http, even when its checks would let it.
+    void httpsRedirectToHttpIsRefused()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTemporaryDir dir;
+        const QString keyFile = dir.filePath("key.pem");
+        const QString certFile = dir.filePath("cert.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-keyout", keyFile, "-out", certFile, "-days", "2", "-subj", "/CN=127.0.0.1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+            QSKIP("the openssl tool is needed to make the test server's certificate");
+        QFile keyText(keyFile);
+        QVERIFY(keyText.open(QIODevice::ReadOnly));
+        const QSslKey key(&keyText, QSsl::Ec);
+        const QList<QSslCertificate> certs = QSslCertificate::fromPath(certFile);
+        QVERIFY(!key.isNull() && certs.size() == 1);
+
+        RawServer<QSslServer> secure;
+        QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+        serverTls.setLocalCertificate(certs.first());
+        serverTls.setPrivateKey(key);
+        secure.setSslConfiguration(serverTls);
+        QVERIFY(secure.listen(QHostAddress::LocalHost));
+        const QByteArray down = (m_server.base() + "/good").toLatin1();
+        secure.answers["/same"] = answer({}, 0, 302, "Location: /ok\r\n");
+        secure.answers["/ok"] = answer("fine", 4);
+        secure.answers["/down"] = answer({}, 0, 302, "Location: " + down + "\r\n");
+        m_server.asked.clear();
+
+        QNetworkAccessManager network;
+        QSslConfiguration clientTls = QSslConfiguration::defaultConfiguration();
+        clientTls.setCaCertificates(certs);
+        auto fetchFrom = [&](const QString &path) {
+            auto *fetch = new qv::HttpFetch(&network, [&] {
+                QNetworkRequest request(QUrl(secure.base("https") + path));
+                request.setSslConfiguration(clientTls);
+                return request;
+            }());
+            auto sink = std::make_shared<qv::MemorySink>(kCap);
+            fetch->setSink(sink);
+            std::optional<qv::HttpResult> result;
+            fetch->start([&](const qv::HttpResult &r) { result = r; });
+            if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+                result.reset();
+            return std::make_pair(result, sink->takeBody());
+        };
+        // The server is reached and its own redirects are followed.
+        const auto [same, body] = fetchFrom("/same");
+        QVERIFY(same);
+        QVERIFY2(same->ok(), qPrintable(same->error));
+        QCOMPARE(body, QByteArray("fine"));
+
+        const auto [refused, nothing] = fetchFrom("/down");
+        QVERIFY(refused);
+        QCOMPARE(int(refused->failure), int(F::Refused));
+        QCOMPARE(refused->error, "refused a redirect to a less safe address: " + QString::fromLatin1(down));
+        QVERIFY(nothing.isEmpty());
+        QVERIFY(m_server.asked.isEmpty());
+    }
+
 private:
-    RawServer m_server;
-    RawServer m_other;
+    PlainServer m_server;
+    PlainServer m_other;
 };
 
 QTEST_GUILESS_MAIN(TestHttpFetch)

@@ -23,7 +23,12 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <sodium.h>
 
@@ -71,6 +76,72 @@ QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
+
+// A tracker on a thread of its own, so that it answers while the test's
+// thread waits: "/api/42/store/" takes each event, any other path never answers.
+class ThreadedTracker
+{
+public:
+    ThreadedTracker()
+    {
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_server, [this] {
+            m_server.listen(QHostAddress::LocalHost);
+            m_port = m_server.serverPort();
+            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+                while (QTcpSocket *socket = m_server.nextPendingConnection())
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedTracker()
+    {
+        QMetaObject::invokeMethod(&m_server, [this] { m_server.close(); qDeleteAll(m_server.children()); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString base() const { return QStringLiteral("http://key@127.0.0.1:%1").arg(m_port); }
+    QList<QByteArray> bodies() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bodies;
+    }
+
+private:
+    struct Moved
+    {
+        Moved(QTcpServer *server, QThread *thread) { server->moveToThread(thread); }
+    };
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        const qsizetype headEnd = pending.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QRegularExpressionMatch length =
+            QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(pending.left(headEnd)));
+        if (pending.size() < headEnd + 4 + length.captured(1).toLongLong())
+            return;
+        if (!pending.startsWith("POST /api/42/store/ "))
+            return;  // never answered
+        {
+            QMutexLocker lock(&m_mutex);
+            m_bodies << pending.mid(headEnd + 4);
+        }
+        m_pending.remove(socket);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"id\":1}");
+    }
+
+    QThread m_thread;
+    QTcpServer m_server;
+    Moved m_moved{&m_server, &m_thread};
+    quint16 m_port = 0;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    mutable QMutex m_mutex;
+    QList<QByteArray> m_bodies;
+};
 } // namespace
 
 class DesktopShellTest : public QObject
@@ -575,9 +646,7 @@ private slots:
         QVDevEnvironmentValues::instance().serviceFunctionsSecret = secret;
         QVDevEnvironmentValues::instance().sentryDSN =
             QStringLiteral("http://publickey@127.0.0.1:%1/42").arg(sentry.port());
-        QVAppState::instance()->setPinCode(QStringLiteral("4711"));
-
-        initSentry();
+        initSentry([] { return QStringLiteral("4711"); });
         ErrorTracker *tracker = ErrorTracker::instance();
         QVERIFY(tracker);
         QSignalSpy sent(tracker, &ErrorTracker::sent);
@@ -599,24 +668,50 @@ private slots:
                  QStringLiteral("SyncError"));
         QCOMPARE(event.value("event_id").toString().size(), 32);
 
-        // What a fatal error sends before the process ends.
-        QVERIFY(tracker->captureBlocking(ErrorTracker::Level::Fatal, "QtFatal", "out of memory", 5000));
-        QCOMPARE(QJsonDocument::fromJson(sentry.lastRequest().body).object().value("level").toString(),
-                 QStringLiteral("fatal"));
         delete tracker;
         QVERIFY(!ErrorTracker::instance());
-        QVAppState::instance()->setPinCode(QString());
+    }
+
+    // What a fatal error sends before the process ends: from any thread,
+    // running no event loop of that thread, and a tracker that never answers
+    // holds it no longer than its deadline.
+    void fatalReportBeforeTheEnd()
+    {
+        ThreadedTracker server;
+        const auto answering = SentryDsn::parse(server.base() + "/42");
+        const auto silent = SentryDsn::parse(server.base() + "/43");
+        QVERIFY(answering && silent);
+        ErrorTracker tracker(*answering, QStringLiteral("launcher@test"));
+        bool loopRan = false;
+        QTimer::singleShot(0, &tracker, [&] { loopRan = true; });
+        QVERIFY(tracker.captureBlocking(ErrorTracker::Level::Fatal, "QtFatal", "out of memory", 5000));
+        QVERIFY(!loopRan);
+        const QList<QByteArray> bodies = server.bodies();
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(bodies.first()).object().value("level").toString(), QStringLiteral("fatal"));
+
+        bool fromWorker = false;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            fromWorker = tracker.captureBlocking(ErrorTracker::Level::Fatal, "UncaughtException", "on a worker", 5000);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QVERIFY(fromWorker);
+        QCOMPARE(server.bodies().size(), 2);
+
+        ErrorTracker unanswered(*silent, QStringLiteral("launcher@test"));
+        QVERIFY(!unanswered.captureBlocking(ErrorTracker::Level::Fatal, "QtFatal", "nobody answers", 300));
     }
 
     void emptyOrBadDsnTurnsTrackingOff()
     {
         QVDevEnvironmentValues::instance().sentryDSN.clear();
-        initSentry();
+        initSentry({});
         QVERIFY(!ErrorTracker::instance());
         reportError("Any", "nothing is sent"); // no tracker, no crash
         QVDevEnvironmentValues::instance().sentryDSN = QStringLiteral("not a dsn");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Erro ao inicializar o Sentry: "));
-        initSentry();
+        initSentry({});
         QVERIFY(!ErrorTracker::instance());
     }
 };

@@ -16,20 +16,10 @@ QNetworkRequest gameFileRequest(const QUrl &url)
 
 QString gameFileTransferError(const qv::HttpResult &result)
 {
-    if (result.failure == qv::HttpResult::Failure::Refused || result.failure == qv::HttpResult::Failure::Sink)
+    // The fetch names what went wrong: a check's or the sink's reason, a time-out, a refused redirect.
+    if (!result.ok())
         return result.error;
-    switch (result.networkError) {
-    case QNetworkReply::NoError:
-        return result.status == 200 ? QString() : QStringLiteral("Bad response: %1").arg(result.status);
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("time-out: nothing arrived for %1 s").arg(g_silenceLimitMs / 1000.0);
-    default:
-        break;
-    }
-    if (result.status > 0 && result.status != 200)
-        return QStringLiteral("Bad response: %1").arg(result.status);
-    return result.error;
+    return result.status == 200 ? QString() : QStringLiteral("Bad response: %1").arg(result.status);
 }
 
 void setGameFileTimeoutForTesting(int ms)

@@ -11,9 +11,8 @@ struct HttpResult;
 }
 
 QNetworkRequest gameFileRequest(const QUrl &url);
-// Why a finished fetch failed, or "" when it did not: a check's or the sink's
-// reason as it stands, a network failure in the operator's words. Qt reports
-// a time-out as a cancel with the status already 200; this says time-out.
+// Why a finished fetch failed, or "" when it did not: the fetch's own reason
+// ("timed out: ...", a check's refusal), or the status of another answer than 200.
 QString gameFileTransferError(const qv::HttpResult &result);
 // Tests shorten the silence limit (10 s); 0 restores it.
 void setGameFileTimeoutForTesting(int ms);

@@ -36,7 +36,7 @@ QString assetFile(const QString &relative)
 }
 } // namespace
 
-void initSentry()
+void initSentry(std::function<QString()> pinCode)
 {
     const QString dsnText = QVDevEnvironmentValues::instance().sentryDSN.trimmed();
     if (dsnText.isEmpty()) {
@@ -50,6 +50,12 @@ void initSentry()
         return;
     }
     auto *tracker = new ErrorTracker(*dsn, QStringLiteral("launcher@") + getAppVersion(), qApp);
+    tracker->setSecretsProvider([pinCode = std::move(pinCode)] {
+        QStringList secrets = ErrorTracker::defaultSecrets();
+        if (pinCode)
+            secrets << pinCode();
+        return secrets;
+    });
     ErrorTracker::setInstance(tracker);
     tracker->installFatalHandlers();
     g_errorTracker = tracker;

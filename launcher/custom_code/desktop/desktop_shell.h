@@ -3,14 +3,16 @@
 // the tray icon, the self-updater, the platform record and the window set-up.
 // Each catches and prints its own failures; start-up goes on without the facility.
 #include <QString>
+#include <functional>
 
 class QWidget;
 class AutoUpdater;
 class ErrorTracker;
 class SystemTray;
 
-// Error tracking with the SentryDSN environment value (empty: off).
-void initSentry();
+// Error tracking with the SentryDSN environment value (empty: off); the PIN,
+// read when an event is made, is cut out of every event with the defaults.
+void initSentry(std::function<QString()> pinCode);
 // The tray icon with "Show", "Hide", "Check updates", "Exit"; none when the
 // icon asset is missing or the desktop has no tray.
 void initSystemTray();

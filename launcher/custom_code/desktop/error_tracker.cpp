@@ -1,43 +1,32 @@
 #include "launcher/custom_code/desktop/error_tracker.h"
 
-#include "launcher/app_state.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/environment_values.h"
+#include "qv_commons/http_checks.h"
+#include "qv_commons/http_fetch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSysInfo>
 #include <QThread>
-#include <QTimer>
 #include <QUuid>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace {
 QPointer<ErrorTracker> g_tracker;
 QtMessageHandler g_previousHandler = nullptr;
 std::terminate_handler g_previousTerminate = nullptr;
-
-QStringList defaultSecrets()
-{
-    const QVDevEnvironmentValues &env = QVDevEnvironmentValues::instance();
-    QStringList secrets{env.sentryDSN,      env.serviceFunctionsSecret, env.serverName,   env.serviceAPIUrl,
-                        env.serviceAPIKey,  env.sparkleFeedUrl,         env.techsupportBotEnWA,
-                        env.partnerSite,    env.vKGroup};
-    secrets << QVAppState::instance()->pinCode();
-    // Only an existing settings file is read: loading would create one.
-    if (QFile::exists(DeviceAgentSettings::filePath()))
-        secrets << DeviceAgentSettings::load().token;
-    return secrets;
-}
 
 const char *levelName(ErrorTracker::Level level)
 {
@@ -87,6 +76,18 @@ void terminateHandler()
     std::abort();
 }
 } // namespace
+
+QStringList ErrorTracker::defaultSecrets()
+{
+    const QVDevEnvironmentValues &env = QVDevEnvironmentValues::instance();
+    QStringList secrets{env.sentryDSN,      env.serviceFunctionsSecret, env.serverName,   env.serviceAPIUrl,
+                        env.serviceAPIKey,  env.sparkleFeedUrl,         env.techsupportBotEnWA,
+                        env.partnerSite,    env.vKGroup};
+    // Only an existing settings file is read: loading would create one.
+    if (QFile::exists(DeviceAgentSettings::filePath()))
+        secrets << DeviceAgentSettings::load().token;
+    return secrets;
+}
 
 std::optional<SentryDsn> SentryDsn::parse(const QString &text, QString *error)
 {
@@ -143,7 +144,6 @@ ErrorTracker::ErrorTracker(const SentryDsn &dsn, const QString &release, QObject
     : QObject(parent), m_dsn(dsn), m_release(release), m_secrets(defaultSecrets),
       m_network(new QNetworkAccessManager(this))
 {
-    m_network->setTransferTimeout(15000);
 }
 
 ErrorTracker::~ErrorTracker()
@@ -199,44 +199,78 @@ QJsonObject ErrorTracker::makeEvent(Level level, const QString &type, const QStr
 }
 
 namespace {
+// The tracker's answer is a small receipt; nothing of it is kept.
+constexpr qint64 kAnswerLimit = 64 * 1024;
+
 QNetworkRequest storeRequest(const SentryDsn &dsn)
 {
     QNetworkRequest request(dsn.storeUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("X-Sentry-Auth", dsn.authHeader().toUtf8());
+    request.setTransferTimeout(15000);
     return request;
+}
+
+// The post of one event; done gets "" once the tracker took it, else why not.
+void postEvent(QNetworkAccessManager *network, const SentryDsn &dsn, const QByteArray &event, int deadlineMs,
+               std::function<void(const QString &)> done)
+{
+    auto *fetch = new qv::HttpFetch(network, storeRequest(dsn));
+    fetch->setMethod("POST", event);
+    fetch->setDeadline(deadlineMs);
+    // The key travels in a header, so it never follows a redirect to another host.
+    fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(
+        kAnswerLimit, qv::SizeCapCheck::answerTooLarge(QStringLiteral("the error report"), kAnswerLimit)));
+    fetch->start([done = std::move(done)](const qv::HttpResult &result) {
+        if (!result.ok())
+            done(result.error);
+        else if (result.status < 200 || result.status > 299)
+            done(QStringLiteral("the tracker answered HTTP %1").arg(result.status));
+        else
+            done(QString());
+    });
 }
 } // namespace
 
 void ErrorTracker::capture(Level level, const QString &type, const QString &text)
 {
     const QByteArray body = QJsonDocument(makeEvent(level, type, text)).toJson(QJsonDocument::Compact);
-    QNetworkReply *reply = m_network->post(storeRequest(m_dsn), body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        if (!ok)
-            qWarning().noquote() << "Error report not delivered:" << reply->errorString();
-        emit sent(ok);
+    postEvent(m_network, m_dsn, body, kReportDeadlineMs, [self = QPointer<ErrorTracker>(this)](const QString &why) {
+        if (!why.isEmpty())
+            qWarning().noquote() << "Error report not delivered:" << why;
+        if (self)
+            emit self->sent(why.isEmpty());
     });
 }
 
 bool ErrorTracker::captureBlocking(Level level, const QString &type, const QString &text, int timeoutMs)
 {
-    // Only the thread that owns the network manager may wait on it.
-    if (QThread::currentThread() != thread() || !QCoreApplication::instance())
+    if (!QCoreApplication::instance())
         return false;
     const QByteArray body = QJsonDocument(makeEvent(level, type, text)).toJson(QJsonDocument::Compact);
-    QNetworkReply *reply = m_network->post(storeRequest(m_dsn), body);
-    QEventLoop loop;
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
-    reply->abort();
-    reply->deleteLater();
-    return ok;
+    // The caller is about to end the process, maybe on a thread in a broken
+    // state: its event loop must not run again. The post runs on a thread of
+    // its own, ended by the fetch's deadline, and the caller waits for that
+    // thread, never longer than the deadline and a little more.
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    const SentryDsn dsn = m_dsn;
+    QThread *post = QThread::create([dsn, body, timeoutMs, delivered] {
+        QNetworkAccessManager network;
+        QEventLoop loop;
+        postEvent(&network, dsn, body, timeoutMs, [&loop, delivered](const QString &why) {
+            *delivered = why.isEmpty();
+            loop.quit();
+        });
+        loop.exec();
+    });
+    post->setObjectName(QStringLiteral("error report"));
+    post->start();
+    if (post->wait(QDeadlineTimer(timeoutMs + 1000)))
+        delete post;
+    else
+        connect(post, &QThread::finished, post, &QObject::deleteLater);  // the process ends first
+    return *delivered;
 }
 
 void ErrorTracker::installFatalHandlers()

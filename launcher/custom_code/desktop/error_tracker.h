@@ -43,15 +43,19 @@ public:
     static ErrorTracker *instance();
     static void setInstance(ErrorTracker *tracker);
 
-    // Texts cut out of every event (the default gathers the environment
-    // values, the PIN and the headset token when the event is made).
+    // Texts cut out of every event, gathered when the event is made (the
+    // default: defaultSecrets()).
     using SecretsProvider = std::function<QStringList()>;
     void setSecretsProvider(SecretsProvider provider) { m_secrets = std::move(provider); }
+    // The environment values and the headset token.
+    static QStringList defaultSecrets();
 
     QJsonObject makeEvent(Level level, const QString &type, const QString &text) const;
-    // Posts in the background; sent(ok) follows.
+    // Posts in the background (ended after kReportDeadlineMs); sent(ok) follows.
+    static constexpr int kReportDeadlineMs = 30000;
     void capture(Level level, const QString &type, const QString &text);
-    // Posts and waits at most timeoutMs (for a fatal error, before we die).
+    // Posts from any thread and waits at most about timeoutMs (for a fatal
+    // error, before we die); runs no event loop of the caller's thread.
     bool captureBlocking(Level level, const QString &type, const QString &text, int timeoutMs = 3000);
 
     // A Qt fatal message or an uncaught exception is posted before the

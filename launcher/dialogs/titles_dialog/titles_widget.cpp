@@ -1,14 +1,16 @@
 #include "launcher/dialogs/titles_dialog/titles_widget.h"
 
 #include "launcher/custom_code/audio/audio_player.h"
+#include "launcher/quorvin/bounded_picture.h"
 #include "launcher/quorvin/network_image_view.h"
+#include "qv_commons/http_checks.h"
+#include "qv_commons/http_fetch.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEasingCurve>
 #include <QGlyphRun>
 #include <QMatrix4x4>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -455,20 +457,36 @@ void TitlesWidget::loadPortrait(const QString &address)
     m_portraits.insert(address, QPixmap());
     QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = QVNetworkImageView::network()->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-        reply->deleteLater();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
-        if (image.isNull()) {
-            m_portraits.remove(address);
-            m_portraitFailed.insert(address, true);
-        } else {
-            m_portraits.insert(address, roundPortrait(image, std::max(1.0, devicePixelRatioF())));
+    // The same bounds as every network picture: a byte cap here, a pixel cap
+    // and decoding at the shown size on a worker below.
+    auto *fetch = new qv::HttpFetch(QVNetworkImageView::network(), request);
+    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bounded_picture::kMaxBytes, bounded_picture::tooLargeText()));
+    auto received = std::make_shared<qv::MemorySink>(bounded_picture::kMaxBytes);
+    fetch->setSink(received);
+    auto failed = [](TitlesWidget *self, const QString &address) {
+        self->m_portraits.remove(address);
+        self->m_portraitFailed.insert(address, true);
+        self->update();
+    };
+    fetch->start([self = QPointer<TitlesWidget>(this), address, received, failed](const qv::HttpResult &result) {
+        if (!self)
+            return;
+        if (!result.ok() || result.status != 200) {
+            failed(self, address);
+            return;
         }
-        update();
+        const double dpr = std::max(1.0, self->devicePixelRatioF());
+        const QSize box = QSize(100, 100) * dpr;
+        bounded_picture::decodeInBackground(
+            self, [bytes = received->takeBody(), box] { return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover); },
+            [self, address, dpr, failed](const bounded_picture::Decoded &decoded) {
+                if (decoded.image.isNull()) {
+                    failed(self, address);
+                    return;
+                }
+                self->m_portraits.insert(address, roundPortrait(decoded.image, dpr));
+                self->update();
+            });
     });
 }
 

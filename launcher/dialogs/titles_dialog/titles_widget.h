@@ -74,6 +74,9 @@ public:
     double crawlSpeed() const;       // 1 down to 0 over 80 s
     bool showsPortrait() const;
     int portraitIndex() const;
+    // Whether the portrait of address is ready, or shows the plain circle for good.
+    bool portraitReady(const QString &address) const { return !m_portraits.value(address).isNull(); }
+    bool portraitFailed(const QString &address) const { return m_portraitFailed.contains(address); }
     double decorationOpacity(Decoration decoration) const;
     QPointF spaceStationOffset() const;
     const std::array<Stripe, kStripesPerLayer> &stripes(int layer) const { return m_stripes.at(layer); }
