@@ -1,5 +1,7 @@
 #include "launcher/app/start_up.h"
 
+#include "launcher/actions/version_folders.h"
+
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/actions/system_id_wait.h"

@@ -58,7 +58,6 @@ void UpdateDownload::start()
     m_fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
     m_fetch->addCheck(std::make_shared<qv::SizeCapCheck>(
         limit, qv::SizeCapCheck::answerTooLarge(QStringLiteral("the launcher update"), limit)));
-    m_fetch->addCheck(std::make_shared<qv::ContentLengthCheck>());
     m_fetch->setSink(std::make_shared<qv::FileSink>(m_target + QStringLiteral(".part"), m_target,
                                                     QStringLiteral("the launcher update"), file_replace::replaceFile));
     const qint64 listed = m_item.length > 0 ? m_item.length : -1;

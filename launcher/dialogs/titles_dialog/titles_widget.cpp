@@ -1,7 +1,7 @@
 #include "launcher/dialogs/titles_dialog/titles_widget.h"
 
 #include "launcher/custom_code/audio/audio_player.h"
-#include "launcher/quorvin/bounded_picture.h"
+#include "qv_commons/bounded_picture.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/http_fetch.h"
