@@ -1,11 +1,15 @@
 #include "launcher/custom_code/widgets/window_button.h"
 
+#include "launcher/quorvin/qv_button_widget.h"
+
+#include <QFocusEvent>
 #include <QPainter>
 
 WindowButton::WindowButton(Kind kind, const WindowButtonColors &colors, QWidget *parent)
     : QAbstractButton(parent), m_kind(kind), m_colors(colors)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (Space presses it); a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
 }
@@ -51,6 +55,20 @@ void WindowButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void WindowButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = isKeyboardFocus(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void WindowButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 void WindowButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -81,4 +99,6 @@ void WindowButton::paintEvent(QPaintEvent *)
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;
     }
+    if (showsFocusMark())
+        paintFocusMark(painter, QRectF(rect()), QVCornerRadii::all(0));
 }

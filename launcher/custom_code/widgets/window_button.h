@@ -30,14 +30,19 @@ public:
     // The colours for the current pointer state.
     QColor currentBackground() const;
     QColor currentIconColor() const;
+    // Focused from the keyboard: the focus mark is drawn.
+    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Kind m_kind;
     WindowButtonColors m_colors;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };

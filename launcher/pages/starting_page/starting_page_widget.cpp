@@ -67,6 +67,7 @@ public:
     explicit ServerPictureBox(QWidget *parent) : TapCard(parent)
     {
         setFixedSize(400, 300);
+        setFocusMarkRadius(22);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->addWidget(new LocationPicture(QString(), 16, false, this));

@@ -1,6 +1,7 @@
 #pragma once
 // A card of the starting page that reports whether the pointer is over it
-// and a tap (a left-button release inside it).
+// and a tap (a left-button release inside it, or Space or Enter when Tab has
+// brought the focus to it; it then shows the buttons' keyboard-focus ring).
 #include <QWidget>
 
 class TapCard : public QWidget
@@ -9,10 +10,24 @@ class TapCard : public QWidget
 public:
     explicit TapCard(QWidget *parent = nullptr);
 
+    // Focused from the keyboard: the focus ring is drawn.
+    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
+
 signals:
     void hovered(bool inside);
     void tapped();
 
 protected:
+    // The corner radius of the card's outline, which the focus ring follows.
+    void setFocusMarkRadius(double radius) { m_focusMarkRadius = radius; }
+
+    bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    double m_focusMarkRadius = 12;
+    bool m_keyboardFocus = false;
 };
