@@ -260,7 +260,8 @@ void DeviceSlotCard::paintEvent(QPaintEvent *)
     if (live) {
         // Soft shadow: black at 20 %, 2 down, blur 4, as a few widening rings.
         for (int i = 4; i >= 1; --i) {
-            QColor shade(0, 0, 0, 51 / (i + 1));
+            QColor shade = theme.cardShadow;
+            shade.setAlpha(theme.cardShadow.alpha() / (i + 1));
             painter.setPen(Qt::NoPen);
             painter.setBrush(shade);
             painter.drawRoundedRect(box.translated(0, 2).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 8 + i / 2.0,
