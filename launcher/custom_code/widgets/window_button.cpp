@@ -1,12 +1,12 @@
 #include "launcher/custom_code/widgets/window_button.h"
 
+#include "launcher/quorvin/keyboard_focus_mark.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 WindowButton::WindowButton(Kind kind, const WindowButtonColors &colors, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind), m_colors(colors)
+    : QAbstractButton(parent), m_kind(kind), m_colors(colors), m_focusMark(new KeyboardFocusMark(this))
 {
     // Tab reaches it (Space presses it); a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
@@ -55,18 +55,9 @@ void WindowButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
-void WindowButton::focusInEvent(QFocusEvent *event)
+bool WindowButton::showsFocusMark() const
 {
-    m_keyboardFocus = isKeyboardFocus(event->reason());
-    update();
-    QAbstractButton::focusInEvent(event);
-}
-
-void WindowButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = false;
-    update();
-    QAbstractButton::focusOutEvent(event);
+    return m_focusMark->isShown();
 }
 
 void WindowButton::paintEvent(QPaintEvent *)

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class KeyboardFocusMark;
+
 struct WindowButtonColors
 {
     QColor normal;
@@ -31,18 +33,16 @@ public:
     QColor currentBackground() const;
     QColor currentIconColor() const;
     // Focused from the keyboard: the focus mark is drawn.
-    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
+    bool showsFocusMark() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Kind m_kind;
     WindowButtonColors m_colors;
     bool m_hovered = false;
-    bool m_keyboardFocus = false;
+    KeyboardFocusMark *m_focusMark;
 };

@@ -1,19 +1,25 @@
 #include "launcher/pages/starting_page/tap_card.h"
 
 #include "launcher/quorvin/hover_tracker.h"
+#include "launcher/quorvin/keyboard_focus_mark.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-TapCard::TapCard(QWidget *parent) : QWidget(parent)
+TapCard::TapCard(QWidget *parent) : QWidget(parent), m_focusMark(new KeyboardFocusMark(this))
 {
     setCursor(Qt::PointingHandCursor);
     // Tab reaches every card a click reaches; a click leaves the focus where
     // it was, as on a touch screen.
     setFocusPolicy(Qt::TabFocus);
     connect(new HoverTracker(this), &HoverTracker::hoverChanged, this, &TapCard::hovered);
+}
+
+bool TapCard::showsFocusMark() const
+{
+    return m_focusMark->isShown();
 }
 
 bool TapCard::event(QEvent *event)
@@ -46,18 +52,4 @@ void TapCard::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void TapCard::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = isKeyboardFocus(event->reason());
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TapCard::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = false;
-    update();
-    QWidget::focusOutEvent(event);
 }

@@ -4,6 +4,8 @@
 // brought the focus to it; it then shows the buttons' keyboard-focus ring).
 #include <QWidget>
 
+class KeyboardFocusMark;
+
 class TapCard : public QWidget
 {
     Q_OBJECT
@@ -11,7 +13,7 @@ public:
     explicit TapCard(QWidget *parent = nullptr);
 
     // Focused from the keyboard: the focus ring is drawn.
-    bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
+    bool showsFocusMark() const;
 
 signals:
     void hovered(bool inside);
@@ -24,10 +26,8 @@ protected:
     bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     double m_focusMarkRadius = 12;
-    bool m_keyboardFocus = false;
+    KeyboardFocusMark *m_focusMark;
 };
