@@ -1,22 +1,38 @@
 # Fails when a source names a colour by its value instead of by the theme's
-# name: QColor(0x..), QColor(r, g, b), QColor::fromRgba(0x..), qRgb(..),
-# "#rrggbb", rgba(..) or "color: white" in a style sheet, Qt::white and the
-# other Qt colours.
+# name: QColor(0x..), QColor c(r, g, b), QColor{..}, QColor::fromRgba(0x..),
+# QColor::fromHsl(..), c.setRgb(..), qRgb(..), a QRgb constant, QColor("red"),
+# QColorConstants::.., Qt::white and the other Qt colours; in a style sheet
+# "#rrggbb", rgba(..), hsl(..) or a colour name ("color: white").
 # Qt::transparent is no colour and stays allowed.
 #   ROOT     the source tree
 #   DIRS     folders under ROOT to scan (*.h, *.cpp), or
 #   FILES    files to scan instead
 #   ALLOWED  files under ROOT that may hold colour values
 # (lists separated by commas, which pass through a test's command line whole)
-#   EXPECT   with FILES: the number of lines that must be found (checks the check)
+#   MARKED   with FILES: checks the check: exactly the lines that end in
+#            "// found" must be found
 cmake_policy(SET CMP0057 NEW)
 set(_hex "[0-9a-fA-F]")
+set(_name "[A-Za-z_][A-Za-z0-9_]*")
+# A string literal's opening, bare or wrapped.
+set(_string "(QStringLiteral\\([ ]*|QLatin1String(View)?\\([ ]*|QString\\([ ]*|u)?\"")
+set(_names "white|black|red|green|blue|gray|grey|yellow|orange|purple|pink|silver|maroon|navy|olive|teal|lime|aqua|fuchsia|cyan|magenta|brown|gold|violet|crimson|darkred|darkgray|darkgrey|lightgray|lightgrey|darkblue|darkgreen")
 set(_patterns
-    "QColor(::from[A-Za-z0-9]+)?\\([ ]*[-.0-9]"
-    "QColor\\([ ]*(QStringLiteral\\([ ]*|QLatin1String\\([ ]*)?\""
+    # QColor(0x..), QColor{1, 2, 3}, QColor::fromRgb(..), QColor::fromHsl(..)
+    "QColor(::from[A-Za-z0-9]+)?[ ]*[({][ ]*[-.0-9]"
+    # QColor c(1, 2, 3), const QColor k{0x..}
+    "QColor[ ]+${_name}[ ]*[({][ ]*[-.0-9]"
+    # QColor("red"), QColor c(QStringLiteral("#fff")), QColor::fromString("red")
+    "QColor(::fromString)?[ ]*[({][ ]*${_string}"
+    "QColor[ ]+${_name}[ ]*[({][ ]*${_string}"
+    "setNamedColor[ ]*\\("
+    "\\.set(Rgb|Rgba|RgbF|Hsl|HslF|Hsv|HsvF|Cmyk|CmykF)[ ]*\\([ ]*[-.0-9]"
     "QColorConstants::"
-    "[rR]gba?\\([ ]*[0-9]"
-    "(color|background|border)[-a-z]*:[^;]*[ :](white|black|red|green|blue|gray|grey|yellow)([ ;}]|$)"
+    # constexpr QRgb k = 0x..;
+    "QRgb[ ]+${_name}[ ]*(=|[({])[ ]*[0-9]"
+    # qRgb(..), rgba(..) and hsl(..) in style sheets
+    "([rR]gba?|[hH]s[lv]a?)\\([ ]*[0-9]"
+    "[-a-z]*(color|background|border|outline)[-a-z]*:[^;]*[ :](${_names})([ ;}!]|$)"
     "#${_hex}${_hex}${_hex}${_hex}*([^0-9a-zA-Z_]|$)"
     "Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow|color0|color1)([^A-Za-z0-9_]|$)")
 
@@ -32,6 +48,7 @@ if(NOT FILES)
 endif()
 
 set(_report "")
+set(_got "")
 set(_count 0)
 foreach(_file ${FILES})
   file(RELATIVE_PATH _name ${ROOT} ${_file})
@@ -48,15 +65,44 @@ foreach(_file ${FILES})
       if(_seen EQUAL -1)
         string(APPEND _report "${_entry}")
         math(EXPR _count "${_count} + 1")
+        # A list entry holds no semicolon: the lines' own are replaced.
+        string(REPLACE ";" "<semicolon>" _safe "${_name}: ${_line}")
+        list(APPEND _got "${_safe}")
       endif()
     endforeach()
   endforeach()
 endforeach()
 
-if(DEFINED EXPECT)
-  if(NOT _count EQUAL EXPECT)
-    message(FATAL_ERROR "found ${_count} colour values, expected ${EXPECT}:\n${_report}")
+if(MARKED)
+  # Every line marked "// found", and nothing else.
+  set(_want "")
+  foreach(_file ${FILES})
+    file(RELATIVE_PATH _name ${ROOT} ${_file})
+    file(STRINGS ${_file} _lines REGEX "// found$")
+    foreach(_line IN LISTS _lines)
+      string(STRIP "${_line}" _line)
+      string(REPLACE ";" "<semicolon>" _safe "${_name}: ${_line}")
+      list(APPEND _want "${_safe}")
+    endforeach()
+  endforeach()
+  set(_missed "")
+  foreach(_entry IN LISTS _want)
+    if(NOT _entry IN_LIST _got)
+      string(APPEND _missed "${_entry}\n")
+    endif()
+  endforeach()
+  set(_extra "")
+  foreach(_entry IN LISTS _got)
+    if(NOT _entry IN_LIST _want)
+      string(APPEND _extra "${_entry}\n")
+    endif()
+  endforeach()
+  string(REPLACE "<semicolon>" ";" _missed "${_missed}")
+  string(REPLACE "<semicolon>" ";" _extra "${_extra}")
+  if(_missed OR _extra)
+    message(FATAL_ERROR "the colour check missed:\n${_missed}and found what is no colour value:\n${_extra}")
   endif()
+  message(STATUS "found the ${_count} marked colour values and nothing else")
 elseif(_count GREATER 0)
   message(FATAL_ERROR "${_count} colour values outside the theme; use the theme's colour names "
                       "(qv_theme/quorvin_theme.h):\n${_report}")

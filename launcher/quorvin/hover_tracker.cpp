@@ -1,12 +1,94 @@
 #include "launcher/quorvin/hover_tracker.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QWidget>
 
+// One filter on the application for all trackers: after a pointer event it
+// reads the pointer once for every card, a turn later, when a wheel turn has
+// scrolled and Qt has sent its own enters and leaves.
+class PointerWatch : public QObject
+{
+public:
+    static PointerWatch *instance()
+    {
+        if (!s_watch && qApp) {
+            s_watch = new PointerWatch(qApp);
+            qApp->installEventFilter(s_watch);
+        }
+        return s_watch;
+    }
+    static PointerWatch *existing() { return s_watch; }
+
+    QList<HoverTracker *> trackers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            schedule();
+            break;
+        case QEvent::Enter:
+        case QEvent::Leave:
+            // A jump into or out of a window; the enters among widgets follow moves.
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+                schedule();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    void schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+    }
+
+    void follow()
+    {
+        m_pending = false;
+        // Every leave before any enter, as when a layout moves the cards. A
+        // page that hears one may rebuild its cards: each is looked up anew.
+        QList<QPointer<HoverTracker>> all(trackers.cbegin(), trackers.cend());
+        QList<QPointer<HoverTracker>> entered;
+        for (const QPointer<HoverTracker> &tracker : std::as_const(all)) {
+            if (!tracker || !tracker->m_card->isVisible())
+                continue;
+            if (!tracker->pointerInside())
+                tracker->set(false);
+            else if (!tracker->m_hovered)
+                entered.append(tracker);
+        }
+        for (const QPointer<HoverTracker> &tracker : std::as_const(entered))
+            if (tracker && tracker->pointerInside())
+                tracker->set(true);
+    }
+
+    static inline QPointer<PointerWatch> s_watch;
+    bool m_pending = false;
+};
+
 HoverTracker::HoverTracker(QWidget *card) : QObject(card), m_card(card)
 {
     watchParents();
+    if (PointerWatch *watch = PointerWatch::instance())
+        watch->trackers.append(this);
+}
+
+HoverTracker::~HoverTracker()
+{
+    if (PointerWatch *watch = PointerWatch::existing())
+        watch->trackers.removeOne(this);
 }
 
 void HoverTracker::watchParents()

@@ -1,5 +1,6 @@
 #include "launcher/quorvin/quorvin_icon_button.h"
 
+#include "launcher/quorvin/hover_tracker.h"
 #include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "qv_theme/quorvin_theme.h"
@@ -11,9 +12,10 @@
 
 QuorvinIconButton::QuorvinIconButton(Params params, QWidget *parent)
     : QAbstractButton(parent), m_params(std::move(params)),
-      m_spinner(new LoadingIndicator(24, QuorvinTheme::of().info, 4, this))
+      m_spinner(new LoadingIndicator(24, QuorvinTheme::of().info, 4, this)), m_hover(new HoverTracker(this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    connect(m_hover, &HoverTracker::hoverChanged, this, qOverload<>(&QWidget::update));
     m_spinner->hide();
     connect(this, &QAbstractButton::clicked, this, &QuorvinIconButton::press);
     setParams(m_params);
@@ -43,7 +45,7 @@ void QuorvinIconButton::updateIcon()
 
 QColor QuorvinIconButton::currentIconColor() const
 {
-    if (m_hovered && m_params.hoverIconColor)
+    if (isHovered() && m_params.hoverIconColor)
         return *m_params.hoverIconColor;
     return m_iconColor.value_or(QuorvinTheme::of().info);
 }
@@ -73,23 +75,13 @@ void QuorvinIconButton::setLoading(bool loading)
     const bool busy = m_loading && m_params.showLoadingIndicator;
     m_spinner->setVisible(busy);
     setAttribute(Qt::WA_TransparentForMouseEvents, busy);
-    if (busy)
-        m_hovered = false;
     update();
 }
 
-void QuorvinIconButton::enterEvent(QEnterEvent *e)
+bool QuorvinIconButton::isHovered() const
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(e);
-}
-
-void QuorvinIconButton::leaveEvent(QEvent *e)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(e);
+    // A busy button takes no pointer and shows no hover.
+    return m_hover->isHovered() && !(m_loading && m_params.showLoadingIndicator);
 }
 
 void QuorvinIconButton::focusInEvent(QFocusEvent *e)

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <optional>
 
+class HoverTracker;
 class LoadingIndicator;
 
 class QuorvinIconButton : public QAbstractButton
@@ -36,6 +37,7 @@ public:
     const QVIcon &effectiveIcon() const { return m_effectiveIcon; }
     // The colour the icon is drawn in now (hover colour while hovered).
     QColor currentIconColor() const;
+    bool isHovered() const;
     LoadingIndicator *spinner() const { return m_spinner; }
     // Focused from the keyboard: the focus mark is drawn.
     bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
@@ -45,8 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void focusInEvent(QFocusEvent *) override;
     void focusOutEvent(QFocusEvent *) override;
 
@@ -56,10 +56,10 @@ private:
 
     Params m_params;
     bool m_loading = false;
-    bool m_hovered = false;
     bool m_keyboardFocus = false;
     std::optional<double> m_iconSize;
     std::optional<QColor> m_iconColor;
     QVIcon m_effectiveIcon;
     LoadingIndicator *m_spinner;
+    HoverTracker *m_hover;
 };

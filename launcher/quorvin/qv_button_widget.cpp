@@ -1,5 +1,6 @@
 #include "launcher/quorvin/qv_button_widget.h"
 
+#include "launcher/quorvin/hover_tracker.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/auto_size_text.h"
 #include "qv_theme/quorvin_theme.h"
@@ -73,9 +74,10 @@ std::optional<double> textWidth(const std::optional<QString> &text, const QVText
     return QFontMetricsF(style.font()).horizontalAdvance(*text);
 }
 
-QVRaisedButton::QVRaisedButton(QWidget *parent) : QAbstractButton(parent)
+QVRaisedButton::QVRaisedButton(QWidget *parent) : QAbstractButton(parent), m_hover(new HoverTracker(this))
 {
     setFocusPolicy(Qt::StrongFocus);
+    connect(m_hover, &HoverTracker::hoverChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -102,18 +104,9 @@ QSize QVRaisedButton::minimumSizeHint() const
     return QWidget::minimumSizeHint();
 }
 
-void QVRaisedButton::enterEvent(QEnterEvent *e)
+bool QVRaisedButton::isHovered() const
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(e);
-}
-
-void QVRaisedButton::leaveEvent(QEvent *e)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(e);
+    return m_hover->isHovered();
 }
 
 void QVRaisedButton::focusInEvent(QFocusEvent *e)
@@ -144,7 +137,7 @@ void QVRaisedButton::paintEvent(QPaintEvent *)
     const QPainterPath shape = roundedPath(r, m_options.borderRadius);
     p.fillPath(shape, fillColor());
 
-    if (isEnabled() && (m_hovered || isDown())) {
+    if (isEnabled() && (isHovered() || isDown())) {
         // The raised button's overlay: its label colour, faintly.
         QColor overlay = m_options.textStyle.color.value_or(QuorvinTheme::of().info);
         overlay.setAlphaF(isDown() ? 0.12 : 0.08);

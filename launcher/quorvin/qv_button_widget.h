@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <optional>
 
+class HoverTracker;
 class AutoSizeText;
 class LoadingIndicator;
 class QHBoxLayout;
@@ -77,19 +78,19 @@ public:
     QColor fillColor() const;
     // Focused from the keyboard: the focus mark is drawn.
     bool showsFocusMark() const { return m_keyboardFocus && hasFocus(); }
+    // The pointer is over it: the hover fill is drawn.
+    bool isHovered() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void focusInEvent(QFocusEvent *) override;
     void focusOutEvent(QFocusEvent *) override;
 
 private:
     QVButtonOptions m_options;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     bool m_keyboardFocus = false;
 };
 

@@ -173,14 +173,13 @@ private slots:
         auto *page = host.show(new SupportPageWidget);
         ContactWidgetWidget *panel = page->contactWidget();
         ContactCard *vk = panel->card(3);
-        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-        QApplication::sendEvent(vk, &enter);
-        QCOMPARE(panel->model()->hoveredCardIndex, 3);
+        // The real pointer: the glow follows where it is, not a made-up enter.
+        QTest::mouseMove(vk, vk->rect().center());
+        QTRY_COMPARE(panel->model()->hoveredCardIndex, 3);
         QVERIFY(vk->isGlowing() && !panel->card(1)->isGlowing());
         QTRY_COMPARE(vk->glowLevel(), 1.0);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(vk, &leave);
-        QCOMPARE(panel->model()->hoveredCardIndex, 0);
+        QTest::mouseMove(panel, QPoint(2, 2));
+        QTRY_COMPARE(panel->model()->hoveredCardIndex, 0);
         QTRY_COMPARE(vk->glowLevel(), 0.0);
         // The page lent the panel its model.
         QCOMPARE(panel->model().get(), page->model()->contactWidgetModel.get());

@@ -11,6 +11,7 @@
 #include "launcher/pages/starting_page/location_picture.h"
 #include "launcher/pages/starting_page/starting_page_model.h"
 #include "launcher/pages/starting_page/starting_page_widget.h"
+#include "launcher/pages/starting_page/tap_card.h"
 #include "launcher/pages/starting_page/zone_card.h"
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/quorvin/localizations.h"
@@ -39,6 +40,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 using testsupport::FakeBackend;
@@ -725,7 +727,8 @@ private Q_SLOTS:
         app->gameServer = GameServerStruct();
     }
 
-    // The zone row's scroll bar has the theme's red thumb.
+    // The zone row's scroll bar has the theme's red thumb, and no track or
+    // arrows of its own: the page's dark shows around it.
     void zoneRowScrollBarIsThemed()
     {
         QJsonArray zones;
@@ -742,6 +745,26 @@ private Q_SLOTS:
             for (int x = 0; x < shot.width(); ++x)
                 red += shot.pixelColor(x, y) == QuorvinStyle::scrollBarThumb() ? 1 : 0;
         QVERIFY2(red > shot.width() / 8, qPrintable(QString::number(red)));
+
+        const QImage withBar = window->grab().toImage();
+        bar->hide();
+        const QImage withoutBar = window->grab().toImage();
+        bar->show();
+        // Along the track past the thumb, and at the end where an arrow was.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.pageStep = bar->pageStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(thumb.right() < bar->width() - 10);
+        const int y = bar->height() / 2;
+        for (int x : {thumb.right() + 3, (thumb.right() + bar->width()) / 2, bar->width() - 2}) {
+            const QPoint at = bar->mapTo(window, QPoint(x, y));
+            QCOMPARE(withBar.pixelColor(at), withoutBar.pixelColor(at));
+        }
     }
 
     // Contacts: a channel without an address has no card; Telegram picks the
@@ -779,6 +802,77 @@ private Q_SLOTS:
         QCOMPARE(opened, (QStringList{telegram, "https://vk.com/club"}));
         setUrlOpenerForTesting([](const QUrl &) { return true; });
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
+    }
+
+    // Tab reaches every control a click reaches (the contact cards, the zone
+    // cards, the buttons), marks it, and Space or Enter on a card taps it.
+    void tabReachesWhatAClickReaches_data()
+    {
+        QTest::addColumn<bool>("zones");
+        QTest::newRow("code form and contacts") << false;
+        QTest::newRow("zone row") << true;
+    }
+    void tabReachesWhatAClickReaches()
+    {
+        QFETCH(bool, zones);
+        if (zones)
+            backend.setReply(kDevices, FakeReply::json(QJsonArray{zone("Z1", "North"), zone("Z2", "South")}));
+        VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
+        QVDevEnvironmentValues::instance().techsupportBotEnWA = QStringLiteral("https://wa.me/1");
+        QVDevEnvironmentValues::instance().vKGroup = QStringLiteral("https://vk.com/club");
+        QStringList opened;
+        setUrlOpenerForTesting([&](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+        StartingPageWidget *p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->centreState(), zones ? QStringLiteral("zones") : QStringLiteral("form"));
+        if (zones)
+            QTRY_VERIFY(p->zoneCards().size() == 2 && p->zoneCards().at(1)->isVisible());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QList<QWidget *> clickable;
+        for (QWidget *w : p->findChildren<QWidget *>())
+            // (The code field's own key icon is the field's.)
+            if ((qobject_cast<TapCard *>(w) || qobject_cast<QAbstractButton *>(w)) && w->isVisible() && w->isEnabled()
+                && !w->testAttribute(Qt::WA_TransparentForMouseEvents) && !qobject_cast<QLineEdit *>(w->parent()))
+                clickable << w;
+        QCOMPARE(clickable.contains(p->telegramCard()), !zones);
+        QCOMPARE(clickable.contains(p->whatsAppCard()), !zones);
+        QCOMPARE(clickable.contains(p->vkCard()), !zones);
+        QCOMPARE(clickable.contains(p->zoneCards().value(1)), zones);
+
+        p->setFocus(Qt::OtherFocusReason);
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 3 * clickable.size() + 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            reached << focused;
+            if (auto *card = qobject_cast<TapCard *>(focused))
+                QVERIFY(card->showsFocusMark());
+        }
+        for (QWidget *w : std::as_const(clickable))
+            QVERIFY2(reached.contains(w), qPrintable(w->metaObject()->className() + QStringLiteral(" ")
+                                                     + w->objectName()));
+        if (zones)
+            return;
+
+        // The focused card wears the white ring and taps on Space and Enter.
+        ContactLinkCard *vk = p->vkCard();
+        const QPoint ring = vk->mapTo(window, QPoint(vk->width() / 2, 2));
+        const QColor before = window->grab().toImage().pixelColor(ring);
+        while (QApplication::focusWidget() != vk)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QColor after = window->grab().toImage().pixelColor(ring);
+        QVERIFY2(after != before && qGray(after.rgb()) > 200,
+                 qPrintable(before.name() + QStringLiteral(" -> ") + after.name()));
+        QTest::keyClick(vk, Qt::Key_Space);
+        QTest::keyClick(p->telegramCard(), Qt::Key_Return);
+        QCOMPARE(opened, (QStringList{"https://vk.com/club", "https://t.me/int_bot"}));
+        setUrlOpenerForTesting([](const QUrl &) { return true; });
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
     }
 

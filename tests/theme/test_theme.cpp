@@ -89,6 +89,8 @@ private slots:
     void iconFontsCarryTheirGlyphs();
     void screenshotUsesTheShippedFonts();
     void scrollBarThumbInEveryState();
+    void scrollBarTrackIsThePage_data();
+    void scrollBarTrackIsThePage();
 
 private:
     QStringList m_families;
@@ -333,6 +335,58 @@ void TestTheme::scrollBarThumbInEveryState()
     // Under the pointer it stays the same.
     QTest::mouseMove(&bar, thumb.center());
     QCOMPARE(bar.grab().toImage().pixelColor(thumb.center()), QColor::fromRgba(0xFFE81134));
+}
+
+void TestTheme::scrollBarTrackIsThePage_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::newRow("vertical") << Qt::Vertical;
+    QTest::newRow("horizontal") << Qt::Horizontal;
+}
+
+// No light track and no arrow buttons: around the thumb the bar shows the dark
+// page it lies on, end to end.
+void TestTheme::scrollBarTrackIsThePage()
+{
+    QFETCH(Qt::Orientation, orientation);
+    const QColor dark = QuorvinTheme::of().primaryBackground;
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, dark);
+    page.setPalette(palette);
+    page.resize(320, 320);
+    auto *bar = new QScrollBar(orientation, &page);
+    bar->setStyle(new QuorvinStyle);
+    bar->setRange(0, 1000);
+    bar->setPageStep(200);
+    bar->setGeometry(orientation == Qt::Vertical ? QRect(10, 10, 14, 300) : QRect(10, 10, 300, 14));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = orientation;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_All;
+    QStyle *style = bar->style();
+    for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        QVERIFY(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
+    const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const bool vertical = orientation == Qt::Vertical;
+    QCOMPARE(vertical ? thumb.top() : thumb.left(), 0); // no arrow before it
+    QCOMPARE(vertical ? thumb.height() : thumb.width(), 50); // a sixth of the length: page / (range + page)
+    const QImage shot = page.grab().toImage();
+    const int length = vertical ? bar->height() : bar->width();
+    for (int along = 0; along < length; along += 3) {
+        const QPoint inBar = vertical ? QPoint(bar->width() / 2, along) : QPoint(along, bar->height() / 2);
+        if (thumb.adjusted(-1, -1, 1, 1).contains(inBar))
+            continue;
+        QCOMPARE(shot.pixelColor(bar->mapTo(&page, inBar)), dark);
+    }
+    QCOMPARE(shot.pixelColor(bar->mapTo(&page, thumb.center())), QuorvinStyle::scrollBarThumb());
 }
 
 QTEST_MAIN(TestTheme)

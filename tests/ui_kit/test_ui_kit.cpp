@@ -12,6 +12,7 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/quorvin_animations.h"
@@ -38,6 +39,8 @@
 #include <QLineEdit>
 #include <QNetworkDiskCache>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -120,6 +123,8 @@ private slots:
     void iconButtonRebuildUpdatesIcon();
     void keyboardFocusShowsTheMark_data();
     void keyboardFocusShowsTheMark();
+    void hoverFollowsAJumpingPointer();
+    void hoverFollowsAWheelScroll();
     void walkthroughLeavesTheWindowButtons_data();
     void walkthroughLeavesTheWindowButtons();
 
@@ -433,6 +438,7 @@ void TestUiKit::keyboardFocusShowsTheMark_data()
     QTest::newRow("red text button") << "red";
     QTest::newRow("dark text button") << "dark";
     QTest::newRow("icon button") << "icon";
+    QTest::newRow("window button") << "window";
 }
 
 // Tab onto a button marks it; a click that focuses it does not.
@@ -457,6 +463,13 @@ void TestUiKit::keyboardFocusShowsTheMark()
         column->addWidget(icon);
         focusable = icon;
         marked = [icon] { return icon->showsFocusMark(); };
+    } else if (kind == QLatin1String("window")) {
+        const QColor dark = QuorvinTheme::of().primaryBackground;
+        const QColor light = QuorvinTheme::of().primaryText;
+        auto *button = new WindowButton(WindowButton::Kind::Close, {dark, dark, dark, light, light, light}, &root);
+        column->addWidget(button);
+        focusable = button;
+        marked = [button] { return button->showsFocusMark(); };
     } else {
         QVButtonOptions o = redOptions();
         if (kind == QLatin1String("dark"))
@@ -483,9 +496,74 @@ void TestUiKit::keyboardFocusShowsTheMark()
     QTest::mouseClick(field, Qt::LeftButton);
     QVERIFY(!marked());
     QTest::mouseClick(focusable, Qt::LeftButton);
-    QVERIFY(focusable->hasFocus());
+    // A window button takes Tab focus only: the click leaves it in the field.
+    QCOMPARE(focusable->hasFocus(), kind != QLatin1String("window"));
     QVERIFY(!marked());
     QVERIFY(!uikit::near(root.grab().toImage().pixelColor(ring), Qt::white, 40));
+}
+
+// A card lit from a pointer reading (laid out under a still pointer: Qt sent
+// it no enter, so it will send it no leave) goes dark when the pointer jumps
+// to another card or off every card.
+void TestUiKit::hoverFollowsAJumpingPointer()
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto *a = new QWidget(&window);
+    auto *b = new QWidget(&window);
+    a->setGeometry(300, 20, 80, 80);
+    b->setGeometry(150, 20, 80, 80);
+    auto *trackA = new HoverTracker(a);
+    auto *trackB = new HoverTracker(b);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseMove(&window, QPoint(40, 60));
+    a->move(10, 20);
+    QTRY_VERIFY(trackA->isHovered());
+    QTest::mouseMove(&window, b->geometry().center());
+    QTRY_VERIFY(trackB->isHovered());
+    QTRY_VERIFY(!trackA->isHovered());
+
+    QTest::mouseMove(&window, QPoint(350, 150));
+    QTRY_VERIFY(!trackB->isHovered());
+    a->move(310, 110);
+    QTRY_VERIFY(trackA->isHovered());
+    QTest::mouseMove(&window, QPoint(40, 180));
+    QTRY_VERIFY(!trackA->isHovered());
+    QVERIFY(!trackB->isHovered());
+}
+
+// A wheel turn scrolls a button away from the still pointer (as "Watch
+// Trailer" on a game card): its hover fill goes, and comes back when the
+// list scrolls it back under the pointer.
+void TestUiKit::hoverFollowsAWheelScroll()
+{
+    QScrollArea area;
+    area.resize(220, 200);
+    auto *content = new QWidget;
+    content->setFixedSize(180, 1000);
+    auto *first = new QVRaisedButton(content);
+    first->setGeometry(10, 50, 120, 44);
+    area.setWidget(content);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const QPoint pointer = first->mapTo(area.viewport(), first->rect().center());
+    QTest::mouseMove(area.viewport(), pointer);
+    QTRY_VERIFY(first->isHovered());
+    const QImage lit = first->grab().toImage();
+
+    QWheelEvent wheel(pointer, area.viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area.viewport(), &wheel);
+    QVERIFY(area.verticalScrollBar()->value() > 0);
+    QVERIFY(!first->geometry().contains(content->mapFrom(area.viewport(), pointer)));
+    QTRY_VERIFY(!first->isHovered());
+    QVERIFY(first->grab().toImage() != lit);
+
+    // Scrolled back under the still pointer, it lights again.
+    area.verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(first->isHovered());
 }
 
 void TestUiKit::walkthroughLeavesTheWindowButtons_data()

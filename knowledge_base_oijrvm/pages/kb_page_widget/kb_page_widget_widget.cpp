@@ -150,8 +150,7 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     header->addWidget(homeLink, 0, Qt::AlignTop);
 
     QVButtonOptions backOptions;
-    backOptions.textStyle = theme.titleSmall();
-    backOptions.textStyle.fontSize = 18;
+    backOptions.textStyle = theme.titleMedium();
     backOptions.textStyle.color = kPrimary;
     backOptions.height = 28;
     backOptions.padding = QMarginsF(0, 0, 8, 0);

@@ -75,10 +75,7 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
     row->addWidget(makeGlyphLabel(kind, QuorvinTheme::of().info, m_textPart), 0, Qt::AlignTop);
     auto *title = new ElidedText(2, m_textPart);
     title->setObjectName(QStringLiteral("KnowledgeCardTitle"));
-    QVTextStyle titleStyle = theme.titleMedium();
-    titleStyle.fontSize = 14;
-    titleStyle.fontWeight = 400;
-    title->setFont(titleStyle.font());
+    title->setFont(theme.bodyMedium().font());
     title->setText(qv::displayText(item.title(), qv::kNameChars));
     row->addWidget(title, 1);
     text->addLayout(row);

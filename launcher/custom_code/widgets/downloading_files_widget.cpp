@@ -168,7 +168,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, doub
     paused->setSpacing(16);
     paused->addWidget(new QVIconWidget(QVIcon::material(0xe002, 32, kWarningYellow), m_pausedView), 0,
                       Qt::AlignHCenter); // warning
-    m_pausedMessage = makePlainLabel(m_pausedView, QuorvinTheme::of().textStyle(14, 400, QuorvinTheme::of().info));
+    m_pausedMessage = makePlainLabel(m_pausedView, QuorvinTheme::of().bodyMedium());
     m_pausedMessage->setAlignment(Qt::AlignCenter);
     m_pausedMessage->setWordWrap(true);
     paused->addWidget(m_pausedMessage);
@@ -188,7 +188,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, doub
     done->setSpacing(12);
     done->addWidget(new QVIconWidget(QVIcon::material(0xe86c, 48, kDoneGreen), m_allDoneView), 0,
                     Qt::AlignHCenter); // check_circle
-    m_allDone = makePlainLabel(m_allDoneView, QuorvinTheme::of().textStyle(14, 400, QuorvinTheme::of().info));
+    m_allDone = makePlainLabel(m_allDoneView, QuorvinTheme::of().bodyMedium());
     m_allDone->setAlignment(Qt::AlignCenter);
     m_allDone->setText(QStringLiteral("All files are up to date!"));
     done->addWidget(m_allDone);

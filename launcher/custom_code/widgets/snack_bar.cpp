@@ -79,6 +79,7 @@ SnackBarHost::SnackBarHost(QWidget *window)
     // Backend errors land here: never markup, never a picture from disk.
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
+    QuorvinTheme::of(this).bodyMedium().applyTo(m_label);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SnackBarHost::showNext);
     window->installEventFilter(this);
@@ -116,7 +117,7 @@ void SnackBarHost::showNext()
     }
     m_current = m_queue.takeFirst();
     const QColor text = m_current->textColor.value_or(QuorvinTheme::of().info);
-    setStyleSheet(QStringLiteral("SnackBarHost { background-color: %1; } QLabel { color: %2; font-size: 14px; }")
+    setStyleSheet(QStringLiteral("SnackBarHost { background-color: %1; } QLabel { color: %2; }")
                       .arg(m_current->background.name(QColor::HexArgb), text.name(QColor::HexArgb)));
     // Backend error texts can be any length: a label lays out what it is given.
     m_label->setText(qv::displayText(m_current->text, qv::kDescriptionChars));

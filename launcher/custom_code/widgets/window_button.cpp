@@ -1,11 +1,15 @@
 #include "launcher/custom_code/widgets/window_button.h"
 
+#include "launcher/quorvin/keyboard_focus_mark.h"
+#include "launcher/quorvin/qv_button_widget.h"
+
 #include <QPainter>
 
 WindowButton::WindowButton(Kind kind, const WindowButtonColors &colors, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind), m_colors(colors)
+    : QAbstractButton(parent), m_kind(kind), m_colors(colors), m_focusMark(new KeyboardFocusMark(this))
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (Space presses it); a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
 }
@@ -51,6 +55,11 @@ void WindowButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+bool WindowButton::showsFocusMark() const
+{
+    return m_focusMark->isShown();
+}
+
 void WindowButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -81,4 +90,6 @@ void WindowButton::paintEvent(QPaintEvent *)
         painter.drawLine(box.topRight(), box.bottomLeft());
         break;
     }
+    if (showsFocusMark())
+        paintFocusMark(painter, QRectF(rect()), QVCornerRadii::all(0));
 }

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class KeyboardFocusMark;
+
 struct WindowButtonColors
 {
     QColor normal;
@@ -30,6 +32,8 @@ public:
     // The colours for the current pointer state.
     QColor currentBackground() const;
     QColor currentIconColor() const;
+    // Focused from the keyboard: the focus mark is drawn.
+    bool showsFocusMark() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,4 +44,5 @@ private:
     Kind m_kind;
     WindowButtonColors m_colors;
     bool m_hovered = false;
+    KeyboardFocusMark *m_focusMark;
 };

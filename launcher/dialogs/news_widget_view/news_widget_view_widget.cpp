@@ -33,7 +33,7 @@ NewsWidgetViewWidget::NewsWidgetViewWidget(const NewsStruct &news, QWidget *pare
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
 
-    m_title = makePlainLabel(this, 20, 600, QuorvinTheme::of().info);
+    m_title = makePlainLabel(this, QuorvinTheme::of(this).titleLarge());
     QuorvinTheme::of(this).titleLarge().applyTo(m_title);
     m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setAlignment(Qt::AlignCenter);

@@ -89,9 +89,7 @@ UpdateSoftwareDialogWidget::UpdateSoftwareDialogWidget(const QString &scriptPath
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    QVTextStyle titleStyle = theme.bodyMedium();
-    titleStyle.fontSize = 18;
-    titleStyle.fontWeight = 600;
+    QVTextStyle titleStyle = theme.titleMedium();
     titleStyle.applyTo(m_title);
     column->addWidget(m_title);
     column->addSpacing(8);

@@ -55,9 +55,7 @@ protected:
 
 QVButtonOptions actionButtonOptions()
 {
-    QVButtonOptions o = fullWidthDisplayButton(44, kAccent);
-    o.textStyle.fontSize = 16;
-    return o;
+    return fullWidthDisplayButton(44, kAccent);
 }
 
 QString downloadWord(const QVLocalizations &loc)
@@ -104,7 +102,7 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     header->addWidget(new VersionPicture(this), 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_versionLabel = makePlainLabel(this, 16, 600, QuorvinTheme::of().info);
+    m_versionLabel = makePlainLabel(this, QuorvinTheme::of(this).titleSmall());
     m_dateLabel = makePlainLabel(this, 12, 400, kGrey);
     titles->addStretch(1);
     titles->addWidget(m_versionLabel);
@@ -132,8 +130,8 @@ GetUpdatesDialogWidget::GetUpdatesDialogWidget(VersionStruct version, QWidget *p
     boxLayout->setSpacing(8);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    m_statusLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
-    m_detailLabel = makePlainLabel(box, 14, 400, QuorvinTheme::of().info);
+    m_statusLabel = makePlainLabel(box, theme.bodyMedium());
+    m_detailLabel = makePlainLabel(box, theme.bodyMedium());
     m_errorLabel = makePlainLabel(box, 12, 400, theme.error);
     m_errorLabel->setWordWrap(true);
     lines->addStretch(1);

@@ -127,13 +127,13 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(4);
     live->addWidget(new QVIconWidget(QVIcon::fontAwesomeSolid(0xF76B, 18, QuorvinTheme::of().info), m_liveGroup));
-    m_temperature = makeLabel(m_liveGroup, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
+    m_temperature = makeLabel(m_liveGroup, theme.bodyMedium());
     m_temperature->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     live->addWidget(m_temperature);
     live->addSpacing(8);
     m_battery = new BatteryGauge(m_liveGroup);
     live->addWidget(m_battery);
-    m_batteryLevel = makeLabel(m_liveGroup, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
+    m_batteryLevel = makeLabel(m_liveGroup, theme.bodyMedium());
     m_batteryLevel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     live->addWidget(m_batteryLevel);
     first->addWidget(m_liveGroup);
@@ -148,10 +148,10 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
     image->setFixedSize(qRound(24.0 * headset.width() / qMax(1, headset.height())), 24);
     image->setScaledContents(true);
     second->addWidget(image);
-    m_system = makeLabel(m_content, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
+    m_system = makeLabel(m_content, theme.bodyMedium());
     second->addWidget(m_system);
     second->addSpacing(4);
-    m_memory = makeLabel(m_content, QuorvinTheme::of().textStyle(14, 400, theme.primaryText));
+    m_memory = makeLabel(m_content, theme.bodyMedium());
     m_memory->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(m_memory, 1);
     m_lastUpdateLabel = makeLabel(m_content, QuorvinTheme::of().textStyle(12, 400, theme.secondaryText));
@@ -260,7 +260,8 @@ void DeviceSlotCard::paintEvent(QPaintEvent *)
     if (live) {
         // Soft shadow: black at 20 %, 2 down, blur 4, as a few widening rings.
         for (int i = 4; i >= 1; --i) {
-            QColor shade(0, 0, 0, 51 / (i + 1));
+            QColor shade = theme.cardShadow;
+            shade.setAlpha(theme.cardShadow.alpha() / (i + 1));
             painter.setPen(Qt::NoPen);
             painter.setBrush(shade);
             painter.drawRoundedRect(box.translated(0, 2).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 8 + i / 2.0,

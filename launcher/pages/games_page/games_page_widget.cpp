@@ -140,7 +140,6 @@ QVButtonOptions panelButtonOptions(bool bold)
     QVButtonOptions o;
     QVTextStyle label = QuorvinTheme::of().titleSmall();
     label.fontFamily = QuorvinTheme::kDisplayFont;
-    label.fontSize = 16;
     label.fontWeight = bold ? 600 : 400;
     label.color = QuorvinTheme::of().info;
     o.textStyle = label;
@@ -198,7 +197,7 @@ void GamesPageWidget::buildContent()
     column->setContentsMargins(24, 32, 0, 0);
     column->setSpacing(16);
 
-    m_availableHeading = makePlainLabel(body, 24, 600, QuorvinTheme::of().primaryText);
+    m_availableHeading = makePlainLabel(body, QuorvinTheme::of(this).headlineSmall());
     m_availableHeading->setObjectName(QStringLiteral("availableGamesHeading"));
     m_availableHeading->setContentsMargins(0, 0, kPanelGap, 0);
     column->addWidget(m_availableHeading);
@@ -230,7 +229,7 @@ void GamesPageWidget::buildContent()
     auto *unavailableColumn = new QVBoxLayout(m_unavailableRow);
     unavailableColumn->setContentsMargins(0, 0, 0, 0);
     unavailableColumn->setSpacing(16);
-    m_unavailableHeading = makePlainLabel(m_unavailableRow, 24, 600, QuorvinTheme::of().primaryText);
+    m_unavailableHeading = makePlainLabel(m_unavailableRow, QuorvinTheme::of(this).headlineSmall());
     m_unavailableHeading->setObjectName(QStringLiteral("unavailableGamesHeading"));
     unavailableColumn->addWidget(m_unavailableHeading);
     unavailableColumn->addWidget(divider(m_unavailableRow));
@@ -248,7 +247,7 @@ void GamesPageWidget::buildContent()
     loading->setSpacing(16);
     loading->addStretch(1);
     loading->addWidget(new LoadingIndicator(40, kAccent, 4, m_loadingOverlay), 0, Qt::AlignHCenter);
-    m_loadingText = makePlainLabel(m_loadingOverlay, 16, 600, QuorvinTheme::of().primaryText);
+    m_loadingText = makePlainLabel(m_loadingOverlay, QuorvinTheme::of(this).titleSmall());
     loading->addWidget(m_loadingText, 0, Qt::AlignHCenter);
     loading->addStretch(1);
 
@@ -316,7 +315,7 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     auto *row = new QHBoxLayout(m_runningIndicator);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_runningText = makePlainLabel(m_runningIndicator, 14, 400, QuorvinTheme::of().primaryText);
+    m_runningText = makePlainLabel(m_runningIndicator, QuorvinTheme::of(this).bodyMedium());
     row->addWidget(m_runningText);
     auto *dot = new PulsingDot(m_runningIndicator);
     animateOnPageLoad(dot, m_animations.value(QStringLiteral("containerOnPageLoadAnimation")));

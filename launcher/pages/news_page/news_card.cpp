@@ -119,11 +119,11 @@ NewsCard::NewsCard(const NewsStruct &news, QWidget *parent)
     titleRow->setSpacing(8);
     // One line: a long title ends in an ellipsis, the whole of it in the tooltip.
     m_title = new QVTextLabel(this);
-    QuorvinTheme::of().textStyle(16, 600, QuorvinTheme::of().info).applyTo(m_title);
+    QuorvinTheme::of().titleSmall().applyTo(m_title);
     m_title->setText(qv::displayText(news.title(), qv::kNameChars));
     m_title->setToolTip(m_title->text());
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_date = makePlainLabel(this, 14, 400, theme.secondaryText);
+    m_date = makePlainLabel(this, theme.labelMedium());
     m_date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_date, 0);

@@ -35,7 +35,7 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_title = makePlainLabel(frame.content, 24, 600, QuorvinTheme::of().info);
+    m_title = makePlainLabel(frame.content, QuorvinTheme::of(this).headlineSmall());
     auto *titleRow = new QVBoxLayout;
     titleRow->setContentsMargins(24, 16, 24, 16);
     titleRow->addWidget(m_title);

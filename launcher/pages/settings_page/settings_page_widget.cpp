@@ -208,7 +208,7 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     // Title row: "Settings" and "Log Out".
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(24, 16, 24, 16);
-    m_title = makePlainLabel(frame.content, 24, 600, QuorvinTheme::of().info);
+    m_title = makePlainLabel(frame.content, theme.headlineSmall());
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
@@ -251,7 +251,7 @@ SettingsPageWidget::SettingsPageWidget(QWidget *parent) : QWidget(parent)
     m_zoneControlBox = new QWidget(column);
     auto *zoneBox = new QHBoxLayout(m_zoneControlBox);
     zoneBox->setContentsMargins(0, 0, 0, 0);
-    m_zoneCodeText = makePlainLabel(m_zoneControlBox, 16, 600, QuorvinTheme::of().info);
+    m_zoneCodeText = makePlainLabel(m_zoneControlBox, theme.titleSmall());
     m_zoneCodeText->setObjectName(QStringLiteral("zoneCodeText"));
     zoneBox->addWidget(m_zoneCodeText, 0, Qt::AlignRight | Qt::AlignVCenter);
     addRow(QStringLiteral("4zjiaon3"), m_zoneControlBox);

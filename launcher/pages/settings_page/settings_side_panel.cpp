@@ -29,7 +29,7 @@ SettingsSidePanel::SettingsSidePanel(const AnimationsMap &animations, QWidget *p
     auto *column = new QVBoxLayout(m_brandBox);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
-    m_brandTitle = makePlainLabel(m_brandBox, 16, 600, QuorvinTheme::of().info);
+    m_brandTitle = makePlainLabel(m_brandBox, theme.titleSmall());
     m_version = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     m_serverName = makePlainLabel(m_brandBox, 12, 400, theme.secondaryText);
     column->addWidget(m_brandTitle);

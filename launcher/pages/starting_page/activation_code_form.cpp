@@ -91,9 +91,7 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     cardLayout->setContentsMargins(36, 32, 36, 32);
     cardLayout->setSpacing(0);
 
-    QVTextStyle lockStyle = theme.bodyMedium();
-    lockStyle.fontSize = 18;
-    lockStyle.fontWeight = 600;
+    QVTextStyle lockStyle = theme.titleMedium();
     lockStyle.color = theme.error;
     m_lockLabel = plainLabel(m_card, lockStyle);
     cardLayout->addWidget(m_lockLabel);
@@ -148,10 +146,8 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     cardLayout->addWidget(m_entry);
     column->addWidget(m_card);
 
-    QVTextStyle errorStyle = theme.bodyMedium();
+    QVTextStyle errorStyle = theme.titleSmall();
     errorStyle.fontFamily = QuorvinTheme::kDisplayFont;
-    errorStyle.fontSize = 16;
-    errorStyle.fontWeight = 600;
     errorStyle.color = theme.error;
     m_errorLabel = plainLabel(this, errorStyle);
     column->addWidget(m_errorLabel);

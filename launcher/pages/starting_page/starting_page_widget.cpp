@@ -67,6 +67,7 @@ public:
     explicit ServerPictureBox(QWidget *parent) : TapCard(parent)
     {
         setFixedSize(400, 300);
+        setFocusMarkRadius(22);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->addWidget(new LocationPicture(QString(), 16, false, this));
@@ -187,8 +188,9 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *server = new QWidget;
     auto *serverColumn = new QVBoxLayout(server);
     serverColumn->setSpacing(24);
-    m_serverHeading = makePlainLabel(
-        server, QuorvinTheme::of().textStyle(24, 600, QuorvinTheme::of().info, QuorvinTheme::kDisplayFont));
+    QVTextStyle serverHeading = theme.headlineSmall();
+    serverHeading.fontFamily = QuorvinTheme::kDisplayFont;
+    m_serverHeading = makePlainLabel(server, serverHeading);
     m_serverHeading->setAlignment(Qt::AlignCenter);
     serverColumn->addWidget(m_serverHeading, 0, Qt::AlignHCenter);
     auto *picture = new ServerPictureBox(server);
@@ -246,9 +248,7 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *contactColumn = new QVBoxLayout(m_contacts);
     contactColumn->setContentsMargins(0, 0, 0, 0);
     contactColumn->setSpacing(12);
-    QVTextStyle headingStyle = theme.bodyMedium();
-    headingStyle.fontSize = 16;
-    headingStyle.fontWeight = 600;
+    QVTextStyle headingStyle = theme.titleSmall();
     headingStyle.color = QuorvinTheme::of().softText;
     m_contactsHeading = makePlainLabel(m_contacts, headingStyle);
     m_contactsHeading->setAlignment(Qt::AlignRight);

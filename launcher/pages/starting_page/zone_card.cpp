@@ -47,6 +47,7 @@ QString wrappedWithEllipsis(const QString &text, const QFontMetrics &metrics, in
 ZoneCard::ZoneCard(const DeviceStruct &record, QWidget *parent) : TapCard(parent), m_record(record)
 {
     setFixedSize(kSide, kSide);
+    setFocusMarkRadius(20);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kFrame, kFrame, kFrame, kFrame);
     column->setSpacing(kTitleGap);

@@ -68,7 +68,6 @@ UntrackedFolderCardWidget::UntrackedFolderCardWidget(const QString &name, std::f
     m_nameLabel->setTextFormat(Qt::PlainText); // a folder name from the disk
     m_nameLabel->setAlignment(Qt::AlignCenter);
     QVTextStyle style = QuorvinTheme::of(this).titleSmall();
-    style.fontSize = 16;
     style.color = QuorvinTheme::of().info;
     style.applyTo(m_nameLabel);
     m_nameLabel->setGeometry(8, kSize.height() - 48, kSize.width() - 16, 48);

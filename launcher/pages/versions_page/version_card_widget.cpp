@@ -61,7 +61,6 @@ VersionCardWidget::VersionCardWidget(const VersionStruct &version, std::function
     m_title = new QVTextLabel(this);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVTextStyle titleStyle = theme.titleSmall();
-    titleStyle.fontSize = 16;
     titleStyle.applyTo(m_title);
     titleRow->addWidget(m_title, 1);
     const bool synced = m_version.isSynchronized();

@@ -29,9 +29,7 @@ WikiPageWidget::WikiPageWidget(QWidget *parent) : QWidget(parent)
     m_heading->setObjectName(QStringLiteral("wikiHeading"));
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setContentsMargins(24, 0, 24, 12);
-    QVTextStyle headingStyle = theme.bodyMedium();
-    headingStyle.fontSize = 24;
-    headingStyle.fontWeight = 600;
+    QVTextStyle headingStyle = theme.headlineSmall();
     headingStyle.applyTo(m_heading);
     frame.layout->addWidget(m_heading);
     auto *line = new QWidget(frame.content);

@@ -62,7 +62,7 @@ private:
 } // namespace
 
 ContactCard::ContactCard(int index, QWidget *icon, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_label(makePlainLabel(this, 16, 600, QuorvinTheme::of().info)),
+    : QAbstractButton(parent), m_index(index), m_label(makePlainLabel(this, QuorvinTheme::of(this).titleSmall())),
       m_glowAnimation(new QVariantAnimation(this))
 {
     setFixedSize(kCardSize, kCardSize);

@@ -83,9 +83,7 @@ void SideNavEntry::paintEvent(QPaintEvent *)
     x += 12;
 
     const double badgeSpace = m_badgeCount ? 16 + 24 + 8 : 8;
-    QVTextStyle label = QuorvinTheme::of(this).bodyMedium();
-    label.fontSize = 16;
-    label.fontWeight = 600;
+    QVTextStyle label = QuorvinTheme::of(this).titleSmall();
     label.color = QuorvinTheme::of().info;
     label.applyTo(&p);
     const QRectF textBox(x, 16, qMax(0.0, width() - x - badgeSpace), height() - 32);

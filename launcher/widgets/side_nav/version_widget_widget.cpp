@@ -47,7 +47,9 @@ VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    m_caption = plainLabel(this, QuorvinTheme::of().textStyle(14, 400, theme.george));
+    QVTextStyle caption = theme.bodyMedium();
+    caption.color = theme.george;
+    m_caption = plainLabel(this, caption);
     m_version = plainLabel(this, QuorvinTheme::of().textStyle(12, 600, QuorvinTheme::of().info));
     row->addWidget(m_caption);
     row->addWidget(m_version, 1);

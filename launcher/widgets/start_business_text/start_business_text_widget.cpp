@@ -29,7 +29,6 @@ StartBusinessTextWidget::StartBusinessTextWidget(std::optional<QString> text, QW
 
     QVTextStyle style = QuorvinTheme::of(this).headlineMedium();
     style.fontFamily = QuorvinTheme::kDisplayFont;
-    style.fontWeight = 600;
     style.applyTo(m_label);
     m_fullSize = qRound(style.fontSize.value_or(28));
     setText(std::move(text));

@@ -26,7 +26,6 @@ const QColor kIdentifierColor = QuorvinTheme::of().paul;
 QVButtonOptions copyButtonOptions()
 {
     QVButtonOptions o = fullWidthDisplayButton(44, QuorvinTheme::of().simon2);
-    o.textStyle.fontWeight = 600;
     o.disabledColor = QuorvinTheme::of().primaryBackground;
     o.disabledTextColor = QuorvinTheme::of().secondaryText;
     return o;
@@ -44,9 +43,7 @@ SystemIDWidgetWidget::SystemIDWidgetWidget(QWidget *parent) : QWidget(parent)
 
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    QVTextStyle titleStyle = QuorvinTheme::of().bodyMedium();
-    titleStyle.fontSize = 18;
-    titleStyle.fontWeight = 600;
+    QVTextStyle titleStyle = QuorvinTheme::of().titleMedium();
     titleStyle.applyTo(m_title);
     column->addWidget(m_title, 0, Qt::AlignLeft | Qt::AlignTop);
 
