@@ -5,7 +5,7 @@
 // every dialog box told apart from the page behind its edge.
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
-#include "knowledge_base_oijrvm/quorvin/library_routes.h"
+#include "knowledge_base_oijrvm/pages/library_routes.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
