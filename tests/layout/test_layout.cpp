@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -488,6 +489,8 @@ public:
     QTemporaryDir noModules;
     std::unique_ptr<MyApp> window;
     QList<Screen> screens;
+    // Samples that fill the page they are shown on instead of opening a dialog.
+    const QSet<QString> pageSamples{QStringLiteral("VersionsPageSample"), QStringLiteral("GamesPageSample")};
 
     void serveDevices(const QJsonArray &devices)
     {
@@ -749,6 +752,9 @@ private slots:
             } else if (!libraryAfter.isEmpty() && !libraryBefore.contains(libraryAfter.last())) {
                 root = libraryAfter.last();
                 box = rectIn(root, window.get());
+            } else if (!pageSamples.contains(s.dialog)) {
+                // Checking the page instead would pass a dialog that never showed.
+                QFAIL(qPrintable(s.dialog + QStringLiteral(" opened no dialog over ") + s.route));
             }
         }
 
