@@ -4,6 +4,7 @@
 // against a stat of each listed file, downloads against one curl process. A
 // forked loopback file server (sendfile) serves manifests and files.
 #include "bench/bench_figures.h"
+#include "bench/ui_stall_meter.h"
 #include "launcher/actions/sync_version.h"
 #include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
@@ -345,29 +346,24 @@ SyncTiming timeSync(const QString &systemName, const QString &url)
     return timing;
 }
 
-// A sync with a 5 ms timer beside it on the same (UI) thread: the longest gap
-// between two of its ticks is the longest the UI would have stood still.
+// A sync with the UI stall meter beside it on the same thread, then the
+// meter alone for as long: the idle floor of that moment.
 struct StalledSync
 {
     SyncTiming timing;
     double longestStallMs = 0;
+    double idleFloorMs = 0;
 };
 
 StalledSync timeSyncWithStalls(const QString &systemName, const QString &url)
 {
     StalledSync out;
-    QElapsedTimer sinceTick;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        out.longestStallMs = std::max(out.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    ticks.start();
-    out.timing = timeSync(systemName, url);
-    out.longestStallMs = std::max(out.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
+    {
+        bench::UiStallMeter meter;
+        out.timing = timeSync(systemName, url);
+        out.longestStallMs = meter.longestMs();
+    }
+    out.idleFloorMs = bench::idleStallFloorMs(out.timing.seconds);
     return out;
 }
 
@@ -522,8 +518,10 @@ int main(int argc, char **argv)
     }
 
     // Downloads of `files` from `from` (the plain or the slow server) by one
-    // curl process and by the launcher. curl's own start and first connection
-    // (a fetch of an empty file) are taken off its time.
+    // curl process and by the launcher. curl's time is the sum of its own
+    // clock of each transfer (-w time_total), so its process start and what
+    // it does between transfers do not count; the launcher's runs from the
+    // start of its download run to its end, every file committed.
     auto downloadFigure = [&](const char *figure, const char *goal, const QString &from, const QString &folder,
                               const std::vector<GeneratedFile> &files) {
         QList<FileManifestStruct> entries;
@@ -647,9 +645,10 @@ int main(int argc, char **argv)
                 figures.missing(figure, "-", "< 16 ms", why);
                 return;
             }
-            bench::Figures::note(figure, QStringLiteral("%1 ms longest, in a run of %2 s (goal < 16 ms)")
+            bench::Figures::note(figure, QStringLiteral("%1 ms longest in %2 s; idle floor %3 ms (goal < 16 ms)")
                                              .arg(run.longestStallMs, 0, 'f', 1)
                                              .arg(run.timing.seconds, 0, 'f', 2)
+                                             .arg(run.idleFloorMs, 0, 'f', 1)
                                              .toStdString());
         };
         row(kStallCheck, checked, check, "the full check did not pass");

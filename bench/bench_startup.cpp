@@ -136,8 +136,7 @@ int main(int argc, char **argv)
     xcb_change_window_attributes(x, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    QTemporaryDir signedOut, signedIn;
-    const QList<QByteArray> outEnv = homeEnvironment(QFile::encodeName(signedOut.path()));
+    QTemporaryDir signedIn;
     const QList<QByteArray> inEnv = homeEnvironment(QFile::encodeName(signedIn.path()));
     {
         // The screenshot program stores the sample state (zone, device,
@@ -161,9 +160,20 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s showed no window\n", program.constData());
         return run.seconds;
     };
+    // Signed out is a first start: each round gets a home of its own, so no
+    // round finds what an earlier one left (store, caches, day log).
+    auto timedInFreshHome = [&](const QByteArray &program, long *peak) {
+        QTemporaryDir home;
+        if (!home.isValid()) {
+            std::fprintf(stderr, "no fresh home: %s\n", qPrintable(home.errorString()));
+            return -1.0;
+        }
+        return timed(program, homeEnvironment(QFile::encodeName(home.path())), peak);
+    };
     bench::Figures figures;
     figures.add("start-up to first window, signed out", "one-QWidget program", "< 0.15 s calm",
-                [&] { return timed(anchor, outEnv, &anchorPeak); }, [&] { return timed(launcher, outEnv, &outPeak); });
+                [&] { return timedInFreshHome(anchor, &anchorPeak); },
+                [&] { return timedInFreshHome(launcher, &outPeak); });
     figures.add("start-up to first window, signed in", "one-QWidget program", "< 0.15 s calm",
                 [&] { return timed(anchor, inEnv, &anchorPeak); }, [&] { return timed(launcher, inEnv, &inPeak); });
     bench::Figures::note("start-up peak memory at first window",

@@ -3,6 +3,14 @@
 # first pattern that matches a path names its floor. docs/ARCHITECTURE.md
 # shows the same table.
 #   cmake -DROOT=<source dir> -P CheckIncludeFloors.cmake
+# Every include is resolved as the compiler does: "quoted" from the including
+# file's folder first, then from the include paths; <angled> from the include
+# paths only. The project's one include path is the source root. A form the
+# check cannot resolve (a macro, a line continued with \, #include_next,
+# #import) fails it too, as does a source named other than .h or .cpp.
+# Backslashes in a name separate folders, as on Windows.
+#   EXPECT  the files (relative to ROOT, separated by commas) that must be
+#           reported, and no others: checks the check on a fixture tree.
 set(_floors
   "1 qv_theme/"
   "2 qv_commons/"
@@ -19,6 +27,8 @@ set(_floors
   "12 launcher/(actions|widgets|dialogs|walkthroughs)/"
   "13 launcher/pages/"
   "14 launcher/app/")
+set(_tops qv_commons qv_theme knowledge_base_oijrvm launcher)
+set(_include_paths ${ROOT})
 
 function(_floor_of path out)
   foreach(_entry ${_floors})
@@ -34,27 +44,100 @@ function(_floor_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE _files RELATIVE ${ROOT}
-     ${ROOT}/qv_commons/*.h ${ROOT}/qv_commons/*.cpp ${ROOT}/qv_theme/*.h ${ROOT}/qv_theme/*.cpp
-     ${ROOT}/knowledge_base_oijrvm/*.h ${ROOT}/knowledge_base_oijrvm/*.cpp
-     ${ROOT}/launcher/*.h ${ROOT}/launcher/*.cpp)
+# The included file relative to ROOT, or "" when it lies outside the tree
+# (Qt, the standard library, generated headers).
+function(_resolve file header quoted out)
+  set(_bases ${_include_paths})
+  if(quoted)
+    get_filename_component(_folder ${ROOT}/${file} DIRECTORY)
+    list(PREPEND _bases ${_folder})
+  endif()
+  foreach(_base ${_bases})
+    get_filename_component(_path "${_base}/${header}" ABSOLUTE)
+    if(EXISTS "${_path}" AND NOT IS_DIRECTORY "${_path}")
+      file(RELATIVE_PATH _relative ${ROOT} "${_path}")
+      if(_relative MATCHES "^\\.\\./")
+        set(_relative "")
+      endif()
+      set(${out} "${_relative}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(_globs "")
+set(_other_globs "")
+foreach(_top ${_tops})
+  list(APPEND _globs ${ROOT}/${_top}/*.h ${ROOT}/${_top}/*.cpp)
+  foreach(_extension hpp hh hxx inl ipp c cc cxx mm)
+    list(APPEND _other_globs ${ROOT}/${_top}/*.${_extension})
+  endforeach()
+endforeach()
+file(GLOB_RECURSE _files RELATIVE ${ROOT} ${_globs})
+file(GLOB_RECURSE _others RELATIVE ${ROOT} ${_other_globs})
+list(SORT _files)
 set(_found "")
+set(_reported "")
+foreach(_file ${_others})
+  list(APPEND _found "${_file}: a source this check does not read (name it .h or .cpp)")
+  list(APPEND _reported ${_file})
+endforeach()
+# A directive may follow a block comment on its line, as the compiler allows.
+set(_directive "^[ \t]*(/\\*[^*]*\\*/[ \t]*)*#[ \t]*(include|include_next|import)")
 foreach(_file ${_files})
   _floor_of("${_file}" _from)
   if(_from STREQUAL "")
     list(APPEND _found "${_file}: on no floor (add its folder to the table)")
+    list(APPEND _reported ${_file})
     continue()
   endif()
-  file(STRINGS ${ROOT}/${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  file(STRINGS ${ROOT}/${_file} _lines REGEX "${_directive}([^A-Za-z0-9_]|$)")
   foreach(_line ${_lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" _header "${_line}")
-    _floor_of("${_header}" _to)
+    string(REGEX MATCH "${_directive}(.*)$" _ "${_line}")
+    set(_keyword "${CMAKE_MATCH_2}")
+    set(_rest "${CMAKE_MATCH_3}")
+    set(_header "")
+    if(NOT _keyword STREQUAL "include")
+      # #include_next and #import search otherwise; nothing here needs them.
+    elseif(_rest MATCHES "^[ \t]*(\"([^\"]+)\")")
+      set(_header "${CMAKE_MATCH_2}")
+      set(_written "${CMAKE_MATCH_1}")
+      set(_quoted TRUE)
+    elseif(_rest MATCHES "^[ \t]*(<([^>]+)>)")
+      set(_header "${CMAKE_MATCH_2}")
+      set(_written "${CMAKE_MATCH_1}")
+      set(_quoted FALSE)
+    endif()
+    string(STRIP "${_line}" _shown)
+    if(_header STREQUAL "")
+      list(APPEND _found "${_file}: \"${_shown}\" is an include form this check cannot resolve")
+      list(APPEND _reported ${_file})
+      continue()
+    endif()
+    _resolve("${_file}" "${_header}" ${_quoted} _target)
+    if(_target STREQUAL "")
+      continue()
+    endif()
+    _floor_of("${_target}" _to)
     if(NOT _to STREQUAL "" AND _to GREATER _from)
-      list(APPEND _found "${_file} (floor ${_from}) includes ${_header} (floor ${_to})")
+      list(APPEND _found "${_file} (floor ${_from}) includes ${_target} (floor ${_to}), written ${_written}")
+      list(APPEND _reported ${_file})
     endif()
   endforeach()
 endforeach()
-if(_found)
-  list(JOIN _found "\n" _text)
+
+list(JOIN _found "\n" _text)
+if(DEFINED EXPECT)
+  string(REPLACE "," ";" _expected "${EXPECT}")
+  list(SORT _expected)
+  list(REMOVE_DUPLICATES _reported)
+  list(SORT _reported)
+  if(NOT _reported STREQUAL _expected)
+    list(JOIN _expected "\n  " _wanted)
+    message(FATAL_ERROR "the check reported:\n${_text}\nbut should have reported exactly:\n  ${_wanted}")
+  endif()
+  message(STATUS "reported as expected:\n${_text}")
+elseif(_found)
   message(FATAL_ERROR "includes that run up a floor:\n${_text}")
 endif()

@@ -1,6 +1,5 @@
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 
-#include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "qv_commons/edge_ring.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -166,35 +165,18 @@ QList<QWidget *> openLibraryDialogs(const QWidget *window)
     return out;
 }
 
-void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done)
-{
-    if (observer()) {
-        observer()(LibraryNotice::ErrorDialog, errorText);
-        if (done)
-            done();
-        return;
-    }
-    showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), 16, std::move(done));
-}
-
 void showKBErrorAlert(QWidget *context, const QString &text, std::function<void()> done)
 {
-    if (observer()) {
-        observer()(LibraryNotice::ErrorAlert, text);
-        if (done)
-            done();
+    if (passToLibraryNoticeObserver(LibraryNotice::ErrorAlert, text, done))
         return;
-    }
     showLibraryDialog(context, makeErrorAlert(text), QSize(360, 200), 12, std::move(done));
 }
 
 void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, const QColor &background,
                          const QColor &textColor)
 {
-    if (observer()) {
-        observer()(LibraryNotice::SnackBar, text);
+    if (passToLibraryNoticeObserver(LibraryNotice::SnackBar, text))
         return;
-    }
     QWidget *window = context ? context->window() : nullptr;
     if (!window)
         return;
@@ -219,6 +201,16 @@ void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, 
 void setLibraryNoticeObserverForTesting(LibraryNoticeObserver o)
 {
     observer() = std::move(o);
+}
+
+bool passToLibraryNoticeObserver(LibraryNotice kind, const QString &text, const std::function<void()> &done)
+{
+    if (!observer())
+        return false;
+    observer()(kind, text);
+    if (done)
+        done();
+    return true;
 }
 
 } // namespace knowledge_base_oijrvm

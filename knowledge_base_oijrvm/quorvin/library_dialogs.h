@@ -20,8 +20,6 @@ bool closeLibraryDialogOf(const QWidget *inside);
 // The contents of the open library dialogs over `window`, bottom first.
 QList<QWidget *> openLibraryDialogs(const QWidget *window);
 
-// The error dialog with the support tiles (400 x 400).
-void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done = {});
 // The plain alert "Error" with the text and "Ok" (both English everywhere).
 void showKBErrorAlert(QWidget *context, const QString &text, std::function<void()> done = {});
 // A message at the bottom of the window for `durationMs`.
@@ -33,5 +31,8 @@ void showLibrarySnackBar(QWidget *context, const QString &text, int durationMs, 
 enum class LibraryNotice { ErrorDialog, ErrorAlert, SnackBar };
 using LibraryNoticeObserver = std::function<void(LibraryNotice kind, const QString &text)>;
 void setLibraryNoticeObserverForTesting(LibraryNoticeObserver observer);
+// Hands the notice to that observer: true when one is set, and then the
+// notice is not to be shown (a dialog's done runs at once).
+bool passToLibraryNoticeObserver(LibraryNotice kind, const QString &text, const std::function<void()> &done = {});
 
 } // namespace knowledge_base_oijrvm

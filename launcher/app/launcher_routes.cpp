@@ -1,7 +1,7 @@
 #include "launcher/app/launcher_routes.h"
 
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
-#include "knowledge_base_oijrvm/quorvin/library_routes.h"
+#include "knowledge_base_oijrvm/pages/library_routes.h"
 #include "launcher/pages/devices_page/devices_page_widget.h"
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"

@@ -17,8 +17,10 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_animations.h"
+#include "qv_commons/timed_passes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/live_processes.h"
@@ -152,6 +154,9 @@ class TestGamesPage : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_VERIFY(!backend.requestsTo(kGames).isEmpty());
         QTRY_VERIFY(!state->isDataLoading);
+        // The cards come in passes.
+        QTRY_VERIFY(!page->cardPasses()->isRunning()
+                    && page->cards().size() == qMin<qsizetype>(state->games.size(), qv::kListCards));
     }
 
     void pressStartAndWait()
@@ -221,6 +226,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ServerStartRun::instance()->stop(); // a case that failed midway
+        TimedPasses::setBudgetForTesting(std::nullopt);
         window.reset();
         GamesPageSettings::instance() = GamesPageSettings();
         QTest::qWait(0);
@@ -279,6 +285,48 @@ private Q_SLOTS:
             QCOMPARE(page->unavailableHeading()->text(), unavailableHeading);
         QVERIFY(!page->loadingOverlay()->isVisible());
         QVERIFY(testsupport::capturedLines().contains(QStringLiteral("\"GamesPage reload\"")));
+    }
+
+    // A long list comes in passes (here one card each): the headings show the
+    // whole list from the first pass, the cards end whole and in order, and
+    // a new list while building replaces the one before.
+    void cardsComeInPasses()
+    {
+        openPage();
+        TimedPasses::setBudgetForTesting(std::chrono::milliseconds(0));
+        auto list = [](std::initializer_list<std::pair<int, bool>> games) {
+            QList<GameMetadataStruct> out;
+            for (const auto &[id, available] : games) {
+                GameMetadataStruct record;
+                record.setId(id);
+                record.setIsAvailable(available);
+                record.setTitle(QStringLiteral("Game %1").arg(id));
+                out.append(record);
+            }
+            return out;
+        };
+        QSignalSpy passes(page->cardPasses(), &TimedPasses::passEnded);
+        state->update([&] { state->games = list({{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}); });
+        QCOMPARE(page->cards().size(), 1);
+        QVERIFY(page->unavailableHeading()->isVisibleTo(window.get()));
+        QTRY_COMPARE(page->cards().size(), 5);
+        QCOMPARE(passes.size(), 5);
+        QStringList shown;
+        for (GameCardWidget *card : page->cards()) {
+            shown << card->game().title();
+            QCOMPARE(card->isPreviewGray(), !card->isAvailable());
+        }
+        QCOMPARE(shown, QStringList({"Game 1", "Game 3", "Game 4", "Game 2", "Game 5"}));
+
+        state->update([&] { state->games = list({{7, true}, {8, true}, {9, true}}); });
+        state->update([&] { state->games = list({{10, false}, {11, false}}); });
+        QTRY_VERIFY(!page->cardPasses()->isRunning());
+        shown.clear();
+        for (GameCardWidget *card : page->cards())
+            shown << card->game().title();
+        QCOMPARE(shown, QStringList({"Game 10", "Game 11"}));
+        QTRY_COMPARE(page->findChildren<GameCardWidget *>().size(), 2);
+        QVERIFY(!page->availableHeading()->isVisibleTo(window.get()));
     }
 
     void reloadWithGamesListedShowsNoOverlay()

@@ -5,7 +5,7 @@
 // every dialog box told apart from the page behind its edge.
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
-#include "knowledge_base_oijrvm/quorvin/library_routes.h"
+#include "knowledge_base_oijrvm/pages/library_routes.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -488,6 +489,8 @@ public:
     QTemporaryDir noModules;
     std::unique_ptr<MyApp> window;
     QList<Screen> screens;
+    // Samples that fill the page they are shown on instead of opening a dialog.
+    const QSet<QString> pageSamples{QStringLiteral("VersionsPageSample"), QStringLiteral("GamesPageSample")};
 
     void serveDevices(const QJsonArray &devices)
     {
@@ -749,6 +752,9 @@ private slots:
             } else if (!libraryAfter.isEmpty() && !libraryBefore.contains(libraryAfter.last())) {
                 root = libraryAfter.last();
                 box = rectIn(root, window.get());
+            } else if (!pageSamples.contains(s.dialog)) {
+                // Checking the page instead would pass a dialog that never showed.
+                QFAIL(qPrintable(s.dialog + QStringLiteral(" opened no dialog over ") + s.route));
             }
         }
 

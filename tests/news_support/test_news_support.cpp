@@ -19,6 +19,7 @@
 #include "launcher/venue_settings.h"
 #include "launcher/widgets/contact_widget/contact_widget_widget.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_commons/timed_passes.h"
 #include "qv_theme/quorvin_theme.h"
 #include "tests/support/widget_host.h"
 
@@ -82,6 +83,7 @@ private slots:
 
     void cleanup()
     {
+        TimedPasses::setBudgetForTesting(std::nullopt);
         setUrlOpenerForTesting({});
         QVDevEnvironmentValues::instance().serviceAPIUrl.clear();
     }
@@ -246,6 +248,7 @@ private slots:
         Host host;
         auto *page = host.show(new NewsPageWidget);
         QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        QTRY_VERIFY(!page->cardPasses()->isRunning());
         const QList<NewsCard *> cards = page->cards();
         QCOMPARE(cards.size(), 3); // the number is dropped
         QCOMPARE(cards.at(0)->titleLabel()->text(), QStringLiteral("Зал · 大厅"));
@@ -274,6 +277,26 @@ private slots:
         QCOMPARE(viewer->body()->text(), newsItem(4, "").value("content").toString());
         QCOMPARE(hosts.first()->boxGeometry().size(), QSize(1024, 860).boundedTo(host.window.size()));
         hosts.first()->closeDialog();
+    }
+
+    // A long list comes in passes (here one card each), in the answer's order.
+    void cardsComeInPasses()
+    {
+        TimedPasses::setBudgetForTesting(std::chrono::milliseconds(0));
+        QJsonArray items;
+        for (int id = 1; id <= 6; ++id)
+            items.append(newsItem(id, QStringLiteral("News %1").arg(id)));
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(items));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QSignalSpy passes(page->cardPasses(), &TimedPasses::passEnded);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        QTRY_COMPARE(page->cards().size(), 6);
+        QCOMPARE(passes.size(), 6);
+        QCOMPARE(passes.first().first().value<qsizetype>(), 1);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(page->cards().at(i)->titleLabel()->text(), QStringLiteral("News %1").arg(i + 1));
     }
 
     void refreshAwaitsTheNewAnswerForAtLeastASecond()

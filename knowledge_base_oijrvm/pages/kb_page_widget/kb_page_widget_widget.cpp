@@ -11,6 +11,7 @@
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
 #include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "qv_commons/display_text.h"

@@ -2,6 +2,7 @@
 // Shown when the browser cannot open the item it was asked for: the error
 // text and up to two tiles that open the support line in WhatsApp or Telegram.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace knowledge_base_oijrvm {
@@ -29,5 +30,9 @@ private:
 
     std::shared_ptr<KBErrorDialogModel> m_model;
 };
+
+// Shows the dialog (400 x 400) over the window of `context`, as a library
+// dialog; `done` runs once after it closed.
+void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done = {});
 
 } // namespace knowledge_base_oijrvm

@@ -1,6 +1,6 @@
 #include "launcher/app/screenshot/sample_dialogs.h"
 
-#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
+#include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"

@@ -1,7 +1,5 @@
 #include "launcher/custom_code/audio/audio_player.h"
 
-#include "launcher/custom_code/audio/media_audio_player.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -19,7 +17,7 @@ AudioPlayer *AudioPlayer::instance()
         return replacement();
     static QPointer<AudioPlayer> real;
     if (!real)
-        real = new MediaAudioPlayer(QCoreApplication::instance());
+        real = createMediaAudioPlayer(QCoreApplication::instance());
     return real;
 }
 

@@ -30,3 +30,6 @@ signals:
     // most once for each playAsset.
     void trackFailed();
 };
+
+// The real player, Qt Multimedia's (media_audio_player.cpp).
+AudioPlayer *createMediaAudioPlayer(QObject *parent);

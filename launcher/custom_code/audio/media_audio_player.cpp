@@ -62,3 +62,8 @@ void MediaAudioPlayer::reportFailure(const QString &why)
     qWarning().noquote() << "Audio player:" << m_player->source().toLocalFile() << why;
     emit trackFailed();
 }
+
+AudioPlayer *createMediaAudioPlayer(QObject *parent)
+{
+    return new MediaAudioPlayer(parent);
+}

@@ -22,6 +22,7 @@
 #include "launcher/widgets/side_nav/side_nav_model.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_commons/timed_passes.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -168,6 +169,7 @@ GamesPageWidget::GamesPageWidget(QWidget *parent) : QWidget(parent)
                         buttonShimmerAnimation([this] { return m_shimmerColor.value_or(Qt::transparent); }));
     m_animations.insert(QStringLiteral("containerOnPageLoadAnimation"), pulsingFadeAnimation());
 
+    m_cardPasses = new TimedPasses(this);
     m_frame = setUpPageFrame(this, m_model->sideNavModel, 1, [this] { refresh(); });
     buildContent();
 
@@ -428,10 +430,10 @@ void GamesPageWidget::rebuildCardsIfChanged()
     if (m_shownGames && *m_shownGames == games)
         return;
     m_shownGames = games;
+    m_cardPasses->stop();
     m_cards.clear();
     m_availableCards->clear();
     m_unavailableCards->clear();
-    QPointer<GamesPageWidget> self(this);
     // Available games first, each group in the backend's order.
     QList<GameMetadataStruct> ordered;
     std::copy_if(games.begin(), games.end(), std::back_inserter(ordered),
@@ -442,29 +444,47 @@ void GamesPageWidget::rebuildCardsIfChanged()
         logMessage(qv::leftOutLine(QStringLiteral("Games"), ordered.size(), qv::kListCards));
         ordered.resize(qv::kListCards);
     }
-    for (const GameMetadataStruct &game : std::as_const(ordered)) {
-        const bool available = game.isAvailable();
-        GameCardWidget::Handlers handlers;
-        handlers.onHover = [self, game](bool entered) {
-            if (self)
-                self->setHoveredGame(game, entered);
-        };
-        handlers.onWatchTrailer = QVAsyncCallback([self, game](QVAsyncCallback::Done done) {
-            if (!self) {
-                done();
-                return;
-            }
-            showGameInfoDialog(self, game, done);
-        });
-        handlers.onInfo = [self, game] {
-            if (self)
-                showChangeLogDialog(self, game.title(), game.description());
-        };
-        QWidget *box = available ? m_availableCardsBox : m_unavailableCardsBox;
-        auto *card = new GameCardWidget(game, available, std::move(handlers), box);
-        (available ? m_availableCards : m_unavailableCards)->addWidget(card);
-        m_cards.append(card);
-    }
+    m_anyAvailable = !ordered.isEmpty() && ordered.first().isAvailable();
+    m_anyUnavailable = !ordered.isEmpty() && !ordered.last().isAvailable();
+    const qsizetype count = ordered.size();
+    m_cardPasses->start(count, [this, ordered = std::move(ordered)](qsizetype i) { addCard(ordered.at(i)); });
+}
+
+void GamesPageWidget::addCard(const GameMetadataStruct &game)
+{
+    QPointer<GamesPageWidget> self(this);
+    const bool available = game.isAvailable();
+    GameCardWidget::Handlers handlers;
+    handlers.onHover = [self, game](bool entered) {
+        if (self)
+            self->setHoveredGame(game, entered);
+    };
+    handlers.onWatchTrailer = QVAsyncCallback([self, game](QVAsyncCallback::Done done) {
+        if (!self) {
+            done();
+            return;
+        }
+        showGameInfoDialog(self, game, done);
+    });
+    handlers.onInfo = [self, game] {
+        if (self)
+            showChangeLogDialog(self, game.title(), game.description());
+    };
+    QWidget *box = available ? m_availableCardsBox : m_unavailableCardsBox;
+    auto *card = new GameCardWidget(game, available, std::move(handlers), box);
+    (available ? m_availableCards : m_unavailableCards)->addWidget(card);
+    m_cards.append(card);
+    showCardState(card);
+    // Shown (and so polished) within the pass: left to the layout, the show
+    // of a whole pass's cards came after it, outside its time.
+    card->show();
+}
+
+void GamesPageWidget::showCardState(GameCardWidget *card)
+{
+    card->refresh();
+    card->setHovered(sameGame(m_model->hoveredGame, card->game()));
+    card->setPreviewGray(!card->isAvailable() && m_anyAvailable);
 }
 
 void GamesPageWidget::refresh()
@@ -476,10 +496,8 @@ void GamesPageWidget::refresh()
         m_shimmerColor = systemName.isEmpty() ? QColor(Qt::transparent) : QuorvinTheme::of().shimmer;
 
     rebuildCardsIfChanged();
-    const bool anyAvailable = std::any_of(m_cards.begin(), m_cards.end(),
-                                          [](const GameCardWidget *card) { return card->isAvailable(); });
-    const bool anyUnavailable = std::any_of(m_cards.begin(), m_cards.end(),
-                                            [](const GameCardWidget *card) { return !card->isAvailable(); });
+    const bool anyAvailable = m_anyAvailable;
+    const bool anyUnavailable = m_anyUnavailable;
     m_availableHeading->setText(loc.getText(QStringLiteral("n4deqbdk")));
     m_availableHeading->setVisible(anyAvailable);
     m_availableDivider->setVisible(anyAvailable);
@@ -488,11 +506,8 @@ void GamesPageWidget::refresh()
         loc.getText(anyAvailable ? QStringLiteral("7zrdco1c") : QStringLiteral("6mahfi7u")));
     m_unavailableRow->setVisible(anyUnavailable);
     m_unavailableCardsBox->setVisible(anyUnavailable);
-    for (GameCardWidget *card : std::as_const(m_cards)) {
-        card->refresh();
-        card->setHovered(sameGame(m_model->hoveredGame, card->game()));
-        card->setPreviewGray(!card->isAvailable() && anyAvailable);
-    }
+    for (GameCardWidget *card : std::as_const(m_cards))
+        showCardState(card);
 
     m_loadingOverlay->setVisible(state->isDataLoading && state->games.isEmpty());
     m_loadingText->setText(loc.getText(QStringLiteral("nhk54xzp")));

@@ -21,6 +21,7 @@ class QVBoxLayout;
 class QVButtonWidget;
 class QuorvinIconButton;
 class RainbowAnimatedWidget;
+class TimedPasses;
 
 class GamesPageWidget : public QWidget
 {
@@ -47,6 +48,7 @@ public:
     const AnimationsMap &animationsMap() const { return m_animations; }
     QWidget *contentArea() const { return m_frame.content; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    TimedPasses *cardPasses() const { return m_cardPasses; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +60,8 @@ private:
     void startServerCheck();
     void checkServer();
     void rebuildCardsIfChanged();
+    void addCard(const GameMetadataStruct &game);
+    void showCardState(GameCardWidget *card);
     void placeOverlays();
     void setHoveredPanel(int panel, bool entered);
     void setHoveredGame(const GameMetadataStruct &game, bool entered);
@@ -86,6 +90,12 @@ private:
     FlowLayout *m_unavailableCards = nullptr;
     QList<GameCardWidget *> m_cards;
     std::optional<QList<GameMetadataStruct>> m_shownGames;
+    // Of the games shown, cards built or not yet.
+    bool m_anyAvailable = false;
+    bool m_anyUnavailable = false;
+    // Builds the cards in short passes: 200 cards with pictures built at
+    // once held the page up for two seconds.
+    TimedPasses *m_cardPasses = nullptr;
     QWidget *m_loadingOverlay = nullptr;
     QLabel *m_loadingText = nullptr;
 

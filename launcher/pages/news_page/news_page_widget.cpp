@@ -16,6 +16,7 @@
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_commons/timed_passes.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -30,6 +31,7 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NewsPage"));
     m_model = createModel<NewsPageModel>(this);
+    m_cardPasses = new TimedPasses(this);
     PageFrameWithRail frame = setUpPageFrame(this, m_model->sideNavModel, 7, [this] { refresh(); });
 
     auto *column = new QVBoxLayout;
@@ -180,8 +182,8 @@ void NewsPageWidget::showAnswer()
         return;
     m_shownRequest = request;
     m_hasShownAnswer = true;
+    m_cardPasses->stop();
     m_flow->clear();
-    ++m_cardsGeneration;
     m_model->hoveredNews.reset();
 
     const ApiCallResponse &response = *request->response();
@@ -211,39 +213,31 @@ void NewsPageWidget::showAnswer()
         logMessage(qv::leftOutLine(QStringLiteral("News"), total, items->size()));
     m_state = ListState::Cards;
     m_stack->setCurrentWidget(m_scroll);
-    addCards(std::move(*items), 0, m_cardsGeneration);
+    const qsizetype count = items->size();
+    m_cardPasses->start(count, [this, items = std::move(*items)](qsizetype i) { addCard(items.at(i)); });
 }
 
-void NewsPageWidget::addCards(QList<NewsStruct> items, qsizetype from, quint64 generation)
+void NewsPageWidget::addCard(const NewsStruct &news)
 {
-    // About two screens of cards: those in sight come in the first pass.
-    constexpr qsizetype kCardsPerPass = 24;
-    if (generation != m_cardsGeneration)
-        return;
-    const qsizetype end = qMin(items.size(), from + kCardsPerPass);
-    for (qsizetype i = from; i < end; ++i) {
-        const NewsStruct &news = items.at(i);
-        auto *card = new NewsCard(news, m_cardsBox);
-        QPointer<NewsCard> guard(card);
-        connect(card, &NewsCard::hovered, this, [this, guard](bool inside) {
-            if (!guard)
-                return;
-            if (inside)
-                m_model->hoveredNews = guard->news();
-            else
-                m_model->hoveredNews.reset();
-            refresh();
-        });
-        connect(card, &NewsCard::readRequested, this, [this, guard] {
-            if (guard)
-                showNewsWidgetView(this, guard->news());
-        });
-        m_flow->addWidget(card);
-    }
-    if (end < items.size())
-        QTimer::singleShot(0, this, [this, items = std::move(items), end, generation]() mutable {
-            addCards(std::move(items), end, generation);
-        });
+    auto *card = new NewsCard(news, m_cardsBox);
+    QPointer<NewsCard> guard(card);
+    connect(card, &NewsCard::hovered, this, [this, guard](bool inside) {
+        if (!guard)
+            return;
+        if (inside)
+            m_model->hoveredNews = guard->news();
+        else
+            m_model->hoveredNews.reset();
+        refresh();
+    });
+    connect(card, &NewsCard::readRequested, this, [this, guard] {
+        if (guard)
+            showNewsWidgetView(this, guard->news());
+    });
+    m_flow->addWidget(card);
+    // Shown (and so polished) within the pass: left to the layout, the show
+    // of a whole pass's cards came after it, outside its time.
+    card->show();
 }
 
 QList<NewsCard *> NewsPageWidget::cards() const

@@ -16,6 +16,7 @@ class QLabel;
 class QScrollArea;
 class QuorvinIconButton;
 class QStackedLayout;
+class TimedPasses;
 
 class NewsPageWidget : public QWidget
 {
@@ -30,6 +31,7 @@ public:
     ListState listState() const { return m_state; }
     QList<NewsCard *> cards() const;
     QuorvinIconButton *refreshButton() const { return m_refreshButton; }
+    TimedPasses *cardPasses() const { return m_cardPasses; }
     // The refresh button's action; done runs when its spinner stops.
     void refreshNews(std::function<void()> done = {});
 
@@ -39,9 +41,7 @@ protected:
 private:
     void refresh();
     void showAnswer();
-    // Builds the cards from `from` on, a few per event-loop pass, so a long
-    // list never holds the screen up at once; a newer answer stops it.
-    void addCards(QList<NewsStruct> items, qsizetype from, quint64 generation);
+    void addCard(const NewsStruct &news);
     void onOpened();
 
     std::shared_ptr<NewsPageModel> m_model;
@@ -58,5 +58,7 @@ private:
     // The request whose answer the list shows.
     QPointer<NewsRequest> m_shownRequest;
     bool m_hasShownAnswer = false;
-    quint64 m_cardsGeneration = 0;
+    // Builds the cards in short passes, so a long list never holds the
+    // screen up at once; a newer answer stops it.
+    TimedPasses *m_cardPasses = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "launcher/backend/schema/util/lat_lng.h"
-#include "launcher/backend/schema/util/serialization_util.h"
+#include "launcher/backend/schema/util/format_double.h"
 
 QString LatLng::serialize() const
 {

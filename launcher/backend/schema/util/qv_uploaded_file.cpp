@@ -1,5 +1,6 @@
 #include "launcher/backend/schema/util/qv_uploaded_file.h"
-#include "launcher/backend/schema/util/serialization_util.h"
+#include "launcher/backend/schema/util/format_double.h"
+#include "qv_commons/ordered_json.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>

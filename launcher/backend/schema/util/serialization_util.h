@@ -1,6 +1,7 @@
 #pragma once
 // One text form for route parameters and the values of stored records.
 #include "launcher/backend/schema/enums/enums.h"
+#include "launcher/backend/schema/util/format_double.h"
 #include "launcher/backend/schema/util/lat_lng.h"
 #include "launcher/backend/schema/util/qv_place.h"
 #include "launcher/backend/schema/util/qv_uploaded_file.h"
@@ -44,9 +45,6 @@ struct DateTimeRange
     QDateTime end;
     bool operator==(const DateTimeRange &other) const = default;
 };
-
-// Shortest text that reads back to the same real; whole reals keep ".0".
-QString formatDouble(double value);
 
 // "u" (UTC) or "l" (local) followed by the milliseconds since the epoch.
 QString dateTimeToString(const QDateTime &value);

@@ -1,4 +1,4 @@
-#include "knowledge_base_oijrvm/quorvin/library_routes.h"
+#include "knowledge_base_oijrvm/pages/library_routes.h"
 
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 
