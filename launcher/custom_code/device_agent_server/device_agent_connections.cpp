@@ -305,6 +305,10 @@ void DeviceAgentConnections::handleUpgradedConnection()
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        // What a peer sent waits in the kernel, not in our memory: a flood is
+        // read a little at a time, and a connection closed for it stops
+        // costing at the next turn. Two of the largest messages fit.
+        socket->setReadBufferSize(2 * kMaxMessageBytes);
         auto session = std::make_unique<Session>();
         session->socket = socket;
         session->fallbackId = buildFallbackAgentId(socket);

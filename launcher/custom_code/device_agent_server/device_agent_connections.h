@@ -218,7 +218,6 @@ private:
     std::list<QString> m_authFailureOrder;  // oldest failure first
     // The next free turn of the line over all addresses (table full).
     qint64 m_anyAddressNextTryMs = 0;
-    QTimer *m_peerCheck = nullptr;
     qint64 m_lastCloseLineMs = 0;
     qint64 m_lastLimitLineMs = 0;
     qint64 m_lastAcceptLineMs = 0;
@@ -236,6 +235,7 @@ private:
     std::shared_ptr<DeviceSlotOutbox> m_outbox;
     std::function<void()> m_wake;
     QTimer *m_handOverTimer = nullptr;
+    QTimer *m_peerCheck = nullptr;
     bool m_handOverPending = false;
     QElapsedTimer m_sinceHandOver;
     // One clock read for all the reports of a hand-over period.
