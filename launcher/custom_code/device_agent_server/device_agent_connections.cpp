@@ -428,8 +428,11 @@ void DeviceAgentConnections::tryAuth(Session *session, const QJsonObject &messag
         due = std::max(due, m_anyAddressNextTryMs);
     }
     session->isAuthWaiting = true;
-    QTimer::singleShot(int(due - now), session->socket, [this, session, message, requestId] {
-        if (!isLive(session) || session->isClosing)
+    // The socket outlives its session until its deferred delete: a session
+    // made meanwhile at the same address must not take this try.
+    QWebSocket *socket = session->socket;
+    QTimer::singleShot(int(due - now), socket, [this, session, socket, message, requestId] {
+        if (!isLive(session) || session->socket != socket || session->isClosing)
             return;
         session->isAuthWaiting = false;
         handleAuth(session, message, requestId);
