@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench screenshot clean
+.PHONY: deps configure build run test bench screenshot clean asan-test
 PAGE ?= StartingPage
 OUT ?= screenshot.png
 
@@ -25,6 +25,19 @@ test: build
 
 bench: build
 	./tools/bench $(BUILD_DIR)
+
+# The tests under AddressSanitizer in a build folder of their own (sanitized at
+# -O1); TESTS narrows them, e.g. `make asan-test TESTS=device_agent`, and
+# SANITIZE=address,undefined adds UBSan. Leaks are not reported (Qt's own would
+# drown the rest).
+ASAN_DIR ?= build-asan
+SANITIZE ?= address
+TESTS ?= .
+asan-test: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=$(SANITIZE)
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '$(TESTS)'
 
 # Starts the launcher under Xvfb on PAGE and writes OUT (a PNG). Optional:
 # DIALOG=<sample dialog> PREFS=<shared_preferences.json> LOCALE=ru SIZE=1440x900 VENUE=<venue.json>

@@ -6,7 +6,11 @@
 // report is written and stops at the server's own signal: the bare server's
 // last message, the launcher's table in which every slot shows its last report.
 // While the launcher's server takes the reports, a 2 ms timer on the UI thread
-// measures the longest time the UI thread could not run it.
+// measures the longest time the UI thread could not run it, and the same timer
+// with nothing else to do gives the floor of that figure on this machine now.
+// Two floods by peers without the token follow (loopback, bounded in count and
+// time): what an honest headset waits for its auth answer meanwhile, and how
+// much the process grows.
 #include "bench/bench_figures.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
 #include <netinet/tcp.h>
@@ -40,11 +45,11 @@ const char kToken[] = "bench-token";
 
 using Clock = std::chrono::steady_clock;
 
-// A masked text frame, as a client must send it.
-std::string frame(const std::string &text)
+// A masked frame, as a client must send it: text, or a ping (opcode 0x9).
+std::string frame(const std::string &text, int opcode = 0x1)
 {
     std::string out;
-    out += char(0x81);
+    out += char(0x80 | opcode);
     const size_t n = text.size();
     if (n < 126) {
         out += char(0x80 | n);
@@ -198,8 +203,29 @@ private:
     bool m_ok = false;
 };
 
-// Longest UI-thread stall of each launcher run, in milliseconds.
+// Longest UI-thread stall of each launcher run, and of an idle UI thread
+// just after it, in milliseconds.
 std::vector<double> g_stalls;
+std::vector<double> g_floors;
+
+// The longest gap of a 2 ms timer beyond its period, with nothing else to do.
+double idleFloorMs(std::chrono::milliseconds span)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 2);
+        last = now;
+    });
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    tick.start(2);
+    loop.exec();
+    return std::max(longest, 0.0);
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -297,7 +323,153 @@ double timeLauncherServer()
     agents->run();
     const double seconds = waitFor(*agents, done, end);
     g_stalls.push_back(std::max(stallMs, 0.0));
+    g_floors.push_back(idleFloorMs(std::chrono::milliseconds(std::max(200, int(seconds * 1000)))));
     return seconds;
+}
+
+// A raw client socket on loopback, upgraded; -1 when that failed.
+int upgradedSocket(quint16 port, int receiveBuffer)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    timeval timeout{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const std::string upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::string head;
+    char c;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || !writeAll(fd, upgrade)) {
+        ::close(fd);
+        return -1;
+    }
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        if (!readExactly(fd, &c, 1)) {
+            ::close(fd);
+            return -1;
+        }
+        head += c;
+    }
+    if (head.compare(0, 12, "HTTP/1.1 101") != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct FloodResult
+{
+    double honestSeconds = -1; // connect to auth answer; negative: never served
+    double growthMiB = 0;      // the process's resident size, peak over start
+    int open = 0;              // flooding peers still connected at the end
+};
+
+// `peers` connections without the token each write `count` copies of
+// `message` (a frame) and never read, for 20 s at most. An honest headset
+// connects once every peer has begun and authenticates.
+FloodResult flood(int peers, int count, const std::string &message)
+{
+    FloodResult result;
+    DeviceAgentSettings settings;
+    settings.token = QString::fromLatin1(kToken);
+    settings.port = 0;
+    auto server = std::make_unique<DeviceAgentServer>(settings, QStringLiteral("127.0.0.1"));
+    if (server->start())
+        return result;
+    const quint16 port = server->listeningPort();
+    const long long before = bench::procStatusKiB("self", "VmRSS:");
+    std::atomic<long long> peak{before};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> counted{false};
+    std::thread attack([&] {
+        std::string batch;
+        while (batch.size() < 64 * 1024)
+            batch += message;
+        const long long total = (long long)message.size() * count;
+        std::vector<int> fds;
+        std::vector<long long> sent;
+        for (int i = 0; i < peers; ++i) {
+            const int fd = upgradedSocket(port, 4096);
+            if (fd >= 0) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                fds.push_back(fd);
+                sent.push_back(0);
+            }
+        }
+        std::thread honest;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        for (int round = 0; Clock::now() < deadline; ++round) {
+            bool writing = false;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (sent[i] < 0 || sent[i] >= total)
+                    continue;
+                const size_t offset = size_t(sent[i] % (long long)batch.size());
+                const size_t want = size_t(std::min<long long>(total - sent[i], (long long)(batch.size() - offset)));
+                const ssize_t n = ::send(fds[i], batch.data() + offset, want, MSG_NOSIGNAL);
+                if (n > 0)
+                    sent[i] += n;
+                else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                    sent[i] = -1;
+                writing = writing || (sent[i] >= 0 && sent[i] < total);
+            }
+            if (round == 0) {
+                honest = std::thread([&] {
+                    const Clock::time_point start = Clock::now();
+                    const int fd = upgradedSocket(port, 0);
+                    const std::string auth = "{\"type\":\"auth\",\"token\":\"" + std::string(kToken)
+                                             + "\",\"agentId\":\"honest\"}";
+                    if (fd >= 0 && writeAll(fd, frame(auth)) && readFrame(fd))
+                        result.honestSeconds = secondsSince(start);
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+            }
+            if (!writing)
+                break;
+        }
+        if (honest.joinable())
+            honest.join();
+        finished = true;
+        while (!counted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const int fd : fds)
+            ::close(fd);
+    });
+    QEventLoop loop;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, &loop, [&] {
+        peak = std::max(peak.load(), bench::procStatusKiB("self", "VmRSS:"));
+        if (finished) {
+            // The server has taken in all that was sent when it answers.
+            result.open = server->connectionCount();
+            counted = true;
+            loop.quit();
+        }
+    });
+    sample.start(20);
+    loop.exec();
+    attack.join();
+    server.reset();
+    result.growthMiB = double(peak - before) / 1024;
+    return result;
+}
+
+void floodRow(const char *figure, int peers, int count, const std::string &message)
+{
+    const FloodResult r = flood(peers, count, message);
+    char text[192];
+    if (r.honestSeconds < 0)
+        std::snprintf(text, sizeof text, "honest headset NOT served; grew %.0f MiB; %d of %d still open",
+                      r.growthMiB, r.open, peers);
+    else
+        std::snprintf(text, sizeof text, "honest headset served in %.3f s; grew %.0f MiB; %d of %d still open "
+                      "(goal < 2 s, < 100 MB)", r.honestSeconds, r.growthMiB, r.open, peers);
+    bench::Figures::note(figure, text);
 }
 
 } // namespace
@@ -313,9 +485,15 @@ int main(int argc, char **argv)
     figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 85%", timeBareServer,
                 timeLauncherServer);
     std::sort(g_stalls.begin(), g_stalls.end());
-    char stall[128];
-    std::snprintf(stall, sizeof stall, "%.0f ms median, %.0f ms worst of %zu runs (goal < 16 ms)",
-                  bench::median(g_stalls), g_stalls.empty() ? 0.0 : g_stalls.back(), g_stalls.size());
+    std::sort(g_floors.begin(), g_floors.end());
+    char stall[192];
+    std::snprintf(stall, sizeof stall,
+                  "%.0f ms median, %.0f ms worst of %zu runs; idle floor %.0f ms median, %.0f ms worst (goal < 16 ms)",
+                  bench::median(g_stalls), g_stalls.empty() ? 0.0 : g_stalls.back(), g_stalls.size(),
+                  bench::median(g_floors), g_floors.empty() ? 0.0 : g_floors.back());
     bench::Figures::note("UI thread's longest stall, 256 reporting", stall);
+    const std::string message = frame("{\"type\":\"x\",\"requestId\":\"" + std::string(128, 'R') + "\"}");
+    floodRow("400 without token x 4,000 messages", 400, 4000, message);
+    floodRow("1 without token x 400,000 pings", 1, 400000, frame(std::string(125, 'p'), 0x9));
     return figures.failed() ? 1 : 0;
 }

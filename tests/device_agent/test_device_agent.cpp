@@ -58,69 +58,168 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// A peer that upgrades with a tiny receive buffer, then only ever sends
-// masked text frames of `text` until the server closes the connection.
-// Gives whether it did so before `limit` bytes were sent.
-bool floodWithoutReading(quint16 port, const QByteArray &text, qint64 limit)
+// A masked client frame: text (0x1), binary (0x2) or ping (0x9).
+QByteArray maskedFrame(const QByteArray &payload, int opcode = 0x1)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return false;
-    const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    ::send(fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    QByteArray head;
-    if (!QTest::qWaitFor([&] {
-            char buffer[1024];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got > 0)
-                head.append(buffer, got);
-            return head.contains("\r\n\r\n");
-        }, 5000) || !head.startsWith("HTTP/1.1 101"))
-        return false;
-
     QByteArray frame;
-    frame.append(char(0x81));
+    frame.append(char(0x80 | opcode));
     const char mask[4] = {0x11, 0x22, 0x33, 0x44};
-    if (text.size() < 126) {
-        frame.append(char(0x80 | text.size()));
+    if (payload.size() < 126) {
+        frame.append(char(0x80 | payload.size()));
     } else {
         frame.append(char(0x80 | 126));
-        frame.append(char((text.size() >> 8) & 0xff));
-        frame.append(char(text.size() & 0xff));
+        frame.append(char((payload.size() >> 8) & 0xff));
+        frame.append(char(payload.size() & 0xff));
     }
     frame.append(mask, 4);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        frame.append(char(text[i] ^ mask[i % 4]));
-    QByteArray batch;
-    while (batch.size() < 64 * 1024)
-        batch += frame;
-
-    qint64 sent = 0;
-    qsizetype offset = 0;
-    while (sent < limit) {
-        const ssize_t wrote = ::send(fd, batch.constData() + offset, batch.size() - offset, MSG_NOSIGNAL);
-        if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return true; // closed by the server
-        if (wrote > 0) {
-            sent += wrote;
-            offset = (offset + wrote) % batch.size();
-        }
-        QCoreApplication::processEvents();
-        char probe;
-        if (::recv(fd, &probe, 1, MSG_PEEK) == 0)
-            return true;
-    }
-    return false;
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame.append(char(payload[i] ^ mask[i % 4]));
+    return frame;
 }
+
+// A peer on a raw socket from any loopback source address (127.x.y.z), with
+// an optional tiny receive buffer: it upgrades, writes frames, and reads the
+// server's text frames only when asked to.
+class RawPeer
+{
+public:
+    RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        ::send(m_fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        m_upgraded = QTest::qWaitFor([this] {
+            receive();
+            return m_in.contains("\r\n\r\n");
+        }, 5000) && m_in.startsWith("HTTP/1.1 101");
+        m_in.remove(0, m_in.indexOf("\r\n\r\n") + 4);
+    }
+    ~RawPeer() { ::close(m_fd); }
+    bool upgraded() const { return m_upgraded; }
+
+    void sendText(const QByteArray &text) { write(maskedFrame(text)); }
+    void write(const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0 && errno != EAGAIN)
+                return;
+            done += std::max<ssize_t>(n, 0);
+        }
+    }
+    // Writes of `bytes` what the socket takes now, without waiting.
+    void writeWhatFits(const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            done += n;
+        }
+    }
+    // Writes `frames` over and over without reading until the server closes
+    // the connection; whether it did so before `limit` bytes were written.
+    bool floodUntilClosed(const QByteArray &frames, qint64 limit)
+    {
+        QByteArray batch;
+        while (batch.size() < 64 * 1024)
+            batch += frames;
+        qint64 sent = 0;
+        qsizetype offset = 0;
+        while (sent < limit) {
+            const ssize_t wrote = ::send(m_fd, batch.constData() + offset, batch.size() - offset, MSG_NOSIGNAL);
+            if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return true;
+            if (wrote > 0) {
+                sent += wrote;
+                offset = (offset + wrote) % batch.size();
+            }
+            QCoreApplication::processEvents();
+            char probe;
+            if (::recv(m_fd, &probe, 1, MSG_PEEK) == 0)
+                return true;
+        }
+        return false;
+    }
+    // The server's text frames so far, waiting until there are `count`.
+    bool waitForTexts(int count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] {
+            receive();
+            parse();
+            return texts.size() >= count;
+        }, timeoutMs);
+    }
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return receive() == 0; }, timeoutMs);
+    }
+
+    QStringList texts;
+
+private:
+    // What recv gave last time: 0 when the server has closed.
+    ssize_t receive()
+    {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+            m_in.append(buffer, got);
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : 0;
+    }
+    void parse()
+    {
+        while (m_in.size() >= 2) {
+            qsizetype length = quint8(m_in[1]) & 0x7f;
+            qsizetype head = 2;
+            if (length == 126) {
+                if (m_in.size() < 4)
+                    return;
+                length = qsizetype(quint8(m_in[2])) << 8 | quint8(m_in[3]);
+                head = 4;
+            }
+            if (m_in.size() < head + length)
+                return;
+            if ((m_in[0] & 0x0f) == 0x1)
+                texts << QString::fromUtf8(m_in.mid(head, length));
+            m_in.remove(0, head + length);
+        }
+    }
+
+    int m_fd = -1;
+    bool m_upgraded = false;
+    QByteArray m_in;
+};
+
+// A peer that upgrades with a tiny receive buffer, sends the text `first`
+// when given, then only ever sends `frame` until the server closes the
+// connection. Gives whether it did so before `limit` bytes were sent.
+bool floodWithoutReading(quint16 port, const QByteArray &frame, qint64 limit, const QByteArray &first = {})
+{
+    RawPeer peer(port, "127.0.0.1", 4096);
+    if (!peer.upgraded())
+        return false;
+    if (!first.isEmpty())
+        peer.sendText(first);
+    return peer.floodUntilClosed(frame, limit);
+}
+
+const QByteArray kAuthFrame = "{\"type\":\"auth\",\"token\":\"rotate-it\",\"agentId\":\"flood\"}";
+const QByteArray kWrongAuth = "{\"type\":\"auth\",\"token\":\"guess\"}";
 
 // The launch command's result, which comes back on the event loop.
 DeviceAgentServer::LaunchResult launch(DeviceAgentServer *server)
@@ -734,6 +833,37 @@ private slots:
         QVERIFY(!launched);
     }
 
+    // Deleting the server while floods are still being worked through (peers
+    // without auth, pings nobody reads, answers nobody reads, a headset
+    // reporting) is clean; the sanitizer build shows a fault of this path.
+    void deletedWhileFloodsAreWorkedThrough()
+    {
+        AgentClient *headset = authedAgent(QStringLiteral("quest"));
+        const QByteArray message = "{\"type\":\"x\",\"requestId\":\"" + QByteArray(128, 'R') + "\"}";
+        QByteArray messages, pings;
+        for (int i = 0; i < 2000; ++i) {
+            messages += maskedFrame(message);
+            pings += maskedFrame(QByteArray(125, 'p'), 0x9);
+        }
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (int i = 0; i < 24; ++i) {
+            peers.push_back(std::make_unique<RawPeer>(m_server->listeningPort(), "127.0.0.1", 4096));
+            QVERIFY(peers.back()->upgraded());
+        }
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (i % 2)
+                peers[i]->sendText(kAuthFrame);
+            peers[i]->writeWhatFits(i % 3 ? messages : pings);
+        }
+        for (int k = 0; k < 200; ++k)
+            headset->telemetry({{QStringLiteral("number"), 1}, {QStringLiteral("battery"), QJsonObject{{QStringLiteral("levelPct"), k}}}});
+        delete m_server;
+        m_server = nullptr;
+        for (const auto &peer : peers)
+            QVERIFY(peer->waitClosed());
+        QVERIFY(headset->waitDisconnected());
+    }
+
     void launchFailures()
     {
         DeviceAgentServer *stopped = makeServer();
@@ -884,6 +1014,47 @@ private slots:
         QCOMPARE(launch(m_server).count, 3);
     }
 
+    // At the limit silent sockets (idle, or aborted and not yet seen to be)
+    // make room before a headset in its handshake or a session without auth.
+    void handshakeUnderWayOutlastsSilentSockets_data()
+    {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("idle") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void handshakeUnderWayOutlastsSilentSockets()
+    {
+        QFETCH(bool, aborted);
+        m_server->setMaxConnections(4);
+        QTcpSocket handshake;
+        handshake.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+        QVERIFY(handshake.waitForConnected());
+        handshake.write("GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
+        QVERIFY(handshake.waitForBytesWritten());
+        // By the answer to a WebSocket's message the server has read that.
+        AgentClient *early = connectAgent();
+        early->send({{QStringLiteral("type"), QStringLiteral("x")}});
+        QCOMPARE(early->take()["code"].toString(), QStringLiteral("AUTH_REQUIRED"));
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 6; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+            QVERIFY(silent.back()->waitForConnected());
+            if (aborted)
+                silent.back()->abort();
+            else
+                QTRY_COMPARE(m_server->connectionCount(), std::min(3 + i, 4));
+        }
+        handshake.write("Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                        "Sec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY((answer += handshake.readAll()).contains("\r\n\r\n")
+                    || handshake.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+        early->auth(kToken, QStringLiteral("early"));
+        QCOMPARE(early->take()["type"].toString(), QStringLiteral("authAck"));
+    }
+
     // Out of descriptors, accepting pauses and comes back by itself.
     void acceptErrorPausesThenResumes()
     {
@@ -924,15 +1095,81 @@ private slots:
     void peerThatNeverReadsIsClosed_data()
     {
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("empty objects") << QByteArray("{}");
-        QTest::newRow("longest echoed request id")
-            << (QByteArray("{\"type\":\"x\",\"requestId\":\"") + QByteArray(128, 'r') + QByteArray("\"}"));
+        QTest::addColumn<bool>("authenticated");
+        const QByteArray longId = QByteArray("{\"type\":\"x\",\"requestId\":\"") + QByteArray(128, 'r') + "\"}";
+        QTest::newRow("empty objects") << QByteArray("{}") << false;
+        QTest::newRow("longest echoed request id") << longId << false;
+        QTest::newRow("empty objects after auth") << QByteArray("{}") << true;
+        QTest::newRow("longest echoed request id after auth") << longId << true;
     }
     void peerThatNeverReadsIsClosed()
     {
         QFETCH(QByteArray, message);
+        QFETCH(bool, authenticated);
         AgentClient *healthy = authedAgent(QStringLiteral("healthy"));
-        QVERIFY(floodWithoutReading(m_server->listeningPort(), message, 256LL * 1024 * 1024));
+        QVERIFY(floodWithoutReading(m_server->listeningPort(), maskedFrame(message), 256LL * 1024 * 1024,
+                                    authenticated ? kAuthFrame : QByteArray()));
+        QTRY_COMPARE(m_server->connectionCount(), 1);
+        QVERIFY(report(healthy, json(R"({"number":1})")));
+    }
+
+    // Before its auth a connection has a few messages and a few seconds; a
+    // headset that authenticates within them is served as ever.
+    void connectionWithoutAuthHasABudget()
+    {
+        m_server->setAuthDeadline(400);
+        AgentClient *chatty = connectAgent();
+        AgentClient *silent = connectAgent();
+        AgentClient *headset = connectAgent();
+        for (int i = 0; i < DeviceAgentServer::kMaxMessagesBeforeAuth; ++i) {
+            chatty->send({{QStringLiteral("type"), QStringLiteral("x")}});
+            if (i < DeviceAgentServer::kMaxMessagesBeforeAuth - 1)
+                headset->send({{QStringLiteral("type"), QStringLiteral("x")}});
+        }
+        headset->auth(kToken, QStringLiteral("quest"));
+        QVERIFY(chatty->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth));
+        QVERIFY(headset->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth));
+        QVERIFY(headset->raw.last().contains(QStringLiteral("authAck")));
+        chatty->send({{QStringLiteral("type"), QStringLiteral("x")}}); // one past the budget
+        QVERIFY(chatty->waitDisconnected());
+        QVERIFY(silent->waitDisconnected()); // its time is up
+        // The headset's answers, many of them read as they come, are no pongs.
+        for (int i = 0; i < 300; ++i)
+            headset->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QVERIFY(headset->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth + 300));
+        QTest::qWait(3 * DeviceAgentConnections::kPeerCheckMs);
+        QVERIFY(report(headset, json(R"({"number":1})")));
+        QVERIFY(headset->isConnected());
+    }
+
+    // Qt answers pings itself: pongs nobody reads count as unread answers,
+    // and pings far faster than a headset's end the connection, read or not.
+    void pingFloodsAreClosed_data()
+    {
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<bool>("reading");
+        QTest::newRow("unread, before auth") << false << false;
+        QTest::newRow("unread, after auth") << true << false;
+        QTest::newRow("read, after auth") << true << true;
+    }
+    void pingFloodsAreClosed()
+    {
+        QFETCH(bool, authenticated);
+        QFETCH(bool, reading);
+        m_server->setAuthDeadline(60000); // the pongs end it, not the time
+        AgentClient *healthy = authedAgent(QStringLiteral("healthy"));
+        if (reading) {
+            AgentClient *pinger = authedAgent(QStringLiteral("pinger"));
+            QVERIFY(QTest::qWaitFor([&] {
+                for (int i = 0; i < 200 && pinger->isConnected(); ++i)
+                    pinger->socket().ping(QByteArray(125, 'p'));
+                return !pinger->isConnected();
+            }, 30000));
+        } else {
+            QVERIFY(floodWithoutReading(m_server->listeningPort(), maskedFrame(QByteArray(125, 'p'), 0x9),
+                                        256LL * 1024 * 1024,
+                                        authenticated ? kAuthFrame : QByteArray()));
+        }
         QTRY_COMPARE(m_server->connectionCount(), 1);
         QVERIFY(report(healthy, json(R"({"number":1})")));
     }
@@ -965,7 +1202,8 @@ private slots:
     {
         m_server->setAuthRetryDelay(300);
         AgentClient *guesser = connectAgent();
-        for (int i = 0; i < 20; ++i)
+        // Within the budget of messages before auth.
+        for (int i = 0; i < 10; ++i)
             guesser->auth(QStringLiteral("guess-%1").arg(i), QStringLiteral("g"));
         QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures));
         // One more comes after the delay; the rest of the burst was dropped.
@@ -983,6 +1221,49 @@ private slots:
         for (int i = 0; i < 3; ++i)
             guesser->auth(QStringLiteral("again-%1").arg(i), QStringLiteral("g"));
         QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures + 4, 200));
+    }
+
+    // Failed auths are remembered for the newest addresses; while the table
+    // is full every address not known good also waits its turn in one line,
+    // so a guesser with more addresses than the table holds, one pushed out
+    // of it among them, gets no free guesses.
+    void fullTableOfGuessersBrakesEveryAddress()
+    {
+        m_server->setAuthRetryDelay(1000); // a turn of the line: 100 ms
+        m_server->setAuthDeadline(60000);
+        m_server->setMaxAuthFailureAddresses(2);
+        const quint16 port = m_server->listeningPort();
+        RawPeer pushedOut(port, "127.0.0.2"), kept(port, "127.0.0.3"), newcomer(port, "127.0.0.4");
+        QVERIFY(pushedOut.upgraded() && kept.upgraded() && newcomer.upgraded());
+        for (int i = 0; i < DeviceAgentServer::kFreeAuthFailures; ++i)
+            pushedOut.sendText(kWrongAuth);
+        QVERIFY(pushedOut.waitForTexts(DeviceAgentServer::kFreeAuthFailures));
+        kept.sendText(kWrongAuth);
+        QVERIFY(kept.waitForTexts(1)); // the table is full
+        // A burst of guesses gets one answer and the rest drop.
+        auto burst = [](RawPeer &peer) {
+            const int before = int(peer.texts.size());
+            for (int i = 0; i < 3; ++i)
+                peer.sendText(kWrongAuth);
+            return peer.waitForTexts(before + 1) ? before : -1;
+        };
+        // What came since `before` once the right token got its answer.
+        auto answersWithToken = [](RawPeer &peer, int before) {
+            peer.sendText(kAuthFrame);
+            QStringList codes;
+            if (before < 0 || !peer.waitForTexts(before + 2))
+                return codes;
+            for (qsizetype i = before; i < peer.texts.size(); ++i) {
+                const QJsonObject answer = QJsonDocument::fromJson(peer.texts[i].toUtf8()).object();
+                codes << (answer[QLatin1String("code")].toString() + answer[QLatin1String("type")].toString());
+            }
+            return codes;
+        };
+        const int newcomerBefore = burst(newcomer); // pushes the oldest address out
+        const int pushedOutBefore = burst(pushedOut);
+        const QStringList oneGuessThenIn{QStringLiteral("AUTH_FAILEDerror"), QStringLiteral("authAck")};
+        QCOMPARE(answersWithToken(newcomer, newcomerBefore), oneGuessThenIn);
+        QCOMPARE(answersWithToken(pushedOut, pushedOutBefore), oneGuessThenIn);
     }
 
     void settingsFile()

@@ -2,20 +2,37 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QMutex>
 #include <QThread>
+#include <memory>
 
 namespace testsupport {
 namespace {
 
-std::function<bool(const QString &)> &keepFilter()
+using Filter = std::function<bool(const QString &)>;
+
+// The filter is swapped on the main thread while other threads (the headset
+// server's) log: each line takes the one in force under the lock.
+QMutex &filterLock()
 {
-    static std::function<bool(const QString &)> filter;
+    static QMutex lock;
+    return lock;
+}
+
+std::shared_ptr<const Filter> &keepFilter()
+{
+    static std::shared_ptr<const Filter> filter;
     return filter;
 }
 
 void collect(QtMsgType, const QMessageLogContext &, const QString &text)
 {
-    if (keepFilter() && !keepFilter()(text))
+    std::shared_ptr<const Filter> keep;
+    {
+        QMutexLocker locker(&filterLock());
+        keep = keepFilter();
+    }
+    if (keep && *keep && !(*keep)(text))
         return;
     // Lines of other threads (the headset server's) join on the main thread.
     QCoreApplication *app = QCoreApplication::instance();
@@ -35,14 +52,19 @@ QStringList &capturedLines()
 
 void startCapturingConsole(std::function<bool(const QString &)> keep)
 {
-    keepFilter() = std::move(keep);
+    auto filter = std::make_shared<const Filter>(std::move(keep));
+    {
+        QMutexLocker locker(&filterLock());
+        keepFilter() = std::move(filter);
+    }
     qInstallMessageHandler(collect);
 }
 
 void stopCapturingConsole()
 {
     qInstallMessageHandler(nullptr);
-    keepFilter() = {};
+    QMutexLocker locker(&filterLock());
+    keepFilter().reset();
 }
 
 } // namespace testsupport

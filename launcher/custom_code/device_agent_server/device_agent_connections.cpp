@@ -43,9 +43,16 @@ qint64 nowMs()
 
 // Failed auths of an address are forgotten after this long without one.
 constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
-// Addresses held with their failures, at most.
-constexpr qsizetype kMaxAuthFailureAddresses = 4096;
 constexpr const char *kArrivalProperty = "agentArrival";
+// Set once a handshake socket has sent something: a headset in its handshake
+// is not closed to make room while silent (idle or aborted) sockets are held.
+constexpr const char *kSpokeProperty = "agentSpoke";
+
+// What a server text frame of `payloadBytes` takes on the wire (unmasked).
+qint64 textFrameBytes(qint64 payloadBytes)
+{
+    return payloadBytes + (payloadBytes < 126 ? 2 : payloadBytes < 65536 ? 4 : 10);
+}
 
 // A hostile peer can repeat what causes a line; one line per 10 s is enough.
 bool lineDue(qint64 &lastMs)
@@ -90,12 +97,15 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
+    , m_peerCheck(new QTimer(this))
 {
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);
     m_handOverTimer->setSingleShot(true);
     connect(m_handOverTimer, &QTimer::timeout, this, &DeviceAgentConnections::handOver);
+    m_peerCheck->setInterval(kPeerCheckMs);
+    connect(m_peerCheck, &QTimer::timeout, this, &DeviceAgentConnections::checkPeers);
 }
 
 DeviceAgentConnections::~DeviceAgentConnections()
@@ -128,6 +138,7 @@ DeviceAgentConnections::StartResult DeviceAgentConnections::start()
     connect(server, &QTcpServer::newConnection, this, &DeviceAgentConnections::acceptConnections);
     connect(server, &QTcpServer::acceptError, this, &DeviceAgentConnections::onAcceptError);
     m_server = server;
+    m_peerCheck->start();
     return {std::nullopt, false, server->serverPort()};
 }
 
@@ -158,8 +169,10 @@ int DeviceAgentConnections::connectionCount()
     return int(m_handshakes.size() + sessions);
 }
 
-// At the limit the oldest connection not yet authenticated goes (a handshake
-// under way or a session without auth); false when every one is a headset.
+// At the limit a connection not yet authenticated goes: the oldest silent
+// handshake (idle, or aborted by its peer and not yet seen to be), else the
+// oldest session without auth, else the oldest handshake under way. False
+// when every connection is a headset.
 bool DeviceAgentConnections::makeRoomForConnection()
 {
     if (connectionCount() < m_maxConnections)
@@ -167,22 +180,27 @@ bool DeviceAgentConnections::makeRoomForConnection()
     if (lineDue(m_lastLimitLineMs))
         qWarning().noquote() << QStringLiteral("Headset server: %1 connections; the oldest without auth is closed")
                                     .arg(m_maxConnections);
-    Session *session = nullptr;
-    for (const auto &held : m_sessions) {
-        if (!held->isAuthenticated && !held->isClosing) {
-            session = held.get();
-            break;
+    auto oldestHandshake = [this](bool spoke) -> qsizetype {
+        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
+            if (m_handshakes[i]->property(kSpokeProperty).toBool() == spoke)
+                return i;
         }
+        return -1;
+    };
+    qsizetype handshake = oldestHandshake(false);
+    if (handshake < 0) {
+        for (const auto &held : m_sessions) {
+            if (!held->isAuthenticated && !held->isClosing) {
+                closeSession(held.get(), {});
+                return true;
+            }
+        }
+        handshake = oldestHandshake(true);
     }
-    QTcpSocket *handshake = m_handshakes.isEmpty() ? nullptr : m_handshakes.first().data();
-    if (!session && !handshake)
+    if (handshake < 0)
         return false;
-    if (session && (!handshake || session->arrival < handshake->property(kArrivalProperty).toLongLong())) {
-        closeSession(session, {});
-        return true;
-    }
-    m_handshakes.removeFirst();
-    handshake->abort();
+    QTcpSocket *socket = m_handshakes.takeAt(handshake);
+    socket->abort();
     return true;
 }
 
@@ -212,6 +230,7 @@ void DeviceAgentConnections::acceptConnections()
 // unread, so the WebSocket server reads the handshake itself.
 void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 {
+    socket->setProperty(kSpokeProperty, true);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -286,10 +305,18 @@ void DeviceAgentConnections::handleUpgradedConnection()
         socket->setParent(this);
         socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        // What a peer sent waits in the kernel, not in our memory: a flood is
+        // read a little at a time, and a connection closed for it stops
+        // costing at the next turn. Two of the largest messages fit.
+        socket->setReadBufferSize(2 * kMaxMessageBytes);
         auto session = std::make_unique<Session>();
         session->socket = socket;
         session->fallbackId = buildFallbackAgentId(socket);
         session->address = socket->peerAddress().toString();
+        session->connectedMs = nowMs();
+        session->lastCheckMs = session->connectedMs;
+        // The handshake's answer may still wait to be written.
+        session->ownBytes = socket->bytesToWrite();
         // The session keeps the arrival of the socket it grew from.
         session->arrival = ++m_arrivals;
         for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
@@ -307,6 +334,7 @@ void DeviceAgentConnections::handleUpgradedConnection()
         connect(socket, &QWebSocket::binaryMessageReceived, this,
                 [this, raw](const QByteArray &) { handleBinaryMessage(raw); });
         connect(socket, &QWebSocket::disconnected, this, [this, raw] { onSessionClosed(raw); });
+        connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 bytes) { raw->writtenBytes += bytes; });
         if (socket->state() != QAbstractSocket::ConnectedState)
             onSessionClosed(raw);
     }
@@ -314,13 +342,24 @@ void DeviceAgentConnections::handleUpgradedConnection()
 
 void DeviceAgentConnections::handleBinaryMessage(Session *session)
 {
+    if (session->isClosing || spendBudgetBeforeAuth(session) || closeWhenNotReading(session))
+        return;
     sendError(session, QStringLiteral("INVALID_JSON"),
               QStringLiteral("Only text JSON messages are supported"), std::nullopt);
 }
 
+// False while a connection without auth is within its budget of messages.
+bool DeviceAgentConnections::spendBudgetBeforeAuth(Session *session)
+{
+    if (session->isAuthenticated || ++session->messagesBeforeAuth <= kMaxMessagesBeforeAuth)
+        return false;
+    closeSession(session, QStringLiteral("%1 messages without auth").arg(kMaxMessagesBeforeAuth));
+    return true;
+}
+
 void DeviceAgentConnections::handleTextMessage(Session *session, const QString &text)
 {
-    if (session->isClosing)
+    if (session->isClosing || spendBudgetBeforeAuth(session) || closeWhenNotReading(session))
         return;
     // A headset repeats its report while nothing changes: the very text of
     // its newest report needs no parsing to be taken again.
@@ -342,29 +381,7 @@ void DeviceAgentConnections::handleTextMessage(Session *session, const QString &
         requestId.reset();
 
     if (type == QLatin1String("auth")) {
-        auto failures = m_authFailures.find(session->address);
-        if (failures != m_authFailures.end() && nowMs() - failures->lastMs > kAuthFailureMemoryMs) {
-            m_authFailures.erase(failures);
-            failures = m_authFailures.end();
-        }
-        if (failures == m_authFailures.end() || failures->count < kFreeAuthFailures) {
-            handleAuth(session, message, requestId);
-            return;
-        }
-        // Guessing the token is slowed down: one try of this address per
-        // delay, one waiting try per connection; others sent meanwhile drop.
-        if (session->isAuthWaiting)
-            return;
-        const qint64 now = nowMs();
-        const qint64 due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
-        failures->nextTryMs = due;
-        session->isAuthWaiting = true;
-        QTimer::singleShot(int(due - now), session->socket, [this, session, message, requestId] {
-            if (!isLive(session) || session->isClosing)
-                return;
-            session->isAuthWaiting = false;
-            handleAuth(session, message, requestId);
-        });
+        tryAuth(session, message, requestId);
         return;
     }
     if (!session->isAuthenticated) {
@@ -382,6 +399,46 @@ void DeviceAgentConnections::handleTextMessage(Session *session, const QString &
               requestId);
 }
 
+// Guessing the token is slowed down: after a few failures an address gets one
+// try per delay, and while the table of addresses is full every address not
+// known good waits its turn in one line as well. One waiting try per
+// connection; others sent meanwhile drop.
+void DeviceAgentConnections::tryAuth(Session *session, const QJsonObject &message,
+                                     const std::optional<QString> &requestId)
+{
+    const qint64 now = nowMs();
+    forgetOldAuthFailures(now);
+    const auto failures = m_authFailures.find(session->address);
+    const bool braked = failures != m_authFailures.end() && failures->count >= kFreeAuthFailures;
+    const bool tableFull = m_authFailures.size() >= m_maxAuthFailureAddresses;
+    if (!braked && !tableFull) {
+        handleAuth(session, message, requestId);
+        return;
+    }
+    if (session->isAuthWaiting)
+        return;
+    qint64 due = now;
+    if (braked) {
+        due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
+        failures->nextTryMs = due;
+    }
+    if (tableFull) {
+        m_anyAddressNextTryMs = std::max(now, m_anyAddressNextTryMs)
+            + std::max(1, m_authRetryDelayMs / kFullTableTriesPerDelay);
+        due = std::max(due, m_anyAddressNextTryMs);
+    }
+    session->isAuthWaiting = true;
+    // The socket outlives its session until its deferred delete: a session
+    // made meanwhile at the same address must not take this try.
+    QWebSocket *socket = session->socket;
+    QTimer::singleShot(int(due - now), socket, [this, session, socket, message, requestId] {
+        if (!isLive(session) || session->socket != socket || session->isClosing)
+            return;
+        session->isAuthWaiting = false;
+        handleAuth(session, message, requestId);
+    });
+}
+
 void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &message,
                                         const std::optional<QString> &requestId)
 {
@@ -391,7 +448,7 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
         sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
         return;
     }
-    m_authFailures.remove(session->address);
+    forgetAuthFailures(session->address);
     // Reports sent before this auth belong to the id they were sent under.
     readPendingReports();
     QString agentId =
@@ -413,21 +470,48 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
 }
 
+void DeviceAgentConnections::forgetOldAuthFailures(qint64 now)
+{
+    while (!m_authFailureOrder.empty()) {
+        const auto oldest = m_authFailures.constFind(m_authFailureOrder.front());
+        if (now - oldest->lastMs <= kAuthFailureMemoryMs)
+            break;
+        m_authFailures.erase(oldest);
+        m_authFailureOrder.pop_front();
+    }
+}
+
+void DeviceAgentConnections::forgetAuthFailures(const QString &address)
+{
+    const auto failures = m_authFailures.constFind(address);
+    if (failures == m_authFailures.cend())
+        return;
+    m_authFailureOrder.erase(failures->place);
+    m_authFailures.erase(failures);
+}
+
 void DeviceAgentConnections::recordAuthFailure(const QString &address)
 {
-    if (m_authFailures.size() >= kMaxAuthFailureAddresses && !m_authFailures.contains(address)) {
-        const qint64 now = nowMs();
-        m_authFailures.removeIf([now](const auto &entry) { return now - entry.value().lastMs > kAuthFailureMemoryMs; });
-        if (m_authFailures.size() >= kMaxAuthFailureAddresses)
-            m_authFailures.clear();
+    const qint64 now = nowMs();
+    auto failures = m_authFailures.find(address);
+    if (failures == m_authFailures.end()) {
+        // The newest addresses are kept: the oldest one makes room.
+        forgetOldAuthFailures(now);
+        while (!m_authFailureOrder.empty() && m_authFailures.size() >= m_maxAuthFailureAddresses) {
+            m_authFailures.remove(m_authFailureOrder.front());
+            m_authFailureOrder.pop_front();
+        }
+        failures = m_authFailures.insert(address, {});
+        failures->place = m_authFailureOrder.insert(m_authFailureOrder.end(), address);
+    } else {
+        m_authFailureOrder.splice(m_authFailureOrder.end(), m_authFailureOrder, failures->place);
     }
-    AuthFailures &failures = m_authFailures[address];
-    ++failures.count;
-    failures.lastMs = nowMs();
-    if (failures.count == kFreeAuthFailures)
+    ++failures->count;
+    failures->lastMs = now;
+    if (failures->count == kFreeAuthFailures)
         qWarning().noquote() << QStringLiteral("Headset auth from %1 failed %2 times; each further try waits %3 ms")
                                     .arg(address)
-                                    .arg(failures.count)
+                                    .arg(failures->count)
                                     .arg(m_authRetryDelayMs);
 }
 
@@ -605,7 +689,8 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
     if (session->isClosing)
         return;
     session->isClosing = true;
-    if (!reason.isEmpty())
+    // Hostile peers can be many: one line per 10 s names one of them.
+    if (!reason.isEmpty() && lineDue(m_lastCloseLineMs))
         qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
     // Not from inside the socket's own signal: the abort runs on the next turn.
     QTimer::singleShot(0, session->socket, [socket = session->socket] { socket->abort(); });
@@ -670,13 +755,47 @@ void DeviceAgentConnections::sendText(Session *session, const QString &text)
 {
     if (session->isClosing)
         return;
-    session->socket->sendTextMessage(text);
+    session->ownBytes += textFrameBytes(session->socket->sendTextMessage(text));
     closeWhenNotReading(session);
 }
 
-void DeviceAgentConnections::closeWhenNotReading(Session *session)
+// A peer that sends without reading would make us hold its answers and the
+// pongs for its pings; before its auth it may leave only a few unread.
+bool DeviceAgentConnections::closeWhenNotReading(Session *session)
 {
-    // A peer that sends without reading would make us hold its answers.
-    if (session->socket->bytesToWrite() > kMaxUnsentBytes)
-        closeSession(session, QStringLiteral("more than %1 bytes of answers unread").arg(kMaxUnsentBytes));
+    const qint64 limit = session->isAuthenticated ? kMaxUnsentBytes : kMaxUnsentBytesBeforeAuth;
+    if (session->socket->bytesToWrite() <= limit)
+        return false;
+    closeSession(session, QStringLiteral("more than %1 bytes of answers unread").arg(limit));
+    return true;
+}
+
+qint64 DeviceAgentConnections::pongBytes(const Session *session)
+{
+    return session->writtenBytes + session->socket->bytesToWrite() - session->ownBytes;
+}
+
+// Every check period: the unread bound (pongs have no signal of their own),
+// the pong rate, and the time a connection without auth has.
+void DeviceAgentConnections::checkPeers()
+{
+    const qint64 now = nowMs();
+    for (const auto &held : m_sessions) {
+        Session *session = held.get();
+        if (session->isClosing || closeWhenNotReading(session))
+            continue;
+        if (!session->isAuthenticated && !session->isAuthWaiting && now - session->connectedMs > m_authDeadlineMs) {
+            closeSession(session, QStringLiteral("no auth within %1 ms").arg(m_authDeadlineMs));
+            continue;
+        }
+        const qint64 pongs = pongBytes(session);
+        const qint64 allowed = std::max<qint64>(kMaxPongBytesPerSecond * (now - session->lastCheckMs) / 1000,
+                                                kMaxPongBytesPerSecond * kPeerCheckMs / 1000);
+        if (pongs - session->pongBytesAtCheck > allowed) {
+            closeSession(session, QStringLiteral("pings far faster than a headset's"));
+            continue;
+        }
+        session->pongBytesAtCheck = pongs;
+        session->lastCheckMs = now;
+    }
 }

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,9 +56,25 @@ public:
     static constexpr int kMaxConnections = 512;
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
     static constexpr qsizetype kMaxRequestIdLength = 128;
+    // Before its auth a connection has a small budget: this many messages,
+    // this long from its upgrade, this many bytes of answers unread. A
+    // headset authenticates first thing, in one message.
+    static constexpr int kMaxMessagesBeforeAuth = 16;
+    static constexpr int kAuthDeadlineMs = 5000;
+    static constexpr qint64 kMaxUnsentBytesBeforeAuth = 4 * 1024;
+    // Qt answers pings itself: the pongs it writes for a peer are checked
+    // with the unread answers every check period, and more pong bytes a
+    // second than this (a headset pings every few seconds) close the peer.
+    static constexpr int kPeerCheckMs = 250;
+    static constexpr qint64 kMaxPongBytesPerSecond = 16 * 1024;
     // After this many failed auths from one address each further try waits.
     static constexpr int kFreeAuthFailures = 5;
     static constexpr int kAuthRetryDelayMs = 1000;
+    // Addresses remembered with their failures, the oldest forgotten first.
+    // While the table is full every try from an address not known good
+    // waits in one line too, this many tries per retry delay over all.
+    static constexpr int kMaxAuthFailureAddresses = 4096;
+    static constexpr int kFullTableTriesPerDelay = 10;
     // How long accepting pauses after an accept error (out of descriptors).
     static constexpr int kAcceptPauseMs = 500;
     // Slots laid out, whatever the table's size: a broken stored count must
@@ -86,6 +103,8 @@ public:
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_maxConnections = count; }
     void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
+    void setAuthDeadline(int milliseconds) { m_authDeadlineMs = milliseconds; }
+    void setMaxAuthFailureAddresses(int count) { m_maxAuthFailureAddresses = count; }
     void setAcceptPause(int milliseconds) { m_acceptPauseMs = milliseconds; }
     int connectionCount();
     // Sends the launch envelope with `payloadText` to every authenticated
@@ -102,6 +121,14 @@ private:
         QString fallbackId;
         QString address;
         qint64 arrival = 0;
+        qint64 connectedMs = 0;
+        int messagesBeforeAuth = 0;
+        // Bytes of the frames we queued (and what the handshake left queued)
+        // and bytes the socket wrote: the rest of what it queued is pongs.
+        qint64 ownBytes = 0;
+        qint64 writtenBytes = 0;
+        qint64 pongBytesAtCheck = 0;
+        qint64 lastCheckMs = 0;
         bool isAuthenticated = false;
         bool isClosing = false;
         bool isAuthWaiting = false;
@@ -123,6 +150,7 @@ private:
         int count = 0;
         qint64 lastMs = 0;
         qint64 nextTryMs = 0;
+        std::list<QString>::iterator place;  // in m_authFailureOrder
     };
     // The latest report of an agent and the session that sent it: only that
     // session's end removes the entry.
@@ -153,7 +181,13 @@ private:
     void onSessionClosed(Session *session);
     void closeSession(Session *session, const QString &reason);
     void sendText(Session *session, const QString &text);
-    void closeWhenNotReading(Session *session);
+    bool closeWhenNotReading(Session *session);
+    bool spendBudgetBeforeAuth(Session *session);
+    void checkPeers();
+    static qint64 pongBytes(const Session *session);
+    void tryAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
+    void forgetOldAuthFailures(qint64 now);
+    void forgetAuthFailures(const QString &address);
     bool isLive(const Session *session) const;
     void forgetClosedHandshakes();
     bool makeRoomForConnection();
@@ -174,11 +208,17 @@ private:
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_maxConnections = kMaxConnections;
     int m_authRetryDelayMs = kAuthRetryDelayMs;
+    int m_authDeadlineMs = kAuthDeadlineMs;
+    int m_maxAuthFailureAddresses = kMaxAuthFailureAddresses;
     int m_acceptPauseMs = kAcceptPauseMs;
     qint64 m_arrivals = 0;
     // Accepted sockets that are no session yet, oldest first.
     QList<QPointer<QTcpSocket>> m_handshakes;
     QHash<QString, AuthFailures> m_authFailures;
+    std::list<QString> m_authFailureOrder;  // oldest failure first
+    // The next free turn of the line over all addresses (table full).
+    qint64 m_anyAddressNextTryMs = 0;
+    qint64 m_lastCloseLineMs = 0;
     qint64 m_lastLimitLineMs = 0;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
@@ -195,6 +235,7 @@ private:
     std::shared_ptr<DeviceSlotOutbox> m_outbox;
     std::function<void()> m_wake;
     QTimer *m_handOverTimer = nullptr;
+    QTimer *m_peerCheck = nullptr;
     bool m_handOverPending = false;
     QElapsedTimer m_sinceHandOver;
     // One clock read for all the reports of a hand-over period.

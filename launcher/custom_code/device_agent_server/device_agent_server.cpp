@@ -108,6 +108,16 @@ void DeviceAgentServer::setAcceptPause(int milliseconds)
     runOnServerThread([&] { m_connections->setAcceptPause(milliseconds); });
 }
 
+void DeviceAgentServer::setAuthDeadline(int milliseconds)
+{
+    runOnServerThread([&] { m_connections->setAuthDeadline(milliseconds); });
+}
+
+void DeviceAgentServer::setMaxAuthFailureAddresses(int count)
+{
+    runOnServerThread([&] { m_connections->setMaxAuthFailureAddresses(count); });
+}
+
 int DeviceAgentServer::connectionCount()
 {
     int count = 0;

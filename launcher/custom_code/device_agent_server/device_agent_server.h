@@ -33,6 +33,9 @@ public:
     static constexpr int kFreeAuthFailures = DeviceAgentConnections::kFreeAuthFailures;
     static constexpr int kAuthRetryDelayMs = DeviceAgentConnections::kAuthRetryDelayMs;
     static constexpr int kAcceptPauseMs = DeviceAgentConnections::kAcceptPauseMs;
+    static constexpr int kMaxMessagesBeforeAuth = DeviceAgentConnections::kMaxMessagesBeforeAuth;
+    static constexpr int kAuthDeadlineMs = DeviceAgentConnections::kAuthDeadlineMs;
+    static constexpr qint64 kMaxUnsentBytesBeforeAuth = DeviceAgentConnections::kMaxUnsentBytesBeforeAuth;
 
     // The server of the running program, with the settings file's values;
     // it goes (its thread joined) when the application object does.
@@ -62,6 +65,10 @@ public:
     void setMaxConnections(int count);
     void setAuthRetryDelay(int milliseconds);
     void setAcceptPause(int milliseconds);
+    // How long a connection may stay without auth after its upgrade.
+    void setAuthDeadline(int milliseconds);
+    // Addresses remembered with failed auths before the oldest is forgotten.
+    void setMaxAuthFailureAddresses(int count);
     // Open connections: handshakes under way and WebSocket sessions.
     int connectionCount();
 
