@@ -101,6 +101,7 @@ class TestStartingPage : public QObject
     QVRouter *router = nullptr;
     QVAppState *app = QVAppState::instance();
     QList<std::pair<QString, QString>> alerts;
+    QStringList openedUrls; // what the page asked the browser to open
     NoIdentity noIdentity;
 
     StartingPageWidget *page() const { return qobject_cast<StartingPageWidget *>(router->currentPage()); }
@@ -153,7 +154,10 @@ private Q_SLOTS:
             alerts.append({title, text});
             return PlatformAlertAnswer::Ok;
         });
-        setUrlOpenerForTesting([](const QUrl &) { return true; });
+        setUrlOpenerForTesting([this](const QUrl &url) {
+            openedUrls << url.toString();
+            return true;
+        });
         stable_device_id::setHardwareIdentity(&noIdentity);
         StartingPageModel::periods().countdown = std::chrono::milliseconds(50);
         file_logging::setRetentionProvider([] { return qint64(1); });
@@ -177,6 +181,7 @@ private Q_SLOTS:
 
     void init()
     {
+        openedUrls.clear();
         auto &env = QVDevEnvironmentValues::instance();
         env.serviceAPIUrl = backend.baseUrl();
         env.serviceAPIKey = QStringLiteral("anon");
@@ -787,11 +792,6 @@ private Q_SLOTS:
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QStringLiteral("https://t.me/ru_bot"));
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
         QVDevEnvironmentValues::instance().vKGroup = QStringLiteral("https://vk.com/club");
-        QStringList opened;
-        setUrlOpenerForTesting([&](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        });
         StartingPageWidget *p = openPage();
         QVERIFY(p->contactLinks()->isVisibleTo(p));
         QVERIFY(p->telegramCard()->isVisibleTo(p));
@@ -799,8 +799,7 @@ private Q_SLOTS:
         QVERIFY(p->vkCard()->isVisibleTo(p));
         p->telegramCard()->tapped();
         p->vkCard()->tapped();
-        QCOMPARE(opened, (QStringList{telegram, "https://vk.com/club"}));
-        setUrlOpenerForTesting([](const QUrl &) { return true; });
+        QCOMPARE(openedUrls, (QStringList{telegram, "https://vk.com/club"}));
         VenueSettings::setValue(VenueSettings::kTelegramBotRu, QString());
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
     }
@@ -821,11 +820,6 @@ private Q_SLOTS:
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QStringLiteral("https://t.me/int_bot"));
         QVDevEnvironmentValues::instance().techsupportBotEnWA = QStringLiteral("https://wa.me/1");
         QVDevEnvironmentValues::instance().vKGroup = QStringLiteral("https://vk.com/club");
-        QStringList opened;
-        setUrlOpenerForTesting([&](const QUrl &url) {
-            opened << url.toString();
-            return true;
-        });
         StartingPageWidget *p = openPage();
         QVERIFY(p);
         QCOMPARE(p->centreState(), zones ? QStringLiteral("zones") : QStringLiteral("form"));
@@ -871,8 +865,7 @@ private Q_SLOTS:
                  qPrintable(before.name() + QStringLiteral(" -> ") + after.name()));
         QTest::keyClick(vk, Qt::Key_Space);
         QTest::keyClick(p->telegramCard(), Qt::Key_Return);
-        QCOMPARE(opened, (QStringList{"https://vk.com/club", "https://t.me/int_bot"}));
-        setUrlOpenerForTesting([](const QUrl &) { return true; });
+        QCOMPARE(openedUrls, (QStringList{"https://vk.com/club", "https://t.me/int_bot"}));
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
     }
 
