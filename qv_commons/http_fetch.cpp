@@ -1,15 +1,18 @@
 #include "qv_commons/http_fetch.h"
 
+#include <QHash>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <atomic>
+#include <zlib.h>
 
 namespace qv {
 
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
+constexpr char kQueueProperty[] = "qv_httpHostQueue";
 std::atomic<int> g_stallWindowMs{HttpFetch::kStallWindowMs};
 
 QString seconds(int ms)
@@ -22,6 +25,172 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
 }
 } // namespace
+
+// Inflates a gzip or deflate body as it arrives, and knows whether its stream ended.
+class HttpFetch::Inflater
+{
+public:
+    // fromCache: an earlier version stored bodies Qt had inflated under their
+    // encoding's name; such a body is handed on as it is.
+    Inflater(const QByteArray &encoding, bool fromCache)
+        : m_gzip(encoding != "deflate"), m_name(m_gzip ? "gzip" : "deflate"), m_fromCache(fromCache)
+    {
+        m_ok = inflateInit2(&m_z, m_gzip ? 16 + MAX_WBITS : MAX_WBITS) == Z_OK;
+    }
+    ~Inflater() { inflateEnd(&m_z); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Hands each inflated piece to out (which returns false to stop); "" or why the body cannot be inflated.
+    QString feed(QByteArrayView in, const std::function<bool(QByteArrayView)> &out)
+    {
+        if (!m_ok)
+            return QStringLiteral("no memory to inflate it");
+        if (in.isEmpty())
+            return {};
+        if (m_in == 0 && !m_plain && m_fromCache && !looksCompressed(in))
+            m_plain = true;
+        if (m_plain) {
+            m_in += in.size();
+            out(in);
+            return {};
+        }
+        if (m_ended)
+            return QStringLiteral("bytes follow the end of its %1 stream").arg(QLatin1String(m_name));
+        if (m_out.isEmpty())
+            m_out.resize(kReadChunk);
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        m_z.avail_in = uInt(in.size());
+        for (;;) {
+            m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
+            m_z.avail_out = uInt(m_out.size());
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            // Some servers send "deflate" as a bare stream, without the zlib wrapper.
+            if (rc == Z_DATA_ERROR && !m_gzip && !m_bare && m_produced == 0 && m_in == 0) {
+                m_bare = true;
+                inflateReset2(&m_z, -MAX_WBITS);
+                m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+                m_z.avail_in = uInt(in.size());
+                continue;
+            }
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return QStringLiteral("%1: %2").arg(QLatin1String(m_name),
+                                                    m_z.msg ? QString::fromLatin1(m_z.msg) : QStringLiteral("broken stream"));
+            const qsizetype produced = m_out.size() - qsizetype(m_z.avail_out);
+            m_produced += produced;
+            const qint64 consumed = m_in + in.size() - m_z.avail_in;
+            if (m_produced > kBombThreshold && m_produced > kBombRatio * consumed)
+                return QStringLiteral("it inflates to more than %1 times its size").arg(kBombRatio);
+            if (produced > 0 && !out(QByteArrayView(m_out.constData(), produced)))
+                return {};
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                if (m_z.avail_in > 0)
+                    return QStringLiteral("bytes follow the end of its %1 stream").arg(QLatin1String(m_name));
+                break;
+            }
+            // Done with this piece once zlib holds no more output for it.
+            if ((m_z.avail_in == 0 && m_z.avail_out > 0) || (rc == Z_BUF_ERROR && produced == 0))
+                break;
+        }
+        m_in += in.size();
+        return {};
+    }
+
+    // "" when the body was whole: its stream ended, or it was empty.
+    QString finish() const
+    {
+        if (m_plain || m_ended || m_in == 0)
+            return {};
+        return QStringLiteral("the %1 stream is cut short").arg(QLatin1String(m_name));
+    }
+
+private:
+    bool looksCompressed(QByteArrayView in) const
+    {
+        const auto b0 = quint8(in[0]);
+        if (m_gzip)
+            return b0 == 0x1f && (in.size() < 2 || quint8(in[1]) == 0x8b);
+        return in.size() < 2 || ((b0 & 0x0f) == 8 && (b0 * 256 + quint8(in[1])) % 31 == 0);
+    }
+
+    z_stream m_z{};
+    bool m_gzip;
+    const char *m_name;
+    bool m_fromCache;
+    bool m_ok = false;
+    bool m_bare = false;
+    bool m_plain = false;
+    bool m_ended = false;
+    qint64 m_in = 0;
+    qint64 m_produced = 0;
+    QByteArray m_out;
+};
+
+// The fetches of one network manager that hold or wait for a connection to
+// each host. It lives as the manager's child: going with it, it ends the
+// fetches still waiting.
+class HostQueue : public QObject
+{
+public:
+    explicit HostQueue(QNetworkAccessManager *network) : QObject(network) {}
+    ~HostQueue() override
+    {
+        for (auto &fetches : m_waiting)
+            for (const QPointer<HttpFetch> &fetch : std::exchange(fetches, {}))
+                if (fetch)
+                    fetch->abandon();
+    }
+
+    static HostQueue *of(QNetworkAccessManager *network)
+    {
+        auto *queue = static_cast<HostQueue *>(network->property(kQueueProperty).value<QObject *>());
+        if (!queue) {
+            queue = new HostQueue(network);
+            network->setProperty(kQueueProperty, QVariant::fromValue<QObject *>(queue));
+        }
+        return queue;
+    }
+
+    // Sends the fetch now or once one of the host's connections frees.
+    void enter(HttpFetch *fetch)
+    {
+        if (m_running.value(fetch->m_host) < HttpFetch::kPerHost) {
+            ++m_running[fetch->m_host];
+            fetch->m_onWire = true;
+            fetch->send();
+        } else {
+            m_waiting[fetch->m_host].append(fetch);
+        }
+    }
+    void leave(HttpFetch *fetch)
+    {
+        if (!fetch->m_onWire) {
+            m_waiting[fetch->m_host].removeAll(fetch);
+            return;
+        }
+        fetch->m_onWire = false;
+        int &running = m_running[fetch->m_host];
+        --running;
+        auto &waiting = m_waiting[fetch->m_host];
+        while (!waiting.isEmpty() && running < HttpFetch::kPerHost) {
+            const QPointer<HttpFetch> next = waiting.takeFirst();
+            if (!next || next->m_ended)
+                continue;
+            ++running;
+            next->m_onWire = true;
+            // Not from inside the finished fetch's own signal handling.
+            QMetaObject::invokeMethod(next, [next] {
+                if (next)
+                    next->send();
+            }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    QHash<QString, int> m_running;
+    QHash<QString, QList<QPointer<HttpFetch>>> m_waiting;
+};
 
 QByteArray HttpResult::header(const QByteArray &name) const
 {
@@ -56,8 +225,28 @@ HttpFetch::~HttpFetch()
     delete m_multipart;  // still ours when the fetch never started
 }
 
+void HttpFetch::leaveHost()
+{
+    if (auto *queue = static_cast<HostQueue *>(m_queue.data()))
+        queue->leave(this);
+    m_queue = nullptr;
+}
+
+void HttpFetch::abandon()
+{
+    m_queue = nullptr;
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_done = nullptr;
+    if (m_sink)
+        m_sink->discard();
+    deleteLater();
+}
+
 void HttpFetch::drop()
 {
+    leaveHost();
     m_done = nullptr;
     m_progress = nullptr;
     if (m_reply) {
@@ -108,13 +297,52 @@ void HttpFetch::start(Done done)
         QMetaObject::invokeMethod(this, [this, result] { end(result); }, Qt::QueuedConnection);
         return;
     }
+    const QUrl url = m_request.url();
+    m_host = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+             + QString::number(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+    auto *queue = HostQueue::of(m_network);
+    m_queue = queue;
+    queue->enter(this);
+}
+
+void HttpFetch::send()
+{
+    if (m_ended)
+        return;
+    // The manager went while this waited for the host.
+    if (!m_queue) {
+        abandon();
+        return;
+    }
     m_current = m_request.url();
     m_visited = {m_current.adjusted(QUrl::NormalizePathSegments)};
-    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Each redirect is a reply of its own, followed here: Qt 6.4's own
+    // following repeats a hop and loses the answer after two.
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Asked for by us, so Qt hands the body over as it came and we inflate it.
+    m_request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    m_stallWindowMs = g_stallWindowMs;
+    auto *stall = new QTimer(this);
+    connect(stall, &QTimer::timeout, this, &HttpFetch::checkStall);
+    stall->start(m_stallWindowMs);
+    if (m_deadlineMs > 0) {
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this] {
+            timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
+        });
+        deadline->start(m_deadlineMs);
+    }
+    sendHop();
+}
+
+void HttpFetch::sendHop()
+{
     if (m_multipart) {
         m_reply = m_network->sendCustomRequest(m_request, m_method, m_multipart);
         m_multipart->setParent(m_reply);
         m_multipart = nullptr;
+        m_sentForm = true;
     } else if (m_method == "GET") {
         m_reply = m_network->get(m_request);
     } else if (m_method == "DELETE") {
@@ -127,36 +355,27 @@ void HttpFetch::start(Done done)
     // thread is busy, or past a limit that stops the answer anyway.
     if (m_sink && m_sink->readAheadBytes() > 0)
         m_reply->setReadBufferSize(m_sink->readAheadBytes());
-    m_stallWindowMs = g_stallWindowMs;
-    auto *stall = new QTimer(m_reply);
-    connect(stall, &QTimer::timeout, this, &HttpFetch::checkStall);
-    stall->start(m_stallWindowMs);
-    if (m_deadlineMs > 0) {
-        auto *deadline = new QTimer(m_reply);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this] {
-            timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
-        });
-        deadline->start(m_deadlineMs);
-    }
-    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) { m_sent = sent; });
+    connect(m_reply, &QNetworkReply::uploadProgress, this,
+            [this](qint64 sent, qint64) { m_sent = m_sentBeforeHop + sent; });
     // A manager deleted with its replies ends the fetch without an answer.
     connect(m_reply, &QObject::destroyed, this, [this] {
         if (m_ended)
             return;
+        leaveHost();
         m_ended = true;
         m_done = nullptr;
         if (m_sink)
             m_sink->discard();
         deleteLater();
     });
-    connect(m_reply, &QNetworkReply::redirected, this, &HttpFetch::redirected);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (isAnswerHead())
             takeHead();
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpFetch::readAvailable);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64 total) { m_total = total; });
+    // A compressed body's length counts other bytes than the inflated ones handed on.
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64, qint64 total) { m_total = m_encoding.isEmpty() ? total : -1; });
     connect(m_reply, &QNetworkReply::finished, this, &HttpFetch::transferFinished);
 }
 
@@ -196,7 +415,7 @@ void HttpFetch::timeOut(const QString &why)
 
 void HttpFetch::checkStall()
 {
-    const qint64 moved = m_received + m_sent;
+    const qint64 moved = m_wireReceived + m_sent;
     if (moved - m_movedAtLastLook < kStallLeastBytes)
         timeOut(QStringLiteral("timed out: less than %1 KiB arrived in %2 s")
                     .arg(kStallLeastBytes / 1024)
@@ -207,22 +426,13 @@ void HttpFetch::checkStall()
 QString HttpFetch::transportError(QNetworkReply *reply) const
 {
     switch (reply->error()) {
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("too many redirects (more than %1)").arg(m_request.maximumRedirectsAllowed());
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolUnknownError: {
-        // Qt refuses a redirect to another scheme than http(s) before it asks us.
-        const QByteArray location = reply->rawHeader("Location");
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (isRedirectStatus(status) && !location.isEmpty())
-            return QStringLiteral("refused a redirect to a non-http address: ")
-                   + m_current.resolved(QUrl::fromEncoded(location)).toDisplayString();
-        break;
-    }
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError: {
         // Our own aborts carry their reason; this one is Qt's transfer time-out.
+        // Its clock counts no byte of a head, so a head that trickles runs it out.
         const int silence = m_request.transferTimeout() > 0 ? m_request.transferTimeout() : m_network->transferTimeout();
+        if (silence > 0 && !m_headTaken)
+            return QStringLiteral("timed out: the answer's head did not arrive whole within %1 s").arg(seconds(silence));
         if (silence > 0)
             return QStringLiteral("timed out: nothing arrived for %1 s").arg(seconds(silence));
         break;
@@ -233,24 +443,52 @@ QString HttpFetch::transportError(QNetworkReply *reply) const
     return reply->errorString();
 }
 
-void HttpFetch::redirected(const QUrl &target)
+bool HttpFetch::followRedirect(QNetworkReply *reply)
 {
-    const QUrl to = m_current.resolved(target);
-    if (m_current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        refuse(QStringLiteral("refused a redirect to a less safe address: ") + to.toDisplayString());
-        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl to = m_current.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+    const QString scheme = to.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        m_redirectError = QStringLiteral("refused a redirect to a non-http address: ") + to.toDisplayString();
+        return false;
     }
-    // Qt 6.4 loses the answer a few rounds into a loop instead of counting to its limit.
+    if (m_current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme != QLatin1String("https")) {
+        m_refusal = QStringLiteral("refused a redirect to a less safe address: ") + to.toDisplayString();
+        return false;
+    }
     if (m_visited.contains(to.adjusted(QUrl::NormalizePathSegments))) {
-        refuse(QStringLiteral("too many redirects: a loop back to ") + to.toDisplayString());
-        return;
+        m_refusal = QStringLiteral("too many redirects: a loop back to ") + to.toDisplayString();
+        return false;
     }
-    if (!allAgree([&](HttpCheck &check) { return check.onRedirect(m_current, to); }))
-        return;
+    if (m_visited.size() > kMaxRedirects) {
+        m_refusal = QStringLiteral("too many redirects (more than %1)").arg(kMaxRedirects);
+        return false;
+    }
+    const bool sameMethod = status == 307 || status == 308;
+    // A form is gone with the reply that sent it.
+    if (sameMethod && m_sentForm) {
+        m_refusal = QStringLiteral("refused a redirect that would send the form again: ") + to.toDisplayString();
+        return false;
+    }
+    for (const auto &check : m_checks) {
+        m_refusal = check->onRedirect(m_current, to);
+        if (!m_refusal.isEmpty())
+            return false;
+    }
     m_current = to;
     m_visited.append(to.adjusted(QUrl::NormalizePathSegments));
-    Q_EMIT m_reply->redirectAllowed();
+    m_request.setUrl(to);
+    // As browsers do: only 307 and 308 repeat the method and its body.
+    if (!sameMethod && m_method != "HEAD" && m_method != "GET") {
+        m_method = "GET";
+        m_body.clear();
+        m_sentForm = false;
+        m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        m_request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant());
+    }
+    m_sentBeforeHop = m_sent;
+    sendHop();
+    return true;
 }
 
 bool HttpFetch::isAnswerHead() const
@@ -272,6 +510,13 @@ bool HttpFetch::takeHead()
     head.contentLength = length.isValid() ? length.toLongLong() : -1;
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
     head.encoded = !encoding.isEmpty() && encoding != "identity";
+    if (head.encoded) {
+        m_encoding = encoding;
+        m_total = -1;
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+            m_inflater = std::make_unique<Inflater>(
+                encoding, m_reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
+    }
     if (!allAgree([&](HttpCheck &check) { return check.onHead(head); }))
         return false;
     if (m_sink)
@@ -281,7 +526,8 @@ bool HttpFetch::takeHead()
 
 void HttpFetch::readAvailable()
 {
-    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !isAnswerHead() || !takeHead())
+    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !m_decodeError.isEmpty() || !isAnswerHead()
+        || !takeHead())
         return;
     while (m_reply->bytesAvailable() > 0) {
         // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
@@ -291,17 +537,44 @@ void HttpFetch::readAvailable()
         const qint64 n = m_reply->read(m_chunk.data(), want);
         if (n <= 0)
             break;
+        m_wireReceived += n;
         const QByteArrayView chunk(m_chunk.constData(), n);
-        if (!allAgree([&](HttpCheck &check) { return check.onChunk(chunk, m_received); }))
-            return;
-        if (m_sink && !m_sink->write(chunk, &m_sinkError)) {
-            m_reply->abort();
+        if (!m_encoding.isEmpty() && !m_inflater) {
+            undecodable(QStringLiteral("it is compressed as ") + QString::fromLatin1(m_encoding.left(100)));
             return;
         }
-        m_received += chunk.size();
+        if (m_inflater) {
+            const QString why = m_inflater->feed(chunk, [this](QByteArrayView bytes) { return take(bytes); });
+            if (!why.isEmpty())
+                undecodable(why);
+            if (!why.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())
+                return;
+        } else if (!take(chunk)) {
+            return;
+        }
     }
     if (m_progress)
         m_progress(m_received, m_total);
+}
+
+bool HttpFetch::take(QByteArrayView bytes)
+{
+    if (!allAgree([&](HttpCheck &check) { return check.onChunk(bytes, m_received); }))
+        return false;
+    if (m_sink && !m_sink->write(bytes, &m_sinkError)) {
+        m_reply->abort();
+        return false;
+    }
+    m_received += bytes.size();
+    return true;
+}
+
+void HttpFetch::undecodable(const QString &why)
+{
+    if (!m_refusal.isEmpty() || !m_decodeError.isEmpty() || !m_reply)
+        return;
+    m_decodeError = QStringLiteral("the answer could not be decoded: ") + why;
+    m_reply->abort();
 }
 
 void HttpFetch::transferFinished()
@@ -314,6 +587,13 @@ void HttpFetch::transferFinished()
     QNetworkReply *reply = m_reply;
     reply->disconnect(this);
     reply->deleteLater();
+    if (m_refusal.isEmpty() && m_sinkError.isEmpty() && m_decodeError.isEmpty() && m_timeout.isEmpty()
+        && !isTransportError(reply->error()) && !isAnswerHead() && reply->hasRawHeader("Location")) {
+        m_reply = nullptr;
+        if (followRedirect(reply))
+            return;
+        m_reply = reply;
+    }
 
     HttpResult result;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -329,8 +609,12 @@ void HttpFetch::transferFinished()
     };
     if (!m_refusal.isEmpty()) {
         fail(HttpResult::Failure::Refused, m_refusal);
+    } else if (!m_redirectError.isEmpty()) {
+        fail(HttpResult::Failure::Transport, m_redirectError);
     } else if (!m_sinkError.isEmpty()) {
         fail(HttpResult::Failure::Sink, m_sinkError);
+    } else if (!m_decodeError.isEmpty()) {
+        fail(HttpResult::Failure::Transport, m_decodeError);
     } else if (!m_timeout.isEmpty()) {
         fail(HttpResult::Failure::Transport, m_timeout);
         result.networkError = QNetworkReply::TimeoutError;
@@ -355,6 +639,9 @@ void HttpFetch::transferFinished()
         fail(HttpResult::Failure::Transport, reply->error() == QNetworkReply::UnknownContentError
                                                  ? QStringLiteral("the answer could not be decoded: ") + why
                                                  : why);
+    } else if (const QString cut = m_inflater ? m_inflater->finish() : QString(); !cut.isEmpty()) {
+        // The transfer ended well, but the body's own stream says it is short.
+        fail(HttpResult::Failure::Transport, QStringLiteral("the answer could not be decoded: ") + cut);
     } else {
         // An answer without a body never showed its head to the checks.
         takeHead();
@@ -375,6 +662,7 @@ void HttpFetch::transferFinished()
 
 void HttpFetch::end(HttpResult result)
 {
+    leaveHost();
     if (m_ended)
         return;
     if (m_sink && !result.ok())

@@ -5,6 +5,11 @@
 // takes the bytes and is committed only when every check agreed at the end,
 // else it is discarded. A fetch lives on the thread of the network manager it
 // is given and ends once, with one result.
+//
+// The fetch asks for gzip or deflate itself and inflates the body: Qt's own
+// inflating takes a stream cut short for a shorter answer. It holds its own
+// queue per host, so its clocks start when the request is sent, not while it
+// waits behind others for one of Qt's connections.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -114,7 +119,7 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     // Made on the thread that owns network. A redirect is followed only when
-    // every check agrees, and never from https to http.
+    // every check agrees, never from https to http, and at most kMaxRedirects times.
     HttpFetch(QNetworkAccessManager *network, QNetworkRequest request);
     ~HttpFetch() override;
 
@@ -132,6 +137,12 @@ public:
     // that never ends, holds nothing for good.
     static constexpr int kStallWindowMs = 30000;
     static constexpr qint64 kStallLeastBytes = 4 * 1024;
+    static constexpr int kMaxRedirects = 5;
+    // Requests to one host on the wire at once: what Qt sends, the rest wait in the fetch's queue.
+    static constexpr int kPerHost = 6;
+    // Past this much inflated, a body that inflates more than kBombRatio times its size is refused.
+    static constexpr qint64 kBombThreshold = 10 * 1024 * 1024;
+    static constexpr int kBombRatio = 40;
     // Tests shorten the window of the fetches started after; 0 restores it.
     static void setStallWindowForTesting(int ms);
 
@@ -146,8 +157,17 @@ public:
     static bool isTransportError(QNetworkReply::NetworkError error);
 
 private:
+    friend class HostQueue;
+    class Inflater;
+
+    // Hands the request to the network once the host has a free connection.
+    void send();
+    // Gives the host's connection to the next fetch waiting for it.
+    void leaveHost();
     // Ends the reply and discards the sink; nothing more is handed back.
     void drop();
+    // Ends a fetch whose manager has gone: done never runs.
+    void abandon();
     // Asks every check in turn; the first refusal stops the reply.
     bool allAgree(const std::function<QString(HttpCheck &)> &ask);
     void refuse(const QString &why);
@@ -156,11 +176,17 @@ private:
     void checkStall();
     // The network's failure in words that say what happened.
     QString transportError(QNetworkReply *reply) const;
-    void redirected(const QUrl &target);
+    // Sends the request to the redirect's address, or says why not; false when not followed.
+    bool followRedirect(QNetworkReply *reply);
+    // Makes the reply for the request as it now stands (the first or a redirect's).
+    void sendHop();
     // Whether the reply's head is the answer's, not a redirect's or none.
     bool isAnswerHead() const;
     bool takeHead();
     void readAvailable();
+    // Hands inflated (or plain) bytes to the checks and the sink; false once refused.
+    bool take(QByteArrayView bytes);
+    void undecodable(const QString &why);
     void transferFinished();
     void end(HttpResult result);
 
@@ -179,7 +205,11 @@ private:
     bool m_headTaken = false;
     qint64 m_total = -1;
     qint64 m_received = 0;
+    // What came on the wire (before inflating), which the stall rule counts.
+    qint64 m_wireReceived = 0;
     qint64 m_sent = 0;
+    qint64 m_sentBeforeHop = 0;
+    bool m_sentForm = false;
     qint64 m_movedAtLastLook = 0;
     int m_stallWindowMs = 0;
     // The addresses this fetch was sent to, the first one and each redirect's.
@@ -187,6 +217,14 @@ private:
     QByteArray m_chunk;
     QString m_refusal;
     QString m_timeout;
+    QString m_decodeError;
+    QString m_redirectError;
+    // The answer's Content-Encoding when it is not identity.
+    QByteArray m_encoding;
+    std::unique_ptr<Inflater> m_inflater;
+    QString m_host;
+    QPointer<QObject> m_queue;
+    bool m_onWire = false;
     QString m_sinkError;
     bool m_ended = false;
 };

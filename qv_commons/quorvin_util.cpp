@@ -1,5 +1,7 @@
 #include "qv_commons/quorvin_util.h"
 
+#include "qv_commons/web_address.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -581,11 +583,11 @@ void setUrlOpenerForTesting(UrlOpener opener)
 
 bool isLaunchableUrl(const QUrl &url)
 {
+    if (isWebAddress(url))
+        return true;
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return !url.host().isEmpty();
     // Messenger deep links: they hand the text to an installed messenger.
     static const QStringList messengers = {"tg", "whatsapp", "viber", "mailto"};
     return messengers.contains(scheme) && !url.toString().mid(scheme.size() + 1).isEmpty();

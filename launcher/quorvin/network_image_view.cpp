@@ -2,6 +2,7 @@
 
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/http_checks.h"
+#include "qv_commons/web_address.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,8 +42,6 @@ QNetworkAccessManager *QVNetworkImageView::network()
         cache->setCacheDirectory(cacheDirectory());
         cache->setMaximumCacheSize(200LL * 1024 * 1024);
         manager->setCache(cache);
-        // Redirects may go from http to https, never to another kind of address.
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     }
     return manager;
 }
@@ -130,9 +129,7 @@ void QVNetworkImageView::startLoad()
 {
     cancelLoad();
     const QUrl url(m_url.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!isWebAddress(url)) {
         // Nothing to fetch: the frame's own background shows through.
         m_fade->stop();
         m_previous = QImage();

@@ -1,6 +1,7 @@
 #include "launcher/quorvin/safe_web_page.h"
 
 #include "launcher/quorvin/web_content.h"
+#include "qv_commons/web_address.h"
 #include "qv_commons/web_safety.h"
 
 #include <QDebug>
@@ -17,7 +18,7 @@ QVSafeWebPage::QVSafeWebPage(QObject *parent, bool mediaNeedsGesture)
 
 bool QVSafeWebPage::isAllowedAddress(const QUrl &url)
 {
-    return isAllowedWebAddress(url);
+    return isWebAddress(url);
 }
 
 bool QVSafeWebPage::loadAddress(const QUrl &url)

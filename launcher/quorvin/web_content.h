@@ -12,15 +12,6 @@
 
 class QWidget;
 
-// The only addresses a web view of ours loads: http and https with a host.
-inline bool isAllowedWebAddress(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
 // A fixed-size view of one address (or of one HTML text).
 struct QVWebViewParams
 {

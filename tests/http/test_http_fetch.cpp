@@ -202,6 +202,29 @@ private Q_SLOTS:
             c = "0123456789abcdef"[QRandomGenerator::global()->bounded(16)];
         const QByteArray gzipBig = gzipped(hex);
         a["/gzip-big"] = answer(gzipBig, int(gzipBig.size()), 200, "Content-Encoding: gzip\r\n");
+        // Cut where a whole stream would go on, each with its Content-Length matching what is sent:
+        // the transfer itself ends well, only the stream says the answer is short.
+        const QByteArray hexGzip = gzipped(hex.left(100 * 1024));
+        const QByteArray halfGzip = hexGzip.left(hexGzip.size() / 2);
+        a["/cut-gzip"] = answer(halfGzip, int(halfGzip.size()), 200, "Content-Encoding: gzip\r\n");
+        const QByteArray noTrailer = hexGzip.chopped(8);
+        a["/cut-gzip-trailer"] = answer(noTrailer, int(noTrailer.size()), 200, "Content-Encoding: gzip\r\n");
+        const QByteArray hexDeflate = qCompress(hex.left(100 * 1024)).mid(4);
+        const QByteArray halfDeflate = hexDeflate.left(hexDeflate.size() / 2);
+        a["/cut-deflate"] = answer(halfDeflate, int(halfDeflate.size()), 200, "Content-Encoding: deflate\r\n");
+        QByteArray wrongCrc = gzip;
+        wrongCrc[wrongCrc.size() - 8] = char(wrongCrc[wrongCrc.size() - 8] ^ 1);
+        a["/gzip-wrong-crc"] = answer(wrongCrc, int(wrongCrc.size()), 200, "Content-Encoding: gzip\r\n");
+        const QByteArray trailing = gzip + "more";
+        a["/gzip-trailing"] = answer(trailing, int(trailing.size()), 200, "Content-Encoding: gzip\r\n");
+        a["/unasked-encoding"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: compress\r\n");
+        // A real chain of three, and one past the limit.
+        a["/hop-1"] = answer({}, 0, 302, "Location: /hop-2\r\n");
+        a["/hop-2"] = answer({}, 0, 301, "Location: /hop-3\r\n");
+        a["/hop-3"] = answer({}, 0, 307, "Location: /good\r\n");
+        for (int i = 1; i <= 6; ++i)
+            a["/far-" + QString::number(i)] = answer({}, 0, 302, "Location: /far-" + QByteArray::number(i + 1) + "\r\n");
+        a["/far-7"] = answer(good, kListed);
         a["/loop"] = answer({}, 0, 302, "Location: /loop\r\n");
         a["/loop-a"] = answer({}, 0, 302, "Location: /loop-b\r\n");
         a["/loop-b"] = answer({}, 0, 302, "Location: /loop-a\r\n");
@@ -227,10 +250,24 @@ private Q_SLOTS:
         QTest::newRow("deflated body") << "/deflated" << all << int(F::None) << "";
         QTest::newRow("gzipped body") << "/gzipped" << all << int(F::None) << "";
         QTest::newRow("gzipped body that does not inflate")
-            << "/broken-gzip" << all << int(F::Transport) << "the answer could not be decoded: Decompression failed";
-        // Qt's own bomb limit ends it before the cap has seen a byte.
-        QTest::newRow("gzip bomb")
-            << "/gzip-bomb" << all << int(F::Transport) << "the answer could not be decoded: Decompression failed";
+            << "/broken-gzip" << all << int(F::Transport) << "the answer could not be decoded: gzip: invalid";
+        QTest::newRow("gzip cut in half")
+            << "/cut-gzip" << "" << int(F::Transport) << "the answer could not be decoded: the gzip stream is cut short";
+        QTest::newRow("gzip without its trailer")
+            << "/cut-gzip-trailer" << "" << int(F::Transport)
+            << "the answer could not be decoded: the gzip stream is cut short";
+        QTest::newRow("deflate cut in half") << "/cut-deflate" << "" << int(F::Transport)
+                                             << "the answer could not be decoded: the deflate stream is cut short";
+        QTest::newRow("gzip with a wrong check")
+            << "/gzip-wrong-crc" << "" << int(F::Transport) << "the answer could not be decoded: gzip: incorrect data check";
+        QTest::newRow("bytes after the gzip stream") << "/gzip-trailing" << "" << int(F::Transport)
+                                                     << "the answer could not be decoded: bytes follow the end of its gzip stream";
+        QTest::newRow("an encoding not asked for")
+            << "/unasked-encoding" << "" << int(F::Transport) << "the answer could not be decoded: it is compressed as compress";
+        // Without a cap the ratio still ends it; with one the cap comes first.
+        QTest::newRow("gzip bomb") << "/gzip-bomb" << "" << int(F::Transport)
+                                   << "the answer could not be decoded: it inflates to more than 40 times its size";
+        QTest::newRow("gzip bomb under a cap") << "/gzip-bomb" << all << int(F::Refused) << "too large";
         QTest::newRow("gzip body past the cap") << "/gzip-big" << "cap" << int(F::Refused) << "too large";
         QTest::newRow("redirect loop")
             << "/loop" << all << int(F::Refused) << "too many redirects: a loop back to " + m_server.base() + "/loop";
@@ -241,6 +278,8 @@ private Q_SLOTS:
         QTest::newRow("CRC mismatch") << "/damaged" << "crc" << int(F::Refused) << "arrived damaged: 3000 bytes";
         QTest::newRow("more than listed") << "/big" << "crc" << int(F::Refused) << "more than the 3000 bytes listed";
         QTest::newRow("same-origin redirect followed") << "/here" << all << int(F::None) << "";
+        QTest::newRow("three same-origin redirects followed") << "/hop-1" << all << int(F::None) << "";
+        QTest::newRow("six redirects") << "/far-1" << all << int(F::Refused) << "too many redirects (more than 5)";
         QTest::newRow("cross-origin redirect refused")
             << "/away" << "origin" << int(F::Refused) << "refused a redirect to another address: " + m_other.base();
         QTest::newRow("error page") << "/error-page" << "status" << int(F::Refused) << "Bad response: 404";
@@ -324,7 +363,13 @@ private Q_SLOTS:
         QTest::newRow("steady body over several windows") << "/steady" << 0 << 0 << "";
         QTest::newRow("steady body past the call's deadline")
             << "/steady" << 500 << 0 << "timed out: no whole answer within 0.5 s";
-        QTest::newRow("silence past the transfer time-out") << "/silent" << 0 << 100 << "timed out: nothing arrived for 0.1 s";
+        // Qt's transfer time-out does not count the bytes of a head: whether none came or they trickle,
+        // what is true is that no whole head came in time.
+        const QString noHead = QStringLiteral("timed out: the answer's head did not arrive whole within 0.15 s");
+        QTest::newRow("silence past the transfer time-out") << "/silent" << 0 << 150 << noHead;
+        QTest::newRow("head trickling past the transfer time-out") << "/trickle-head" << 0 << 150 << noHead;
+        QTest::newRow("body silent past the transfer time-out")
+            << "/quiet-body" << 0 << 150 << "timed out: nothing arrived for 0.15 s";
     }
     void deadlines()
     {
@@ -337,6 +382,7 @@ private Q_SLOTS:
         const QByteArray body = pattern(kListed);
         t["/trickle-body"] = {answer(body, kListed), 60};
         t["/trickle-head"] = {answer(body, kListed), 0};
+        t["/quiet-body"] = {answer(body, kListed), 200, 1, 100000};
         // 2 KiB every 50 ms: 12 KiB a window, for about a second.
         const QByteArray steady = pattern(48 * 1024);
         t["/steady"] = {answer(steady, int(steady.size())), 100, 2048, 50};
@@ -358,6 +404,41 @@ private Q_SLOTS:
             QVERIFY(sink->takeBody().isEmpty());
         }
         QTRY_COMPARE(network.findChildren<QNetworkReply *>().size(), 0);
+    }
+
+    // Qt sends six requests to a host at once; the ones behind wait unsent,
+    // and their stall window and deadline start only once they are sent.
+    void waitingRequestsAreNotTimedOut()
+    {
+        ShortStallWindow window(300);
+        // Each slow answer holds its connection about a second, steadily enough for the stall rule.
+        const QByteArray slow = pattern(48 * 1024);
+        QStringList paths;
+        for (int i = 0; i < 8; ++i) {
+            paths << "/slow-" + QString::number(i);
+            m_server.trickles[paths.last()] = {answer(slow, int(slow.size())), 100, 2048, 50};
+        }
+        paths << QStringLiteral("/good");
+        m_server.asked.clear();
+
+        QNetworkAccessManager network;
+        QList<std::shared_ptr<qv::MemorySink>> sinks;
+        QList<std::optional<qv::HttpResult>> results(paths.size());
+        for (int i = 0; i < paths.size(); ++i) {
+            auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(m_server.base() + paths[i])));
+            sinks << std::make_shared<qv::MemorySink>(1024 * 1024);
+            fetch->setSink(sinks.last());
+            fetch->setDeadline(500 + (i < 8 ? 5000 : 0));
+            fetch->start([&results, i](const qv::HttpResult &r) { results[i] = r; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(results.begin(), results.end(), [](const auto &r) { return r.has_value(); }),
+                                 15000);
+        for (int i = 0; i < paths.size(); ++i)
+            QVERIFY2(results[i]->ok(), qPrintable(paths[i] + ": " + results[i]->error));
+        QCOMPARE(sinks.last()->takeBody(), pattern(kListed));
+        QCOMPARE(sinks.first()->takeBody(), slow);
+        // Only six were ever on the wire at once: the good one went after a slow one.
+        QVERIFY(m_server.asked.indexOf("/good") >= 6);
     }
 
     // No fetch goes on from https to http, even when its checks would let it.

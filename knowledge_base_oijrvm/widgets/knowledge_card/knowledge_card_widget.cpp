@@ -5,6 +5,7 @@
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/http_checks.h"
+#include "qv_commons/web_address.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QDir>
@@ -107,9 +108,7 @@ void KnowledgeCardWidget::setDecodeObserverForTesting(std::function<void()> obse
 void KnowledgeCardWidget::loadPicture()
 {
     const QUrl url(m_item.imageUrl());
-    const QString scheme = url.scheme().toLower();
-    if (m_item.imageUrl().isEmpty() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!isWebAddress(url))
         return;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);

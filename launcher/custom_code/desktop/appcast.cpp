@@ -1,5 +1,7 @@
 #include "launcher/custom_code/desktop/appcast.h"
 
+#include "qv_commons/web_address.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -11,14 +13,6 @@ QString attribute(const QXmlStreamAttributes &attributes, const QString &name)
     // Namespaced as the feed declares it, or with the usual prefix when it does not.
     const QString value = attributes.value(kSparkleNs, name).toString();
     return value.isEmpty() ? attributes.value(QStringLiteral("sparkle:") + name).toString() : value;
-}
-
-// An installer comes from the web only, never from a file or another kind of address.
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "qv_commons/api_manager.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/http_checks.h"
+#include "qv_commons/web_address.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,7 @@ AutoUpdater::~AutoUpdater()
 bool AutoUpdater::setFeedURL(const QString &url, QString *error)
 {
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
-    if (url.trimmed().isEmpty() || !parsed.isValid()
-        || (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http"))) {
+    if (url.trimmed().isEmpty() || !isWebAddress(parsed)) {
         if (error)
             *error = url.trimmed().isEmpty() ? QStringLiteral("no feed URL is configured")
                                              : QStringLiteral("the feed URL is not an http(s) URL: %1").arg(url);

@@ -4,6 +4,7 @@
 #include "launcher/environment_values.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/http_fetch.h"
+#include "qv_commons/web_address.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -97,12 +98,10 @@ std::optional<SentryDsn> SentryDsn::parse(const QString &text, QString *error)
         return std::nullopt;
     };
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        return fail(QStringLiteral("the DSN is not an http(s) URL"));
+    if (!isWebAddress(url))
+        return fail(QStringLiteral("the DSN is not an http(s) URL with a host"));
     if (url.userName().isEmpty())
         return fail(QStringLiteral("the DSN has no public key"));
-    if (url.host().isEmpty())
-        return fail(QStringLiteral("the DSN has no host"));
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -111,7 +110,7 @@ std::optional<SentryDsn> SentryDsn::parse(const QString &text, QString *error)
     if (project.isEmpty())
         return fail(QStringLiteral("the DSN has no project id"));
     SentryDsn dsn;
-    dsn.scheme = url.scheme();
+    dsn.scheme = url.scheme().toLower();
     dsn.publicKey = url.userName();
     dsn.secretKey = url.password();
     dsn.host = url.host();

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/platform/file_replace.h"
 #include "qv_commons/background_work.h"
 #include "qv_commons/http_checks.h"
+#include "qv_commons/web_address.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,9 +42,7 @@ QString UpdateDownload::fileNameFor(const QUrl &url)
 void UpdateDownload::start()
 {
     const QUrl &url = m_item.url;
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!isWebAddress(url)) {
         const QString why =
             QStringLiteral("the update's address is not an http(s) address: %1").arg(url.toDisplayString().left(300));
         QMetaObject::invokeMethod(this, [this, why] { end({{}, why}); }, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/quorvin/web_content.h"
+#include "qv_commons/web_address.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAudioOutput>
@@ -48,7 +49,7 @@ void MacSecondPlayer::openPlayer()
 {
     m_initialised = false;
     const QUrl url(m_params.videoUrl);
-    if (!isAllowedWebAddress(url)) {
+    if (!isWebAddress(url)) {
         onFailure(QStringLiteral("unsupported address ") + m_params.videoUrl);
         return;
     }
