@@ -311,8 +311,35 @@ private Q_SLOTS:
         const auto response = call(backend.baseUrl() + QStringLiteral("/hang"), ApiCallType::GET);
         ApiManager::instance().setTransferTimeout(ApiManager::defaultTransferTimeoutMs);
         QCOMPARE(response.statusCode, -1);
-        QCOMPARE(response.error, QStringLiteral("timed out: nothing arrived for 0.3 s"));
+        QCOMPARE(response.error, QStringLiteral("timed out: the answer's head did not arrive whole within 0.3 s"));
         QCOMPARE(backend.requestsTo(QStringLiteral("/hang")).size(), 1);
+    }
+
+    // A compressed answer is whole only where its stream ends: one cut short
+    // (its Content-Length matching what was sent) fails the call.
+    void cutCompressedAnswerFails()
+    {
+        QByteArray list = "[";
+        for (int i = 0; i < 2000; ++i)
+            list += (i ? "," : "") + QByteArray::number(i * 7919 % 100003);
+        list += "]";
+        const QByteArray deflated = qCompress(list).mid(4);
+        FakeReply whole = FakeReply::text(deflated, 200, "application/json");
+        whole.headers = {{"Content-Encoding", "deflate"}};
+        FakeReply cut = whole;
+        cut.body = deflated.left(deflated.size() / 2);
+        backend.setReply(QStringLiteral("/whole"), whole);
+        backend.setReply(QStringLiteral("/cut"), cut);
+
+        const auto good = call(backend.baseUrl() + QStringLiteral("/whole"), ApiCallType::GET);
+        QCOMPARE(good.statusCode, 200);
+        QVERIFY(good.jsonBody.has_value());
+        QCOMPARE(good.jsonBody->toArray().size(), 2000);
+        QCOMPARE(backend.lastRequest().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+
+        const auto response = call(backend.baseUrl() + QStringLiteral("/cut"), ApiCallType::GET);
+        QCOMPARE(response.statusCode, -1);
+        QCOMPARE(response.error, QStringLiteral("the answer could not be decoded: the deflate stream is cut short"));
     }
 
     void tricklingAnswerMeetsTheCallDeadline()
