@@ -412,6 +412,9 @@ private slots:
         QVERIFY(!updater.setFeedURL(QString(), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!updater.setFeedURL(QStringLiteral("file:///etc/passwd"), &error));
+        // The one web-address rule: a host is needed.
+        QVERIFY(!updater.setFeedURL(QStringLiteral("http:///appcast.xml"), &error));
+        QVERIFY(updater.setFeedURL(QStringLiteral("HTTP://127.0.0.1:1/appcast.xml"), &error));
     }
 
     // The installer against a file server on 127.0.0.1, into a folder with a
