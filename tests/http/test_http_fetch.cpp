@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // An answer sent slowly: the first atOnce bytes at once, then piece bytes
@@ -439,6 +441,25 @@ private Q_SLOTS:
         QCOMPARE(sinks.first()->takeBody(), slow);
         // Only six were ever on the wire at once: the good one went after a slow one.
         QVERIFY(m_server.asked.indexOf("/good") >= 6);
+    }
+
+    // A manager deleted while fetches hold or wait for its host's connections
+    // takes them all along: none is sent on the gone manager, none is left behind.
+    void managerGoneWhileFetchesWait()
+    {
+        m_server.silent = {QStringLiteral("/silent")};
+        m_server.asked.clear();
+        auto *network = new QNetworkAccessManager;
+        QList<QPointer<qv::HttpFetch>> fetches;
+        for (int i = 0; i < 9; ++i) {
+            auto *fetch = new qv::HttpFetch(network, QNetworkRequest(QUrl(m_server.base() + "/silent")));
+            fetch->setSink(std::make_shared<qv::MemorySink>(1024));
+            fetch->start([](const qv::HttpResult &) {});
+            fetches << fetch;
+        }
+        QTRY_COMPARE(m_server.asked.size(), 6);
+        delete network;
+        QTRY_VERIFY(std::all_of(fetches.begin(), fetches.end(), [](const auto &fetch) { return fetch.isNull(); }));
     }
 
     // No fetch goes on from https to http, even when its checks would let it.
