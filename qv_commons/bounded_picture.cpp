@@ -116,12 +116,12 @@ QString unreadable(const QByteArray &format, const QByteArray &bytes, const QIma
     return QStringLiteral("the picture cannot be read: ") + why;
 }
 
-// Palette and one-bit pictures lose their colours when the reader scales them
-// (a shrunk two-colour PNG comes out as a black-and-white hatch): they are
-// read whole and scaled here instead.
+// One-bit pictures lose their palette when the reader scales them (a shrunk
+// two-colour PNG comes out as a black-and-white hatch): they are read whole
+// and scaled here instead.
 bool readerScalesBadly(QImage::Format format)
 {
-    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
 }
 
 } // namespace

@@ -138,6 +138,9 @@ private slots:
         const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
         const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         const QString cards = QDir(cacheRoot).filePath(QStringLiteral("knowledge_pictures"));
+        // Made afresh at this umask (the test's home outlives a run).
+        QVERIFY(QDir(QVNetworkImageView::cacheDirectory()).removeRecursively());
+        QVERIFY(QDir(cards).removeRecursively());
         // An earlier version's folders, open to all.
         QVERIFY(QDir().mkpath(QDir(cards).filePath(QStringLiteral("data8/3"))));
         for (const QString &folder : {cacheRoot, cards, QDir(cards).filePath(QStringLiteral("data8")),
