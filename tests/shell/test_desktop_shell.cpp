@@ -419,9 +419,9 @@ private slots:
         AutoUpdater::setFeedParseObserverForTesting([&] {
             readOn = QThread::currentThread();
             // Only a UI thread that is free runs this while the feed waits for it.
-            QSemaphore turned;
-            QMetaObject::invokeMethod(qApp, [&turned] { turned.release(); }, Qt::QueuedConnection);
-            uiAnswered = turned.tryAcquire(1, 10000);
+            auto turned = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(qApp, [turned] { turned->release(); }, Qt::QueuedConnection);
+            uiAnswered = turned->tryAcquire(1, 10000);
         });
         const auto observerOff = qScopeGuard([] { AutoUpdater::setFeedParseObserverForTesting({}); });
         AutoUpdater updater(QStringLiteral("1.0.0"));
