@@ -5,8 +5,11 @@
 // this one, and prints the UI thread's longest stall and the child's peak
 // memory against the goal. A child that passes 2 GiB is stopped. A row that
 // could not run (no figures, stopped, out of time) or a capped body read past
-// its cap fails the run.
+// its cap fails the run. Last, a background update check against a feed
+// nested 550,000 deep, with its longest UI stall.
 #include "bench/bench_figures.h"
+#include "bench/ui_stall_meter.h"
+#include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/environment_values.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
@@ -389,6 +392,38 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     return 0;
 }
 
+// The update feed, nested 550,000 deep (3.9 MB, under the feed's 4 MiB cap):
+// the UI thread's longest stall while a background check reads it, and the
+// meter's idle floor beside it.
+int runFeed(int argc, char **argv, const QString &feedUrl)
+{
+    QCoreApplication app(argc, argv);
+    const double floorMs = bench::idleStallFloorMs(2);
+    AutoUpdater updater(QStringLiteral("1.0.0"));
+    updater.setFeedURL(feedUrl);
+    QString verdict = QStringLiteral("none");
+    bench::UiStallMeter meter;
+    QObject::connect(&updater, &AutoUpdater::checkFinished, &app, [&](const UpdateCheckResult &result) {
+        verdict = result.status == UpdateCheckResult::Status::Failed ? QStringLiteral("refused") : QStringLiteral("read");
+        app.quit();
+    });
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);
+    updater.checkForUpdates(true);
+    app.exec();
+    std::printf("feed %.0f %.0f %s\n", meter.longestMs(), floorMs, qPrintable(verdict));
+    std::fflush(stdout);
+    return 0;
+}
+
+QByteArray nestedFeed()
+{
+    const int depth = 550000;
+    return "<?xml version=\"1.0\"?><rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+           "<channel>" + QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth)
+           + "<item><title>2.0</title><enclosure url=\"https://example.invalid/launcher-2.0.exe\" "
+             "sparkle:version=\"2.0\" length=\"10\"/></item></channel></rss>";
+}
+
 // --- the parent: server, children, table ----------------------------------------
 
 qint64 residentKiB(qint64 pid)
@@ -406,6 +441,8 @@ QString loadAverage()
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--feed")
+        return runFeed(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && QByteArray(argv[1]) == "--page")
         return runPage(argc, argv, QString::fromLocal8Bit(argv[2]), argc == 4 && QByteArray(argv[3]) == "knowledge");
 
@@ -519,6 +556,32 @@ int main(int argc, char **argv)
                     qPrintable(stall), qPrintable(memory), qPrintable(shows), server.served / (1024 * 1024),
                     qPrintable(verdict), qPrintable(loadAverage()));
         std::fflush(stdout);
+    }
+    if (QStringLiteral("nested update feed").contains(only)) {
+        server.routes.clear();
+        const Body feed = Body::of(nestedFeed(), "application/rss+xml");
+        server.routes["/appcast.xml"] = feed;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--feed"), base + "/appcast.xml"});
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const bool ran = figures.size() == 4 && figures[0] == "feed";
+        std::printf("\nThe update feed read on a worker: %.1f MB nested 550,000 deep\n\n", feed.size() / 1e6);
+        std::printf("| %-22s | %13s | %10s | %-8s | %-8s | %4s |\n", "case", "longest stall", "idle floor", "feed",
+                    "goal", "load");
+        std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(15, '-').constData(),
+                    QByteArray(12, '-').constData(), QByteArray(10, '-').constData(), QByteArray(10, '-').constData(),
+                    QByteArray(6, '-').constData());
+        const qint64 stallMs = ran ? figures[1].toLongLong() : -1;
+        std::printf("| %-22s | %10lld ms | %7s ms | %-8s | %-8s | %4s |\n", "nested update feed", stallMs,
+                    ran ? figures[2].constData() : "-", ran ? figures[3].constData() : "-",
+                    !ran ? "MISSING" : stallMs < kStallGoalMs ? "met" : "MISSED", qPrintable(loadAverage()));
+        std::fflush(stdout);
+        failed = failed || !ran;
     }
     return failed ? 1 : 0;
 }

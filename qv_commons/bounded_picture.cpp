@@ -6,6 +6,9 @@
 #include <QDebug>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace bounded_picture {
@@ -50,11 +53,82 @@ QByteArray rasterFormat(const QByteArray &bytes)
     return {};
 }
 
+quint32 pngCrc(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+// Why a PNG the reader gave up on is broken, in words; empty when its chunks
+// look whole (libpng's own reason never reaches QImageReader's error text).
+QString pngDamage(const QByteArray &bytes)
+{
+    qsizetype at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size()) {
+        const quint32 length = bigEndian32(bytes, at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        const bool named = std::all_of(type.begin(), type.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        if (first && (type != "IHDR" || length != 13))
+            return QStringLiteral("its PNG header is broken");
+        if (!named)
+            return QStringLiteral("its PNG data is broken after %1 bytes").arg(at);
+        if (length > quint32(bytes.size() - at - 12))
+            return QStringLiteral("the PNG file ends inside its %1 part").arg(QString::fromLatin1(type));
+        if (pngCrc(QByteArrayView(bytes).sliced(at + 4, 4 + length)) != bigEndian32(bytes, at + 8 + length))
+            return QStringLiteral("its PNG %1 part is damaged (the checksum does not match)")
+                .arg(QString::fromLatin1(type));
+        if (type == "IEND")
+            return {};
+        at += 12 + length;
+        first = false;
+    }
+    return first ? QStringLiteral("its PNG header is broken") : QStringLiteral("the PNG file ends before its last part");
+}
+
+// The reader's reason, or a plain one where it has none to give.
+QString unreadable(const QByteArray &format, const QByteArray &bytes, const QImageReader &reader)
+{
+    QString why = format == "png" ? pngDamage(bytes) : QString();
+    if (why.isEmpty() && reader.error() != QImageReader::UnknownError)
+        why = reader.errorString();
+    if (why.isEmpty())
+        why = QStringLiteral("its data is damaged or incomplete");
+    return QStringLiteral("the picture cannot be read: ") + why;
+}
+
+// One-bit pictures lose their palette when the reader scales them (a shrunk
+// two-colour PNG comes out as a black-and-white hatch): they are read whole
+// and scaled here instead.
+bool readerScalesBadly(QImage::Format format)
+{
+    return format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
 } // namespace
 
-QString tooLargeText()
+QString tooLargeText(qint64 limit)
 {
-    return QStringLiteral("the picture is larger than ") + megabytes(kMaxBytes);
+    return QStringLiteral("the picture is larger than ") + megabytes(limit);
 }
 
 void setRefusalLog(std::function<void(const QString &)> log)
@@ -87,10 +161,8 @@ Decoded decode(const QByteArray &bytes, QSize box, Fit fit)
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty()) {
-        const QString why = reader.errorString();
-        return {{}, {}, QStringLiteral("the picture cannot be read: ") + why};
-    }
+    if (!natural.isValid() || natural.isEmpty())
+        return {{}, {}, unreadable(format, bytes, reader)};
     // Only JPEG really decodes at a fraction; the others say they scale but
     // decode the whole picture first.
     const bool scalesWhileReading = format == "jpeg";
@@ -111,13 +183,20 @@ Decoded decode(const QByteArray &bytes, QSize box, Fit fit)
     if (target.width() >= natural.width() || target.height() >= natural.height())
         target = natural;
     target = target.expandedTo(QSize(1, 1));
-    if (target != natural)
+    const bool scaleAfter = readerScalesBadly(reader.imageFormat());
+    if (target != natural && !scaleAfter)
         reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull())
-        return {{}, natural, QStringLiteral("the picture cannot be read: ") + reader.errorString()};
+        return {{}, natural, unreadable(format, bytes, reader)};
     // Painted often: in the format the painter draws without converting.
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (scaleAfter && target != natural) {
+        // The read picture is already turned as the file asks.
+        if (image.size() != natural)
+            target.transpose();
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return {image, natural, {}};
 }
 

@@ -43,7 +43,7 @@ Decoded decodeBase64(const QString &base64, QSize box, Fit fit);
 void decodeInBackground(QObject *context, std::function<Decoded()> decode, std::function<void(Decoded)> done);
 
 // "the picture is larger than 16 MiB"
-QString tooLargeText();
+QString tooLargeText(qint64 limit = kMaxBytes);
 
 // Where a picture not shown is noted ("Picture not shown: <address> - <why>");
 // start-up hands in the day log, else it goes to the console.

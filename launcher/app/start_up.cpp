@@ -16,12 +16,14 @@
 #include "launcher/quorvin/qv_async_callback.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
+#include "qv_commons/whole_file.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 void startSystemId()
 {
@@ -40,8 +42,16 @@ void initPlatform()
     state->appVersion = getAppVersion();
 }
 
+void tightenOwnFolders()
+{
+    for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
+                                QStandardPaths::CacheLocation})
+        restrictToOwner(QStandardPaths::writableLocation(location));
+}
+
 void startServices()
 {
+    tightenOwnFolders();
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();
     environment.initialize();

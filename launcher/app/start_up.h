@@ -14,5 +14,8 @@ void startServices();
 void startSystemId();
 // QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
 void initPlatform();
+// The data, config and cache folders of this user made owner-only (0700):
+// an earlier version may have left them open, and their files are read later.
+void tightenOwnFolders();
 // Fonts, the style and the language (the knowledge base follows it).
 void startLook();

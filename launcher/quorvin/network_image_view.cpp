@@ -1,7 +1,8 @@
 #include "launcher/quorvin/network_image_view.h"
 
 #include "qv_commons/bounded_picture.h"
-#include "qv_commons/http_checks.h"
+#include "qv_commons/http_fetch.h"
+#include "qv_commons/picture_fetch.h"
 #include "qv_commons/web_address.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ QNetworkAccessManager *QVNetworkImageView::network()
     if (!manager) {
         manager = new QNetworkAccessManager(qApp);
         auto *cache = new QNetworkDiskCache(manager);
-        cache->setCacheDirectory(cacheDirectory());
+        bounded_picture::setOwnerOnlyCacheFolder(cache, cacheDirectory());
         cache->setMaximumCacheSize(200LL * 1024 * 1024);
         manager->setCache(cache);
     }
@@ -143,25 +144,17 @@ void QVNetworkImageView::startLoad()
 
 void QVNetworkImageView::fetch()
 {
-    QNetworkRequest request(QUrl(m_url.trimmed(), QUrl::StrictMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setTransferTimeout(30000);
-    auto *fetch = new qv::HttpFetch(network(), request);
-    m_fetch = fetch;
-    // Past the cap the answer is dropped while it arrives, not once it is
-    // whole; what arrives is taken in small pieces, so no one copy of
-    // megabytes holds up the screen.
-    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bounded_picture::kMaxBytes, bounded_picture::tooLargeText()));
-    auto received = std::make_shared<qv::MemorySink>(bounded_picture::kMaxBytes);
-    fetch->setSink(received);
-    fetch->start([this, received](const qv::HttpResult &result) {
-        m_fetch = nullptr;
-        if (!result.ok() || result.networkError != QNetworkReply::NoError) {
-            fail(result.error);
-            return;
-        }
-        decodeAnswer(received->takeBody());
-    });
+    const QNetworkRequest request(QUrl(m_url.trimmed(), QUrl::StrictMode));
+    m_fetch = bounded_picture::fetchPicture(network(), request, bounded_picture::kMaxBytes,
+                                            [this](const bounded_picture::Fetched &picture) {
+                                                m_fetch = nullptr;
+                                                if (!picture.ok())
+                                                    fail(picture.error);
+                                                else
+                                                    decodeAnswer(picture.bytes);
+                                            });
+    if (!m_fetch)
+        fail(QStringLiteral("not an http(s) address"));
 }
 
 void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)

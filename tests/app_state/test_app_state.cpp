@@ -1,3 +1,4 @@
+#include "launcher/app/start_up.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/custom_code/desktop/single_instance.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -591,6 +593,36 @@ private Q_SLOTS:
         }
         QVERIFY2(QFileInfo(made).isDir(), qPrintable(made));
         for (QString folder = made; folder.size() >= top.size(); folder = QFileInfo(folder).absolutePath())
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(modeOf(folder), 0, 8)));
+    }
+
+    // A data, config or cache folder an earlier version left open to all is
+    // the user's only once the launcher starts.
+    void openFoldersTightenedAtStart()
+    {
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        QList<std::pair<QByteArray, QByteArray>> old;
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            old.append({name, qgetenv(name)});
+            qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+        }
+        const auto restoreEnv = qScopeGuard([old] {
+            for (const auto &[name, value] : old)
+                qputenv(name.constData(), value);
+        });
+        QStringList folders;
+        for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
+                                    QStandardPaths::CacheLocation}) {
+            const QString folder = QStandardPaths::writableLocation(location);
+            QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(modeOf(folder), 0777);
+            folders << folder;
+        }
+        tightenOwnFolders();
+        for (const QString &folder : std::as_const(folders))
             QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(modeOf(folder), 0, 8)));
     }
 

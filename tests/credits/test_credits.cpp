@@ -10,6 +10,7 @@
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/venue_settings.h"
+#include "qv_commons/bounded_picture.h"
 #include "tests/support/fake_backend.h"
 
 #include <QAudioOutput>
@@ -409,14 +410,34 @@ private slots:
         server.setReply("/huge.png", FakeReply::text(png({5000, 4000}), 200, "image/png"));
         server.setReply("/junk.png", FakeReply::text("not a picture", 200, "image/png"));
         server.setReply("/to-file.png", FakeReply::redirect("file:///etc/hostname"));
+        // Another host's picture under the portrait's name is never asked for.
+        testsupport::FakeBackend other;
+        QVERIFY(other.start());
+        other.setReply("/face.png", FakeReply::text(png({300, 200}), 200, "image/png"));
+        server.setReply("/away.png", FakeReply::redirect(other.baseUrl() + "/face.png"));
+        server.setReply("/no-content.png", FakeReply::text(png({300, 200}), 203, "image/png"));
+        QStringList logged;
+        bounded_picture::setRefusalLog([&logged](const QString &line) { logged << line; });
+        const auto logOff = qScopeGuard([] { bounded_picture::setRefusalLog({}); });
         const QString base = server.baseUrl();
         TitlesWidget crawl(params(50, kTracks, {base + "/face.png", base + "/huge.png", base + "/junk.png",
-                                                base + "/to-file.png"}));
+                                                base + "/to-file.png", base + "/away.png", base + "/no-content.png"}));
         QTRY_VERIFY_WITH_TIMEOUT(crawl.portraitReady(base + "/face.png"), 10000);
-        for (const char *path : {"/huge.png", "/junk.png", "/to-file.png"}) {
+        const QList<std::pair<const char *, QString>> failures{
+            {"/huge.png", "5000 x 4000 pixels"},
+            {"/junk.png", "not a PNG, JPEG, WebP or GIF"},
+            {"/to-file.png", "non-http address"},
+            {"/away.png", "refused a redirect to another address"},
+            {"/no-content.png", "Bad response: 203"}};
+        for (const auto &[path, why] : failures) {
             QTRY_VERIFY2_WITH_TIMEOUT(crawl.portraitFailed(base + path), path, 10000);
             QVERIFY(!crawl.portraitReady(base + path));
+            const QString line = QStringLiteral("Picture not shown: %1 - ").arg(base + path);
+            const auto found = std::find_if(logged.cbegin(), logged.cend(), [&](const QString &l) { return l.startsWith(line); });
+            QVERIFY2(found != logged.cend(), qPrintable(line + QStringLiteral(" in ") + logged.join(u'|')));
+            QVERIFY2(found->contains(why), qPrintable(*found));
         }
+        QCOMPARE(other.requestCount(), 0);
     }
 
     void portraitsComeFromTheVenueOrTheShippedAvatars()

@@ -28,6 +28,8 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -86,6 +88,13 @@ QString todaysLog()
 
 const QString kEllipsis = QString(QChar(0x2026));
 
+// The permission bits, -1 when there is no such file.
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
 // An SVG that draws whatever file of this machine it names.
 QByteArray svgDrawing(const QString &localPath)
 {
@@ -118,6 +127,51 @@ private slots:
         file_logging::setRetentionProvider([] { return qint64(7); });
         // As start-up hands it in.
         bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
+    }
+
+    // The picture caches and every folder in them are the user's only at any
+    // umask (000 here), and so is a cache folder an earlier version left open.
+    // First of all, before a picture made either cache.
+    void pictureCachesAreOwnerOnly()
+    {
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        const QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        const QString cards = QDir(cacheRoot).filePath(QStringLiteral("knowledge_pictures"));
+        // Made afresh at this umask (the test's home outlives a run).
+        QVERIFY(QDir(QVNetworkImageView::cacheDirectory()).removeRecursively());
+        QVERIFY(QDir(cards).removeRecursively());
+        // An earlier version's folders, open to all.
+        QVERIFY(QDir().mkpath(QDir(cards).filePath(QStringLiteral("data8/3"))));
+        for (const QString &folder : {cacheRoot, cards, QDir(cards).filePath(QStringLiteral("data8")),
+                                      QDir(cards).filePath(QStringLiteral("data8/3"))})
+            QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+        FileServer server;
+        QVERIFY(server.start());
+        const QString path = freshPath(QStringLiteral("cached.png"));
+        server.setBody(path, encoded(filled(64, 40), "PNG"));
+
+        testsupport::WidgetHost host(800, 300);
+        auto *view = host.show(new QVNetworkImageView(server.baseUrl() + path));
+        knowledge_base_oijrvm::KnowledgeItemStruct item;
+        item.titleValue = QStringLiteral("Picture");
+        item.imageUrlValue = server.baseUrl() + path;
+        auto *card = host.show(new knowledge_base_oijrvm::KnowledgeCardWidget(item, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!view->image().isNull() && card->hasPicture(), 20000);
+        int files = 0;
+        for (const QString &top : {QVNetworkImageView::cacheDirectory(), cards}) {
+            QVERIFY2(modeOf(top) == 0700, qPrintable(QStringLiteral("%1: %2").arg(top).arg(modeOf(top), 0, 8)));
+            QDirIterator it(top, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString entry = it.next();
+                const bool folder = QFileInfo(entry).isDir();
+                files += folder ? 0 : 1;
+                QVERIFY2(modeOf(entry) == (folder ? 0700 : 0600),
+                         qPrintable(QStringLiteral("%1: %2").arg(entry).arg(modeOf(entry), 0, 8)));
+            }
+        }
+        QVERIFY(files >= 2);  // each cache holds the picture
     }
 
     void displayText_data()
@@ -375,6 +429,66 @@ private slots:
         QCOMPARE(view->image().size(), decoded);
     }
 
+    // Palette PNGs of 1, 2 and 4 bits a pixel (all index 0, orange; made with
+    // Python's zlib) keep their colour shrunk as well as whole.
+    void palettePictureKeepsItsColours_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("box");
+        for (const char *bits : {"1", "2", "4"}) {
+            const QString file = QStringLiteral("orange_%1bit.png").arg(QLatin1String(bits));
+            QTest::newRow(qPrintable(file + QStringLiteral(", shrunk"))) << file << QSize(320, 200);
+            QTest::newRow(qPrintable(file + QStringLiteral(", whole"))) << file << QSize(800, 500);
+        }
+    }
+    void palettePictureKeepsItsColours()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, box);
+        QFile png(QStringLiteral(QV_TEST_DATA_DIR "/fixtures/") + file);
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        const bounded_picture::Decoded decoded =
+            bounded_picture::decode(png.readAll(), box, bounded_picture::Fit::Cover);
+        QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+        QCOMPARE(decoded.image.size(), box);
+        QCOMPARE(decoded.naturalSize, QSize(800, 500));
+        const QColor orange(255, 140, 0);
+        for (int y = 0; y < box.height(); y += 7)
+            for (int x = 0; x < box.width(); x += 5)
+                QVERIFY2(decoded.image.pixelColor(x, y) == orange,
+                         qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(decoded.image.pixelColor(x, y).name())));
+    }
+
+    // A PNG whose header or a part's checksum is broken says so in words.
+    void brokenPngSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = encoded(filled(64, 40), "PNG");
+        const qsizetype idat = good.indexOf("IDAT");
+        QByteArray headerCrc = good;
+        headerCrc[16 + 3] = char(headerCrc[16 + 3] ^ 0x01);  // the width's low byte, under IHDR's checksum
+        QByteArray headerLength = good;
+        headerLength[11] = 12;  // IHDR says 12 bytes, not 13
+        QByteArray dataCrc = good;
+        dataCrc[idat + 8] = char(dataCrc[idat + 8] ^ 0x10);
+        QTest::newRow("header checksum") << headerCrc
+                                         << "the picture cannot be read: its PNG IHDR part is damaged (the checksum does not match)";
+        QTest::newRow("header length") << headerLength << "the picture cannot be read: its PNG header is broken";
+        QTest::newRow("only the signature") << good.left(8) << "the picture cannot be read: its PNG header is broken";
+        QTest::newRow("data checksum") << dataCrc
+                                       << "the picture cannot be read: its PNG IDAT part is damaged (the checksum does not match)";
+        QTest::newRow("cut in its data") << good.left(idat + 20) << "the picture cannot be read: the PNG file ends inside its IDAT part";
+    }
+    void brokenPngSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        const bounded_picture::Decoded decoded = bounded_picture::decode(bytes, QSize(32, 20), bounded_picture::Fit::Cover);
+        QVERIFY(decoded.image.isNull());
+        QCOMPARE(decoded.error, error);
+    }
+
     // An SVG's <image> would be read by the SVG plugin from this machine's
     // disk; a FIFO would hold a picture worker for good.
     void outsideSvgReadsNoLocalFile_data()
@@ -504,6 +618,51 @@ private slots:
         QVERIFY(!refused->hasPicture());
         QCOMPARE(other.requestCount(picture), 0);
         QCOMPARE(origin.requestCount(away), 1);
+    }
+
+    // News, games and zone pictures keep the knowledge cards' rule: within the
+    // origin a redirect is followed; another port is refused unasked, as is
+    // any answer but 200; each refusal is in the day log.
+    void networkPictureKeepsTheRule_data()
+    {
+        QTest::addColumn<QString>("kind");  // "moved", "away" or "status"
+        QTest::addColumn<QString>("error"); // empty: shown
+        QTest::newRow("moved within the origin") << "moved" << QString();
+        QTest::newRow("moved to another port") << "away" << QStringLiteral("refused a redirect to another address");
+        QTest::newRow("status 203") << "status" << QStringLiteral("Bad response: 203");
+    }
+    void networkPictureKeepsTheRule()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        FileServer origin, other;
+        QVERIFY(origin.start() && other.start());
+        const QByteArray png = encoded(filled(64, 40), "PNG");
+        const QString picture = freshPath(QStringLiteral("picture.png"));
+        const QString asked = freshPath(QStringLiteral("asked.png"));
+        other.setBody(picture, png);
+        origin.setBody(picture, png);
+        if (kind == QLatin1String("moved"))
+            origin.setRedirect(asked, origin.baseUrl() + picture);
+        else if (kind == QLatin1String("away"))
+            origin.setRedirect(asked, other.baseUrl() + picture);
+        else
+            origin.setBody(asked, png, 203);
+
+        testsupport::WidgetHost host(400, 300);
+        auto *view = host.show(new QVNetworkImageView(origin.baseUrl() + asked));
+        QSignalSpy loaded(view, &QVNetworkImageView::imageLoaded);
+        QSignalSpy failed(view, &QVNetworkImageView::loadFailed);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() + failed.size() > 0, 20000);
+        QCOMPARE(other.requestCount(picture), 0);
+        if (error.isEmpty()) {
+            QCOMPARE(failed.size(), 0);
+            QCOMPARE(view->image().size(), QSize(64, 40));
+            return;
+        }
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY2(failed.first().first().toString().contains(error), qPrintable(failed.first().first().toString()));
+        QVERIFY(todaysLog().contains(QStringLiteral("Picture not shown: %1 - %2").arg(origin.baseUrl() + asked, error)));
     }
 
     void markdownPictures_data()

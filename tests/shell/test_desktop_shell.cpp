@@ -25,11 +25,13 @@
 #include <QSignalSpy>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <sodium.h>
 
 using testsupport::FakeBackend;
@@ -388,6 +390,56 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("The answer to the update feed is larger than 4 MiB"));
     }
 
+    // A feed nested 200,000 deep (about 1.4 MB) is read on a worker: the UI
+    // thread answers while it is read, and the verdict is the same as ever.
+    void nestedFeedReadOffTheUiThread_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("expected");
+        const int depth = 200000;
+        const QByteArray nested = QByteArray("<x>").repeated(depth) + QByteArray("</x>").repeated(depth);
+        QByteArray withItem = appcastWith("1.2.0");
+        withItem.insert(withItem.indexOf("<item>"), nested);
+        QByteArray noItem = "<rss><channel>" + nested + "</channel></rss>";
+        QByteArray unclosed = "<rss><channel>" + QByteArray("<x>").repeated(depth) + "</channel></rss>";
+        using S = UpdateCheckResult::Status;
+        QTest::newRow("nested, with an item") << withItem << int(S::UpdateAvailable);
+        QTest::newRow("nested, no item") << noItem << int(S::Failed);
+        QTest::newRow("nested, unclosed") << unclosed << int(S::Failed);
+    }
+    void nestedFeedReadOffTheUiThread()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, expected);
+        FakeBackend feed;
+        QVERIFY(feed.start());
+        feed.setReply("/appcast.xml", FakeReply::text(body, 200, "application/rss+xml"));
+        std::atomic<QThread *> readOn{nullptr};
+        std::atomic<bool> uiAnswered{false};
+        AutoUpdater::setFeedParseObserverForTesting([&] {
+            readOn = QThread::currentThread();
+            // Only a UI thread that is free runs this while the feed waits for it.
+            auto turned = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(qApp, [turned] { turned->release(); }, Qt::QueuedConnection);
+            uiAnswered = turned->tryAcquire(1, 10000);
+        });
+        const auto observerOff = qScopeGuard([] { AutoUpdater::setFeedParseObserverForTesting({}); });
+        AutoUpdater updater(QStringLiteral("1.0.0"));
+        QVERIFY(updater.setFeedURL(feed.baseUrl() + "/appcast.xml"));
+        QSignalSpy finished(&updater, &AutoUpdater::checkFinished);
+        updater.checkForUpdates(true);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(readOn.load() != nullptr);
+        QVERIFY(readOn.load() != QThread::currentThread());
+        QVERIFY(uiAnswered.load());
+        const auto result = finished.first().first().value<UpdateCheckResult>();
+        QVERIFY2(int(result.status) == expected, qPrintable(result.error));
+        if (expected == int(UpdateCheckResult::Status::UpdateAvailable))
+            QCOMPARE(result.newest->version, QStringLiteral("1.2.0"));
+        else
+            QVERIFY(!result.error.isEmpty());
+    }
+
     void updaterUnreachableAndReportedThroughAlert()
     {
         QTcpServer closed;
@@ -527,6 +579,40 @@ private slots:
         QTRY_COMPARE(results.size(), 1);
         QVERIFY2(results.first().error.contains(QStringLiteral("not an http(s) address")), qPrintable(results.first().error));
         QCOMPARE(filesIn(folder.path()), QStringList());
+    }
+
+    // The installer's name from the feed is kept only as a program Windows
+    // starts as written; anything else is saved as "launcher-update.exe".
+    void installerNameFromTheFeed_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        const QString fallback = QStringLiteral("launcher-update.exe");
+        QTest::newRow("plain") << "https://h/dl/Launcher-2.0.1.exe" << "Launcher-2.0.1.exe";
+        QTest::newRow("upper-case extension") << "https://h/SETUP.EXE" << "SETUP.EXE";
+        for (const char *device : {"CON", "con", "PRN", "AUX", "NUL", "COM1", "com9", "LPT1", "LPT9"}) {
+            QTest::newRow(qPrintable(QStringLiteral("device %1").arg(QLatin1String(device))))
+                << QStringLiteral("https://h/%1").arg(QLatin1String(device)) << fallback;
+            QTest::newRow(qPrintable(QStringLiteral("device %1.exe").arg(QLatin1String(device))))
+                << QStringLiteral("https://h/%1.exe").arg(QLatin1String(device)) << fallback;
+        }
+        QTest::newRow("device, two extensions") << "https://h/nul.tar.exe" << fallback;
+        QTest::newRow("a device's prefix is a name") << "https://h/console.exe" << "console.exe";
+        for (const char *script : {"evil.bat", "evil.cmd", "evil.ps1", "evil.vbs", "evil.js", "evil.msi", "evil.com",
+                                   "evil.scr", "evil.exe.bat", "evil"})
+            QTest::newRow(script) << QStringLiteral("https://h/%1").arg(QLatin1String(script)) << fallback;
+        QTest::newRow("trailing dot") << "https://h/evil.exe." << fallback;
+        QTest::newRow("trailing space") << "https://h/evil.exe%20" << fallback;
+        QTest::newRow("trailing dots and spaces") << "https://h/evil.exe.%20." << fallback;
+        QTest::newRow("a Windows folder part") << "https://h/a%5C..%5Cevil.exe" << fallback;
+        QTest::newRow("only an extension") << "https://h/.exe" << fallback;
+        QTest::newRow("no name") << "https://h/" << fallback;
+    }
+    void installerNameFromTheFeed()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QCOMPARE(UpdateDownload::fileNameFor(QUrl(address)), name);
     }
 
     // Stopped halfway: the part is removed and the download says nothing more,

@@ -4,7 +4,8 @@
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/display_text.h"
-#include "qv_commons/http_checks.h"
+#include "qv_commons/http_fetch.h"
+#include "qv_commons/picture_fetch.h"
 #include "qv_commons/web_address.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -30,8 +31,9 @@ QNetworkAccessManager *pictureNetwork()
     static QNetworkAccessManager *network = [] {
         auto *manager = new QNetworkAccessManager;
         auto *cache = new QNetworkDiskCache(manager);
-        cache->setCacheDirectory(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                                     .filePath(QStringLiteral("knowledge_pictures")));
+        bounded_picture::setOwnerOnlyCacheFolder(
+            cache, QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                       .filePath(QStringLiteral("knowledge_pictures")));
         cache->setMaximumCacheSize(100 * 1024 * 1024);
         manager->setCache(cache);
         manager->setTransferTimeout(30000);
@@ -110,23 +112,15 @@ void KnowledgeCardWidget::loadPicture()
     const QUrl url(m_item.imageUrl());
     if (!isWebAddress(url))
         return;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    m_fetch = new qv::HttpFetch(pictureNetwork(), request);
-    m_fetch->addCheck(std::make_shared<qv::SameOriginRedirectCheck>());
-    m_fetch->addCheck(std::make_shared<qv::SizeCapCheck>(
-        kMaxPictureBytes, QStringLiteral("the picture is larger than %1 MiB").arg(kMaxPictureBytes / (1024 * 1024))));
-    m_fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());
-    auto received = std::make_shared<qv::MemorySink>(kMaxPictureBytes);
-    m_fetch->setSink(received);
-    m_fetch->start([this, received](const qv::HttpResult &result) {
+    m_fetch = bounded_picture::fetchPicture(pictureNetwork(), QNetworkRequest(url), kMaxPictureBytes,
+                                            [this](const bounded_picture::Fetched &picture) {
         m_fetch = nullptr;
-        if (!result.ok() || result.networkError != QNetworkReply::NoError) {
+        if (!picture.ok()) {
             bounded_picture::logRefusal(
-                QStringLiteral("Knowledge picture not shown: %1 - %2").arg(m_item.imageUrl().left(300), result.error));
+                QStringLiteral("Knowledge picture not shown: %1 - %2").arg(m_item.imageUrl().left(300), picture.error));
             return;
         }
-        decodePicture(received->takeBody());
+        decodePicture(picture.bytes);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/platform/update_installer.h"
 #include "qv_commons/api_manager.h"
+#include "qv_commons/background_work.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/web_address.h"
@@ -22,6 +23,18 @@ namespace {
 constexpr int kTransferTimeoutMs = 30000;
 // An appcast lists a few releases; the backend calls' cap is ample.
 constexpr qint64 kAppcastLimit = ApiManager::defaultBodyLimit;
+
+struct ParsedFeed
+{
+    std::optional<Appcast> appcast;
+    QString error;
+};
+
+std::function<void()> &feedParseObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
 }
 
 QString UpdaterSettings::filePath()
@@ -127,14 +140,36 @@ void AutoUpdater::checkForUpdates(bool inBackground)
             result.error = answer.error;
         } else if (answer.status != 200) {
             result.error = QStringLiteral("the feed answered HTTP %1").arg(answer.status);
-        } else if (const std::optional<Appcast> appcast = parseAppcast(body, &result.error)) {
-            result.newest = appcast->newest();
-            result.status = compareVersions(result.newest->version, m_currentVersion) > 0
-                                ? UpdateCheckResult::Status::UpdateAvailable
-                                : UpdateCheckResult::Status::UpToDate;
+        } else {
+            // Four MiB of nested elements take most of a second to read: on a worker.
+            runInBackground<ParsedFeed>(
+                QThreadPool::globalInstance(), this,
+                [body, observer = feedParseObserver()] {
+                    if (observer)
+                        observer();
+                    ParsedFeed parsed;
+                    parsed.appcast = parseAppcast(body, &parsed.error);
+                    return parsed;
+                },
+                [this, result, inBackground](const ParsedFeed &parsed) mutable {
+                    result.error = parsed.error;
+                    if (parsed.appcast) {
+                        result.newest = parsed.appcast->newest();
+                        result.status = compareVersions(result.newest->version, m_currentVersion) > 0
+                                            ? UpdateCheckResult::Status::UpdateAvailable
+                                            : UpdateCheckResult::Status::UpToDate;
+                    }
+                    finish(result, inBackground);
+                });
+            return;
         }
         finish(result, inBackground);
     });
+}
+
+void AutoUpdater::setFeedParseObserverForTesting(std::function<void()> observer)
+{
+    feedParseObserver() = std::move(observer);
 }
 
 QString AutoUpdater::describe(const UpdateCheckResult &result)

@@ -62,6 +62,8 @@ public:
     using Reporter = std::function<void(const UpdateCheckResult &)>;
     void setReporter(Reporter reporter) { m_reporter = std::move(reporter); }
     static QString describe(const UpdateCheckResult &result);
+    // Runs on the thread that reads the feed, just before it reads it.
+    static void setFeedParseObserverForTesting(std::function<void()> observer);
 
     // Downloads the item's installer (UpdateDownload), then runs it once its
     // signature is verified; a failure reaches the operator as an alert.

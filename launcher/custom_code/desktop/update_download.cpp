@@ -31,10 +31,16 @@ UpdateDownload::~UpdateDownload()
 
 QString UpdateDownload::fileNameFor(const QUrl &url)
 {
-    // The name comes from the feed: no folder part, no "..", nothing a shell reads.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,99}$"));
+    // The name comes from the feed: no folder part, no "..", nothing a shell
+    // reads. Windows starts it as a program, so it ends in ".exe" (a .bat or
+    // .cmd would run through cmd.exe), and nothing Windows reads otherwise: a
+    // device (CON, COM1.exe) or a name it trims ("setup.exe.", "setup.exe ").
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,95}\\.exe$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QString name = url.fileName();
-    if (plain.match(name).hasMatch() && !name.contains(QLatin1String("..")))
+    if (plain.match(name).hasMatch() && !name.contains(QLatin1String("..")) && !device.match(name).hasMatch())
         return name;
     return QStringLiteral("launcher-update.exe");
 }

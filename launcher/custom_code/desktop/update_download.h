@@ -37,7 +37,8 @@ public:
     void kill();
 
     // The installer's name in the folder: the address's last part when it is
-    // a plain file name, else "launcher-update.exe".
+    // a plain ".exe" name that Windows reads as written (no device, nothing
+    // trimmed), else "launcher-update.exe".
     static QString fileNameFor(const QUrl &url);
 
 Q_SIGNALS:

@@ -3,7 +3,7 @@
 #include "launcher/custom_code/audio/audio_player.h"
 #include "qv_commons/bounded_picture.h"
 #include "launcher/quorvin/network_image_view.h"
-#include "qv_commons/http_checks.h"
+#include "qv_commons/picture_fetch.h"
 #include "qv_commons/http_fetch.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -455,39 +455,38 @@ void TitlesWidget::prepareImages()
 void TitlesWidget::loadPortrait(const QString &address)
 {
     m_portraits.insert(address, QPixmap());
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    // The same bounds as every network picture: a byte cap here, a pixel cap
-    // and decoding at the shown size on a worker below.
-    auto *fetch = new qv::HttpFetch(QVNetworkImageView::network(), request);
-    fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bounded_picture::kMaxBytes, bounded_picture::tooLargeText()));
-    auto received = std::make_shared<qv::MemorySink>(bounded_picture::kMaxBytes);
-    fetch->setSink(received);
-    auto failed = [](TitlesWidget *self, const QString &address) {
+    // The rule of every outside picture: fetched under it here, then decoded
+    // at the shown size on a worker; a portrait not shown is noted in the day log.
+    auto failed = [](TitlesWidget *self, const QString &address, const QString &why) {
+        bounded_picture::logRefusal(QStringLiteral("Picture not shown: %1 - %2").arg(address.left(300), why));
         self->m_portraits.remove(address);
         self->m_portraitFailed.insert(address, true);
         self->update();
     };
-    fetch->start([self = QPointer<TitlesWidget>(this), address, received, failed](const qv::HttpResult &result) {
-        if (!self)
-            return;
-        if (!result.ok() || result.status != 200) {
-            failed(self, address);
-            return;
-        }
-        const double dpr = std::max(1.0, self->devicePixelRatioF());
-        const QSize box = QSize(100, 100) * dpr;
-        bounded_picture::decodeInBackground(
-            self, [bytes = received->takeBody(), box] { return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover); },
-            [self, address, dpr, failed](const bounded_picture::Decoded &decoded) {
-                if (decoded.image.isNull()) {
-                    failed(self, address);
-                    return;
-                }
-                self->m_portraits.insert(address, roundPortrait(decoded.image, dpr));
-                self->update();
-            });
-    });
+    const qv::HttpFetch *fetch = bounded_picture::fetchPicture(
+        QVNetworkImageView::network(), QNetworkRequest(QUrl(address)), bounded_picture::kMaxBytes,
+        [self = QPointer<TitlesWidget>(this), address, failed](const bounded_picture::Fetched &picture) {
+            if (!self)
+                return;
+            if (!picture.ok()) {
+                failed(self, address, picture.error);
+                return;
+            }
+            const double dpr = std::max(1.0, self->devicePixelRatioF());
+            const QSize box = QSize(100, 100) * dpr;
+            bounded_picture::decodeInBackground(
+                self, [bytes = picture.bytes, box] { return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover); },
+                [self, address, dpr, failed](const bounded_picture::Decoded &decoded) {
+                    if (decoded.image.isNull()) {
+                        failed(self, address, decoded.error);
+                        return;
+                    }
+                    self->m_portraits.insert(address, roundPortrait(decoded.image, dpr));
+                    self->update();
+                });
+        });
+    if (!fetch)
+        failed(this, address, QStringLiteral("not an http(s) address"));
 }
 
 void TitlesWidget::showEvent(QShowEvent *event)
