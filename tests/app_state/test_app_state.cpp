@@ -802,7 +802,8 @@ private Q_SLOTS:
         if (stranger < 0)
             QSKIP(qPrintable(why));
         QCOMPARE(exitCodeOf(stranger), 0);  // all 20 reached the guard
-        // Queued behind them: when this one is seen, they have been.
+        QTRY_COMPARE(first.ignoredPeers(), 20);
+        QCOMPARE(asked.count(), 0);
         SingleInstance again(folder);
         QVERIFY(!again.acquire());
         QVERIFY(asked.wait(5000));

@@ -1357,6 +1357,7 @@ private Q_SLOTS:
         const QString path = QDir(versionFolder()).filePath(name);
         const QString outside = QDir(m_appData->path()).filePath("target.bin");
         writeFile(outside, "not ours");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         if (kind == "file")
             writeFile(path, "left");
         else if (kind == "link")

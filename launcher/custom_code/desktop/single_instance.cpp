@@ -138,6 +138,7 @@ void SingleInstance::ignoreStranger()
 {
     // A flood of them would flood the day log: one line a minute at most.
     ++m_strangers;
+    ++m_ignored;
     if (m_strangerLog.isValid() && m_strangerLog.elapsed() < kStrangerLogIntervalMs)
         return;
     logMessage(QStringLiteral("The one-launcher guard ignored %1 connection(s) of another user").arg(m_strangers));

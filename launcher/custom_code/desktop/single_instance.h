@@ -31,6 +31,8 @@ public:
     // What acquire() saw that the day log should say (another user holding
     // the name), once the day log is there; empty when all went as usual.
     QString notice() const { return m_notice; }
+    // Connections of another user ignored so far.
+    int ignoredPeers() const { return m_ignored; }
 
 Q_SIGNALS:
     // A later start of this user asked for this launcher's window.
@@ -51,5 +53,6 @@ private:
     QLocalServer *m_fallback = nullptr;
     bool m_heldByOtherUser = false;
     int m_strangers = 0;
+    int m_ignored = 0;
     QElapsedTimer m_strangerLog;
 };
