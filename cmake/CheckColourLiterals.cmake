@@ -15,26 +15,44 @@ cmake_policy(SET CMP0057 NEW)
 set(_hex "[0-9a-fA-F]")
 set(_name "[A-Za-z_][A-Za-z0-9_]*")
 # A string literal's opening, bare or wrapped.
-set(_string "(QStringLiteral\\([ ]*|QLatin1String(View)?\\([ ]*|QString\\([ ]*|u)?\"")
+set(_string "(QStringLiteral\\([ ]*|QLatin1String(View)?\\([ ]*|QString(::from[A-Za-z0-9]+)?\\([ ]*|u)?\"")
 set(_names "white|black|red|green|blue|gray|grey|yellow|orange|purple|pink|silver|maroon|navy|olive|teal|lime|aqua|fuchsia|cyan|magenta|brown|gold|violet|crimson|darkred|darkgray|darkgrey|lightgray|lightgrey|darkblue|darkgreen")
+# Style sheets take colour names in any case: "White" and "WHITE" too.
+string(REPLACE "|" ";" _lower_names "${_names}")
+foreach(_colour IN LISTS _lower_names)
+  string(SUBSTRING "${_colour}" 0 1 _first)
+  string(SUBSTRING "${_colour}" 1 -1 _others)
+  string(TOUPPER "${_first}" _first)
+  string(TOUPPER "${_colour}" _upper)
+  string(APPEND _names "|${_first}${_others}|${_upper}")
+endforeach()
 set(_patterns
     # QColor(0x..), QColor{1, 2, 3}, QColor::fromRgb(..), QColor::fromHsl(..)
-    "QColor(::from[A-Za-z0-9]+)?[ ]*[({][ ]*[-.0-9]"
+    "QColor(::from[A-Za-z0-9]+)?[ ]*[({][ ]*[-+.0-9]"
     # QColor c(1, 2, 3), const QColor k{0x..}
-    "QColor[ ]+${_name}[ ]*[({][ ]*[-.0-9]"
+    "QColor[ ]+${_name}[ ]*[({][ ]*[-+.0-9]"
+    # QColor c = {1, 2, 3}, QColor c = 0xE81134 (a QRgb), QColor c = "red"
+    "QColor[ ]+${_name}[ ]*=[ ]*[{]?[ ]*[-+.0-9]"
+    "QColor[ ]+${_name}[ ]*=[ ]*[{]?[ ]*${_string}"
     # QColor("red"), QColor c(QStringLiteral("#fff")), QColor::fromString("red")
     "QColor(::fromString)?[ ]*[({][ ]*${_string}"
     "QColor[ ]+${_name}[ ]*[({][ ]*${_string}"
     "setNamedColor[ ]*\\("
-    "\\.set(Rgb|Rgba|RgbF|Hsl|HslF|Hsv|HsvF|Cmyk|CmykF)[ ]*\\([ ]*[-.0-9]"
-    "QColorConstants::"
+    "(\\.|->)set(Rgb|Rgba|RgbF|Hsl|HslF|Hsv|HsvF|Cmyk|CmykF)[ ]*\\([ ]*[-+.0-9]"
+    # QColorConstants::Red, and `using namespace QColorConstants;`
+    "QColorConstants([^A-Za-z0-9_]|$)"
+    # QRgb(0xE81134), QRgb{0xE81134}: a cast that makes a colour of a number
+    "QRgb[ ]*[({][ ]*[-+0-9]"
+    # Qt::GlobalColor(3), static_cast<Qt::GlobalColor>(3)
+    "Qt::GlobalColor[ ]*>?[ ]*[({][ ]*[-+0-9]"
     # constexpr QRgb k = 0x..;
     "QRgb[ ]+${_name}[ ]*(=|[({])[ ]*[0-9]"
     # qRgb(..), rgba(..) and hsl(..) in style sheets
-    "([rR]gba?|[hH]s[lv]a?)\\([ ]*[0-9]"
+    "([rR]gba?|[hH]s[lv]a?|RGBA?|HS[LV]A?)[ ]*\\([ ]*[0-9]"
     "[-a-z]*(color|background|border|outline)[-a-z]*:[^;]*[ :](${_names})([ ;}!]|$)"
     "#${_hex}${_hex}${_hex}${_hex}*([^0-9a-zA-Z_]|$)"
-    "Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow|color0|color1)([^A-Za-z0-9_]|$)")
+    # Qt::white, Qt::GlobalColor::white
+    "Qt::(GlobalColor::)?(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|darkRed|darkGreen|darkBlue|darkCyan|darkMagenta|darkYellow|color0|color1)([^A-Za-z0-9_]|$)")
 
 string(REPLACE "," ";" DIRS "${DIRS}")
 string(REPLACE "," ";" FILES "${FILES}")

@@ -9,8 +9,20 @@
 # check cannot resolve (a macro, a line continued with \, #include_next,
 # #import) fails it too, as does a source named other than .h or .cpp.
 # Backslashes in a name separate folders, as on Windows.
+# The reading of the text sees each include of a header; the compiler sees
+# every form it accepts (a digraph, a # continued on the next line, comments
+# or form feeds inside the directive, lone CR line ends, an .inc file pulled
+# in): so each compiled source is also judged by the files its dependency
+# list names, as the build's compiler wrote them (Ninja keeps them, `ninja -t
+# deps` prints them). A source may pull in nothing of a higher floor,
+# whatever the way.
+#   BUILD   the Ninja build folder whose dependency lists are read
+#   NINJA   the ninja program (default: ninja on PATH)
 #   EXPECT  the files (relative to ROOT, separated by commas) that must be
 #           reported, and no others: checks the check on a fixture tree.
+#   ALL_BUILT  ON: every .cpp under ROOT's tops (but the other platform's)
+#           must have a dependency list, so an unbuilt source cannot pass.
+cmake_policy(SET CMP0057 NEW)
 set(_floors
   "1 qv_theme/"
   "2 qv_commons/"
@@ -70,7 +82,7 @@ set(_globs "")
 set(_other_globs "")
 foreach(_top ${_tops})
   list(APPEND _globs ${ROOT}/${_top}/*.h ${ROOT}/${_top}/*.cpp)
-  foreach(_extension hpp hh hxx inl ipp c cc cxx mm)
+  foreach(_extension hpp hh hxx inl ipp inc tpp c cc cxx mm)
     list(APPEND _other_globs ${ROOT}/${_top}/*.${_extension})
   endforeach()
 endforeach()
@@ -127,6 +139,65 @@ foreach(_file ${_files})
   endforeach()
 endforeach()
 
+# The compiler's own lists. Each object's first entry is its source.
+if(DEFINED BUILD)
+  if(NOT NINJA)
+    set(NINJA ninja)
+  endif()
+  string(MD5 _tag "${ROOT}")  # checks of two trees may run at once
+  set(_deps_file ${BUILD}/include_floor_deps_${_tag}.txt)
+  execute_process(COMMAND ${NINJA} -C ${BUILD} -t deps OUTPUT_FILE ${_deps_file} RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "cannot read the build's dependency lists with `${NINJA} -C ${BUILD} -t deps` "
+                        "(the floor check needs a Ninja build)")
+  endif()
+  get_filename_component(_root ${ROOT} ABSOLUTE)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" _root_pattern "${_root}")
+  # Object lines, the files in the tree (Ninja writes them relative to the
+  # build folder when it lies inside the tree) and sources wherever they lie
+  # (an object's source may sit in the build folder: moc's, on no floor).
+  file(STRINGS ${_deps_file} _entries REGEX "^[^ ]|^    [^/]|^    ${_root_pattern}/|\\.(cpp|cc|cxx|c)$")
+  set(_source "")
+  set(_source_floor "")
+  set(_built "")
+  foreach(_entry IN LISTS _entries)
+    if(NOT _entry MATCHES "^    (.*)$")
+      set(_source "")  # a new object; its source is the next entry
+      set(_source_floor "-")
+      continue()
+    endif()
+    get_filename_component(_path "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR ${BUILD})
+    file(RELATIVE_PATH _relative ${_root} "${_path}")
+    if(_source_floor STREQUAL "-")
+      set(_source "${_relative}")
+      _floor_of("${_relative}" _source_floor)
+      list(APPEND _built "${_relative}")
+      continue()
+    endif()
+    if(_source_floor STREQUAL "")
+      continue()
+    endif()
+    if(NOT DEFINED "_floor_cache_${_relative}")
+      _floor_of("${_relative}" _to)
+      set("_floor_cache_${_relative}" "${_to}")
+    endif()
+    set(_to "${_floor_cache_${_relative}}")
+    if(NOT _to STREQUAL "" AND _to GREATER _source_floor)
+      list(APPEND _found "${_source} (floor ${_source_floor}) pulls in ${_relative} (floor ${_to}), as its compiler saw it")
+      list(APPEND _reported ${_source})
+    endif()
+  endforeach()
+  if(ALL_BUILT)
+    foreach(_file ${_files})
+      if(_file MATCHES "\\.cpp$" AND NOT _file MATCHES "_win\\.cpp$" AND NOT _file IN_LIST _built)
+        list(APPEND _found "${_file}: no dependency list in ${BUILD} (build it first)")
+        list(APPEND _reported ${_file})
+      endif()
+    endforeach()
+  endif()
+endif()
+
+list(REMOVE_DUPLICATES _found)
 list(JOIN _found "\n" _text)
 if(DEFINED EXPECT)
   string(REPLACE "," ";" _expected "${EXPECT}")

@@ -74,10 +74,18 @@ FileSink::FileSink(QString tempPath, QString target, QString name, ReplaceFile r
 
 bool FileSink::open(QString *error)
 {
-    if (m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return true;
-    *error = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
-    return false;
+    constexpr int kOpenTries = 3;
+    for (int tries = 1;; ++tries) {
+        if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            *error = QStringLiteral("Cannot write %1: %2").arg(m_temp.fileName(), m_temp.errorString());
+            return false;
+        }
+        if (!m_hold || m_hold(m_temp, &m_kept, error))
+            return true;
+        m_temp.close();
+        if (tries == kOpenTries)
+            return false;
+    }
 }
 
 bool FileSink::write(QByteArrayView bytes, QString *error)
@@ -110,6 +118,7 @@ bool FileSink::commit(QString *error)
         *error = QStringLiteral("Cannot replace %1: %2").arg(m_target, why);
         return false;
     }
+    m_kept.reset();
     return true;
 }
 
@@ -118,6 +127,7 @@ void FileSink::discard()
     if (m_temp.isOpen())
         m_temp.close();
     m_leftTemp = QFile::exists(m_temp.fileName()) && !QFile::remove(m_temp.fileName());
+    m_kept.reset();
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QList>
+#include <memory>
 
 namespace qv {
 
@@ -76,6 +77,12 @@ public:
     using ReplaceFile = std::function<bool(const QString &from, const QString &to, QString *error)>;
     // name: how the file is called in a write error ("Cannot write <name> (<temp>): ...").
     FileSink(QString tempPath, QString target, QString name, ReplaceFile replace);
+    // Marks the temporary file once opened (handed in: the platform's mark of
+    // a part file in use); `keep` holds the mark until the file has its
+    // target's name or is removed. A refusal closes the file and the open is
+    // tried again, a few times, before it fails with the refusal's reason.
+    using HoldFile = std::function<bool(QFile &file, std::shared_ptr<void> *keep, QString *error)>;
+    void setHoldFile(HoldFile hold) { m_hold = std::move(hold); }
 
     // The network thread holds no more than this ahead of a slow disk.
     static constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
@@ -92,6 +99,8 @@ private:
     QString m_target;
     QString m_name;
     ReplaceFile m_replace;
+    HoldFile m_hold;
+    std::shared_ptr<void> m_kept;
     bool m_leftTemp = false;
 };
 

@@ -1,5 +1,6 @@
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
@@ -26,6 +27,8 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { desktop_shell::showMainWindow(); });
 
     startServices();
+    if (!instance.notice().isEmpty())
+        logMessage(instance.notice());
     startLook();
 
     // The root screen shows the splash for one second, then the starting page.

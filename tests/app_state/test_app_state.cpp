@@ -9,6 +9,7 @@
 #include "launcher/venue_settings.h"
 #include "qv_commons/whole_file.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/day_log_folder.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -18,12 +19,75 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 QStringList &g_messages = testsupport::capturedLines();
+
+// Another local user, for the guard's tests: a forked child drops to "nobody"
+// and either connects `connections` times to the abstract name, or
+// (connections == 0) binds it and holds it until killed. Only system calls
+// after the fork. The child's pid, or -1 with `why` set where this machine
+// cannot switch users.
+pid_t runAsAnotherUser(const QString &abstractName, int connections, int readyPipe, QString *why)
+{
+    if (::getuid() != 0) {
+        *why = QStringLiteral("switching to another user needs root; the test runs as uid %1").arg(::getuid());
+        return -1;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0) {
+        *why = QStringLiteral("this machine has no user \"nobody\" to switch to");
+        return -1;
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const QByteArray name = abstractName.toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        ::_exit(3);
+    if (connections == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 64) != 0)
+            ::_exit(4);
+        const char ready = 'r';
+        if (::write(readyPipe, &ready, 1) != 1)
+            ::_exit(5);
+        for (;;)
+            ::pause();
+    }
+    for (int i = 0; i < connections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0)
+            ::_exit(6);
+        ::close(fd);
+    }
+    ::_exit(0);
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -750,6 +814,70 @@ private Q_SLOTS:
         QVERIFY(!QDir(home.path()).exists("config/Holvane"));
 
         // Another lock-holder in the same folder is refused too.
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
+    }
+
+    // Connections of another user (a flood of them) raise no window; the
+    // day log says they came; this user's start still does.
+    void guardIgnoresAnotherUsersConnections()
+    {
+        testsupport::DayLogFolder dayLog;
+        QTemporaryDir home;
+        const QString folder = home.filePath("data/Holvane/Launcher");
+        SingleInstance first(folder);
+        QVERIFY(first.acquire());
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QString why;
+        const pid_t stranger = runAsAnotherUser(first.name(), 20, -1, &why);
+        if (stranger < 0)
+            QSKIP(qPrintable(why));
+        QCOMPARE(exitCodeOf(stranger), 0);  // all 20 reached the guard
+        QTRY_COMPARE(first.ignoredPeers(), 20);
+        QCOMPARE(asked.count(), 0);
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
+        QCOMPARE(asked.count(), 1);
+        const QStringList lines = dayLog.lines().filter("connection(s) of another user");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains("ignored 1 "), qPrintable(lines.first()));
+    }
+
+    // Another user took the guard's name first: the launcher starts, says so,
+    // and listens in its data folder, where this user's next start finds it
+    // and leaves. What a crashed launcher left there is taken over.
+    void guardNameOfAnotherUserFallsBackToTheDataFolder()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath("data/Holvane/Launcher");
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const auto closePipe = qScopeGuard([&] {
+            ::close(ready[0]);
+            ::close(ready[1]);
+        });
+        SingleInstance first(folder);
+        QString why;
+        const pid_t squatter = runAsAnotherUser(first.name(), 0, ready[1], &why);
+        if (squatter < 0)
+            QSKIP(qPrintable(why));
+        const auto stop = qScopeGuard([&] {
+            ::kill(squatter, SIGKILL);
+            exitCodeOf(squatter);
+        });
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        QVERIFY(writeFile(first.fallbackPath(), ""));  // left by a crash
+
+        QVERIFY(first.acquire());
+        QVERIFY2(first.notice().contains("held by another user"), qPrintable(first.notice()));
+        QVERIFY2(first.notice().contains(first.fallbackPath()), qPrintable(first.notice()));
+        QVERIFY(QFileInfo(first.fallbackPath()).exists());
+        QCOMPARE(modeOf(folder) & 077, 0);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
         SingleInstance again(folder);
         QVERIFY(!again.acquire());
         QVERIFY(asked.wait(5000));

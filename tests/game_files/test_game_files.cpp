@@ -227,10 +227,21 @@ class TestGameFiles : public QObject
     // when it never got that far).
     qint64 killDownloadHalfway(const QByteArray &body)
     {
+        QProcess child;
+        const bool halfWritten = startDownloadHalfway(child, body);
+        const qint64 pid = child.processId();
+        child.kill();
+        child.waitForFinished();
+        return halfWritten ? pid : 0;
+    }
+
+    // Another process downloads game.pak of "Game" and holds it halfway, its
+    // part file open, until the test ends it.
+    bool startDownloadHalfway(QProcess &child, const QByteArray &body)
+    {
         remoteFile("game.pak", body);
         m_server->setMode("/files/v1/game.pak", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
-        QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QV_DOWNLOAD_CHILD, {m_root->path(), "Game", m_server->baseUrl() + "/files/v1/", "game.pak",
                                         QString::number(body.size()), crc32Text(getCRC32(body))});
@@ -242,10 +253,7 @@ class TestGameFiles : public QObject
                            && QFileInfo(QDir(versionFolder()).filePath(files[0])).size() == body.size() / 2;
                 },
                 10000);
-        const qint64 pid = child.processId();
-        child.kill();
-        child.waitForFinished();
-        return halfWritten ? pid : 0;
+        return halfWritten;
     }
 
 private Q_SLOTS:
@@ -1004,7 +1012,7 @@ private Q_SLOTS:
         remoteFile("b.bin", pattern(1000, 2));
         writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
         writeFile(QDir(versionFolder()).filePath("b.bin"), pattern(1000, 2));
-        writeFile(QDir(versionFolder()).filePath("x.bin.1-1.holvane_part"), "stale");
+        writeFile(QDir(versionFolder()).filePath(".0123456789abcdef.1-1.holvane_part"), "stale");
         DownloadFilesJob job({"Game", {entryFor("a.bin"), entryFor("b.bin")}, currentFolderRule()});
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
@@ -1318,6 +1326,97 @@ private Q_SLOTS:
         QVERIFY2(logText.contains(QStringLiteral("2 removed, %1 bytes freed").arg(body.size() / 2 + 5)),
                  qPrintable(logText));
         live.kill();
+    }
+
+    // The clean-up at a download's start removes a part file that no live
+    // writer holds, of the exact name form only: never a near name, a link
+    // named as one (nor what it points to) or a folder.
+    void startCleanUpRemovesOnlyUnheldPartFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("part file") << ".0123456789abcdef.1-1.holvane_part" << "file" << true;
+        QTest::newRow("deeper, non-ASCII") << "Карта/.fedcba9876543210.42-7.holvane_part" << "file" << true;
+        QTest::newRow("no leading dot") << "0123456789abcdef.1-1.holvane_part" << "file" << false;
+        QTest::newRow("other name") << "x.bin.1-1.holvane_part" << "file" << false;
+        QTest::newRow("15 hex digits") << ".0123456789abcde.1-1.holvane_part" << "file" << false;
+        QTest::newRow("upper case") << ".0123456789ABCDEF.1-1.holvane_part" << "file" << false;
+        QTest::newRow("no run") << ".0123456789abcdef.1.holvane_part" << "file" << false;
+        QTest::newRow("suffix only") << "a.bin.holvane_part" << "file" << false;
+        QTest::newRow("more after") << ".0123456789abcdef.1-1.holvane_part.bak" << "file" << false;
+        QTest::newRow("link") << ".0123456789abcdef.1-2.holvane_part" << "link" << false;
+        QTest::newRow("folder") << ".0123456789abcdef.1-3.holvane_part" << "folder" << false;
+    }
+
+    void startCleanUpRemovesOnlyUnheldPartFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        const QString path = QDir(versionFolder()).filePath(name);
+        const QString outside = QDir(m_appData->path()).filePath("target.bin");
+        writeFile(outside, "not ours");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (kind == "file")
+            writeFile(path, "left");
+        else if (kind == "link")
+            QVERIFY(QFile::link(outside, path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        remoteFile("a.bin", pattern(1000, 1));
+        writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
+        DownloadFilesJob job({"Game", {entryFor("a.bin")}, currentFolderRule()});
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
+        QVERIFY(done.wait(10000));
+        QVERIFY(done.first().first().value<DownloadFilesResult>().complete);
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed);
+        if (kind == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(outside), QByteArray("not ours"));
+    }
+
+    // Another launcher's download (its own process, another data folder, the
+    // same downloads folder) keeps its open part file through this launcher's
+    // start sweep and a download's start clean-up in the same version folder;
+    // once its writer is gone the sweep frees it.
+    void partFileOfALiveProcessStays()
+    {
+        const QByteArray body = pattern(400000, 9);
+        QProcess child;
+        QVERIFY(startDownloadHalfway(child, body));
+        const auto ended = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished();
+        });
+        const QString part = QDir(versionFolder()).filePath(filesBelow(versionFolder())[0]);
+        QCOMPARE(parsePartFileName(QFileInfo(part).fileName())->pid, child.processId());
+
+        std::optional<PartFileSweep> outcome;
+        sweepOrphanPartFiles(m_root->path(), [&](PartFileSweep sweep) { outcome = sweep; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+        QCOMPARE(outcome->removed, 0);
+        QCOMPARE(outcome->held, 1);
+        QCOMPARE(QFileInfo(part).size(), body.size() / 2);
+
+        remoteFile("a.bin", pattern(1000, 1));
+        writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
+        DownloadFilesJob job({"Game", {entryFor("a.bin")}, currentFolderRule()});
+        QSignalSpy done(&job, &DownloadFilesJob::finished);
+        job.start();
+        QVERIFY(done.wait(10000));
+        QVERIFY(done.first().first().value<DownloadFilesResult>().complete);
+        QCOMPARE(QFileInfo(part).size(), body.size() / 2);
+
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        outcome.reset();
+        sweepOrphanPartFiles(m_root->path(), [&](PartFileSweep sweep) { outcome = sweep; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+        QCOMPARE(outcome->removed, 1);
+        QCOMPARE(outcome->bytesFreed, body.size() / 2);
+        QVERIFY(!QFileInfo::exists(part));
     }
 
     // A full disk cuts a write short (here a file-size limit on the child,

@@ -4,6 +4,7 @@
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app/start_up.h"
 #include "launcher/app_state.h"
+#include "launcher/backend/api_requests/api_calls.h"
 #include "launcher/environment_values.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
@@ -302,15 +303,28 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(idFile));
         bool read = false;
         data_actions::runGetDevice(nullptr, [&read] { read = true; });
-        QCOMPARE(backend.requestCount(), 0);
+        // A probe of the same call, sent after it on the same way out: once
+        // its answer is back, a read that had gone out at once would have
+        // reached the backend before it.
+        bool probed = false;
+        QObject probeContext;
+        ServiceAPIFunctionsGroup::getDevicesCall.call(QStringLiteral("probe"), &probeContext,
+                                                      [&probed](const ApiCallResponse &) { probed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(probed, 10000);
+        const auto hashes = [&] {
+            QStringList sent;
+            for (const auto &request : backend.requestsTo(devices))
+                sent << QJsonDocument::fromJson(request.body).object().value(QStringLiteral("device_hash")).toString();
+            return sent;
+        };
+        QCOMPARE(hashes(), QStringList{QStringLiteral("probe")});
+        QVERIFY(!read);
 
         slow.answer.release();
         QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
         const QString hash = calculateSHA256(QStringLiteral("SLOW-UUID:BOARD:DISK"));
         QCOMPARE(QVAppState::instance()->systemID, hash);
-        QCOMPARE(backend.requestsTo(devices).size(), 1);
-        const QJsonObject body = QJsonDocument::fromJson(backend.requestsTo(devices).first().body).object();
-        QCOMPARE(body.value(QStringLiteral("device_hash")).toString(), hash);
+        QCOMPARE(hashes(), (QStringList{QStringLiteral("probe"), hash}));
     }
 };
 

@@ -751,8 +751,6 @@ private Q_SLOTS:
     void finishedDownloadWaitsForTheOpenDialog()
     {
         QVAppState *app = QVAppState::instance();
-        QList<VersionStruct> opened;
-        setVersionSyncDialogOpenerForTesting([&](const VersionStruct &v, QWidget *) { opened << v; });
         VersionSyncStateStruct betaState;
         betaState.setSystemName(QStringLiteral("Beta"));
         betaState.setFilesCount(5);
@@ -768,22 +766,25 @@ private Q_SLOTS:
         options.size = QSize(375, 255);
         DialogHost *open = DialogHost::show(&host.window, beta, options);
         QTRY_VERIFY(beta->downloadButton()->isVisibleTo(beta));
-        testsupport::startCapturingConsole(
-            [](const QString &line) { return line.contains(QLatin1String("waits until the open dialog")); });
-        testsupport::capturedLines().clear();
 
+        // The dialogs themselves, as the real opener shows them.
+        const auto shownVersions = [&] {
+            QStringList shown;
+            for (DialogHost *dialog : DialogHost::openHosts(&host.window))
+                if (auto *sync = qobject_cast<GetUpdatesDialogWidget *>(dialog->content()))
+                    shown << sync->version().version();
+            return shown;
+        };
         QPointer<QWidget> box = host.rail->downloadPanelBox();
         QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 10000); // the download has finished
-        QTRY_VERIFY(!testsupport::capturedLines().isEmpty());
-        testsupport::stopCapturingConsole();
-        runQueuedCalls();
-        QCOMPARE(opened.size(), 0);
+        runQueuedCalls(); // the finish's opening is queued
         QCOMPARE(DialogHost::openHosts(&host.window), QList<DialogHost *>{open});
+        QCOMPARE(shownVersions(), QStringList{QStringLiteral("beta")});
         QVERIFY(beta->downloadButton()->isVisibleTo(beta));
 
         open->closeDialog();
-        QTRY_COMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().version(), downloading.version());
+        QTRY_COMPARE(shownVersions(), QStringList{downloading.version()});
+        QCOMPARE(DialogHost::openHosts(&host.window).size(), 1);
     }
 
     void newPageFollowsSameDownload()

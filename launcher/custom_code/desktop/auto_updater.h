@@ -6,6 +6,7 @@
 // settings (and only where the platform can install, see UpdateInstaller).
 #include "launcher/custom_code/desktop/appcast.h"
 #include "launcher/custom_code/desktop/update_download.h"
+#include "launcher/custom_code/desktop/update_signature.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,11 +33,6 @@ struct UpdaterSettings
     static QString filePath();
     static UpdaterSettings load();
 };
-
-// True when `signatureBase64` is a valid Ed25519 signature of `data` by the
-// key `publicKeyBase64`; false with the reason otherwise (also for an empty key).
-bool verifyUpdateSignature(const QByteArray &data, const QString &signatureBase64, const QString &publicKeyBase64,
-                           QString *error = nullptr);
 
 class AutoUpdater : public QObject
 {

@@ -1,5 +1,6 @@
 #include "launcher/custom_code/desktop/single_instance.h"
 
+#include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/local_peer.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int kAskTimeoutMs = 2000;
+constexpr qint64 kStrangerLogIntervalMs = 60000;
 
 // One name per data folder, so each user (and each test) has its own. On
 // Linux it is an abstract socket name and on Windows a pipe: neither needs a
@@ -36,11 +38,16 @@ QString earlierSocketPath(const QString &name)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
-    : QObject(parent), m_name(serverName(dataFolder))
+    : QObject(parent), m_dataFolder(QDir::cleanPath(dataFolder)), m_name(serverName(dataFolder))
 {
 }
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::fallbackPath() const
+{
+    return QDir(m_dataFolder).filePath(QStringLiteral(".launcher-guard"));
+}
 
 bool SingleInstance::acquire()
 {
@@ -58,48 +65,113 @@ bool SingleInstance::acquire()
         if (listen())
             return true;
     }
+    if (m_heldByOtherUser) {
+        delete m_server;
+        m_server = nullptr;
+        return listenInDataFolder();
+    }
     qWarning().noquote() << "A later start cannot reach this launcher: " + m_server->errorString()
                                 + "; a second launcher would go unnoticed";
     return true;
 }
 
+QLocalServer *SingleInstance::makeServer(bool abstract)
+{
+    auto *server = new QLocalServer(this);
+    // Ignored on Windows, which keeps its named pipe.
+    server->setSocketOptions(abstract ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
+    connect(server, &QLocalServer::newConnection, this, [this, server] {
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            // What the other start says does not matter; that it came, and
+            // as this user, does.
+            const bool ours = isPeerOfThisUser(socket->socketDescriptor());
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromServer();
+            if (ours)
+                Q_EMIT activationRequested();
+            else
+                ignoreStranger();
+        }
+    });
+    return server;
+}
+
 bool SingleInstance::listen()
 {
     delete m_server;
-    m_server = new QLocalServer(this);
-    // Ignored on Windows, which keeps its named pipe.
-    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            // What the other start says does not matter; that it came does.
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
-            Q_EMIT activationRequested();
-        }
-    });
+    m_server = makeServer(true);
     return m_server->listen(m_name);
 }
 
-bool SingleInstance::askRunningInstance() const
+bool SingleInstance::listenInDataFolder()
 {
-    const auto ask = [](const QString &name, bool abstract) {
-        QLocalSocket socket;
-        if (abstract)
-            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(name);
-        if (!socket.waitForConnected(kAskTimeoutMs))
-            return false;
-        // Another user may hold the name; that is no launcher of ours.
-        if (!isPeerOfThisUser(socket.socketDescriptor())) {
-            qWarning().noquote() << "The one-launcher guard's name " + name + " is held by another user";
+    const QString path = fallbackPath();
+    // The folder is this user's alone, so no other user can put a socket there.
+    QDir().mkpath(m_dataFolder);
+    QFile::setPermissions(m_dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_fallback = makeServer(false);
+    bool listening = m_fallback->listen(path);
+    if (!listening && m_fallback->serverError() == QAbstractSocket::AddressInUseError) {
+        // A launcher of this user that started just now, or what a crashed one left.
+        if (ask(path, false)) {
+            delete m_fallback;
+            m_fallback = nullptr;
             return false;
         }
-        socket.write("show\n");
-        socket.waitForBytesWritten(kAskTimeoutMs);
-        socket.disconnectFromServer();
-        return true;
-    };
+        QLocalServer::removeServer(path);
+        listening = m_fallback->listen(path);
+    }
+    if (listening) {
+        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user; this launcher "
+                                  "listens at %2 instead")
+                       .arg(m_name, QDir::toNativeSeparators(path));
+    } else {
+        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user and %2 cannot be "
+                                  "listened at (%3): a second launcher would go unnoticed")
+                       .arg(m_name, QDir::toNativeSeparators(path), m_fallback->errorString());
+    }
+    qWarning().noquote() << m_notice;
+    return true;
+}
+
+void SingleInstance::ignoreStranger()
+{
+    // A flood of them would flood the day log: one line a minute at most.
+    ++m_strangers;
+    ++m_ignored;
+    if (m_strangerLog.isValid() && m_strangerLog.elapsed() < kStrangerLogIntervalMs)
+        return;
+    logMessage(QStringLiteral("The one-launcher guard ignored %1 connection(s) of another user").arg(m_strangers));
+    m_strangers = 0;
+    m_strangerLog.start();
+}
+
+bool SingleInstance::ask(const QString &name, bool abstract)
+{
+    QLocalSocket socket;
+    if (abstract)
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kAskTimeoutMs))
+        return false;
+    // Another user may hold the name; that is no launcher of ours.
+    if (!isPeerOfThisUser(socket.socketDescriptor())) {
+        m_heldByOtherUser = m_heldByOtherUser || abstract;
+        qWarning().noquote() << "The one-launcher guard's name " + name + " is held by another user";
+        return false;
+    }
+    socket.write("show\n");
+    socket.waitForBytesWritten(kAskTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::askRunningInstance()
+{
     if (ask(m_name, true))
+        return true;
+    // Where this user's launcher listens while another user holds the name.
+    if (QFileInfo::exists(fallbackPath()) && ask(fallbackPath(), false))
         return true;
     const QString earlier = earlierSocketPath(m_name);
     return !earlier.isEmpty() && QFileInfo::exists(earlier) && ask(earlier, false);

@@ -4,7 +4,10 @@
 // named after the per-user data folder (an abstract name on Linux, a pipe on
 // Windows); a later start reaches it, asks it to show its window and leaves.
 // Nothing is written to disk, so a full disk or a missing runtime folder
-// leaves the guard on.
+// leaves the guard on. Both sides count only a peer of this same user: when
+// another user holds the name first, the launcher listens on a socket inside
+// its own (owner-only) data folder, where a later start of this user finds it.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -21,14 +24,35 @@ public:
     // another does; it has been asked to show its window.
     bool acquire();
 
+    // The abstract name (the pipe's on Windows) and the socket in the data
+    // folder used when another user holds that name.
+    QString name() const { return m_name; }
+    QString fallbackPath() const;
+    // What acquire() saw that the day log should say (another user holding
+    // the name), once the day log is there; empty when all went as usual.
+    QString notice() const { return m_notice; }
+    // Connections of another user ignored so far.
+    int ignoredPeers() const { return m_ignored; }
+
 Q_SIGNALS:
-    // A later start asked for this launcher's window.
+    // A later start of this user asked for this launcher's window.
     void activationRequested();
 
 private:
     bool listen();
-    bool askRunningInstance() const;
+    bool listenInDataFolder();
+    QLocalServer *makeServer(bool abstract);
+    bool askRunningInstance();
+    bool ask(const QString &name, bool abstract);
+    void ignoreStranger();
 
+    QString m_dataFolder;
     QString m_name;
+    QString m_notice;
     QLocalServer *m_server = nullptr;
+    QLocalServer *m_fallback = nullptr;
+    bool m_heldByOtherUser = false;
+    int m_strangers = 0;
+    int m_ignored = 0;
+    QElapsedTimer m_strangerLog;
 };

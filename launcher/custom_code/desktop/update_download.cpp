@@ -1,6 +1,6 @@
 #include "launcher/custom_code/desktop/update_download.h"
 
-#include "launcher/custom_code/desktop/auto_updater.h"
+#include "launcher/custom_code/desktop/update_signature.h"
 #include "launcher/custom_code/platform/file_replace.h"
 #include "qv_commons/background_work.h"
 #include "qv_commons/http_checks.h"

@@ -3,6 +3,7 @@
 #include "launcher/custom_code/actions/crc32_check.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
+#include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "qv_commons/whole_file.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,11 @@ constexpr qint64 kStorageMarginBytes = 32 * 1024 * 1024;
 
 std::atomic<quint64> g_runCounter{0};
 
-// Removes temporary files that an earlier run left behind (a crash, a kill).
+// Removes the part files that an earlier run left behind (a crash, a kill);
+// one a live run holds stays, whoever runs it.
 void removeStaleTempFiles(const QString &folder)
 {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.endsWith(QLatin1String(kDownloadTempSuffix)) && !QFile::remove(path))
-            qWarning().noquote() << "Could not remove the stale temporary file " + path;
-    }
+    removeOrphanPartFiles(folder);
 }
 
 // The temporary file beside a target: short whatever the target's name (a

@@ -4,6 +4,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_file_request.h"
 #include "launcher/custom_code/platform/file_replace.h"
+#include "launcher/custom_code/platform/part_file_hold.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/web_address.h"
 
@@ -109,6 +110,8 @@ void FileTransferWorker::startNext()
         }
         auto sink = std::make_shared<qv::FileSink>(request.tempPath, request.target, request.relativePath,
                                                    &file_replace::replaceFile);
+        // Held while open, so no clean-up of another run or launcher removes it.
+        sink->setHoldFile(&part_file_hold::holdPartFile);
         auto *fetch = new qv::HttpFetch(m_network, gameFileRequest(request.url));
         // An error page is never written to the file.
         fetch->addCheck(std::make_shared<qv::ExpectedStatusCheck>());

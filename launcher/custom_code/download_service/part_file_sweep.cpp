@@ -2,13 +2,13 @@
 
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
+#include "launcher/custom_code/platform/part_file_hold.h"
 #include "qv_commons/background_work.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -29,7 +29,7 @@ std::optional<PartFileName> parsePartFileName(const QString &fileName)
     return name;
 }
 
-PartFileSweep removeOrphanPartFiles(const QString &root, qint64 ownPid)
+PartFileSweep removeOrphanPartFiles(const QString &root)
 {
     PartFileSweep sweep;
     if (root.isEmpty() || !QFileInfo(root).isDir())
@@ -38,16 +38,23 @@ PartFileSweep removeOrphanPartFiles(const QString &root, qint64 ownPid)
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        const auto name = parsePartFileName(info.fileName());
-        if (!name || name->pid == ownPid || info.isSymLink() || !info.isFile())
+        if (!parsePartFileName(info.fileName()) || info.isSymLink() || !info.isFile())
             continue;
-        const qint64 size = info.size();
-        if (QFile::remove(info.filePath())) {
+        qint64 size = 0;
+        switch (part_file_hold::removeUnheldPartFile(info.filePath(), &size)) {
+        case part_file_hold::Removal::Removed:
             ++sweep.removed;
             sweep.bytesFreed += size;
-        } else if (QFileInfo::exists(info.filePath())) {
+            break;
+        case part_file_hold::Removal::Held:
+            ++sweep.held;
+            break;
+        case part_file_hold::Removal::NotAFile:
+            break;
+        case part_file_hold::Removal::Failed:
             ++sweep.failed;
             qWarning().noquote() << "Could not remove the part file " + info.filePath();
+            break;
         }
     }
     return sweep;
@@ -55,18 +62,17 @@ PartFileSweep removeOrphanPartFiles(const QString &root, qint64 ownPid)
 
 void sweepOrphanPartFiles(const QString &root, std::function<void(PartFileSweep)> done)
 {
-    const qint64 pid = QCoreApplication::applicationPid();
     runInBackground<PartFileSweep>(
-        QThreadPool::globalInstance(), QCoreApplication::instance(),
-        [root, pid] { return removeOrphanPartFiles(root, pid); },
+        QThreadPool::globalInstance(), QCoreApplication::instance(), [root] { return removeOrphanPartFiles(root); },
         std::function<void(PartFileSweep)>([root, done](PartFileSweep sweep) {
-            if (sweep.removed > 0 || sweep.failed > 0)
+            if (sweep.removed > 0 || sweep.failed > 0 || sweep.held > 0)
                 logMessage(QStringLiteral("Part files of stopped downloads in %1: %2 removed, %3 bytes freed, %4 "
-                                          "could not be removed")
+                                          "could not be removed, %5 in use by a running download left")
                                .arg(QDir::toNativeSeparators(root))
                                .arg(sweep.removed)
                                .arg(sweep.bytesFreed)
-                               .arg(sweep.failed));
+                               .arg(sweep.failed)
+                               .arg(sweep.held));
             if (done)
                 done(sweep);
         }));

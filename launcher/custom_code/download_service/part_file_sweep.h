@@ -22,17 +22,19 @@ struct PartFileSweep
 {
     int removed = 0;
     qint64 bytesFreed = 0;
-    // Part files that could not be removed (in use, no right to).
+    // Part files that a live transfer holds (of this launcher or another
+    // sharing the folder): left alone.
+    int held = 0;
+    // Part files that could not be removed (no right to them).
     int failed = 0;
 };
 
-// Removes below `root` (every level, symbolic links neither followed nor
-// removed) the regular files named as part files of a process other than
-// `ownPid`. This process's files belong to its own runs, which remove their
-// part files when they stop and a folder's leftovers when they begin; one
-// launcher runs per user, so a part file of another process is a dead one's.
+// Removes below `root` (every level) the regular files named exactly as part
+// files that no live transfer holds, whichever process named them: the
+// system, not the name, says whether their writer still runs (see
+// part_file_hold.h). Links are neither followed nor removed, folders never.
 // Blocking: run it off the UI thread.
-PartFileSweep removeOrphanPartFiles(const QString &root, qint64 ownPid);
+PartFileSweep removeOrphanPartFiles(const QString &root);
 
 // The sweep of the downloads root `root` on a worker; the day log says what it
 // freed. `done` (optional) gets the outcome on the UI thread.
