@@ -60,11 +60,8 @@ SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUr
     QObject::connect(job, &SyncFilesJob::finished, job, [job](const SyncFilesResult &result) {
         storeResult(result, g_newestRun == job);
     });
-    QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
-        job->deleteLater();
-        if (done)
-            done(result);
-    });
+    if (done)
+        QObject::connect(job, &SyncFilesJob::finished, receiver, done);
     job->start();
     return job;
 }

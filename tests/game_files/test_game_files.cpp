@@ -194,6 +194,7 @@ class TestGameFiles : public QObject
                                            const QString &systemName = QStringLiteral("Game"))
     {
         DownloadFilesJob job({systemName, files, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         if (!done.wait(15000)) {
@@ -1006,6 +1007,7 @@ private Q_SLOTS:
         writeFile(QDir(versionFolder()).filePath("b.bin"), pattern(1000, 2));
         writeFile(QDir(versionFolder()).filePath("x.bin.1-1.holvane_part"), "stale");
         DownloadFilesJob job({"Game", {entryFor("a.bin"), entryFor("b.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(10000));
@@ -1097,6 +1099,7 @@ private Q_SLOTS:
             entry.setBaseUrl(server->baseUrl() + QStringLiteral("/files/v1/"));
 
         DownloadFilesJob job({"Game", list, currentFolderRule()});
+        job.setAutoDelete(false);
         int markedBefore = -1, markedAfter = -1;
         bool sawStall = false, posted = false;
         QStringList belowBefore, belowAfter;
@@ -1191,6 +1194,7 @@ private Q_SLOTS:
             expected << rel;
         }
         DownloadFilesJob job({"Game", list, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(30000));
@@ -1241,6 +1245,7 @@ private Q_SLOTS:
         m_server->setMode("/files/v1/half.bin", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
         DownloadFilesJob job({"Game", {entryFor("half.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         job.start();
         QVERIFY(stalled.wait(10000));
         // Half the body is on disk while the server stalls.
@@ -1281,6 +1286,7 @@ private Q_SLOTS:
 
         // A transfer of this process, held by the stalled server.
         DownloadFilesJob live({"Live", {entryFor("live.pak")}, currentFolderRule()});
+        live.setAutoDelete(false);
         live.start();
         QTRY_VERIFY_WITH_TIMEOUT(filesBelow(versionFolder("Live")).size() == 1, 10000);
         const QString livePart = QDir(versionFolder("Live")).filePath(filesBelow(versionFolder("Live"))[0]);
@@ -1530,6 +1536,7 @@ private Q_SLOTS:
         QVAppState *app = QVAppState::instance();
         const qsizetype held = app->downloadedVersions.size();
         SyncFilesJob job({"Game", {url}, QStringLiteral("Z1"), currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy finished(&job, &SyncFilesJob::finished);
         job.start();
         QVERIFY(big.waitForReader(10000));
