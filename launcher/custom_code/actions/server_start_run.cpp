@@ -19,6 +19,8 @@ void ServerStartRun::follow(ProcessJob *job)
         m_job->disconnect(this);
     m_job = job;
     m_stopping = false;
+    m_afterEndContext = nullptr;
+    m_afterEnd = nullptr;
     connect(job, &ProcessJob::finished, this, [this, job] { ended(job); });
     // A job deleted before its end sends no finished.
     connect(job, &QObject::destroyed, this, [this, job] { ended(job); });
