@@ -561,6 +561,7 @@ int main(int argc, char **argv)
             QEventLoop loop;
             bool ok = false;
             DownloadFilesJob job({"Dl", entries, currentFolderRule()});
+            job.setAutoDelete(false);
             QObject::connect(&job, &DownloadFilesJob::finished, &loop, [&](const DownloadFilesResult &result) {
                 ok = result.complete;
                 if (!ok)

@@ -47,8 +47,8 @@ SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUr
     auto *job = new SyncFilesJob({systemName, manifestUrls, app->device().gameZoneCode(), currentFolderRule(),
                                   gameServerAddress(app->gameServer), fullCheck},
                                  context);
-    // The newest run is the one that counts: one still going stops, and
-    // stops as an older run even when it ends inside kill().
+    // The newest run is the one that counts: one still going stops, and its
+    // end, which comes later, is an older run's.
     const QPointer<SyncFilesJob> previous = g_newestRun;
     g_newestRun = job;
     if (previous)
@@ -60,11 +60,8 @@ SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUr
     QObject::connect(job, &SyncFilesJob::finished, job, [job](const SyncFilesResult &result) {
         storeResult(result, g_newestRun == job);
     });
-    QObject::connect(job, &SyncFilesJob::finished, receiver, [job, done](const SyncFilesResult &result) {
-        job->deleteLater();
-        if (done)
-            done(result);
-    });
+    if (done)
+        QObject::connect(job, &SyncFilesJob::finished, receiver, done);
     job->start();
     return job;
 }

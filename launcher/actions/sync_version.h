@@ -13,7 +13,7 @@
 // (the newest run is the one that counts); the result is stored in the app
 // state before done. onProgress and done run on context's thread and are
 // dropped when context is gone. The job belongs to context and deletes itself
-// after done. `fullCheck` as in SyncFilesInput.
+// after its finished (job.h). `fullCheck` as in SyncFilesInput.
 SyncFilesJob *syncFiles(const QString &systemName, const QStringList &manifestUrls, QObject *context,
                         std::function<void(double)> onProgress, std::function<void(SyncFilesResult)> done,
                         bool fullCheck = false);

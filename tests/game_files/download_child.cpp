@@ -23,6 +23,7 @@ int main(int argc, char **argv)
     VersionFolderRule rule;
     rule.downloadsRoot = args[1];
     DownloadFilesJob job({args[2], {entry}, rule});
+    job.setAutoDelete(false);
     if (args.size() > 7 && args[7] == QLatin1String("report")) {
         QObject::connect(&job, &DownloadFilesJob::finished, &app, [](const DownloadFilesResult &result) {
             std::fprintf(stderr, "%s\n", qPrintable(result.error));

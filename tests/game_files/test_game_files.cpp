@@ -84,6 +84,18 @@ QStringList filesBelow(const QString &folder)
     return out;
 }
 
+// Whether a thread of this process is blocked opening a named pipe that has no writer.
+bool aThreadWaitsToOpenAPipe()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == "wait_for_partner")
+            return true;
+    }
+    return false;
+}
+
 // A named pipe in place of a game file: whoever reads it waits until the test
 // writes, which shows where a reader blocks and whether it stops per chunk.
 class Fifo
@@ -194,6 +206,7 @@ class TestGameFiles : public QObject
                                            const QString &systemName = QStringLiteral("Game"))
     {
         DownloadFilesJob job({systemName, files, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         if (!done.wait(15000)) {
@@ -1014,6 +1027,7 @@ private Q_SLOTS:
         writeFile(QDir(versionFolder()).filePath("b.bin"), pattern(1000, 2));
         writeFile(QDir(versionFolder()).filePath(".0123456789abcdef.1-1.holvane_part"), "stale");
         DownloadFilesJob job({"Game", {entryFor("a.bin"), entryFor("b.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(10000));
@@ -1076,6 +1090,44 @@ private Q_SLOTS:
             QCOMPARE(readFile(QDir(versionFolder()).filePath(QString("f%1.bin").arg(i))), pattern(200000, i));
     }
 
+    // A resume while the paused run still ends (its check of a file on disk
+    // waits to open a pipe and has not seen the stop yet) waits for that end
+    // and goes on from it: one run at a time, and none left behind.
+    void resumeWhileThePausedRunEnds()
+    {
+        remoteFile("f0.bin", QByteArray());
+        remoteFile("f1.bin", pattern(1000, 1));
+        const QString f0 = QDir(versionFolder()).filePath("f0.bin");
+        Fifo slow(f0);
+        QVERIFY(slow.made());
+        // The pipe stays reachable under a second name once f0.bin is a plain file again.
+        const QByteArray held = QFile::encodeName(QDir(m_root->path()).filePath("held.fifo"));
+        QCOMPARE(::link(QFile::encodeName(f0).constData(), held.constData()), 0);
+        VersionDownload download;
+        QSignalSpy done(&download, &VersionDownload::finished);
+        download.follow({"Game", {entryFor("f0.bin"), entryFor("f1.bin")}, {}});
+        download.resume(currentFolderRule(), this);
+        QTRY_VERIFY_WITH_TIMEOUT(aThreadWaitsToOpenAPipe(), 10000);
+        download.pause();
+        std::optional<bool> resumed;
+        download.resume(currentFolderRule(), this, [&](bool started) { resumed = started; });
+        QTRY_VERIFY(resumed.has_value());
+        QVERIFY(*resumed);
+        QVERIFY(download.state() == VersionDownload::State::Downloading);
+        QCOMPARE(download.findChildren<DownloadFilesJob *>().size(), 1);
+        QVERIFY(QFile::remove(f0));
+        writeFile(f0, QByteArray());
+        const int writer = ::open(held.constData(), O_WRONLY | O_NONBLOCK);  // lets the paused check go on
+        QVERIFY(writer >= 0);
+        ::close(writer);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.size(), 1);
+        QVERIFY(done.first().first().value<DownloadFilesResult>().complete);
+        QVERIFY(download.state() == VersionDownload::State::Idle);
+        QCOMPARE(m_server->requestCount("/files/v1/f0.bin"), 0);
+        QTRY_VERIFY(download.findChildren<DownloadFilesJob *>().isEmpty());
+    }
+
     // The transfer thread goes on to the next file before this thread has heard
     // of the one before. A stop then ends the file in hand with its temporary
     // file, and the file already committed stays marked.
@@ -1105,6 +1157,7 @@ private Q_SLOTS:
             entry.setBaseUrl(server->baseUrl() + QStringLiteral("/files/v1/"));
 
         DownloadFilesJob job({"Game", list, currentFolderRule()});
+        job.setAutoDelete(false);
         int markedBefore = -1, markedAfter = -1;
         bool sawStall = false, posted = false;
         QStringList belowBefore, belowAfter;
@@ -1199,6 +1252,7 @@ private Q_SLOTS:
             expected << rel;
         }
         DownloadFilesJob job({"Game", list, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(30000));
@@ -1249,6 +1303,7 @@ private Q_SLOTS:
         m_server->setMode("/files/v1/half.bin", FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
         DownloadFilesJob job({"Game", {entryFor("half.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         job.start();
         QVERIFY(stalled.wait(10000));
         // Half the body is on disk while the server stalls.
@@ -1289,6 +1344,7 @@ private Q_SLOTS:
 
         // A transfer of this process, held by the stalled server.
         DownloadFilesJob live({"Live", {entryFor("live.pak")}, currentFolderRule()});
+        live.setAutoDelete(false);
         live.start();
         QTRY_VERIFY_WITH_TIMEOUT(filesBelow(versionFolder("Live")).size() == 1, 10000);
         const QString livePart = QDir(versionFolder("Live")).filePath(filesBelow(versionFolder("Live"))[0]);
@@ -1629,6 +1685,7 @@ private Q_SLOTS:
         QVAppState *app = QVAppState::instance();
         const qsizetype held = app->downloadedVersions.size();
         SyncFilesJob job({"Game", {url}, QStringLiteral("Z1"), currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy finished(&job, &SyncFilesJob::finished);
         job.start();
         QVERIFY(big.waitForReader(10000));

@@ -159,6 +159,29 @@ class TestGamesPage : public QObject
                     && page->cards().size() == qMin<qsizetype>(state->games.size(), qv::kListCards));
     }
 
+    // Starts Run.bat (`body` prints "waiting" and adds its pid to run.pids)
+    // from the page and closes its dialog while the script runs on; `script`
+    // gets its pid.
+    void leaveStartScriptRunning(const QByteArray &body, qint64 *script)
+    {
+        writeVersionFolder(false);
+        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Run.bat")), body, false);
+        setVersion(true);
+        setZone(QStringLiteral("Z1"), 1);
+        state->setIsAutoLaunchAdminApp(false);
+        openPage();
+        QTRY_VERIFY(page->model()->serverCheckResult.has_value());
+        page->startButton()->press();
+        QTRY_VERIFY(DialogHost::openHosts(window.get()).size() == 1);
+        auto *dialog = qobject_cast<LaunchDialogWidget *>(DialogHost::openHosts(window.get()).first()->content());
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->outputLabel()->text(), QStringLiteral("waiting"));
+        dialog->closeButton()->press();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->startButton()->isLoading(), 10000);
+        *script = readFile(versionFile(QStringLiteral("Windows_Server/run.pids"))).trimmed().toLongLong();
+        QVERIFY(*script > 0 && testsupport::isAlive(*script));
+    }
+
     void pressStartAndWait()
     {
         QVERIFY(page->startButton()->isButtonEnabled());
@@ -226,6 +249,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ServerStartRun::instance()->stop(); // a case that failed midway
+        QTRY_VERIFY_WITH_TIMEOUT(!ServerStartRun::instance()->isRunning(), 10000);
         TimedPasses::setBudgetForTesting(std::nullopt);
         window.reset();
         GamesPageSettings::instance() = GamesPageSettings();
@@ -616,27 +640,14 @@ private Q_SLOTS:
     void startScriptOutlivingItsDialog()
     {
         QFETCH(QString, step);
-        writeVersionFolder(false);
-        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Run.bat")),
-                                     "d=$(dirname \"$0\")\necho $$ >> \"$d/run.pids\"\necho waiting\n"
-                                     "while [ ! -e \"$d/go\" ]; do sleep 0.02; done\n"
-                                     "sleep 30 &\necho $! > \"$d/server.pid\"\n",
-                                     false);
-        setVersion(true);
-        setZone(QStringLiteral("Z1"), 1);
-        state->setIsAutoLaunchAdminApp(false);
-        openPage();
-        QTRY_VERIFY(page->model()->serverCheckResult.has_value());
-        page->startButton()->press();
-        QTRY_VERIFY(DialogHost::openHosts(window.get()).size() == 1);
-        auto *dialog = qobject_cast<LaunchDialogWidget *>(DialogHost::openHosts(window.get()).first()->content());
-        QVERIFY(dialog);
-        QTRY_COMPARE(dialog->outputLabel()->text(), QStringLiteral("waiting"));
-        dialog->closeButton()->press();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->startButton()->isLoading(), 10000);
+        qint64 script = 0;
+        leaveStartScriptRunning("d=$(dirname \"$0\")\necho $$ >> \"$d/run.pids\"\necho waiting\n"
+                                "while [ ! -e \"$d/go\" ]; do sleep 0.02; done\n"
+                                "sleep 30 &\necho $! > \"$d/server.pid\"\n",
+                                &script);
+        if (QTest::currentTestFailed())
+            return;
         const QString pids = versionFile(QStringLiteral("Windows_Server/run.pids"));
-        const qint64 script = readFile(pids).trimmed().toLongLong();
-        QVERIFY(script > 0 && testsupport::isAlive(script));
         // The server check finds no server yet; the script still runs.
         page->model()->isServerRunning = false;
         page->refresh();
@@ -678,6 +689,46 @@ private Q_SLOTS:
             QVERIFY(testsupport::isAlive(server));
             ::kill(pid_t(server), SIGKILL);
         }
+    }
+
+    // A start script that ignores the stop lives on through its grace: until
+    // its job's finished it counts as running, Start is not offered (a press
+    // runs nothing) and Kill.bat waits; Kill.bat then runs, after the script.
+    void stopFollowsTheStartScriptToItsEnd()
+    {
+        qint64 script = 0;
+        leaveStartScriptRunning("trap '' TERM\nd=$(dirname \"$0\")\necho $$ >> \"$d/run.pids\"\necho waiting\n"
+                                "while true; do sleep 0.02; done\n",
+                                &script);
+        if (QTest::currentTestFailed())
+            return;
+        testsupport::writeScriptFile(versionFile(QStringLiteral("Windows_Server/Kill.bat")),
+                                     "d=$(dirname \"$0\")\n"
+                                     "if kill -0 $(cat \"$d/run.pids\") 2>/dev/null; then echo beside; else echo after; fi"
+                                     " > \"$d/kill.ran\"\n",
+                                     false);
+        const QString pids = versionFile(QStringLiteral("Windows_Server/run.pids"));
+        page->model()->isServerRunning = false;
+        page->refresh();
+
+        answers = {PlatformAlertAnswer::Ok};
+        testsupport::capturedLines().clear();
+        page->stopButton()->press();
+        // The script has its grace now, and lives.
+        QVERIFY(testsupport::isAlive(script));
+        QVERIFY(ServerStartRun::instance()->isRunning());
+        QVERIFY(!page->startButton()->isButtonEnabled());
+        page->startButton()->press();
+        QVERIFY(testsupport::capturedLines().filter(QStringLiteral("Kill.bat")).isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!ServerStartRun::instance()->isRunning(), 10000);
+        QVERIFY(!testsupport::isAlive(script));
+        const QString ran = versionFile(QStringLiteral("Windows_Server/kill.ran"));
+        QTRY_VERIFY(QFile::exists(ran) && !readFile(ran).isEmpty());
+        QCOMPARE(readFile(ran).trimmed(), QStringLiteral("after"));
+        QCOMPARE(readFile(pids).trimmed(), QString::number(script));  // the press above ran nothing
+        QVERIFY(DialogHost::openHosts(window.get()).isEmpty());
+        QTRY_VERIFY(page->startButton()->isButtonEnabled());
     }
 
     // --- server check ---------------------------------------------------------

@@ -517,10 +517,12 @@ private slots:
         item.edSignature = signedRight ? installer.signature : signedInstaller(16).signature;
         QNetworkAccessManager network;
         UpdateDownload download(&network, item, installer.key, folder);
+        download.setAutoDelete(false);
         QList<UpdateDownloadResult> results;
         connect(&download, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
         QList<std::pair<qint64, qint64>> progress;
-        connect(&download, &UpdateDownload::progress, this, [&](qint64 got, qint64 total) { progress.append({got, total}); });
+        connect(&download, &UpdateDownload::progressChanged, this,
+                [&](const UpdateDownloadProgress &p) { progress.append({p.received, p.total}); });
         download.start();
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
         const UpdateDownloadResult result = results.first();
@@ -572,6 +574,7 @@ private slots:
         item.url = QUrl(address);
         QNetworkAccessManager network;
         UpdateDownload download(&network, item, signedInstaller(16).key, folder.path());
+        download.setAutoDelete(false);
         QList<UpdateDownloadResult> results;
         connect(&download, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
         download.start();
@@ -615,8 +618,8 @@ private slots:
         QCOMPARE(UpdateDownload::fileNameFor(QUrl(address)), name);
     }
 
-    // Stopped halfway: the part is removed and the download says nothing more,
-    // while the next one runs to its end.
+    // Stopped halfway: the part is removed at once and the download ends with
+    // one stopped finished, later, while the next one runs to its end.
     void updateDownloadStops()
     {
         const SignedInstaller installer = signedInstaller(300 * 1024);
@@ -632,10 +635,12 @@ private slots:
         item.edSignature = installer.signature;
         item.url = QUrl(server.baseUrl() + "/stalls.exe");
         UpdateDownload stopped(&network, item, installer.key, folder.path());
-        int stoppedEnds = 0;
+        stopped.setAutoDelete(false);
+        QList<UpdateDownloadResult> stoppedEnds;
         qint64 halfway = 0;
-        connect(&stopped, &UpdateDownload::finished, this, [&] { ++stoppedEnds; });
-        connect(&stopped, &UpdateDownload::progress, this, [&](qint64 got) { halfway = got; });
+        connect(&stopped, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { stoppedEnds << r; });
+        connect(&stopped, &UpdateDownload::progressChanged, this,
+                [&](const UpdateDownloadProgress &p) { halfway = p.received; });
         QSignalSpy stalled(&server, &testsupport::FileServer::stalled);
         stopped.start();
         QVERIFY(stalled.wait(10000));
@@ -643,15 +648,21 @@ private slots:
         QCOMPARE(filesIn(folder.path()), QStringList("stalls.exe.part"));
         stopped.kill();
         QCOMPARE(filesIn(folder.path()), QStringList());
+        QVERIFY(stoppedEnds.isEmpty());  // never inside kill()
+        QTRY_COMPARE(stoppedEnds.size(), 1);
+        QVERIFY(stoppedEnds.first().stopped);
+        QVERIFY(!stoppedEnds.first().ok());
+        QVERIFY(stoppedEnds.first().installerPath.isEmpty());
 
         item.url = QUrl(server.baseUrl() + "/launcher.exe");
         UpdateDownload next(&network, item, installer.key, folder.path());
+        next.setAutoDelete(false);
         QList<UpdateDownloadResult> results;
         connect(&next, &UpdateDownload::finished, this, [&](const UpdateDownloadResult &r) { results << r; });
         next.start();
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
         QVERIFY2(results.first().ok(), qPrintable(results.first().error));
-        QCOMPARE(stoppedEnds, 0);
+        QCOMPARE(stoppedEnds.size(), 1);
         QCOMPARE(filesIn(folder.path()), QStringList("launcher.exe"));
     }
 

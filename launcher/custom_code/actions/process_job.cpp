@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QPointer>
 
 namespace {
 // What a killed program gets to end on its own before it is killed outright.
@@ -39,11 +38,8 @@ ProcessJob::~ProcessJob()
     }
 }
 
-void ProcessJob::start()
+void ProcessJob::doStart()
 {
-    if (m_started || m_killed)
-        return;
-    m_started = true;
     qInfo().noquote() << QStringLiteral("launch ") + m_input.program + u' ' + m_input.arguments;
     // Split at every single blank, no quoting: two blanks give an empty argument.
     const QStringList arguments = m_input.arguments.isEmpty() ? QStringList() : m_input.arguments.split(u' ');
@@ -57,14 +53,11 @@ void ProcessJob::start()
     m_process.start();
 }
 
-void ProcessJob::kill()
+void ProcessJob::doKill()
 {
-    if (m_ended || m_killed)
-        return;
-    m_killed = true;
     if (m_process.state() == QProcess::NotRunning) {
-        // Not started, or its failed start not yet reported: nothing to wait for.
-        QMetaObject::invokeMethod(this, [this] { end(ProcessResult{}); }, Qt::QueuedConnection);
+        // Its failed start not yet reported: nothing to wait for.
+        end(ProcessResult{});
         return;
     }
     m_killedId = m_process.processId();
@@ -75,14 +68,14 @@ void ProcessJob::kill()
 void ProcessJob::readStdout()
 {
     const QString text = m_stdoutDecoder->decode(m_process.readAllStandardOutput());
-    if (!text.isEmpty() && !m_killed)
+    if (!text.isEmpty() && !isStopped() && !hasEnded())
         Q_EMIT output(text.trimmed());
 }
 
 void ProcessJob::readStderr()
 {
     const QString text = m_stderrDecoder->decode(m_process.readAllStandardError());
-    if (!text.isEmpty() && !m_killed)
+    if (!text.isEmpty() && !isStopped() && !hasEnded())
         Q_EMIT output(QStringLiteral("ERROR: ") + text.trimmed());
 }
 
@@ -92,16 +85,14 @@ void ProcessJob::failToStart(const QString &reason)
     // which program it was about.
     ProcessResult result;
     result.error = QStringLiteral("Error: could not start %1: %2").arg(QDir::toNativeSeparators(m_input.program), reason);
-    // Queued: a failure found inside start() still reaches a caller that
-    // connects after it, and never runs inside the caller's own call.
-    QMetaObject::invokeMethod(this, [this, result] { end(result); }, Qt::QueuedConnection);
+    end(result);
 }
 
 void ProcessJob::programEnded(int exitCode, QProcess::ExitStatus status)
 {
     m_grace.stop();
     // A script that ended on the stop may leave what it started.
-    if (m_killed)
+    if (isStopped())
         process_platform::stopLeftovers(m_killedId);
     // What is still in the pipes belongs to the run and comes before the code.
     readStdout();
@@ -111,18 +102,11 @@ void ProcessJob::programEnded(int exitCode, QProcess::ExitStatus status)
     end(result);
 }
 
-void ProcessJob::end(ProcessResult result)
+void ProcessJob::end(const ProcessResult &result)
 {
-    if (m_ended)
+    if (hasEnded())
         return;
-    m_ended = true;
-    if (m_killed) {
-        // A stop is no failure to start, whatever the program did meanwhile.
-        result = ProcessResult{};
-        result.stopped = true;
-    }
-    QPointer<ProcessJob> self(this);
-    Q_EMIT finished(result);
-    if (self)
-        deleteLater();
+    // A stopped run tells no code, whatever the program did meanwhile.
+    m_result = isStopped() ? ProcessResult{} : result;
+    emitResult();
 }

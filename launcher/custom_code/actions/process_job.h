@@ -31,22 +31,17 @@ struct ProcessResult : JobResult
 };
 
 // A Job (job.h): output() gets each chunk of standard output trimmed, and
-// each chunk of standard error as "ERROR: " plus the trimmed chunk.
-// finished() comes once, after the last output, from the event loop (never
-// inside start()). kill() ends the program and what it started (terminate,
-// then kill after a short grace); no output comes after it, and finished
-// (stopped) comes once the program has ended. The game's programs are never
-// killed, the kill script stops the game. The job deletes itself once it has
-// ended; deleting a running job stops its program at once and emits nothing.
+// each chunk of standard error as "ERROR: " plus the trimmed chunk, all before
+// finished. kill() ends the program and what it started (terminate, then kill
+// after a short grace); no output comes after it, and finished (stopped) comes
+// once the program has ended. The game's programs are never killed, the kill
+// script stops the game. Deleting a running job stops its program at once.
 class ProcessJob : public Job
 {
     Q_OBJECT
 public:
     explicit ProcessJob(ProcessInput input, QObject *parent = nullptr);
     ~ProcessJob() override;
-
-    void start() override;
-    void kill() override;
 
     // The started program's id, 0 before it runs.
     qint64 processId() const { return m_process.processId(); }
@@ -56,19 +51,21 @@ Q_SIGNALS:
     void finished(const ProcessResult &result);
 
 private:
+    void doStart() override;
+    void doKill() override;
+    JobResult &endResult() override { return m_result; }
+    void sendFinished() override { Q_EMIT finished(m_result); }
     void readStdout();
     void readStderr();
     void failToStart(const QString &reason);
     void programEnded(int exitCode, QProcess::ExitStatus status);
-    void end(ProcessResult result);
+    void end(const ProcessResult &result);
 
     ProcessInput m_input;
     std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stdoutDecoder;
     std::unique_ptr<process_platform::ConsoleOutputDecoder> m_stderrDecoder;
     QProcess m_process;
     QTimer m_grace;
-    bool m_started = false;
-    bool m_killed = false;
     qint64 m_killedId = 0;
-    bool m_ended = false;
+    ProcessResult m_result;
 };

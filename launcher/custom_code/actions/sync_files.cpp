@@ -88,6 +88,9 @@ SyncFilesJob::SyncFilesJob(SyncFilesInput input, QObject *parent)
       m_gameServerAddress(std::move(input.gameServerAddress)), m_fullCheck(input.fullCheck),
       m_worker(makeWorkerPool())
 {
+    // A run stopped before its start names its version too.
+    m_result.state.setSystemName(m_systemName);
+    m_result.state.setGameZoneCode(m_zoneCode);
     // Samples the worker's count for the progress; stops come through kill().
     m_pollTimer.setInterval(kProgressIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] {
@@ -105,14 +108,8 @@ SyncFilesJob::~SyncFilesJob()
         ManifestFetcher::instance().cancel(m_fetch);
 }
 
-bool SyncFilesJob::isStopped()
+void SyncFilesJob::doKill()
 {
-    return m_cancelled;
-}
-
-void SyncFilesJob::kill()
-{
-    m_cancelled = true;
     m_pollTimer.stop();
     if (m_scan)
         m_scan->stop = true;
@@ -124,17 +121,11 @@ void SyncFilesJob::stopFetching()
 {
     if (m_fetch)
         ManifestFetcher::instance().cancel(std::exchange(m_fetch, 0));
-    m_result.stopped = true;
     finish();
 }
 
-void SyncFilesJob::start()
+void SyncFilesJob::doStart()
 {
-    if (m_state != State::Idle)
-        return;
-    m_result.state.setSystemName(m_systemName);
-    m_result.state.setGameZoneCode(m_zoneCode);
-
     QString error;
     const auto folder = m_rule.versionFolder(m_systemName, &error);
     if (!folder) {
@@ -149,7 +140,6 @@ void SyncFilesJob::start()
 void SyncFilesJob::fetchNext()
 {
     if (isStopped()) {
-        m_result.stopped = true;
         finish();
         return;
     }
@@ -251,7 +241,6 @@ void SyncFilesJob::manifestsFetched()
 void SyncFilesJob::afterMarkerCheck(bool hit)
 {
     if (isStopped()) {
-        m_result.stopped = true;
         finish();
         return;
     }
@@ -314,9 +303,12 @@ void SyncFilesJob::scanFinished()
     const qsizetype n = m_scan->total;
     const qsizetype checked = m_scan->checked.load();
     publishProgress(double(checked) / double(n), true);
-    if (checked < n || isStopped()) {
-        m_result.stopped = true;
+    if (isStopped()) {
         finish();
+        return;
+    }
+    if (checked < n) {
+        fail(QStringLiteral("The check of %1 ended before its last file").arg(m_folder), SyncFailure::Folder);
         return;
     }
     QList<FileManifestStruct> mismatches;
@@ -337,7 +329,7 @@ void SyncFilesJob::scanFinished()
 
 void SyncFilesJob::publishProgress(double value, bool force)
 {
-    if (m_cancelled)
+    if (isStopped())
         return;  // nothing but the end comes after a kill
     const qint64 now = monotonicMs();
     if (!force && (value == m_progress || (m_lastPublishMs >= 0 && now - m_lastPublishMs < kProgressIntervalMs)))
@@ -365,7 +357,7 @@ void SyncFilesJob::finish()
     m_result.state.setLastCheckTime(QDateTime::currentDateTime());
     m_result.folder = m_folder;
     m_result.listedFiles = m_fileCount > 0;
-    if (m_result.stopped || !m_result.error.isEmpty()) {
+    if (isStopped() || !m_result.error.isEmpty()) {
         // Nothing is offered for download from a partial or failed check.
         m_result.state.setIsSynchronized(false);
         m_result.state.setFilesToDownload({});
@@ -375,15 +367,29 @@ void SyncFilesJob::finish()
         } else if (!m_result.markerHit) {
             // The marker is written whole and flushed to the disk, which can
             // take tens of milliseconds: on the worker, and the run ends once
-            // it is there.
+            // it is there. A kill meanwhile stops the run all the same.
             const QString folder = m_folder;
             const VersionSyncStateStruct state = m_result.state;
             runInBackground<bool>(m_worker.get(), this, [folder, state] {
                 writeSyncMarker(folder, state);
                 return true;
-            }, std::function<void(bool)>([this](bool) { Q_EMIT finished(m_result); }));
+            }, std::function<void(bool)>([this](bool) {
+                if (isStopped())
+                    deleteSyncMarker(m_folder);
+                emitResult();
+            }));
             return;
         }
+    }
+    emitResult();
+}
+
+void SyncFilesJob::sendFinished()
+{
+    if (m_result.stopped) {
+        // Nothing is offered for download from a partial check.
+        m_result.state.setIsSynchronized(false);
+        m_result.state.setFilesToDownload({});
     }
     Q_EMIT finished(m_result);
 }

@@ -48,7 +48,8 @@ struct SyncFilesInput
 };
 
 // One run, a Job (job.h). kill() stops it before its next file (a manifest
-// fetch at once); a stopped run never writes the marker.
+// fetch at once); a stopped run leaves no marker, also when the kill came
+// while the marker was being written.
 class SyncFilesJob : public Job
 {
     Q_OBJECT
@@ -57,9 +58,6 @@ public:
 
     explicit SyncFilesJob(SyncFilesInput input, QObject *parent = nullptr);
     ~SyncFilesJob() override;
-
-    void start() override;
-    void kill() override;
 
     State state() const { return m_state; }
     double progress() const { return m_progress; }
@@ -75,7 +73,10 @@ Q_SIGNALS:
 private:
     struct ScanState;
 
-    bool isStopped();
+    void doStart() override;
+    void doKill() override;
+    JobResult &endResult() override { return m_result; }
+    void sendFinished() override;
     void fetchNext();
     void manifestRead(const std::shared_ptr<const ManifestFileList> &list);
     void stopFetching();
@@ -90,7 +91,6 @@ private:
     QString m_systemName;
     QStringList m_urls;
     qsizetype m_nextUrl = 0;
-    bool m_cancelled = false;
     State m_state = State::Idle;
     double m_progress = 0;
     qint64 m_lastPublishMs = -1;

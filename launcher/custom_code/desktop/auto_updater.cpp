@@ -193,10 +193,14 @@ void AutoUpdater::install(const AppcastItem &item)
     auto *download = new UpdateDownload(m_network, item, m_publicKey,
                                         QStandardPaths::writableLocation(QStandardPaths::TempLocation), this);
     m_download = download;
-    connect(download, &UpdateDownload::progress, this, &AutoUpdater::updateProgress);
-    connect(download, &UpdateDownload::finished, this, [this, download](const UpdateDownloadResult &result) {
-        download->deleteLater();
+    connect(download, &UpdateDownload::progressChanged, this,
+            [this](const UpdateDownloadProgress &progress) { Q_EMIT updateProgress(progress.received, progress.total); });
+    connect(download, &UpdateDownload::finished, this, [this](const UpdateDownloadResult &result) {
         m_download = nullptr;
+        if (result.stopped) {
+            qInfo().noquote() << QStringLiteral("The launcher update's download was stopped");
+            return;
+        }
         const QString title = QStringLiteral("Check updates");
         QString error = result.error;
         // Nothing downloaded runs unless the feed's key signed exactly these bytes.
@@ -211,9 +215,6 @@ void AutoUpdater::install(const AppcastItem &item)
 
 void AutoUpdater::stopUpdateDownload()
 {
-    if (UpdateDownload *download = m_download) {
-        m_download = nullptr;
-        download->kill();
-        download->deleteLater();
-    }
+    if (m_download)
+        m_download->kill();
 }

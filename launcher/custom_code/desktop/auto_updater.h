@@ -64,7 +64,8 @@ public:
     // Downloads the item's installer (UpdateDownload), then runs it once its
     // signature is verified; a failure reaches the operator as an alert.
     void install(const AppcastItem &item);
-    // Ends a running update download; nothing of it is left.
+    // Ends a running update download; nothing of it is left. It counts as
+    // downloading until its finished.
     void stopUpdateDownload();
     bool isDownloadingUpdate() const { return m_download; }
 

@@ -16,7 +16,7 @@ constexpr int kTransferTimeoutMs = 30000;
 
 UpdateDownload::UpdateDownload(QNetworkAccessManager *network, AppcastItem item, QString publicKey, QString folder,
                                QObject *parent)
-    : QObject(parent),
+    : Job(parent),
       m_network(network),
       m_item(std::move(item)),
       m_publicKey(std::move(publicKey)),
@@ -26,7 +26,10 @@ UpdateDownload::UpdateDownload(QNetworkAccessManager *network, AppcastItem item,
 
 UpdateDownload::~UpdateDownload()
 {
-    kill();
+    if (m_fetch)
+        m_fetch->cancel();
+    if (m_inPlace && m_result.installerPath.isEmpty())
+        QFile::remove(m_target);
 }
 
 QString UpdateDownload::fileNameFor(const QUrl &url)
@@ -45,13 +48,13 @@ QString UpdateDownload::fileNameFor(const QUrl &url)
     return QStringLiteral("launcher-update.exe");
 }
 
-void UpdateDownload::start()
+void UpdateDownload::doStart()
 {
     const QUrl &url = m_item.url;
     if (!isWebAddress(url)) {
         const QString why =
             QStringLiteral("the update's address is not an http(s) address: %1").arg(url.toDisplayString().left(300));
-        QMetaObject::invokeMethod(this, [this, why] { end({{}, why}); }, Qt::QueuedConnection);
+        end({}, why);
         return;
     }
     const qint64 limit = m_item.length > 0 ? m_item.length : kMaxUnlistedBytes;
@@ -67,12 +70,12 @@ void UpdateDownload::start()
                                                     QStringLiteral("the launcher update"), file_replace::replaceFile));
     const qint64 listed = m_item.length > 0 ? m_item.length : -1;
     m_fetch->setProgress([this, listed](qint64 received, qint64 total) {
-        emit progress(received, listed > 0 ? listed : total);
+        Q_EMIT progressChanged({received, listed > 0 ? listed : total});
     });
     m_fetch->start([this](const qv::HttpResult &result) {
         m_fetch = nullptr;
         if (!result.ok() || result.networkError != QNetworkReply::NoError) {
-            end({{}, QStringLiteral("the download failed: ") + result.error});
+            end({}, QStringLiteral("the download failed: ") + result.error);
             return;
         }
         m_inPlace = true;
@@ -97,33 +100,29 @@ void UpdateDownload::verify()
         QString error;
         const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), size);
         return verifyUpdateSignature(data, signature, key, &error) ? QString() : error;
-    }, [this](const QString &error) {
-        if (m_killed)
-            return;
-        end({error.isEmpty() ? m_target : QString(), error});
-    });
+    }, [this](const QString &error) { end(error.isEmpty() ? m_target : QString(), error); });
 }
 
-void UpdateDownload::kill()
+void UpdateDownload::doKill()
 {
-    if (m_ended || m_killed)
+    // The check in hand reads the file: the run ends when the check is done.
+    if (m_inPlace)
         return;
-    m_killed = true;
     if (m_fetch) {
-        m_fetch->cancel();
+        m_fetch->cancel();  // the part file is gone when this returns
         m_fetch = nullptr;
     }
-    // A file already in place is never verified now: it goes.
-    if (m_inPlace)
-        QFile::remove(m_target);
+    end({}, {});
 }
 
-void UpdateDownload::end(const UpdateDownloadResult &result)
+void UpdateDownload::end(const QString &installerPath, const QString &error)
 {
-    if (m_ended || m_killed)
+    if (hasEnded())
         return;
-    m_ended = true;
-    if (!result.ok() && m_inPlace)
+    const bool verified = !isStopped() && error.isEmpty();
+    if (!verified && m_inPlace)
         QFile::remove(m_target);
-    emit finished(result);
+    m_result.installerPath = verified ? installerPath : QString();
+    m_result.error = error;
+    emitResult();
 }

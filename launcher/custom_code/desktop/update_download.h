@@ -4,6 +4,7 @@
 // more bytes than the item's length, or kMaxUnlistedBytes where the feed gives
 // none), then its signature checked against the feed's key. Only a verified
 // installer is handed on; any other file is removed.
+#include "launcher/custom_code/actions/job.h"
 #include "launcher/custom_code/desktop/appcast.h"
 
 #include <QObject>
@@ -14,14 +15,24 @@ namespace qv {
 class HttpFetch;
 }
 
-struct UpdateDownloadResult
+struct UpdateDownloadProgress
 {
-    QString installerPath;  // the verified installer, when error is empty
-    QString error;
-    bool ok() const { return error.isEmpty(); }
+    qint64 received = 0;
+    // -1 while the size is not known.
+    qint64 total = -1;
 };
 
-class UpdateDownload : public QObject
+struct UpdateDownloadResult : JobResult
+{
+    QString installerPath;  // the verified installer, when ok()
+    bool ok() const { return !stopped && error.isEmpty(); }
+};
+
+// A Job (job.h). kill() ends the fetch at once (its part file goes with it);
+// a kill during the signature check ends once the check is done. A stopped or
+// failed download leaves no file; deleting the job removes all but a verified
+// installer that finished has handed on.
+class UpdateDownload : public Job
 {
     Q_OBJECT
 public:
@@ -31,24 +42,22 @@ public:
                    QObject *parent = nullptr);
     ~UpdateDownload() override;
 
-    // finished() comes once, later, from the event loop.
-    void start();
-    // Ends the download at once: nothing more is emitted and no file is left.
-    void kill();
-
     // The installer's name in the folder: the address's last part when it is
     // a plain ".exe" name that Windows reads as written (no device, nothing
     // trimmed), else "launcher-update.exe".
     static QString fileNameFor(const QUrl &url);
 
 Q_SIGNALS:
-    // total is -1 while the size is not known.
-    void progress(qint64 received, qint64 total);
+    void progressChanged(const UpdateDownloadProgress &progress);
     void finished(const UpdateDownloadResult &result);
 
 private:
+    void doStart() override;
+    void doKill() override;
+    JobResult &endResult() override { return m_result; }
+    void sendFinished() override { Q_EMIT finished(m_result); }
     void verify();
-    void end(const UpdateDownloadResult &result);
+    void end(const QString &installerPath, const QString &error);
 
     QNetworkAccessManager *m_network;
     AppcastItem m_item;
@@ -57,6 +66,5 @@ private:
     qv::HttpFetch *m_fetch = nullptr;
     // The download was put in place; until verified it is removed on any end but success.
     bool m_inPlace = false;
-    bool m_killed = false;
-    bool m_ended = false;
+    UpdateDownloadResult m_result;
 };

@@ -89,11 +89,8 @@ DownloadFilesJob::~DownloadFilesJob()
     delete m_transfer;
 }
 
-void DownloadFilesJob::start()
+void DownloadFilesJob::doStart()
 {
-    if (m_started || m_stopped)
-        return;
-    m_started = true;
     QString error;
     // The folder is fixed now: a later change of root or zone does not move this run.
     const auto folder = m_rule.versionFolder(m_systemName, &error);
@@ -125,12 +122,12 @@ void DownloadFilesJob::setCurrent(qsizetype index)
 
 void DownloadFilesJob::next()
 {
-    if (m_finished)
+    if (hasEnded())
         return;
-    if (m_inFlight > kFilesAhead / 2 && !m_stopped)
+    if (m_inFlight > kFilesAhead / 2 && !isStopped())
         return;
     QList<FileTransfer::Request> requests;
-    while (!m_stopped && m_index < m_files.size() && m_inFlight < kFilesAhead) {
+    while (!isStopped() && m_index < m_files.size() && m_inFlight < kFilesAhead) {
         const FileManifestStruct entry = m_files.at(m_index);
         QString why;
         const auto checked = checkRelativePath(entry.relativePath(), &why);
@@ -154,7 +151,7 @@ void DownloadFilesJob::next()
     }
     if (!requests.isEmpty())
         send(requests);
-    else if (m_inFlight == 0 && (m_stopped || m_index >= m_files.size()))
+    else if (m_inFlight == 0 && (isStopped() || m_index >= m_files.size()))
         finish({});
 }
 
@@ -169,7 +166,7 @@ void DownloadFilesJob::verify(const FileManifestStruct &entry, const QString &ta
                                           return verifyFile(target, size, hash, stopFlag.get());
                                       },
                                       std::function<void(FileVerification)>([this, entry, target](FileVerification v) {
-                                          if (m_stopped || v.verdict == FileVerdict::Stopped) {
+                                          if (isStopped() || v.verdict == FileVerdict::Stopped) {
                                               finish({});
                                           } else if (v.verdict == FileVerdict::Intact) {
                                               markDone();
@@ -234,7 +231,7 @@ void DownloadFilesJob::send(const QList<FileTransfer::Request> &requests)
 void DownloadFilesJob::progressed(qsizetype index, qint64 received, qint64 total, qint64 newBytes)
 {
     m_progress.bytesReceived += newBytes;
-    if (m_stopped || index != m_index - m_inFlight)
+    if (isStopped() || index != m_index - m_inFlight)
         return;
     // The listed size is known before Qt reports one, so the ring follows the
     // bytes on disk from the first chunk.
@@ -255,7 +252,7 @@ void DownloadFilesJob::transferred(qsizetype index, const QString &error, qint64
         m_files[index].setIsDownloaded(true);
         ++m_progress.doneFiles;
     }
-    if (m_stopped)
+    if (isStopped() || hasEnded())
         return;  // kill() ends the run
     if (!error.isEmpty()) {
         const FileManifestStruct &entry = m_files.at(index);
@@ -271,16 +268,9 @@ void DownloadFilesJob::transferred(qsizetype index, const QString &error, qint64
     next();
 }
 
-void DownloadFilesJob::kill()
+void DownloadFilesJob::doKill()
 {
-    if (m_stopped || m_finished)
-        return;
-    m_stopped = true;
     m_stopFlag->store(true);
-    if (!m_started) {
-        finish({});
-        return;
-    }
     if (m_inFlight > 0) {
         m_transfer->discard();  // the temporary file is gone when this returns
         m_inFlight = 0;
@@ -291,6 +281,8 @@ void DownloadFilesJob::kill()
 
 void DownloadFilesJob::publishProgress(bool now)
 {
+    if (hasEnded())
+        return;  // the last value goes with finished
     if (!now && m_progressTimer.isActive()) {
         m_progressPending = true;
         return;
@@ -302,28 +294,28 @@ void DownloadFilesJob::publishProgress(bool now)
 
 void DownloadFilesJob::finish(const QString &error)
 {
-    if (m_finished)
+    if (hasEnded())
         return;
-    m_finished = true;
     m_progressTimer.stop();
     if (!error.isEmpty()) {
         // The panel only asks for a retry; the day log says which file and why.
         logMessage(QStringLiteral("Download error: ") + error);
     }
-    DownloadFilesResult result;
-    result.stopped = m_stopped && error.isEmpty();
-    result.error = error;
-    result.files = m_files;
-    result.complete = error.isEmpty() && !m_stopped && m_progress.doneFiles == m_progress.totalFiles;
-    result.bytesReceived = m_progress.bytesReceived;
+    m_result.error = error;
     m_progress.currentFile.clear();
     m_progress.currentFileShare = 0;
-    // From the event loop: never inside start(), kill() or a hand-over of the
-    // transfer, so a receiver may delete the job.
-    QMetaObject::invokeMethod(this, [this, result] {
-        Q_EMIT progressChanged(m_progress);
-        Q_EMIT finished(result);
-    }, Qt::QueuedConnection);
+    emitResult();
+}
+
+void DownloadFilesJob::sendFinished()
+{
+    // Also after a kill before start(): the files come back as they went in.
+    m_progressTimer.stop();
+    m_result.files = m_files;
+    m_result.complete = !m_result.stopped && m_result.error.isEmpty() && m_progress.doneFiles == m_progress.totalFiles;
+    m_result.bytesReceived = m_progress.bytesReceived;
+    Q_EMIT progressChanged(m_progress);
+    Q_EMIT finished(m_result);
 }
 
 void checkStorageAvailability(const DownloadFilesInput &input, QObject *context, std::function<void(bool)> done)

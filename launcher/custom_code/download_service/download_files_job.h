@@ -58,9 +58,6 @@ public:
     explicit DownloadFilesJob(DownloadFilesInput input, QObject *parent = nullptr);
     ~DownloadFilesJob() override;
 
-    void start() override;
-    void kill() override;
-
     const DownloadProgress &progress() const { return m_progress; }
 
 Q_SIGNALS:
@@ -69,6 +66,10 @@ Q_SIGNALS:
     void finished(const DownloadFilesResult &result);
 
 private:
+    void doStart() override;
+    void doKill() override;
+    JobResult &endResult() override { return m_result; }
+    void sendFinished() override;
     void next();
     void verify(const FileManifestStruct &entry, const QString &target);
     void markDone();
@@ -92,15 +93,13 @@ private:
     // The next entry to look at; the m_inFlight entries before it are with the transfer.
     qsizetype m_index = 0;
     qsizetype m_inFlight = 0;
-    bool m_started = false;
     bool m_batchOpen = false;
-    bool m_stopped = false;
-    bool m_finished = false;
     // The folder last made for a file: the next file in it needs no mkpath.
     QString m_madeFolder;
     DownloadProgress m_progress;
     QTimer m_progressTimer;
     bool m_progressPending = false;
+    DownloadFilesResult m_result;
     // Network manager and file writes of the run, on a thread of their own.
     FileTransfer *m_transfer;
     WorkerPool m_worker;

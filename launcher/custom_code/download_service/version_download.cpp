@@ -31,10 +31,11 @@ void VersionDownload::dropRun()
         return;
     DownloadFilesJob *job = m_job;
     m_job = nullptr;
-    // Its end changes nothing here: the list it ran over is gone.
+    m_restartRule.reset();
+    // Its end changes nothing here: the list it ran over is gone. It deletes
+    // itself once it has stopped.
     job->disconnect(this);
     job->kill();
-    job->deleteLater();
 }
 
 void VersionDownload::follow(const Pending &pending)
@@ -71,6 +72,13 @@ void VersionDownload::startRun(const VersionFolderRule &rule)
 {
     if (m_state == State::Downloading)
         return;
+    if (m_job) {
+        // The paused run has not ended yet: its files done count for the next.
+        m_restartRule = rule;
+        m_state = State::Downloading;
+        Q_EMIT changed();
+        return;
+    }
     auto *job = new DownloadFilesJob({m_pending.systemName, m_pending.files, rule}, this);
     m_job = job;
     m_state = State::Downloading;
@@ -87,6 +95,7 @@ void VersionDownload::startRun(const VersionFolderRule &rule)
 void VersionDownload::pause()
 {
     m_state = State::Paused;
+    m_restartRule.reset();
     if (m_job)
         m_job->kill();  // only this run's temporary file goes; verified files stay
     m_progress.currentFile.clear();
@@ -99,9 +108,14 @@ void VersionDownload::runEnded(DownloadFilesJob *job, const DownloadFilesResult 
     if (m_job != job)
         return;
     m_job = nullptr;
-    job->deleteLater();
     m_pending.files = result.files;
     m_progress = progressOf(m_pending.files);
+    if (const std::optional<VersionFolderRule> restart = std::exchange(m_restartRule, std::nullopt)) {
+        // A resume came while this run was stopping: its end is no pause any more.
+        m_state = State::Paused;
+        startRun(*restart);
+        return;
+    }
     if (!result.error.isEmpty() || result.stopped)
         m_state = State::Paused;
     else

@@ -33,7 +33,9 @@ public:
     // another list is stopped and its end is not heard.
     void follow(const Pending &pending);
     // Starts a run over the list unless one runs, when the disk of the version
-    // folder has room; done(false) and nothing changes when it has not.
+    // folder has room; done(false) and nothing changes when it has not. A
+    // paused run that is still ending is followed to its end first, and the
+    // new run goes on from the files it left.
     void resume(const VersionFolderRule &rule, QObject *context, std::function<void(bool started)> done = {});
     // The run stops before its next file and its temporary file is removed.
     void pause();
@@ -62,4 +64,6 @@ private:
     State m_state = State::Idle;
     DownloadProgress m_progress;
     QPointer<DownloadFilesJob> m_job;
+    // Set while a resume waits for the paused run's end.
+    std::optional<VersionFolderRule> m_restartRule;
 };

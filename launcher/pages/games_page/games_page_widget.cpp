@@ -720,26 +720,31 @@ void GamesPageWidget::stop()
     m_model->killGameConfirmed = confirmed;
     if (confirmed) {
         m_model->isLaunching = false;
-        // A start script still running would start the server after the stop.
-        ServerStartRun::instance()->stop();
-        refresh();
         const QString systemName = QVAppState::instance()->currentGameVersion().systemName();
         QString folderError;
+        std::function<void()> runKillScript;
         if (systemName.isEmpty()) {
             qInfo().noquote() << QStringLiteral("Stop: no current version, no kill script to run");
         } else if (!currentFolderRule().versionFolder(systemName, &folderError)) {
             postAlert(errorTitle(loc), folderError);
         } else {
             m_model->killScriptPath = currentFolderRule().gameFilePath(systemName, kKillScript);
-            const QString title = errorTitle(loc);
-            auto *job = new ProcessJob(ProcessInput{*m_model->killScriptPath, QString(), QString()});
-            connect(job, &ProcessJob::output, job, [] { logMessage(QStringLiteral("\"Output\"")); });
-            connect(job, &ProcessJob::finished, job, [title](const ProcessResult &result) {
-                if (!result.error.isEmpty())
-                    postAlert(title, result.error);
-            });
-            job->start();
+            // Runs even when the page has gone meanwhile: the operator asked for the stop.
+            runKillScript = [path = *m_model->killScriptPath, title = errorTitle(loc)] {
+                auto *job = new ProcessJob(ProcessInput{path, QString(), QString()});
+                connect(job, &ProcessJob::output, job, [] { logMessage(QStringLiteral("\"Output\"")); });
+                connect(job, &ProcessJob::finished, job, [title](const ProcessResult &result) {
+                    if (!result.error.isEmpty())
+                        postAlert(title, result.error);
+                });
+                job->start();
+            };
         }
+        // A start script still running would start the server after the stop:
+        // it is ended first, and the kill script runs once it has ended, never
+        // beside it. Start stays off until then.
+        if (!ServerStartRun::instance()->stop(nullptr, runKillScript) && runKillScript)
+            runKillScript();
         m_model->isServerRunning = false;
         m_model->isAdminAppRunning = false;
     }
