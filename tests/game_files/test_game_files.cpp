@@ -1423,6 +1423,7 @@ private Q_SLOTS:
         remoteFile("a.bin", pattern(1000, 1));
         writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
         DownloadFilesJob job({"Game", {entryFor("a.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(10000));
@@ -1459,6 +1460,7 @@ private Q_SLOTS:
         remoteFile("a.bin", pattern(1000, 1));
         writeFile(QDir(versionFolder()).filePath("a.bin"), pattern(1000, 1));
         DownloadFilesJob job({"Game", {entryFor("a.bin")}, currentFolderRule()});
+        job.setAutoDelete(false);
         QSignalSpy done(&job, &DownloadFilesJob::finished);
         job.start();
         QVERIFY(done.wait(10000));
