@@ -389,7 +389,11 @@ QStringList textFaults(const QWidget *root, const QWidget *window)
         // Glyphs sit inside the line's height with room to spare: a line box
         // a little lower than the font's height cuts nothing.
         const int slack = qMax(2, w->fontMetrics().height() / 4);
-        if (visible.adjusted(-1, -slack, 1, slack).contains(text))
+        // Of a text wrapped to several lines the last line's descenders are
+        // ink: the slack below is for one line's air, not a line's bottom.
+        auto *wrapped = qobject_cast<QLabel *>(w);
+        const bool lines = wrapped && wrapped->wordWrap() && text.height() > w->fontMetrics().lineSpacing() * 3 / 2;
+        if (visible.adjusted(-1, -slack, 1, lines ? 1 : slack).contains(text))
             continue;
         const QRect box = w->rect();
         faults << QStringLiteral("%1: text cut, it needs %2x%3 and shows in %4 of its box %5x%6%7")
@@ -624,9 +628,10 @@ private slots:
              [](TestLayout &t) {
                  t.unpaired({});
                  t.state->setPinCode(QStringLiteral("4821"));
-                 const FakeReply outage = FakeReply::error(503, QStringLiteral("Service Unavailable"));
-                 t.backend.setReply(QStringLiteral("/functions/v1/check_pin_code_v1"), outage);
-                 t.backend.setReply(QStringLiteral("/functions/v1/get_launcher_device_v1"), outage);
+                 // (The zone records read empty: a failed read adds its
+                 // passing error bar, which is not this screen's matter.)
+                 t.backend.setReply(QStringLiteral("/functions/v1/check_pin_code_v1"),
+                                    FakeReply::error(503, QStringLiteral("Service Unavailable")));
              },
              [](TestLayout &t) {
                  auto *page = t.window->findChild<StartingPageWidget *>();

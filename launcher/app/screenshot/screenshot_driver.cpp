@@ -4,6 +4,7 @@
 #include "launcher/app/my_app.h"
 #include "launcher/app/screenshot/sample_dialogs.h"
 #include "launcher/dialogs/dowloading_dialog/pulsing_rainbow_frame.h"
+#include "launcher/dialogs/titles_dialog/titles_widget.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
@@ -233,10 +234,15 @@ void ScreenshotDriver::holdAnimations(int at)
         if (animation)
             animation->setCurrentTime(time);
     }
-    // The frames that run on a clock of their own.
-    for (QWidget *top : QApplication::topLevelWidgets())
+    // The pieces that run on a clock of their own.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
         for (PulsingRainbowFrame *frame : top->findChildren<PulsingRainbowFrame *>())
             frame->setElapsedMs(at);
+        for (TitlesWidget *titles : top->findChildren<TitlesWidget *>()) {
+            titles->setClockForTesting([at] { return qint64(at); });
+            titles->tick();
+        }
+    }
 }
 
 void ScreenshotDriver::writeShot()
