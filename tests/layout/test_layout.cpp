@@ -713,6 +713,7 @@ private slots:
 
         // The sample state afresh, as a screenshot run starts from it.
         closeDialogs();
+        backend.clearRequests();
         state->reset();
         state->initializePersistedState(PreferencesStore::instance());
         QString error;
@@ -762,6 +763,13 @@ private slots:
 
         QStringList faults = textFaults(root, window.get());
         faults << controlsFaults(root, window.get());
+        // What the screenshot program shows too: every call answered, no error bar.
+        for (const testsupport::RecordedRequest &request : backend.requests())
+            if (!answers.contains(request.path))
+                faults << QStringLiteral("the samples have no answer for ") + request.path;
+        for (QWidget *bar : window->findChildren<QWidget *>(QStringLiteral("snackBarHost")))
+            if (bar->isVisibleTo(window.get()))
+                faults << QStringLiteral("an error bar shows: ") + shownText(bar);
         // A sample shown over the whole window has no edge to tell apart.
         if (!box.isEmpty() && box.size() != window->size()) {
             const QString edge = edgeFault(window->grab().toImage(), box);
