@@ -780,8 +780,8 @@ bool StartingPageWidget::eventFilter(QObject *watched, QEvent *event)
 }
 
 // The code field first, then the form's button, then the rest of the page in
-// the order it was built (the refresh button was built before the form was
-// placed, so Tab reached the field last).
+// the order it was built: stated here, not left to the order in which the
+// form and the page's buttons happened to be built and re-parented.
 void StartingPageWidget::putCodeFormFirstInTabOrder()
 {
     QList<QWidget *> form;
