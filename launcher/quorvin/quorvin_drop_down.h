@@ -59,6 +59,9 @@ public:
         double borderRadius = 12;
         QColor borderColor = Qt::transparent;
         QMarginsF margin{12, 0, 0, 0};
+        // Each menu item shows the label of its own position, so equal options
+        // (two zone records of one code) keep their own titles.
+        bool labelPerItem = false;
     };
 
     explicit QuorvinDropDown(Params params, QWidget *parent = nullptr)
@@ -124,8 +127,11 @@ public:
 
         const QSignalBlocker block(m_combo);
         m_combo->clear();
-        for (const T &option : m_params.options)
-            m_combo->addItem(labelOf(option));
+        for (qsizetype i = 0; i < m_params.options.size(); ++i) {
+            const T &option = m_params.options[i];
+            const bool own = m_params.labelPerItem && i < m_params.optionLabels.size();
+            m_combo->addItem(own ? m_params.optionLabels[i] : labelOf(option));
+        }
         m_combo->setHint(m_params.hintText.value_or(QString()));
         const std::optional<T> current = currentValue();
         m_combo->setCurrentIndex(current ? int(m_params.options.indexOf(*current)) : -1);

@@ -440,6 +440,29 @@ private Q_SLOTS:
             QCOMPARE(page->cards().at(3)->y(), page->cards().at(0)->y());
     }
 
+    // "The server is running" appears in room kept for it: the Start and Stop
+    // panels stay under the pointer, so a click meant for Stop still hits it.
+    void panelsStayWhenTheRunningLineShows()
+    {
+        openPage();
+        const auto place = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect start = place(page->startPanel());
+        const QRect stop = place(page->stopPanel());
+        page->model()->isServerRunning = true;
+        page->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(page->runningIndicator()->isVisible());
+        QCOMPARE(place(page->startPanel()), start);
+        QCOMPARE(place(page->stopPanel()), stop);
+        QVERIFY(place(page->runningIndicator()).top() > stop.bottom());
+        QVERIFY(window->rect().contains(place(page->runningIndicator())));
+        page->model()->isServerRunning = false;
+        page->refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(place(page->stopPanel()), stop);
+    }
+
     void cardDialogs()
     {
         openPage();

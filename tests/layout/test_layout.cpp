@@ -21,6 +21,7 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
+#include "launcher/app/screenshot/sample_backend.h"
 #include "launcher/app/screenshot/sample_dialogs.h"
 #include "launcher/app/screenshot/sample_state.h"
 #include "qv_commons/auto_size_text.h"
@@ -388,7 +389,11 @@ QStringList textFaults(const QWidget *root, const QWidget *window)
         // Glyphs sit inside the line's height with room to spare: a line box
         // a little lower than the font's height cuts nothing.
         const int slack = qMax(2, w->fontMetrics().height() / 4);
-        if (visible.adjusted(-1, -slack, 1, slack).contains(text))
+        // Of a text wrapped to several lines the last line's descenders are
+        // ink: the slack below is for one line's air, not a line's bottom.
+        auto *wrapped = qobject_cast<QLabel *>(w);
+        const bool lines = wrapped && wrapped->wordWrap() && text.height() > w->fontMetrics().lineSpacing() * 3 / 2;
+        if (visible.adjusted(-1, -slack, 1, lines ? 1 : slack).contains(text))
             continue;
         const QRect box = w->rect();
         faults << QStringLiteral("%1: text cut, it needs %2x%3 and shows in %4 of its box %5x%6%7")
@@ -484,6 +489,7 @@ class TestLayout : public QObject
     Q_OBJECT
 public:
     FakeBackend backend;
+    QHash<QString, QByteArray> answers;
     QVAppState *state = QVAppState::instance();
     QJsonObject sample = readSample();
     QTemporaryDir noModules;
@@ -491,6 +497,13 @@ public:
     QList<Screen> screens;
     // Samples that fill the page they are shown on instead of opening a dialog.
     const QSet<QString> pageSamples{QStringLiteral("VersionsPageSample"), QStringLiteral("GamesPageSample")};
+
+    // Each screen starts from these; one may change an answer for itself.
+    void serveSampleAnswers()
+    {
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it)
+            backend.setReply(it.key(), FakeReply::text(it.value(), 200, "application/json"));
+    }
 
     void serveDevices(const QJsonArray &devices)
     {
@@ -563,43 +576,14 @@ private slots:
             return PlatformAlertAnswer::Ok;
         });
 
-        const QJsonObject server = sample.value(QStringLiteral("gameServer")).toObject();
-        backend.setReply(QStringLiteral("/functions/v1/get_games_v3"),
-                         FakeReply::json(QJsonObject{{QStringLiteral("games"), sample.value(QStringLiteral("games"))}}));
-        backend.setReply(QStringLiteral("/functions/v1/get_versions_v5"),
-                         FakeReply::json(QJsonObject{{QStringLiteral("releases"), sample.value(QStringLiteral("versions"))}}));
-        backend.setReply(QStringLiteral("/functions/v1/update_launcher_version_v1"), FakeReply::json(QJsonObject{}));
-        backend.setReply(QStringLiteral("/functions/v1/check_pin_code_v1"), FakeReply::json(server));
-        const QJsonArray news{
-            QJsonObject{{QStringLiteral("id"), 1},
-                        {QStringLiteral("created_at"), QStringLiteral("2026-12-01T10:00:00Z")},
-                        {QStringLiteral("title"), QStringLiteral("Новая арена «Северный порт» открывается в пятницу · 新竞技场")},
-                        {QStringLiteral("content"), QStringLiteral("## Северный порт\n\nThe new arena opens on **Friday**.")}},
-            QJsonObject{{QStringLiteral("id"), 2},
-                        {QStringLiteral("created_at"), QStringLiteral("2026-11-20T10:00:00Z")},
-                        {QStringLiteral("title"), QStringLiteral("Update 1.14.25")},
-                        {QStringLiteral("content"), QStringLiteral("Faster loading.")}}};
-        backend.setReply(QStringLiteral("/rest/v1/news"), FakeReply::json(news));
-
-        // The knowledge base: a folder with a long title and a page.
+        // The screenshot program's own answers, from the sample state.
+        state->reset();
+        QString error;
+        QVERIFY2(applySampleState(kSampleState, &error), qPrintable(error));
+        answers = sampleBackendAnswers();
+        serveSampleAnswers();
         QVLibraryValues::instance().backendUrl = backend.baseUrl();
         QVLibraryValues::instance().partnerWebAddress = QStringLiteral("https://partners.example");
-        auto knowledge = [](qint64 id, const QString &title, bool page) {
-            QJsonObject o{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("parent_id"), 0}};
-            if (page) {
-                o.insert(QStringLiteral("page_link"), QStringLiteral("https://docs.example/p%1").arg(id));
-                o.insert(QStringLiteral("content_light"), QStringLiteral("<html><body><p>light</p></body></html>"));
-                o.insert(QStringLiteral("content_dark"), QStringLiteral("<html><body><p>dark</p></body></html>"));
-            }
-            return o;
-        };
-        backend.setReply(QStringLiteral("/functions/v1/get_knowledges_v1"),
-                         FakeReply::json(QJsonArray{
-                             knowledge(1, QStringLiteral("Настройка гарнитур перед первой игровой сессией дня"), false),
-                             knowledge(2, QStringLiteral("头显设置与故障排除指南"), true),
-                             knowledge(3, QStringLiteral("Starting the game server"), true)}));
-        backend.setReply(QStringLiteral("/functions/v1/get_knowledge_page_v1"),
-                         FakeReply::json(knowledge(3, QStringLiteral("Starting the game server"), true)));
 
         // The devices page starts the headset server: on a port of its own,
         // not the venue default another test may hold.
@@ -636,6 +620,24 @@ private slots:
                  page->pressActivate();
                  t.settle();
                  QVERIFY2(page->gameServerTitle()->isVisibleTo(t.window.get()), "the PIN showed no game server");
+             },
+             {}},
+            // An unattended PC started during an outage: the kept PIN waits
+            // under "Loading.." with the reason on a line of its own.
+            {QStringLiteral("starting page, PIN kept during an outage"), QStringLiteral("StartingPage"),
+             [](TestLayout &t) {
+                 t.unpaired({});
+                 t.state->setPinCode(QStringLiteral("4821"));
+                 // (The zone records read empty: a failed read adds its
+                 // passing error bar, which is not this screen's matter.)
+                 t.backend.setReply(QStringLiteral("/functions/v1/check_pin_code_v1"),
+                                    FakeReply::error(503, QStringLiteral("Service Unavailable")));
+             },
+             [](TestLayout &t) {
+                 auto *page = t.window->findChild<StartingPageWidget *>();
+                 QVERIFY(page);
+                 QCOMPARE(page->centreState(), QStringLiteral("loading"));
+                 QVERIFY2(page->waitingLine()->isVisibleTo(t.window.get()), "no line says why the PIN waits");
              },
              {}},
             {QStringLiteral("versions page"), QStringLiteral("VersionsPage"), {}, {}, {}},
@@ -711,12 +713,13 @@ private slots:
 
         // The sample state afresh, as a screenshot run starts from it.
         closeDialogs();
+        backend.clearRequests();
         state->reset();
         state->initializePersistedState(PreferencesStore::instance());
         QString error;
         QVERIFY2(applySampleState(kSampleState, &error), qPrintable(error));
         state->setIsVersionsWalkthroughCompleted(true); // no tour shade over the pages
-        serveDevices(sample.value(QStringLiteral("devices")).toArray());
+        serveSampleAnswers();
         if (QVLanguageController::instance()->languageCode() != language)
             QVLanguageController::instance()->setLocale(language);
         if (!window) {
@@ -760,6 +763,13 @@ private slots:
 
         QStringList faults = textFaults(root, window.get());
         faults << controlsFaults(root, window.get());
+        // What the screenshot program shows too: every call answered, no error bar.
+        for (const testsupport::RecordedRequest &request : backend.requests())
+            if (!answers.contains(request.path))
+                faults << QStringLiteral("the samples have no answer for ") + request.path;
+        for (QWidget *bar : window->findChildren<QWidget *>(QStringLiteral("snackBarHost")))
+            if (bar->isVisibleTo(window.get()))
+                faults << QStringLiteral("an error bar shows: ") + shownText(bar);
         // A sample shown over the whole window has no edge to tell apart.
         if (!box.isEmpty() && box.size() != window->size()) {
             const QString edge = edgeFault(window->grab().toImage(), box);

@@ -189,6 +189,32 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
     }
 
+    // Two records of one zone code (its local and cloud servers) are two
+    // options, each with its own record's title; either pick stores the code.
+    void zoneRecordsOfOneCodeKeepTheirOwnTitles()
+    {
+        state()->devices = {record("Z1", "Arena Zone (local)", 1), record("Z2", "Zone two"),
+                            record("Z1", "Arena Zone (cloud)", -1)};
+        state()->setGameZoneCode(QStringLiteral("Z2"));
+        state()->setDevice(state()->devices.at(1));
+        Host host;
+        auto *page = host.show(new SettingsPageWidget);
+        QuorvinDropDown<QString> *dropDown = page->zoneDropDown();
+        QVERIFY(dropDown);
+        QCOMPARE(dropDown->comboBox()->count(), 3);
+        QCOMPARE(dropDown->comboBox()->itemText(0), QStringLiteral("Arena Zone (local)"));
+        QCOMPARE(dropDown->comboBox()->itemText(1), QStringLiteral("Zone two"));
+        QCOMPARE(dropDown->comboBox()->itemText(2), QStringLiteral("Arena Zone (cloud)"));
+
+        emit dropDown->comboBox()->activated(2);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(state()->gameZoneCode(), QStringLiteral("Z1"));
+        // The first record of the code is the one stored, and the one shown.
+        QCOMPARE(state()->device().serialize(), state()->devices.at(0).serialize());
+        QCOMPARE(dropDown->shownText(), QStringLiteral("Arena Zone (local)"));
+        QCOMPARE(dropDown->comboBox()->itemText(2), QStringLiteral("Arena Zone (cloud)"));
+    }
+
     void zoneChangedElsewhereShowsInTheDropDown()
     {
         signInToZ1();

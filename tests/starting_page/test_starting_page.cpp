@@ -41,6 +41,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QtTest>
 
 using testsupport::FakeBackend;
@@ -132,6 +133,23 @@ class TestStartingPage : public QObject
         QPointer<StartingPageWidget> before = page();
         button->press();
         QVERIFY(QTest::qWaitFor([&] { return !before || page() != before || !button->isLoading(); }, 10000));
+    }
+
+    // The page with `count` zone cards, more than the window shows; the
+    // row's scroll bar, or null when the row does not scroll.
+    QScrollBar *openZoneRowWiderThanTheWindow(int count)
+    {
+        QJsonArray zones;
+        for (int i = 1; i <= count; ++i)
+            zones.append(zone(QStringLiteral("Z%1").arg(i), QStringLiteral("Zone %1").arg(i)));
+        backend.setReply(kDevices, FakeReply::json(zones));
+        StartingPageWidget *p = openPage();
+        if (!p || p->centreState() != QLatin1String("zones"))
+            return nullptr;
+        QScrollBar *bar = p->zoneRow()->horizontalScrollBar();
+        if (!QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }))
+            return nullptr;
+        return bar;
     }
 
     void writeMachineId(const std::optional<QString> &id)
@@ -659,6 +677,9 @@ private Q_SLOTS:
         QTest::newRow("60 letters") << "Northern Harbour Arena Extended Multiplayer Zone Hall Number 2" << true;
         QTest::newRow("60 letters, Cyrillic") << "Москва, Тверская 12 — зона виртуальной реальности и квестов" << true;
         QTest::newRow("CJK") << "北港虚拟现实体验中心第二多人游戏区域大厅与休息室和观众席" << true;
+        // Two lines of the taller Chinese fallback font fit as two Russian ones do.
+        QTest::newRow("CJK, two lines") << "北港虚拟现实体验中心第二游戏区" << false;
+        QTest::newRow("Cyrillic, two lines") << "Северный порт, зал виртуальной" << false;
         QTest::newRow("one long word") << "Supercalifragilisticexpialidociousvirtualrealityarena" << true;
     }
     void zoneTitleFitsCard()
@@ -736,14 +757,8 @@ private Q_SLOTS:
     // arrows of its own: the page's dark shows around it.
     void zoneRowScrollBarIsThemed()
     {
-        QJsonArray zones;
-        for (int i = 1; i <= 5; ++i)
-            zones.append(zone(QStringLiteral("Z%1").arg(i), QStringLiteral("Zone %1").arg(i)));
-        backend.setReply(kDevices, FakeReply::json(zones));
-        StartingPageWidget *p = openPage();
-        QCOMPARE(p->centreState(), QStringLiteral("zones"));
-        QScrollBar *bar = p->zoneRow()->horizontalScrollBar();
-        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QScrollBar *bar = openZoneRowWiderThanTheWindow(5);
+        QVERIFY(bar);
         const QImage shot = bar->grab().toImage();
         int red = 0;
         for (int y = 0; y < shot.height(); ++y)
@@ -867,6 +882,57 @@ private Q_SLOTS:
         QTest::keyClick(p->telegramCard(), Qt::Key_Return);
         QCOMPARE(openedUrls, (QStringList{"https://vk.com/club", "https://t.me/int_bot"}));
         VenueSettings::setValue(VenueSettings::kTelegramBotInternational, QString());
+    }
+
+    // The code form is reached first: Tab from the page lands on the code field.
+    void tabStartsAtTheCodeField()
+    {
+        StartingPageWidget *p = openPage();
+        QVERIFY(p);
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        p->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(p, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p->codeForm()->field());
+    }
+
+    // The zone row follows the keyboard and the wheel: Tab into a scrolled
+    // row shows the card it lands on, and a plain (vertical) wheel turns the row.
+    void zoneRowFollowsTabAndWheel()
+    {
+        QScrollBar *bar = openZoneRowWiderThanTheWindow(6);
+        QVERIFY(bar);
+        StartingPageWidget *p = page();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        QWidget *viewport = p->zoneRow()->viewport();
+        const auto turn = [&](int delta) {
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        };
+        QCOMPARE(bar->value(), 0);
+        turn(-120); // towards the user: on along the row
+        QVERIFY2(bar->value() > 0, "a vertical wheel did not turn the row");
+        const int turned = bar->value();
+        turn(120);
+        QVERIFY(bar->value() < turned);
+
+        // Scrolled to the end, the first card lies off the screen.
+        bar->setValue(bar->maximum());
+        const auto shown = [&](QWidget *card) {
+            return viewport->rect().contains(QRect(card->mapTo(viewport, QPoint()), card->size()));
+        };
+        QVERIFY(!shown(p->zoneCards().first()));
+        p->refreshButton()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 20 && !qobject_cast<ZoneCard *>(QApplication::focusWidget()); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *card = qobject_cast<ZoneCard *>(QApplication::focusWidget());
+        QVERIFY2(card, "Tab reached no zone card");
+        QVERIFY2(shown(card), qPrintable(card->record().gameZoneTitle()));
     }
 
     // From the code field, Tab lands on "Activate and Log In" and marks it.

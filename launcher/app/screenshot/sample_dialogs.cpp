@@ -75,8 +75,7 @@ QString sampleServerScript()
     return path;
 }
 
-// Not a dialog: made-up versions and outdated folders for the versions page,
-// which has no backend in a screenshot.
+// Not a dialog: made-up versions and outdated folders for the versions page.
 void fillVersionsPage(QWidget *pageHost)
 {
     auto version = [](const char *v, const char *name, const char *date, bool synced, const QString &log) {
@@ -109,8 +108,8 @@ void fillVersionsPage(QWidget *pageHost)
         });
 }
 
-// Not a dialog: the sample state's games for the games page, put back after
-// the page's own reload (which has no backend here) emptied the list.
+// Not a dialog: the sample state's games for the games page, put back
+// whenever something else replaced the list.
 void fillGamesPage(QWidget *pageHost)
 {
     QVAppState *state = QVAppState::instance();

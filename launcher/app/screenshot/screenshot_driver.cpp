@@ -3,16 +3,21 @@
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "launcher/app/my_app.h"
 #include "launcher/app/screenshot/sample_dialogs.h"
+#include "launcher/dialogs/dowloading_dialog/pulsing_rainbow_frame.h"
+#include "launcher/dialogs/titles_dialog/titles_widget.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/qv_button_widget.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSet>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
@@ -209,8 +214,41 @@ void ScreenshotDriver::grabWhenPainted(QWidget *watched)
     });
 }
 
+// Every running animation held where it is `at` ms after its start (a looping
+// one that far into its loops), whenever it began: two shots of one command
+// show the same frame, not two moments of a spinner or a shimmer.
+void ScreenshotDriver::holdAnimations(int at)
+{
+    QList<QAbstractAnimation *> animations = qApp->findChildren<QAbstractAnimation *>();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        animations += top->findChildren<QAbstractAnimation *>();
+    QSet<QAbstractAnimation *> held;
+    for (const QPointer<QAbstractAnimation> &animation : QList<QPointer<QAbstractAnimation>>(animations.begin(), animations.end())) {
+        if (!animation || animation->group() || animation->state() != QAbstractAnimation::Running || held.contains(animation))
+            continue;
+        held.insert(animation);
+        const int total = animation->totalDuration();
+        const int loop = animation->duration();
+        const int time = total >= 0 ? qMin(at, total) : (loop > 0 ? at % loop : 0);
+        animation->pause();
+        if (animation)
+            animation->setCurrentTime(time);
+    }
+    // The pieces that run on a clock of their own.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (PulsingRainbowFrame *frame : top->findChildren<PulsingRainbowFrame *>())
+            frame->setElapsedMs(at);
+        for (TitlesWidget *titles : top->findChildren<TitlesWidget *>()) {
+            titles->setClockForTesting([at] { return qint64(at); });
+            titles->tick();
+        }
+    }
+}
+
 void ScreenshotDriver::writeShot()
 {
+    holdAnimations(m_request.delayMs);
+    m_window->repaint();
     bool ok = grabWindow(m_window).save(m_request.path, "PNG");
     if (!ok)
         qWarning().noquote() << "Could not write the screenshot to" << m_request.path;

@@ -46,6 +46,7 @@ private:
     void applySize();
     void openDialogThenGrab();
     void grabWhenPainted(QWidget *watched);
+    static void holdAnimations(int at);
     void writeShot();
     void finish(bool ok);
 

@@ -1,11 +1,14 @@
 // The screenshot program: the launcher's own start-up and window, built from
 // the same libraries, on one page with an optional made-up state and sample
 // dialog, written to a PNG. The launcher itself carries none of this.
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app/my_app.h"
+#include "launcher/app/screenshot/sample_backend.h"
 #include "launcher/app/screenshot/sample_state.h"
 #include "launcher/app/screenshot/screenshot_driver.h"
 #include "launcher/app/start_up.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/environment_values.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -69,7 +72,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // Every call of the pages is answered by the samples, on loopback.
+    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
+    if (!backend->start()) {
+        qWarning().noquote() << "The sample backend could not listen on 127.0.0.1";
+        return 1;
+    }
+    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
+    QVLibraryValues::instance().backendUrl = backend->baseUrl();
     startLook();
+    // A blinking cursor would make two shots of one command differ.
+    QApplication::setCursorFlashTime(0);
 
     MyApp root(nullptr, parser.value(route));
     snack_bar::setMainWindow(&root);

@@ -322,6 +322,11 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     auto *dot = new PulsingDot(m_runningIndicator);
     animateOnPageLoad(dot, m_animations.value(QStringLiteral("containerOnPageLoadAnimation")));
     row->addWidget(dot);
+    // Its line keeps its room while hidden: the panels above stay where the
+    // pointer is when "The server is running" appears.
+    QSizePolicy keepRoom = m_runningIndicator->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_runningIndicator->setSizePolicy(keepRoom);
     column->addWidget(m_runningIndicator, 0, Qt::AlignRight);
     return panels;
 }

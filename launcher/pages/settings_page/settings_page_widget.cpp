@@ -495,6 +495,7 @@ void SettingsPageWidget::refreshZoneRow()
                                                                        : std::nullopt,
                                              QStringLiteral("Unknown")));
     }
+    p.labelPerItem = true;
     p.onChanged = [this](const std::optional<QString> &value) { onZonePicked(value); };
     p.icon = QVIcon::material(0xe5cf, 24, QuorvinTheme::of().secondaryText); // expand_more
     p.width = 300;

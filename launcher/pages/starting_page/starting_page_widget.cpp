@@ -30,6 +30,7 @@
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <limits>
 
 namespace {
@@ -320,6 +322,16 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
     auto *infoOpacity = new QGraphicsOpacityEffect(m_infoButton);
     infoOpacity->setOpacity(0.5);
     m_infoButton->setGraphicsEffect(infoOpacity);
+
+    // A card reached by Tab from outside the row is scrolled to, as one
+    // reached inside it is by the scroll area itself.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_zoneRow->isAncestorOf(now))
+            m_zones->ensureWidgetVisible(now, 30, 0);
+    });
+    // The row scrolls only sideways: a plain wheel turns it too.
+    m_zones->viewport()->installEventFilter(this);
+    putCodeFormFirstInTabOrder();
 
     dropFocusOnFreeTap(this);
     connect(QVAppState::instance(), &QVAppState::changed, this, &StartingPageWidget::refresh);
@@ -652,6 +664,10 @@ void StartingPageWidget::refresh()
     m_loadingLabel->setText(loc.getText(QStringLiteral("ozlxtjqe")));
     const QString waitingText = waiting ? model.errorText.value_or(QString()) : QString();
     m_waitingLine->setText(waitingText);
+    // A box layout asks a wrapped label's height for the row's whole width,
+    // not the label's 420: one line's height, the second line cut. The label
+    // gets the height its text needs at its own width, in this language's fonts.
+    m_waitingLine->setFixedHeight(m_waitingLine->heightForWidth(m_waitingLine->maximumWidth()));
     m_waitingLine->setVisible(!waitingText.isEmpty());
     m_zones->setVisible(!model.isLoading && hasDevices);
     m_formBox->setVisible(!model.isLoading && !waiting && !hasDevices && !hasServerZone);
@@ -748,6 +764,38 @@ void StartingPageWidget::placeChildren()
                        m_refreshBox, m_titleBar, static_cast<QWidget *>(m_startLine), m_contacts,
                        static_cast<QWidget *>(m_backButton), m_versionBlock, static_cast<QWidget *>(m_infoButton)})
         w->raise();
+}
+
+bool StartingPageWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_zones->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (qAbs(delta.y()) > qAbs(delta.x())) {
+            QCoreApplication::sendEvent(m_zones->horizontalScrollBar(), wheel);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The code field first, then the form's button, then the rest of the page in
+// the order it was built: stated here, not left to the order in which the
+// form and the page's buttons happened to be built and re-parented.
+void StartingPageWidget::putCodeFormFirstInTabOrder()
+{
+    QList<QWidget *> form;
+    QList<QWidget *> rest;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        (m_form->isAncestorOf(w) ? form : rest).append(w);
+    }
+    if (form.removeOne(m_form->field()))
+        form.prepend(m_form->field());
+    const QList<QWidget *> order = form + rest;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void StartingPageWidget::resizeEvent(QResizeEvent *)

@@ -62,6 +62,7 @@ public:
     StartBusinessTextWidget *startBusinessText() const { return m_startText; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
 
@@ -75,6 +76,7 @@ private:
     void rebuildZoneCards();
     void showVideo();
     void placeChildren();
+    void putCodeFormFirstInTabOrder();
     void openContact(const QString &address);
     void finishPress(std::function<void()> done);
 

@@ -16,11 +16,12 @@ constexpr int kPictureHeight = 200;
 constexpr int kTitleGap = 12;
 constexpr int kTitleInset = 12; // keeps the text off the frame
 
-// The text whole when it wraps to at most `lines` lines of `width`, else its
-// longest start that does with an ellipsis.
-QString wrappedWithEllipsis(const QString &text, const QFontMetrics &metrics, int width, int lines)
+// The text whole when, wrapped at `width`, it fits `room` pixels high, else its
+// longest start that does with an ellipsis. The height is the laid-out text's
+// own: a Chinese title is drawn in the taller fallback font, whose lines a
+// budget of the display font's line spacing does not hold.
+QString wrappedWithEllipsis(const QString &text, const QFontMetrics &metrics, int width, int room)
 {
-    const int room = metrics.lineSpacing() * lines;
     // A word longer than the line stays whole and runs past it, so the width counts too.
     const auto fits = [&](const QString &candidate) {
         const QRect needed = metrics.boundingRect(QRect(0, 0, width, room * 4), Qt::TextWordWrap, candidate);
@@ -68,8 +69,7 @@ ZoneCard::ZoneCard(const DeviceStruct &record, QWidget *parent) : TapCard(parent
     m_title->setFixedHeight(titleHeight);
     const QFontMetrics metrics = m_title->fontMetrics();
     const QString title = qv::displayText(record.gameZoneTitle(), qv::kNameChars);
-    const QString shown =
-        wrappedWithEllipsis(title, metrics, titleWidth, qMax(1, titleHeight / metrics.lineSpacing()));
+    const QString shown = wrappedWithEllipsis(title, metrics, titleWidth, titleHeight);
     m_title->setText(shown);
     if (shown != title)
         m_title->setToolTip(title);
