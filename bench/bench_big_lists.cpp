@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -207,10 +208,19 @@ Figures openPage(const Row &row)
     QElapsedTimer quiet;
     QTimer watch;
     watch.setInterval(50);
+    // The pictures are looked up once the cards are built: a search of
+    // thousands of widgets every 50 ms would be the bench's own stall.
+    QList<QPointer<QVNetworkImageView>> views;
+    bool viewsFound = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         bool busy = out.cards < expectedCards(row) || passes->isRunning();
-        for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
-            busy = busy || view->isLoading();
+        if (!busy && !viewsFound) {
+            viewsFound = true;
+            for (QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
+                views << view;
+        }
+        for (const QPointer<QVNetworkImageView> &view : std::as_const(views))
+            busy = busy || (view && view->isLoading());
         if (busy)
             quiet.invalidate();
         else if (!quiet.isValid())

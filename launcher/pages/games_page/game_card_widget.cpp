@@ -9,12 +9,10 @@
 #include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/image_widget/image_widget_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_commons/cached_drop_shadow.h"
 #include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPainter>
@@ -27,11 +25,10 @@ const QColor kGenreColor = QuorvinTheme::of().george;
 const QColor kDescriptionColor = QuorvinTheme::of().paul;
 const QColor kTrailerFill = QuorvinTheme::of().lionel;
 constexpr double kRadius = 16;
-// The available card's shadow: blur 8, 2 down; the blur reaches at most twice
-// its radius past the body.
+// The available card's shadow: blur 8, 2 down.
 constexpr int kShadowBlur = 8;
 constexpr int kShadowOffset = 2;
-constexpr int kShadowMargin = 2 * kShadowBlur;
+const int kShadowMargin = qv::dropShadowMargin(kShadowBlur);
 constexpr int kPad = 16;
 constexpr int kPreviewHeight = 186;
 constexpr int kDescriptionTop = 255;
@@ -259,29 +256,7 @@ QPixmap GameCardWidget::shadowPixmap(qreal dpr)
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(cardPath(QRectF(0, 0, kWidth, kHeight)), kCardColor);
     }
-    // The same effect draws the shadow once, set so far below the body that
-    // the body's own drawing stays out of the part kept.
-    const int apart = kHeight + 4 * kShadowMargin;
-    QGraphicsScene scene;
-    QGraphicsPixmapItem *item = scene.addPixmap(QPixmap::fromImage(shape));
-    auto *effect = new QGraphicsDropShadowEffect;
-    effect->setBlurRadius(kShadowBlur);
-    effect->setOffset(0, apart);
-    effect->setColor(QuorvinTheme::of().raisedShadow);
-    item->setGraphicsEffect(effect);
-    const QRectF area(-kShadowMargin, -kShadowMargin, kWidth + 2 * kShadowMargin, apart + kHeight + 2 * kShadowMargin);
-    scene.setSceneRect(area);
-    QImage drawn((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    {
-        QPainter p(&drawn);
-        scene.render(&p, QRectF(QPointF(), drawn.size()), area);
-    }
-    const int side = qRound((kWidth + 2 * kShadowMargin) * dpr);
-    const int tall = qRound((kHeight + 2 * kShadowMargin) * dpr);
-    QImage shadow = drawn.copy(0, qRound(apart * dpr), side, tall);
-    shadow.setDevicePixelRatio(dpr);
-    cached = QPixmap::fromImage(shadow);
+    cached = qv::dropShadowPicture(shape, kShadowBlur, QuorvinTheme::of().raisedShadow);
     return cached;
 }
 
