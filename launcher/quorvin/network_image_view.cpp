@@ -196,8 +196,7 @@ void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)
             bounded_picture::releaseHeld(std::exchange(m_previousHeld, m_imageHeld));
             m_image = decoded.image;
             m_imageHeld = held;
-            m_decodedSmaller = decoded.image.size().width() < decoded.naturalSize.width()
-                               && decoded.image.size().height() < decoded.naturalSize.height();
+            m_decodedSmaller = decoded.image.size() != decoded.naturalSize;
             m_fade->stop();
             m_fade->start();
             update();
@@ -227,8 +226,12 @@ QImage QVNetworkImageView::coverImage(const QImage &image, QSize box)
 {
     if (image.isNull() || box.isEmpty() || coversExactly(image.size(), box))
         return image;
-    return image.scaled(image.size().scaled(box, Qt::KeepAspectRatioByExpanding), Qt::IgnoreAspectRatio,
-                        Qt::SmoothTransformation);
+    const QSize cover = image.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+    // Never enlarged (a small picture held at a large size is memory for
+    // nothing): the paint scales it up.
+    if (cover.width() > image.width())
+        return image;
+    return image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool QVNetworkImageView::coversExactly(QSize image, QSize box)
@@ -249,7 +252,9 @@ void QVNetworkImageView::resizeEvent(QResizeEvent *event)
         takeLoadSlot();
         return;
     }
-    // Else scaled again to the new box on a worker; until then the paint scales it.
+    // Else scaled down to the new box on a worker; until then the paint scales it.
+    if (needed.width() >= m_image.width())
+        return;
     const quint64 generation = m_generation;
     const QImage image = m_image;
     const QSize box = shownSize();

@@ -62,8 +62,8 @@ private:
     void drawCover(QPainter &p, const QImage &image, double opacity);
     QSize shownSize() const;
     static void startWaitingLoads();
-    // Scaled on a worker to cover `box` (device pixels) once, so a paint only
-    // copies its middle; a picture that already covers it is kept.
+    // Scaled down on a worker to cover `box` (device pixels) once, so a paint
+    // only copies its middle; a picture that covers it exactly, or is smaller, is kept.
     static QImage coverImage(const QImage &image, QSize box);
     static bool coversExactly(QSize image, QSize box);
 
