@@ -1,13 +1,15 @@
 // Long lists on the news and games pages: 10,000 news items (without and with
-// pictures) and 2,000 games with pictures, of which the pages show the first
-// 200 as cards, built in short passes. Each row opens its page in a window of
-// 1920 x 1080 (offscreen) against a loopback backend served from a thread of
-// its own, and prints the UI thread's longest gap from the page's opening
-// until its cards are built and their pictures shown, beside the idle floor
-// over as long. Printed, never asserted; a page that does not end with all
-// its cards fails the run.
+// pictures), of which the page shows its first 200, and 2,000 games with
+// pictures, all of them shown; the cards are built in short passes. Each row
+// opens its page in a window of 1920 x 1080 against a loopback backend served
+// from a thread of its own, and prints the UI thread's longest gap from the
+// list's answer until its cards are built and their pictures shown, beside
+// the page's own floor: the same page and measure with a short list. On an X
+// display (tools/bench runs it under Xvfb), so the window paints and flushes
+// as an operator's does; without one, offscreen. Printed, never asserted; a
+// page that does not end with all its cards fails the run.
 #include "bench/bench_figures.h"
-#include "bench/ui_stall_meter.h"
+#include "bench/bench_support.h"
 #include "launcher/app_state.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/games_page/games_page_widget.h"
@@ -28,10 +30,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -42,6 +46,46 @@ namespace {
 
 constexpr int kNewsItems = 10000;
 constexpr int kGames = 2000;
+// The floor's list: a screenful.
+constexpr int kShortList = 12;
+
+// Gaps between the ticks of a 5 ms timer on the UI thread, each with the time
+// it ended, so the longest one after a moment can be told.
+class GapMeter
+{
+public:
+    GapMeter()
+    {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        m_ticks.setInterval(5);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_ticks.start();
+    }
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    // The longest gap that ended at `fromNs` or later, the one open now counted.
+    double longestEndingAfterMs(qint64 fromNs) const
+    {
+        double longest = (m_clock.nsecsElapsed() - m_lastTick) / 1e6;
+        for (const auto &[end, length] : m_gaps)
+            if (end >= fromNs)
+                longest = std::max(longest, length / 1e6);
+        return longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_lastTick > 10'000'000)
+            m_gaps.append({now, now - m_lastTick});
+        m_lastTick = now;
+    }
+    QTimer m_ticks;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    QList<std::pair<qint64, qint64>> m_gaps;
+};
 
 // A preview as the backend serves one: 1280 x 720, a gradient under a few
 // shapes, about 60 KB as JPEG.
@@ -67,7 +111,14 @@ struct Row
     const char *name;
     bool games = false;
     bool pictures = false;
+    int count = 0;
 };
+
+// The cards a row's page ends with: every game, the news page's first 200.
+int expectedCards(const Row &row)
+{
+    return row.games ? row.count : std::min(row.count, qv::kListCards);
+}
 
 // The backend's answers for a row; the pictures of the cards shown are
 // written to `pictures`, served under `/<prefix>/` (a prefix per row, so no
@@ -79,12 +130,12 @@ QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const
     const QString first = QDir(pictures).filePath(QStringLiteral("1.jpg"));
     previewImage().save(first, "JPEG", 85);
     auto pictureUrl = [&](int i) {
-        if (i > 1 && i <= qv::kListCards)
-            QFile::copy(first, QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(i)));
+        if (i > 1 && i <= expectedCards(row))
+            QFile::link(first, QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(i)));
         return QStringLiteral("%1/%2/%3.jpg").arg(base, prefix).arg(i);
     };
     QJsonArray list;
-    const int count = row.games ? kGames : kNewsItems;
+    const int count = row.count;
     for (int i = 1; i <= count; ++i) {
         QJsonObject item{{QStringLiteral("id"), i}, {QStringLiteral("title"), QStringLiteral("Item %1 · Новость 新闻").arg(i)}};
         if (row.games) {
@@ -112,16 +163,17 @@ QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const
 struct Figures
 {
     int cards = 0;
+    int pictures = 0;  // shown
     int passes = 0;
     qint64 longestPassMs = 0;
     double buildSeconds = 0;  // from the first card to the last
     double openSeconds = 0;   // from the page's opening until settled
-    double longestGapMs = 0;
+    double longestGapMs = 0;  // from the list's answer
     bool settled = false;
 };
 
 // Opens the page and waits until its cards are built and no picture is
-// loading, then half a second more of painting; 60 s at most.
+// loading, then half a second more of painting; 120 s at most.
 Figures openPage(const Row &row)
 {
     Figures out;
@@ -132,7 +184,10 @@ Figures openPage(const Row &row)
     layout->setContentsMargins(0, 0, 0, 0);
     QElapsedTimer open;
     QElapsedTimer build;
-    bench::UiStallMeter meter;
+    GapMeter meter;
+    // The answer is taken before its first pass of cards: the gap that holds
+    // it ends after that pass.
+    qint64 firstPassEndNs = -1;
     open.start();
     QWidget *page = row.games ? static_cast<QWidget *>(new GamesPageWidget) : new NewsPageWidget;
     layout->addWidget(page);
@@ -140,8 +195,10 @@ Figures openPage(const Row &row)
     TimedPasses *passes = row.games ? static_cast<GamesPageWidget *>(page)->cardPasses()
                                     : static_cast<NewsPageWidget *>(page)->cardPasses();
     QObject::connect(passes, &TimedPasses::passEnded, page, [&](qsizetype done) {
-        if (!build.isValid())
+        if (!build.isValid()) {
             build.start();
+            firstPassEndNs = meter.nowNs();
+        }
         ++out.passes;
         out.cards = int(done);
     });
@@ -151,21 +208,32 @@ Figures openPage(const Row &row)
     QElapsedTimer quiet;
     QTimer watch;
     watch.setInterval(50);
+    // The pictures are looked up once the cards are built: a search of
+    // thousands of widgets every 50 ms would be the bench's own stall.
+    QList<QPointer<QVNetworkImageView>> views;
+    bool viewsFound = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        bool busy = out.cards < qv::kListCards || passes->isRunning();
-        for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
-            busy = busy || view->isLoading();
+        bool busy = out.cards < expectedCards(row) || passes->isRunning();
+        if (!busy && !viewsFound) {
+            viewsFound = true;
+            for (QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
+                views << view;
+        }
+        for (const QPointer<QVNetworkImageView> &view : std::as_const(views))
+            busy = busy || (view && view->isLoading());
         if (busy)
             quiet.invalidate();
         else if (!quiet.isValid())
             quiet.start();
         out.settled = quiet.isValid() && quiet.elapsed() > 500;
-        if (out.settled || open.elapsed() > 60000)
+        if (out.settled || open.elapsed() > 120000)
             loop.quit();
     });
     watch.start();
     loop.exec();
-    out.longestGapMs = meter.longestMs();
+    out.longestGapMs = firstPassEndNs < 0 ? 0 : meter.longestEndingAfterMs(firstPassEndNs);
+    for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
+        out.pictures += view->image().isNull() ? 0 : 1;
     out.longestPassMs = passes->longestPassMs();
     out.openSeconds = open.nsecsElapsed() / 1e9;
     return out;
@@ -177,9 +245,10 @@ int main(int argc, char **argv)
 {
     // A home of its own: the pages write preferences and the day log.
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useHome(home.path());
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QVLocalizations::initialize();
     QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
@@ -203,27 +272,26 @@ int main(int argc, char **argv)
     env.serviceAPIUrl = base;
     env.serviceAPIKey = QStringLiteral("bench");
 
-    std::printf("\nLong lists (1920 x 1080, offscreen, %d cards shown): the longest pass of card building (goal: "
-                "about 50 ms at most on a calm machine) and the UI thread's longest gap from the page's opening "
-                "until its cards and pictures are shown, painting included\n\n",
-                qv::kListCards);
-    std::printf("| %-32s | %5s | %6s | %12s | %10s | %11s | %10s | %-17s |\n", "page", "cards", "passes",
-                "longest pass", "build", "longest gap", "idle floor", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(34, '-').constData(), QByteArray(7, '-').constData(),
-                QByteArray(8, '-').constData(), QByteArray(14, '-').constData(), QByteArray(12, '-').constData(),
-                QByteArray(13, '-').constData(), QByteArray(12, '-').constData(), QByteArray(19, '-').constData());
+    std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
+                "cards and pictures are shown, painting included, beside the same page with %d items (the floor; "
+                "goal: under 50 ms beyond it), and the longest pass of card building\n\n",
+                display ? "on the X display" : "offscreen, no display", kShortList);
+    std::printf("| %-32s | %5s | %8s | %6s | %12s | %8s | %11s | %10s | %-17s |\n", "page", "cards", "pictures",
+                "passes", "longest pass", "build", "longest gap", "floor", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(34, '-').constData(), QByteArray(7, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(8, '-').constData(), QByteArray(14, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(13, '-').constData(), QByteArray(12, '-').constData(),
+                QByteArray(19, '-').constData());
     std::fflush(stdout);
 
-    const QList<Row> rows{{"news, 10,000 items", false, false},
-                          {"news, 10,000 items with pictures", false, true},
-                          {"games, 2,000 with pictures", true, true}};
+    const QList<Row> rows{{"news, 10,000 items", false, false, kNewsItems},
+                          {"news, 10,000 items with pictures", false, true, kNewsItems},
+                          {"games, 2,000 with pictures", true, true, kGames}};
     // BENCH_ONLY=<part of a name> runs only the rows that match.
     const QString only = qEnvironmentVariable("BENCH_ONLY");
     bool failed = false;
     int round = 0;
-    for (const Row &row : rows) {
-        if (!QString::fromUtf8(row.name).contains(only))
-            continue;
+    auto run = [&](const Row &row) {
         const QString prefix = QStringLiteral("pictures-%1").arg(++round);
         const QString pictures = home.filePath(prefix);
         const QHash<QString, QByteArray> answers = answersFor(row, base, prefix, pictures);
@@ -233,13 +301,23 @@ int main(int argc, char **argv)
             backend->serveFolder(u'/' + prefix, pictures);
         }, Qt::BlockingQueuedConnection);
         const Figures f = openPage(row);
-        const double floor = bench::idleStallFloorMs(f.openSeconds);
-        const bool whole = f.settled && f.cards == qv::kListCards;
+        const bool whole = f.settled && f.cards == expectedCards(row);
         failed = failed || !whole;
-        std::printf("| %-32s | %5d | %6d | %9lld ms | %8.2f s | %8.1f ms | %7.1f ms | %-17s |\n", row.name, f.cards,
-                    f.passes, f.longestPassMs, f.buildSeconds, f.longestGapMs, floor, bench::loadAverage().c_str());
         if (!whole)
-            std::printf("| %-32s | %s\n", row.name, f.settled ? "WRONG: not all cards built" : "MISSING: not settled in 60 s");
+            std::printf("| %-32s | %s\n", row.name,
+                        f.settled ? "WRONG: not all cards built" : "MISSING: not settled in 120 s");
+        return f;
+    };
+    for (const Row &row : rows) {
+        if (!QString::fromUtf8(row.name).contains(only))
+            continue;
+        Row shortRow = row;
+        shortRow.count = kShortList;
+        const Figures floor = run(shortRow);
+        const Figures f = run(row);
+        std::printf("| %-32s | %5d | %8d | %6d | %9lld ms | %6.2f s | %8.1f ms | %7.1f ms | %-17s |\n", row.name,
+                    f.cards, f.pictures, f.passes, f.longestPassMs, f.buildSeconds, f.longestGapMs,
+                    floor.longestGapMs, bench::loadAverage().c_str());
         std::fflush(stdout);
     }
     QMetaObject::invokeMethod(backend, [backend] { delete backend; }, Qt::BlockingQueuedConnection);

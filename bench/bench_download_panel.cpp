@@ -1,19 +1,82 @@
-// CPU cost of the download panel's animations: one core's share used while
-// the rail is shown for 10 s under the offscreen platform, first alone, then
-// with the download panel (rainbow frame and its pulse).
+// CPU cost of the download panel during a real download: the rail shown with
+// a version download of many small files from a loopback file server of the
+// bench's own (a child process, each answer held a few milliseconds as a slow
+// link would), first with no panel (the download run by itself), then with
+// the panel showing it; the process's CPU time over the run's wall time, as a
+// share of one core, and the difference, the panel's own share. Then the
+// panel over an empty list for 10 s, its animations alone. On the X display
+// when there is one (tools/bench runs it under Xvfb), else offscreen.
+#include "bench/bench_figures.h"
+#include "bench/bench_support.h"
+#include "launcher/actions/version_folders.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/actions/crc32_check.h"
+#include "launcher/custom_code/download_service/version_download.h"
 #include "launcher/widgets/side_nav/side_nav_widget.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <thread>
 
 namespace {
+
+constexpr int kFiles = 1000;
+constexpr int kFileBytes = 1024;
+constexpr auto kAnswerDelay = std::chrono::milliseconds(3);
+constexpr int kPairs = 3;
+
+QByteArray fileBody()
+{
+    QByteArray body(kFileBytes, Qt::Uninitialized);
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char('a' + i % 26);
+    return body;
+}
+
+// ---- loopback file server (child process): every GET gets the same body ----
+
+void serveConnection(int fd, std::string body)
+{
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                               + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string buffer;
+    std::string head;
+    while (bench::nextRequestHead(fd, buffer, &head)) {
+        std::this_thread::sleep_for(kAnswerDelay);
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    ::close(fd);
+}
+
+// The server in a child process, forked before Qt starts a thread.
+pid_t forkFileServer(int *port)
+{
+    return bench::forkServer(port, [](int reportFd) {
+        const QByteArray bytes = fileBody();
+        const std::string body(bytes.constData(), size_t(bytes.size()));
+        bench::serveEachConnection(bench::listenAndReport(reportFd), [body](int fd) { serveConnection(fd, body); });
+    });
+}
+
+// ---- the launcher side ----
 
 double processCpuSeconds()
 {
@@ -22,47 +85,162 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Percent of one core used by the event loop while `seconds` pass.
-double coreShareWhileShown(int seconds)
+struct Rail
 {
     QWidget window;
-    window.resize(1024, 800);
-    auto *row = new QHBoxLayout(&window);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new SideNavWidget(3, &window));
-    row->addStretch(1);
-    window.show();
-    // Let the first layout and paints pass before measuring.
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    Rail()
+    {
+        window.resize(1024, 800);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new SideNavWidget(3, &window));
+        row->addStretch(1);
+        window.show();
+        // The first layout and paints pass before anything is measured.
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+};
 
+// A new version's list of all files, none on disk yet.
+VersionSyncStateStruct listOf(const QString &systemName, const QString &baseUrl)
+{
+    const QString hash = crc32Text(getCRC32(fileBody()));
+    QList<FileManifestStruct> files;
+    for (int i = 0; i < kFiles; ++i) {
+        FileManifestStruct file;
+        file.setRelativePath(QStringLiteral("data/f%1.bin").arg(i));
+        file.setHash(hash);
+        file.setSize(kFileBytes);
+        file.setBaseUrl(baseUrl + u'/' + systemName + u'/');
+        files << file;
+    }
+    VersionSyncStateStruct sync;
+    sync.setSystemName(systemName);
+    sync.setFilesToDownload(files);
+    sync.setTotalCapacity(qint64(kFiles) * kFileBytes);
+    sync.setLastCheckTime(QDateTime::currentDateTimeUtc());
+    return sync;
+}
+
+struct Share
+{
+    double percent = 0;
+    double seconds = 0;
+    bool complete = false;
+};
+
+// One download of the whole list, with or without the panel showing it.
+Share downloadShare(const QString &systemName, const QString &baseUrl, bool panel)
+{
+    QVAppState *state = QVAppState::instance();
+    Rail rail;
+    const VersionSyncStateStruct sync = listOf(systemName, baseUrl);
+    VersionDownload *download = VersionDownload::instance();
+    Share out;
+    QEventLoop loop;
+    QObject::connect(download, &VersionDownload::finished, &loop, [&](const DownloadFilesResult &result) {
+        out.complete = result.complete && result.error.isEmpty();
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (panel) {
+        // As the version sync dialog hands it over: the panel takes the list and starts it.
+        VersionStruct version;
+        version.setVersion(systemName);
+        version.setSystemName(systemName);
+        state->update([&] {
+            state->downloadingVersion = version;
+            state->downloadingSyncState = sync;
+        });
+    } else {
+        download->follow({systemName, sync.filesToDownload(), sync.lastCheckTime()});
+        download->resume(currentFolderRule(), &rail.window);
+    }
+    loop.exec();
+    out.seconds = wall.nsecsElapsed() / 1e9;
+    out.percent = 100.0 * (processCpuSeconds() - cpuBefore) / out.seconds;
+    state->update([&] {
+        state->downloadingVersion = VersionStruct();
+        state->downloadingSyncState = VersionSyncStateStruct();
+    });
+    return out;
+}
+
+// Percent of one core used by the event loop while the rail is shown for `seconds`.
+double idleShare(int seconds)
+{
+    Rail rail;
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
-    const double cpu = processCpuSeconds() - cpuBefore;
-    return 100.0 * cpu / (double(wall.elapsed()) / 1000.0);
+    return 100.0 * (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int port = 0;
+    const pid_t server = forkFileServer(&port);
+    if (server <= 0) {
+        std::fprintf(stderr, "cannot start the loopback file server\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    bench::useHome(home.path());
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QVAppState *state = QVAppState::instance();
     state->appVersion = QStringLiteral("1.14.25");
+    state->setDownloadsPath(home.filePath(QStringLiteral("downloads")));
     // A synchronised version: the rail's own status line stands still.
     VersionStruct current;
     current.setVersion(QStringLiteral("1.14.24"));
     current.setIsSynchronized(true);
     state->setCurrentGameVersion(current);
+    const QString baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
-    const double railAlone = coreShareWhileShown(10);
+    std::printf("\nDownload panel (%s), share of one core: %d x %d B from a loopback server answering "
+                "after %lld ms, without and with the panel, %d pairs\n\n",
+                display ? "on the X display" : "offscreen, no display", kFiles, kFileBytes,
+                qint64(std::chrono::milliseconds(kAnswerDelay).count()), kPairs);
+    std::printf("| %-28s | %8s | %8s | %8s | %-17s |\n", "run", "alone", "panel", "share", "load (1/5/15)");
+    std::printf("|------------------------------|----------|----------|----------|-------------------|\n");
+    bool failed = false;
+    QList<double> shares;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const Share alone = downloadShare(QStringLiteral("alone%1").arg(pair), baseUrl, false);
+        const Share shown = downloadShare(QStringLiteral("panel%1").arg(pair), baseUrl, true);
+        failed = failed || !alone.complete || !shown.complete;
+        shares << shown.percent - alone.percent;
+        std::printf("| %-28s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n",
+                    qPrintable(QStringLiteral("download %1 (%2 s, %3 s)")
+                                   .arg(pair + 1)
+                                   .arg(alone.seconds, 0, 'f', 1)
+                                   .arg(shown.seconds, 0, 'f', 1)),
+                    alone.percent, shown.percent, shown.percent - alone.percent, bench::loadAverage().c_str());
+        if (!alone.complete || !shown.complete)
+            std::printf("| WRONG: a download did not complete\n");
+        std::fflush(stdout);
+    }
+    std::sort(shares.begin(), shares.end());
+    std::printf("| %-28s |          |          | %6.1f %% | goal: under 3 %%    |\n", "the panel's share, median",
+                shares.at(shares.size() / 2));
+
+    // The panel over a list with nothing left to fetch: its animations alone.
+    const double railAlone = idleShare(10);
     VersionStruct version;
     version.setVersion(QStringLiteral("1.14.25"));
     version.setSystemName(QStringLiteral("bench"));
@@ -70,11 +248,12 @@ int main(int argc, char **argv)
     VersionSyncStateStruct sync;
     sync.setSystemName(QStringLiteral("bench"));
     state->downloadingSyncState = sync;
-    const double withPanel = coreShareWhileShown(10);
+    const double withPanel = idleShare(10);
+    std::printf("| %-28s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
+                withPanel, withPanel - railAlone, bench::loadAverage().c_str());
+    std::fflush(stdout);
 
-    std::printf("Download panel animations, 10 s shown (offscreen), share of one core:\n");
-    std::printf("  rail alone            %5.1f %%\n", railAlone);
-    std::printf("  rail + download panel %5.1f %%\n", withPanel);
-    std::printf("  the panel's own share %5.1f %%   (goal: under 3 %%)\n", withPanel - railAlone);
-    return 0;
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    return failed ? 1 : 0;
 }

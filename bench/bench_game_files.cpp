@@ -4,6 +4,7 @@
 // against a stat of each listed file, downloads against one curl process. A
 // forked loopback file server (sendfile) serves manifests and files.
 #include "bench/bench_figures.h"
+#include "bench/bench_support.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/actions/sync_version.h"
 #include "launcher/actions/version_folders.h"
@@ -55,19 +56,12 @@ namespace {
 void serveConnection(int fd, std::string root)
 {
     std::string buffer;
-    char chunk[8192];
+    std::string head;
     for (;;) {
-        size_t end;
-        while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                ::close(fd);
-                return;
-            }
-            buffer.append(chunk, size_t(n));
+        if (!bench::nextRequestHead(fd, buffer, &head)) {
+            ::close(fd);
+            return;
         }
-        const std::string head = buffer.substr(0, end);
-        buffer.erase(0, end + 4);
         const size_t a = head.find(' '), b = head.find(' ', a + 1);
         std::string path = head.substr(a + 1, b - a - 1);
         const int file = path.find("..") == std::string::npos ? ::open((root + path).c_str(), O_RDONLY) : -1;
@@ -91,21 +85,9 @@ void serveConnection(int fd, std::string root)
     }
 }
 
-// Listens on a free loopback port and writes its number to reportFd.
-int listenAndReport(int reportFd);
-
 [[noreturn]] void runServer(const std::string &root, int reportFd)
 {
-    const int listener = listenAndReport(reportFd);
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        // Without it a small answer can wait for the client's delayed ACK (40 ms).
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::thread(serveConnection, fd, root).detach();
-    }
+    bench::serveEachConnection(bench::listenAndReport(reportFd), [root](int fd) { serveConnection(fd, root); });
 }
 
 // ---- slow link (child process) ----
@@ -166,32 +148,9 @@ void pump(int from, int to, SlowLink link)
     writer.join();
 }
 
-int listenOnLoopback(int *port)
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::listen(listener, 64);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
-    *port = ntohs(addr.sin_port);
-    return listener;
-}
-
-int listenAndReport(int reportFd)
-{
-    int port = 0;
-    const int listener = listenOnLoopback(&port);
-    (void)!::write(reportFd, &port, sizeof port);
-    ::close(reportFd);
-    return listener;
-}
-
 [[noreturn]] void runSlowLink(int targetPort, SlowLink link, int reportFd)
 {
-    const int listener = listenAndReport(reportFd);
+    const int listener = bench::listenAndReport(reportFd);
     for (;;) {
         const int client = ::accept(listener, nullptr, nullptr);
         if (client < 0)
@@ -217,24 +176,6 @@ int listenAndReport(int reportFd)
             ::close(server);
         }).detach();
     }
-}
-
-// Forks `serve` with a pipe for the port it listens on.
-template<typename Serve>
-pid_t forkServer(int *port, Serve serve)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        serve(fds[1]);
-    }
-    ::close(fds[1]);
-    const bool read = ::read(fds[0], port, sizeof *port) == sizeof *port;
-    ::close(fds[0]);
-    return read ? pid : -1;
 }
 
 // ---- data ----
@@ -414,13 +355,13 @@ int main(int argc, char **argv)
     QDir().mkpath(root);
 
     int port = 0;
-    const pid_t server = forkServer(&port, [&](int reportFd) {
+    const pid_t server = bench::forkServer(&port, [&](int reportFd) {
         runServer(QFile::encodeName(remote).toStdString(), reportFd);
     });
     // 10 ms each way at 1 Gbit/s.
     const SlowLink link{std::chrono::milliseconds(10), 125e6};
     int slowPort = 0;
-    const pid_t slowLink = server > 0 ? forkServer(&slowPort, [&](int reportFd) { runSlowLink(port, link, reportFd); })
+    const pid_t slowLink = server > 0 ? bench::forkServer(&slowPort, [&](int reportFd) { runSlowLink(port, link, reportFd); })
                                       : -1;
     if (server < 0 || slowLink < 0)
         return 1;

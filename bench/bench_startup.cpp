@@ -171,15 +171,15 @@ int main(int argc, char **argv)
         return timed(program, homeEnvironment(QFile::encodeName(home.path())), peak);
     };
     bench::Figures figures;
-    figures.add("start-up to first window, signed out", "one-QWidget program", "< 0.15 s calm",
+    figures.add("start-up to first window, signed out", "one-QWidget program", "< 0.10 s calm",
                 [&] { return timedInFreshHome(anchor, &anchorPeak); },
                 [&] { return timedInFreshHome(launcher, &outPeak); });
-    figures.add("start-up to first window, signed in", "one-QWidget program", "< 0.15 s calm",
+    figures.add("start-up to first window, signed in", "one-QWidget program", "< 0.10 s calm",
                 [&] { return timed(anchor, inEnv, &anchorPeak); }, [&] { return timed(launcher, inEnv, &inPeak); });
     bench::Figures::note("start-up peak memory at first window",
                          "anchor " + std::to_string(anchorPeak / 1024) + ", signed out "
                              + std::to_string(outPeak / 1024) + ", signed in " + std::to_string(inPeak / 1024)
-                             + " MiB (goal < 50)");
+                             + " MiB (goal < 40)");
     xcb_disconnect(x);
     return figures.failed() ? 1 : 0;
 }

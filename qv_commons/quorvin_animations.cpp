@@ -149,7 +149,14 @@ PageLoadEffect::PageLoadEffect(const AnimationInfo &info, QWidget *element)
         m_animation->setEndValue(double(m_cycleMs));
     }
     m_animation->setLoopCount(info.loop ? -1 : 1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // A frame that draws the widget as it is (the shimmer's band outside it,
+    // full opacity, no move) is not drawn again, nor through a picture.
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
+        const bool plain = drawsPlain();
+        if (!(plain && m_drewPlain))
+            update();
+        m_drewPlain = plain;
+    });
 
     element->installEventFilter(this);
     if (element->isVisible())
@@ -211,6 +218,20 @@ QTransform PageLoadEffect::currentTransform(const QRectF &bounds) const
         tr.scale(scale, scale);
     tr.translate(-c.x(), -c.y());
     return tr;
+}
+
+bool PageLoadEffect::drawsPlain() const
+{
+    const double t = timelineMs();
+    for (const AnimationEffect &e : m_effects) {
+        if (e.kind == AnimationEffect::Kind::Shimmer) {
+            // The band runs from before the leading edge (progress 0) to past the trailing one (1).
+            const double progress = e.valueAt(t);
+            if (e.bandColor().alpha() != 0 && progress > 0 && progress < 1)
+                return false;
+        }
+    }
+    return currentOpacity() >= 1 && currentTransform(QRectF(0, 0, 100, 100)).isIdentity();
 }
 
 void PageLoadEffect::draw(QPainter *painter)

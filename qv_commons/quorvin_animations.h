@@ -107,12 +107,15 @@ protected:
 
 private:
     void start();
+    // At the current time the effects change nothing that is drawn.
+    bool drawsPlain() const;
 
     QList<AnimationEffect> m_effects;
     QVariantAnimation *m_animation = nullptr;
     QPointer<QWidget> m_element;
     int m_cycleMs = 1;
     bool m_started = false;
+    bool m_drewPlain = false;
 };
 
 // Runs a 0..1 animation on to `glowing ? 1 : 0` from the value it shows now, so a

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
 #include <QWidget>
+#include <utility>
 
 // One filter on the application for all trackers: after a pointer event it
 // reads the pointer once for every card, a turn later, when a wheel turn has
@@ -23,6 +25,32 @@ public:
 
     QList<HoverTracker *> trackers;
 
+    // The cards' parents, each counted once per card in it: a parent shown,
+    // moved or resized (a scroll, a list growing) means one pass over all
+    // cards, not one pointer read per card (an X round trip each; with 2,000
+    // cards a growing list took seconds).
+    void watchParents(const QList<QWidget *> &parents)
+    {
+        for (QWidget *parent : parents)
+            ++m_parents[parent];
+    }
+    void unwatchParents(const QList<QWidget *> &parents)
+    {
+        for (QWidget *parent : parents) {
+            auto it = m_parents.find(parent);
+            if (it != m_parents.end() && --it.value() <= 0)
+                m_parents.erase(it);
+        }
+    }
+
+    void schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -30,6 +58,18 @@ protected:
         case QEvent::MouseMove:
         case QEvent::Wheel:
             schedule();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_parents.contains(watched))
+                schedule();
+            break;
+        case QEvent::ParentChange:
+            if (m_parents.contains(watched)) {
+                m_chainsChanged = true;
+                schedule();
+            }
             break;
         case QEvent::Enter:
         case QEvent::Leave:
@@ -46,65 +86,67 @@ protected:
 private:
     using QObject::QObject;
 
-    void schedule()
-    {
-        if (m_pending)
-            return;
-        m_pending = true;
-        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
-    }
-
     void follow()
     {
         m_pending = false;
+        if (std::exchange(m_chainsChanged, false))
+            for (HoverTracker *tracker : std::as_const(trackers))
+                tracker->watchParents();
         // Every leave before any enter, as when a layout moves the cards. A
         // page that hears one may rebuild its cards: each is looked up anew.
+        const QPoint pointer = QCursor::pos();
         QList<QPointer<HoverTracker>> all(trackers.cbegin(), trackers.cend());
         QList<QPointer<HoverTracker>> entered;
         for (const QPointer<HoverTracker> &tracker : std::as_const(all)) {
             if (!tracker || !tracker->m_card->isVisible())
                 continue;
-            if (!tracker->pointerInside())
+            if (!tracker->pointerInside(pointer))
                 tracker->set(false);
             else if (!tracker->m_hovered)
                 entered.append(tracker);
         }
         for (const QPointer<HoverTracker> &tracker : std::as_const(entered))
-            if (tracker && tracker->pointerInside())
+            if (tracker && tracker->pointerInside(pointer))
                 tracker->set(true);
     }
 
     static inline QPointer<PointerWatch> s_watch;
+    QHash<const QObject *, int> m_parents;
     bool m_pending = false;
+    bool m_chainsChanged = false;
 };
 
 HoverTracker::HoverTracker(QWidget *card) : QObject(card), m_card(card)
 {
-    watchParents();
+    card->installEventFilter(this);
     if (PointerWatch *watch = PointerWatch::instance())
         watch->trackers.append(this);
+    watchParents();
 }
 
 HoverTracker::~HoverTracker()
 {
-    if (PointerWatch *watch = PointerWatch::existing())
+    if (PointerWatch *watch = PointerWatch::existing()) {
         watch->trackers.removeOne(this);
+        watch->unwatchParents(m_watched);
+    }
 }
 
 void HoverTracker::watchParents()
 {
     // A card in a scrolled list or a laid-out row moves with its parents.
-    QList<QPointer<QWidget>> chain;
-    for (QWidget *widget = m_card; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+    QList<QWidget *> chain;
+    for (QWidget *widget = m_card; !widget->isWindow() && widget->parentWidget();) {
+        widget = widget->parentWidget();
         chain.append(widget);
+    }
     if (chain == m_watched)
         return;
-    for (const QPointer<QWidget> &widget : std::as_const(m_watched))
-        if (widget)
-            widget->removeEventFilter(this);
+    if (PointerWatch *watch = PointerWatch::existing()) {
+        watch->unwatchParents(m_watched);
+        watch->watchParents(chain);
+    }
     m_watched = chain;
-    for (const QPointer<QWidget> &widget : std::as_const(m_watched))
-        widget->installEventFilter(this);
 }
 
 bool HoverTracker::eventFilter(QObject *watched, QEvent *event)
@@ -120,13 +162,17 @@ bool HoverTracker::eventFilter(QObject *watched, QEvent *event)
             set(false);
         break;
     case QEvent::ParentChange:
-        watchParents();
+        if (own)
+            watchParents();
         recheck();
         break;
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-        recheck();
+        // One pass for all cards a turn later: a list of cards built or laid
+        // out at once reads the pointer once.
+        if (PointerWatch *watch = PointerWatch::existing())
+            watch->schedule();
         break;
     default:
         break;
@@ -134,11 +180,10 @@ bool HoverTracker::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-bool HoverTracker::pointerInside() const
+bool HoverTracker::pointerInside(QPoint pointer) const
 {
     if (!m_card->isVisible())
         return false;
-    const QPoint pointer = QCursor::pos();
     if (!m_card->rect().contains(m_card->mapFromGlobal(pointer)))
         return false;
     // Not through a dialog or an overlay that lies over the card.
@@ -153,7 +198,7 @@ void HoverTracker::recheck()
     // is being torn down, when the page behind the card is half gone.
     if (!m_card->isVisible())
         return;
-    if (!pointerInside()) {
+    if (!pointerInside(QCursor::pos())) {
         set(false);
         return;
     }
@@ -167,7 +212,7 @@ void HoverTracker::recheck()
         this,
         [this] {
             m_recheckPending = false;
-            if (pointerInside())
+            if (pointerInside(QCursor::pos()))
                 set(true);
         },
         Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 // or one of its parents is shown, moved or resized, and after every pointer
 // move, wheel turn or window enter/leave anywhere in the program.
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class QWidget;
@@ -32,11 +33,12 @@ private:
 
     void watchParents();
     void recheck();
-    bool pointerInside() const;
+    bool pointerInside(QPoint pointer) const;
     void set(bool hovered);
 
     QWidget *m_card;
-    QList<QPointer<QWidget>> m_watched;
+    // Its parents up to the window, watched by the one application filter.
+    QList<QWidget *> m_watched;
     bool m_hovered = false;
     bool m_recheckPending = false;
 };

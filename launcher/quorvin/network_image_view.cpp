@@ -162,7 +162,12 @@ void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)
     const quint64 generation = m_generation;
     const QSize box = shownSize();
     bounded_picture::decodeInBackground(
-        this, [bytes, box] { return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover); },
+        this,
+        [bytes, box] {
+            bounded_picture::Decoded decoded = bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover);
+            decoded.image = coverImage(decoded.image, box);
+            return decoded;
+        },
         [this, generation](const bounded_picture::Decoded &decoded) {
             if (generation != m_generation)
                 return;
@@ -207,34 +212,91 @@ QSize QVNetworkImageView::shownSize() const
     return size() * devicePixelRatioF();
 }
 
+QImage QVNetworkImageView::coverImage(const QImage &image, QSize box)
+{
+    if (image.isNull() || box.isEmpty() || coversExactly(image.size(), box))
+        return image;
+    const QSize cover = image.size().scaled(box, Qt::KeepAspectRatioByExpanding);
+    // Never enlarged (a small picture held at a large size is memory for
+    // nothing): the paint scales it up.
+    if (cover.width() > image.width())
+        return image;
+    return image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool QVNetworkImageView::coversExactly(QSize image, QSize box)
+{
+    const QSize cover = image.scaled(box, Qt::KeepAspectRatioByExpanding);
+    return image.width() >= box.width() && image.height() >= box.height()
+           && qAbs(cover.width() - image.width()) <= 1 && qAbs(cover.height() - image.height()) <= 1;
+}
+
 void QVNetworkImageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // Decoded for a smaller box: fetch it again (the disk cache has it) at this size.
-    if (!m_decodedSmaller || m_image.isNull() || isLoading())
+    if (m_image.isNull() || isLoading() || coversExactly(m_image.size(), shownSize()))
         return;
     const QSize needed = m_image.size().scaled(shownSize(), Qt::KeepAspectRatioByExpanding);
-    if (needed.width() > m_image.width() * 11 / 10)
+    // Decoded for a smaller box: fetch it again (the disk cache has it) at this size.
+    if (m_decodedSmaller && needed.width() > m_image.width() * 11 / 10) {
         takeLoadSlot();
+        return;
+    }
+    // Else scaled down to the new box on a worker; until then the paint scales it.
+    if (needed.width() >= m_image.width())
+        return;
+    const quint64 generation = m_generation;
+    const QImage image = m_image;
+    const QSize box = shownSize();
+    bounded_picture::decodeInBackground(
+        this, [image, box] { return bounded_picture::Decoded{coverImage(image, box), image.size(), {}}; },
+        [this, generation](const bounded_picture::Decoded &scaled) {
+            if (generation != m_generation || scaled.image.isNull())
+                return;
+            const qint64 held = scaled.image.sizeInBytes();
+            if (!bounded_picture::reserveHeld(held))
+                return;
+            setImage(scaled.image, held);
+            update();
+        });
+}
+
+void QVNetworkImageView::setClipPath(const QPainterPath &path)
+{
+    m_clipPath = path;
+    update();
 }
 
 void QVNetworkImageView::drawCover(QPainter &p, const QImage &image, double opacity)
 {
     if (image.isNull() || opacity <= 0)
         return;
+    p.setOpacity(opacity);
+    const QSize device = shownSize();
+    if (coversExactly(image.size(), device)) {
+        // Scaled to this box on a worker: the middle of it, pixel for pixel.
+        const QRect middle((image.width() - device.width()) / 2, (image.height() - device.height()) / 2,
+                           device.width(), device.height());
+        p.drawImage(QRectF(rect()), image, QRectF(middle));
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF box = size();
     QSizeF scaled = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatioByExpanding);
     const QRectF target((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2,
                         scaled.width(), scaled.height());
-    p.setOpacity(opacity);
     p.drawImage(target, image);
 }
 
 void QVNetworkImageView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setClipRect(rect());
+    if (m_clipPath.isEmpty()) {
+        p.setClipRect(rect());
+    } else {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipPath(m_clipPath);
+    }
     const double t = m_fade->state() == QAbstractAnimation::Stopped && m_previous.isNull()
                          ? 1.0
                          : m_fade->currentValue().toDouble();

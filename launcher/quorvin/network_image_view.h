@@ -7,6 +7,7 @@
 // (bounded_picture.h). A picture it cannot take leaves the box empty and says
 // why in loadFailed.
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -29,6 +30,9 @@ public:
     QImage image() const { return m_image; }
     // Waiting for its turn, fetching or decoding.
     bool isLoading() const;
+    // A shape the picture is cut to, antialiased (a card's rounded corners);
+    // empty: the whole box.
+    void setClipPath(const QPainterPath &path);
     // The 500 ms fade clock, 0..1; tests set its time.
     QVariantAnimation *fade() const { return m_fade; }
 
@@ -58,6 +62,10 @@ private:
     void drawCover(QPainter &p, const QImage &image, double opacity);
     QSize shownSize() const;
     static void startWaitingLoads();
+    // Scaled down on a worker to cover `box` (device pixels) once, so a paint
+    // only copies its middle; a picture that covers it exactly, or is smaller, is kept.
+    static QImage coverImage(const QImage &image, QSize box);
+    static bool coversExactly(QSize image, QSize box);
 
     QString m_url;
     QImage m_image;
@@ -71,4 +79,5 @@ private:
     quint64 m_generation = 0;
     QPointer<qv::HttpFetch> m_fetch;
     QVariantAnimation *m_fade;
+    QPainterPath m_clipPath;
 };

@@ -156,7 +156,7 @@ class TestGamesPage : public QObject
         QTRY_VERIFY(!state->isDataLoading);
         // The cards come in passes.
         QTRY_VERIFY(!page->cardPasses()->isRunning()
-                    && page->cards().size() == qMin<qsizetype>(state->games.size(), qv::kListCards));
+                    && page->cards().size() == state->games.size());
     }
 
     // Starts Run.bat (`body` prints "waiting" and adds its pid to run.pids)
@@ -351,6 +351,34 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"Game 10", "Game 11"}));
         QTRY_COMPARE(page->findChildren<GameCardWidget *>().size(), 2);
         QVERIFY(!page->availableHeading()->isVisibleTo(window.get()));
+    }
+
+    // No count caps the zone's games: past the lists' usual 200 every game
+    // gets its card, in order, and the last one can be scrolled to.
+    void everyGameOfTheZoneShown()
+    {
+        const int total = qv::kListCards + 50;
+        QJsonArray games;
+        for (int id = 1; id <= total; ++id)
+            games.append(game(id, id % 10 != 0, QStringLiteral("Game %1").arg(id)));
+        setGames(games);
+        openPage();
+        const auto cards = page->cards();
+        QCOMPARE(int(cards.size()), total);
+        QStringList shown;
+        for (GameCardWidget *card : cards)
+            shown << card->game().title();
+        QStringList expected;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int id = 1; id <= total; ++id)
+                if ((id % 10 != 0) == (pass == 0))
+                    expected << QStringLiteral("Game %1").arg(id);
+        QCOMPARE(shown, expected);
+        GameCardWidget *last = cards.last();
+        page->scrollArea()->ensureWidgetVisible(last);
+        const QRect inViewport(last->mapTo(page->scrollArea()->viewport(), QPoint()), last->size());
+        QVERIFY(page->scrollArea()->viewport()->rect().intersects(inViewport));
+        QVERIFY(last->isVisibleTo(window.get()));
     }
 
     void reloadWithGamesListedShowsNoOverlay()

@@ -58,8 +58,11 @@ public:
     explicit ProgressRing(QWidget *parent) : QWidget(parent) { setFixedSize(24, 24); }
     void setValue(double v)
     {
+        const double before = m_value;
         m_value = std::clamp(v, 0.0, 1.0);
-        update();
+        // Drawn only when its percentage or arc moves a visible step.
+        if (percent(before) != percent(m_value) || qRound(before * 360) != qRound(m_value * 360))
+            update();
     }
     double value() const { return m_value; }
     QString percentText() const { return QString::number(percent(m_value)) + QLatin1Char('%'); }
@@ -94,8 +97,13 @@ public:
     }
     void setValue(double v)
     {
+        const double before = m_value;
         m_value = std::clamp(v, 0.0, 1.0);
-        update();
+        // Only the strip between the old and the new end, when it spans a pixel.
+        const int from = int(width() * before);
+        const int to = int(width() * m_value);
+        if (from != to)
+            update(QRect(qMin(from, to), 0, qAbs(to - from) + 1, height()));
     }
     double value() const { return m_value; }
 
@@ -195,7 +203,11 @@ DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, doub
     column->addWidget(m_allDoneView);
     column->addStretch(1);
 
-    connect(m_download, &VersionDownload::changed, this, &DownloadingFilesWidget::refresh);
+    // Progress is shown about ten times a second, as fast as a person reads it;
+    // a change of view (paused, done) at once.
+    m_progressTimer.setSingleShot(true);
+    connect(&m_progressTimer, &QTimer::timeout, this, &DownloadingFilesWidget::refresh);
+    connect(m_download, &VersionDownload::changed, this, &DownloadingFilesWidget::onDownloadChanged);
     refresh();
     // After the first frame, and only while the view still exists.
     QTimer::singleShot(0, this, [this] { takeOverDownload(); });
@@ -281,32 +293,57 @@ double DownloadingFilesWidget::barValue() const
     return m_bar->value();
 }
 
-void DownloadingFilesWidget::refresh()
+DownloadingFilesWidget::View DownloadingFilesWidget::viewOfDownload() const
 {
     using State = VersionDownload::State;
     const VersionDownload *d = m_download;
     if (d->state() == State::Downloading)
-        m_view = View::Progress;
-    else if (d->state() == State::Idle && d->isAllDone())
-        m_view = View::AllDone;
-    else if (d->state() == State::Paused)
-        m_view = View::Paused;
-    else
-        m_view = View::None;
+        return View::Progress;
+    if (d->state() == State::Idle && d->isAllDone())
+        return View::AllDone;
+    if (d->state() == State::Paused)
+        return View::Paused;
+    return View::None;
+}
 
+void DownloadingFilesWidget::onDownloadChanged()
+{
+    if (viewOfDownload() != m_view || !m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= kProgressMs) {
+        refresh();
+        return;
+    }
+    if (!m_progressTimer.isActive())
+        m_progressTimer.start(int(kProgressMs - m_lastRefresh.elapsed()));
+}
+
+void DownloadingFilesWidget::refresh()
+{
+    m_progressTimer.stop();
+    m_lastRefresh.start();
+    m_view = viewOfDownload();
+    // A label or button given its own text again still lays out (a button
+    // rebuilds itself): only what changed is set.
+    auto setLabel = [](QLabel *label, const QString &text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    auto setButton = [](QVButtonWidget *button, const QString &text) {
+        if (button->text() != text)
+            button->setText(text);
+    };
     if (m_view == View::Progress) {
-        const DownloadProgress &p = d->progress();
+        const DownloadProgress &p = m_download->progress();
         const int total = p.totalFiles;
         const int checked = p.doneFiles;
         const double fraction = total > 0 ? double(checked) / total : 0.0;
         m_ring->setValue(p.currentFileShare);
-        m_filePath->setText(p.currentFile);
+        setLabel(m_filePath, p.currentFile);
         m_bar->setValue(fraction);
-        m_count->setText(QStringLiteral("%1/%2, %3%").arg(checked).arg(total).arg(percent(fraction)));
-        m_pauseButton->setText(m_pauseText);
+        setLabel(m_count, QStringLiteral("%1/%2, %3%").arg(checked).arg(total).arg(percent(fraction)));
+        setButton(m_pauseButton, m_pauseText);
     }
-    m_pausedMessage->setText(m_pausedText);
-    m_retryButton->setText(m_retryText);
+    setLabel(m_pausedMessage, m_pausedText);
+    setButton(m_retryButton, m_retryText);
 
     m_progressView->setVisible(m_view == View::Progress);
     m_pausedView->setVisible(m_view == View::Paused);

@@ -6,7 +6,9 @@
 #include "launcher/custom_code/download_service/version_download.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -69,8 +71,12 @@ public:
     void resumeDownloading();
 
 private:
+    static constexpr qint64 kProgressMs = 100;
+
     void takeOverDownload();
     void attachHandler();
+    View viewOfDownload() const;
+    void onDownloadChanged();
 
     Source m_source;
     VersionDownload *m_download;
@@ -80,6 +86,8 @@ private:
     QString m_retryText;
     QString m_pausedText;
     View m_view = View::None;
+    QTimer m_progressTimer;
+    QElapsedTimer m_lastRefresh;
 
     QWidget *m_progressView;
     downloading_files_widget::ProgressRing *m_ring;

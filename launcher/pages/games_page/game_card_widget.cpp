@@ -3,16 +3,18 @@
 #include "launcher/custom_code/widgets/gray_colored_image.h"
 #include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_text_label.h"
 #include "launcher/widgets/image_widget/image_widget_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_commons/cached_drop_shadow.h"
 #include "qv_commons/display_text.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,6 +25,10 @@ const QColor kGenreColor = QuorvinTheme::of().george;
 const QColor kDescriptionColor = QuorvinTheme::of().paul;
 const QColor kTrailerFill = QuorvinTheme::of().lionel;
 constexpr double kRadius = 16;
+// The available card's shadow: blur 8, 2 down.
+constexpr int kShadowBlur = 8;
+constexpr int kShadowOffset = 2;
+const int kShadowMargin = qv::dropShadowMargin(kShadowBlur);
 constexpr int kPad = 16;
 constexpr int kPreviewHeight = 186;
 constexpr int kDescriptionTop = 255;
@@ -35,30 +41,6 @@ QPainterPath cardPath(const QRectF &rect)
     path.addRoundedRect(rect, kRadius, kRadius);
     return path;
 }
-
-// Clips the preview to the card's rounded top corners, antialiased.
-class RoundedTopEffect : public QGraphicsEffect
-{
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        QPoint offset;
-        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (source.isNull())
-            return;
-        const QRectF box(offset, source.deviceIndependentSize());
-        QPainterPath path;
-        path.addRoundedRect(box.adjusted(0, 0, 0, kRadius), kRadius, kRadius);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setClipPath(path);
-        painter->drawPixmap(offset, source);
-        painter->restore();
-    }
-};
 
 // Word-wrapped plain text, cut after `maxLines` lines with an ellipsis (0: as
 // many lines as fit, the rest clipped).
@@ -164,7 +146,14 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     }
     preview->setObjectName(QStringLiteral("gamePreview"));
     preview->setGeometry(0, 0, kWidth, kPreviewHeight);
-    preview->setGraphicsEffect(new RoundedTopEffect(preview));
+    // The picture cut to the card's rounded top corners as it is painted (an
+    // effect drew the whole preview off screen first on every repaint).
+    auto *image = qobject_cast<ImageWidgetWidget *>(m_grayPreview ? m_grayPreview->child() : preview);
+    if (image) {
+        QPainterPath top;
+        top.addRoundedRect(QRectF(0, 0, kWidth, kPreviewHeight + kRadius), kRadius, kRadius);
+        image->imageView()->setClipPath(top);
+    }
 
     const int rowTop = kPreviewHeight + kPad;
     constexpr int kBadge = 48;
@@ -229,23 +218,69 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     m_frame->setGeometry(rect());
     m_frame->raise();
 
-    if (available) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QuorvinTheme::of().raisedShadow);
-        setGraphicsEffect(shadow);
-    }
+    m_title->setText(qv::displayText(m_game.title(), qv::kNameChars));
+    m_genre->setText(qv::displayText(m_game.genreTitle(), qv::kNameChars));
     refresh();
 }
 
 void GameCardWidget::refresh()
 {
+    // The page refreshes every card on each hover and state change: only a
+    // new language touches the texts (the trailer button rebuilds itself).
     const QVLocalizations loc = QVLocalizations::of(this);
-    m_title->setText(qv::displayText(m_game.title(), qv::kNameChars));
-    m_genre->setText(qv::displayText(m_game.genreTitle(), qv::kNameChars));
-    m_badge->setText(loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p")));
-    m_trailer->setText(loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4")));
+    const QString badge = loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p"));
+    const QString trailer = loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4"));
+    if (m_badge->text() != badge)
+        m_badge->setText(badge);
+    if (m_trailer->text() != trailer)
+        m_trailer->setText(trailer);
+}
+
+QRect GameCardWidget::shadowGeometry() const
+{
+    return QRect(pos() + QPoint(-kShadowMargin, kShadowOffset - kShadowMargin),
+                 QSize(kWidth + 2 * kShadowMargin, kHeight + 2 * kShadowMargin));
+}
+
+QPixmap GameCardWidget::shadowPixmap(qreal dpr)
+{
+    static QPixmap cached;
+    if (!cached.isNull() && qFuzzyCompare(cached.devicePixelRatio(), dpr))
+        return cached;
+    // What the effect saw: the card's rounded body.
+    QImage shape((QSizeF(kWidth, kHeight) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(dpr);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(cardPath(QRectF(0, 0, kWidth, kHeight)), kCardColor);
+    }
+    cached = qv::dropShadowPicture(shape, kShadowBlur, QuorvinTheme::of().raisedShadow);
+    return cached;
+}
+
+void GameCardWidget::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_available && isVisible() && parentWidget()) {
+        parentWidget()->update(shadowGeometry().translated(event->oldPos() - pos()));
+        parentWidget()->update(shadowGeometry());
+    }
+}
+
+void GameCardWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_available && parentWidget())
+        parentWidget()->update(shadowGeometry());
+}
+
+void GameCardWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_available && parentWidget())
+        parentWidget()->update(shadowGeometry());
 }
 
 void GameCardWidget::setHovered(bool hovered)

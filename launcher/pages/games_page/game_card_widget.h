@@ -5,6 +5,7 @@
 #include "launcher/backend/schema/structs/game_metadata_struct.h"
 #include "launcher/quorvin/qv_async_callback.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -50,8 +51,19 @@ public:
     // The description as drawn (its lines cut at three on an available card).
     QString displayedDescription() const;
 
+    // An available card's shadow is painted by the box the cards sit in
+    // (GameCardsBox), from one picture made once: a drop-shadow effect drew
+    // the whole card off screen and blurred it on every repaint.
+    bool hasShadow() const { return m_available; }
+    // Where the shadow picture goes, in the parent's coordinates.
+    QRect shadowGeometry() const;
+    static QPixmap shadowPixmap(qreal devicePixelRatio);
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     GameMetadataStruct m_game;

@@ -12,6 +12,7 @@
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
 #include "launcher/pages/games_page/game_card_widget.h"
+#include "launcher/pages/games_page/game_cards_box.h"
 #include "launcher/pages/games_page/games_page_model.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
@@ -223,7 +224,7 @@ void GamesPageWidget::buildContent()
     listColumn->setSpacing(24);
     m_availableDivider = divider(list);
     listColumn->addWidget(m_availableDivider);
-    m_availableCardsBox = new QWidget(list);
+    m_availableCardsBox = new GameCardsBox(list);
     m_availableCards = new FlowLayout(m_availableCardsBox, 24);
     listColumn->addWidget(m_availableCardsBox);
 
@@ -236,7 +237,7 @@ void GamesPageWidget::buildContent()
     unavailableColumn->addWidget(m_unavailableHeading);
     unavailableColumn->addWidget(divider(m_unavailableRow));
     listColumn->addWidget(m_unavailableRow);
-    m_unavailableCardsBox = new QWidget(list);
+    m_unavailableCardsBox = new GameCardsBox(list);
     m_unavailableCards = new FlowLayout(m_unavailableCardsBox, 24);
     listColumn->addWidget(m_unavailableCardsBox);
     listColumn->addStretch(1);
@@ -445,10 +446,8 @@ void GamesPageWidget::rebuildCardsIfChanged()
                  [](const GameMetadataStruct &game) { return game.isAvailable(); });
     std::copy_if(games.begin(), games.end(), std::back_inserter(ordered),
                  [](const GameMetadataStruct &game) { return !game.isAvailable(); });
-    if (ordered.size() > qv::kListCards) {
-        logMessage(qv::leftOutLine(QStringLiteral("Games"), ordered.size(), qv::kListCards));
-        ordered.resize(qv::kListCards);
-    }
+    // Every game of the zone is shown: the passes keep a long list from
+    // holding the screen.
     m_anyAvailable = !ordered.isEmpty() && ordered.first().isAvailable();
     m_anyUnavailable = !ordered.isEmpty() && !ordered.last().isAvailable();
     const qsizetype count = ordered.size();

@@ -1,0 +1,18 @@
+#pragma once
+// A drop shadow made once, to be drawn from its picture. Qt's drop-shadow
+// effect draws its widget off screen and blurs it on every repaint, and taking
+// that picture makes Qt walk every widget of the window first (pending moves
+// and resizes): with a long list on the page each repaint cost milliseconds.
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+
+namespace qv {
+
+// The shadow Qt's drop-shadow effect gives `shape` (its alpha counts), alone:
+// a picture of the shape's size plus `margin` on each side, to be drawn at the
+// shape's place moved by (offset - margin). margin: twice the blur radius.
+QPixmap dropShadowPicture(const QImage &shape, double blurRadius, const QColor &color);
+int dropShadowMargin(double blurRadius);
+
+} // namespace qv
