@@ -1228,16 +1228,23 @@ private slots:
         AgentClient *headset = connectAgent();
         QVERIFY(headset->isConnected());
         QCOMPARE(m_server->connectionCount(), kLimit);
-        // More half heads while the headset has not yet sent its auth.
+        // More half heads while the headset has not yet sent its auth: each
+        // closes one of the holder's (a silent one first, one not yet read).
+        auto holderClosed = [&] {
+            int closed = 0;
+            for (size_t i = 0; i < held.size(); ++i)
+                closed += (i < kLimit - 1 && i % 2) ? 0 : int(held[i]->isClosed());
+            return closed;
+        };
         for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<HalfHead>(port, holder.constData()));
             QVERIFY(held.back()->sent());
-            QTRY_VERIFY(held[size_t(2 * i)]->isClosed()); // the holder's oldest
+            QTRY_COMPARE(holderClosed(), i + 1);
         }
         headset->auth(kToken, QStringLiteral("quest"));
         QCOMPARE(headset->take()["type"].toString(), QStringLiteral("authAck"));
         QVERIFY(headset->isConnected());
-        QVERIFY(!held.back()->isClosed());
+        QVERIFY(!held[1]->isClosed() && !held[3]->isClosed());
     }
 
     // Qt answers pings itself: pongs nobody reads count as unread answers,
@@ -1299,6 +1306,7 @@ private slots:
     void failedAuthsAreThrottledPerAddress()
     {
         m_server->setAuthRetryDelay(300);
+        m_server->setAuthDeadline(60000); // only the failed try behind the brake closes
         AgentClient *guesser = connectAgent();
         // Within the budget of messages before auth.
         for (int i = 0; i < 10; ++i)
@@ -1436,9 +1444,11 @@ private slots:
             waiting.back()->sendText(kWrongAuth);
         }
         // Queued one behind the other, the last would wait six delays.
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(waiting.cbegin(), waiting.cend(), [](const auto &peer) { return peer->waitClosed(0); });
+        }, kDeadlineMs + kDelayMs + 1000));
         int answered = 0;
         for (const auto &peer : waiting) {
-            QVERIFY(peer->waitClosed(kDeadlineMs + kDelayMs + 1000));
             peer->waitForTexts(0, 0);
             for (const QString &text : std::as_const(peer->texts))
                 QVERIFY(text.contains(QStringLiteral("AUTH_FAILED")));
