@@ -551,12 +551,13 @@ bool honestHeadsetServed(quint16 port, const std::string &source)
 }
 
 // `count` connections from `sources` (in turn) that send half a request head
-// and connect again whenever they are dropped, until `stop`.
+// and connect again whenever they are dropped, 1,500 connects a second at
+// most (what one attacking script reached), until `stop`.
 void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int count, const std::atomic<bool> &stop,
                    std::atomic<long long> &connects)
 {
     const std::string half = "GET /agent HTTP/1.1\r\nHost: x\r\n";
-    std::vector<pollfd> fds(static_cast<size_t>(count));
+    std::vector<pollfd> fds(static_cast<size_t>(count), pollfd{-1, 0, 0});
     std::vector<bool> sent(static_cast<size_t>(count));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -573,19 +574,30 @@ void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int co
         sent[i] = false;
         ++connects;
     };
+    const Clock::duration perConnect = std::chrono::microseconds(1000000 / 1500);
+    Clock::time_point nextConnect = Clock::now();
+    std::vector<size_t> dropped;
     for (size_t i = 0; i < fds.size(); ++i)
-        open(i);
+        dropped.push_back(i);
     while (!stop) {
-        if (::poll(fds.data(), fds.size(), 20) <= 0)
+        while (!dropped.empty() && Clock::now() >= nextConnect) {
+            open(dropped.back());
+            dropped.pop_back();
+            nextConnect += perConnect;
+        }
+        if (dropped.empty())
+            nextConnect = std::max(nextConnect, Clock::now());
+        if (::poll(fds.data(), fds.size(), 1) <= 0)
             continue;
         for (size_t i = 0; i < fds.size(); ++i) {
             const short got = fds[i].revents;
-            if (!got)
+            if (!got || fds[i].fd < 0)
                 continue;
             char byte;
             if ((got & (POLLHUP | POLLERR)) || ((got & POLLIN) && ::recv(fds[i].fd, &byte, 1, 0) <= 0)) {
                 ::close(fds[i].fd);
-                open(i);
+                fds[i] = {-1, 0, 0};
+                dropped.push_back(i);
                 continue;
             }
             if ((got & POLLOUT) && !sent[i]) {
@@ -594,8 +606,10 @@ void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int co
             }
         }
     }
-    for (const pollfd &held : fds)
-        ::close(held.fd);
+    for (const pollfd &held : fds) {
+        if (held.fd >= 0)
+            ::close(held.fd);
+    }
 }
 
 // 600 holders of half heads from `addresses` loopback addresses; an honest
@@ -663,7 +677,7 @@ void droppedTriesRow(const char *figure)
     auto source = [](int i) { return "127.3." + std::to_string(i / 250) + '.' + std::to_string(i % 250 + 1); };
     std::atomic<bool> finished{false};
     double waited = -1;
-    int filled = 0, dropped = 0;
+    int filled = 0, dropped = 0;  // dropped: left before their answer
     std::thread attack([&] {
         for (int i = 0; i < kAddresses; ++i) {
             const int fd = connectFrom(port, source(i), 5);
@@ -702,10 +716,11 @@ void droppedTriesRow(const char *figure)
     server.reset();
     char text[192];
     if (waited < 0)
-        std::snprintf(text, sizeof text, "fresh address NOT served in 30 s (%d filled, %d dropped)", filled, dropped);
+        std::snprintf(text, sizeof text, "NOT served in 30 s (%d addresses filled, %d of 3,000 dropped)", filled,
+                      dropped);
     else
-        std::snprintf(text, sizeof text, "fresh address served in %.3f s (%d filled, %d dropped; goal < 2 s)", waited,
-                      filled, dropped);
+        std::snprintf(text, sizeof text, "served in %.3f s (%d addresses filled, %d of 3,000 dropped; goal < 2 s)",
+                      waited, filled, dropped);
     bench::Figures::note(figure, text);
 }
 
@@ -732,7 +747,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
     bench::Figures figures;
-    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 85%", timeBareServer,
+    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 95%", timeBareServer,
                 timeLauncherServer);
     std::sort(g_stalls.begin(), g_stalls.end());
     std::sort(g_floors.begin(), g_floors.end());
