@@ -1534,7 +1534,14 @@ private slots:
         agent.telemetry(json(R"({"number":15})"));
         agent.send({{QStringLiteral("type"), QStringLiteral("sync")}});
         QCOMPARE(agent.take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
-        QTest::qWait(20);
+        // Another page's table with that report came the same queued way:
+        // nothing for the first page was on its way behind it.
+        QObject other;
+        QList<DeviceInfoStruct> otherTable;
+        setDeviceAgenHandler(&other, QVAppState::instance()->headsetsCount(),
+                             [&](const QList<DeviceInfoStruct> &t) { otherTable = t; });
+        QTRY_VERIFY(otherTable.size() == 16 && otherTable[14].hasData());
+        setDeviceAgenHandler(&other, QVAppState::instance()->headsetsCount(), {});
         QCOMPARE(tables, seen);
     }
 
