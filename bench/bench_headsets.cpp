@@ -10,7 +10,9 @@
 // with nothing else to do gives the floor of that figure on this machine now.
 // Two floods by peers without the token follow (loopback, bounded in count and
 // time): what an honest headset waits for its auth answer meanwhile, and how
-// much the process grows.
+// much the process grows. Then the places at the connection limit (half heads
+// held from one address, then from many, against a headset from another) and
+// the guessing brake's line (a fresh address after 3,000 dropped tries).
 #include "bench/bench_figures.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
@@ -31,6 +33,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -118,7 +121,8 @@ std::string report(int agent, int sequence)
 }
 
 // The agents: connect, upgrade, authenticate and wait for the answer, then
-// write every report. Sets `start` just before the first report.
+// write every report. Sets `start` just before the first report. Each comes
+// from an address of its own, as headsets on the venue network do.
 class Agents
 {
 public:
@@ -158,6 +162,11 @@ private:
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             m_fds.push_back(fd);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (unsigned(a / 200) << 8) | unsigned(a % 200 + 1));
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
+                return false;
             if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
                 return false;
             const std::string upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
@@ -327,10 +336,17 @@ double timeLauncherServer()
     return seconds;
 }
 
-// A raw client socket on loopback, upgraded; -1 when that failed.
-int upgradedSocket(quint16 port, int receiveBuffer)
+// A raw client socket on loopback, upgraded, from 127.0.5.`source` (0: from
+// 127.0.0.1); -1 when that failed.
+int upgradedSocket(quint16 port, int receiveBuffer, int source = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (source > 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl((127u << 24) | (5u << 8) | unsigned(source));
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    }
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     timeval timeout{30, 0};
@@ -393,8 +409,9 @@ FloodResult flood(int peers, int count, const std::string &message)
         const long long total = (long long)message.size() * count;
         std::vector<int> fds;
         std::vector<long long> sent;
+        // Spread over addresses: one holds a few places before its auth.
         for (int i = 0; i < peers; ++i) {
-            const int fd = upgradedSocket(port, 4096);
+            const int fd = upgradedSocket(port, 4096, i / DeviceAgentServer::kMaxPlacesPerAddress + 1);
             if (fd >= 0) {
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
                 fds.push_back(fd);
@@ -459,6 +476,254 @@ FloodResult flood(int peers, int count, const std::string &message)
     return result;
 }
 
+// A socket from `source` (a loopback address) to the server, blocking, with
+// `timeoutSeconds` on each read; -1 when the connect failed.
+int connectFrom(quint16 port, const std::string &source, int timeoutSeconds)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{timeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Upgrades `fd`; false when the answer is no 101.
+bool upgrade(int fd)
+{
+    const std::string request = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    if (!writeAll(fd, request))
+        return false;
+    std::string head;
+    char c;
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        if (!readExactly(fd, &c, 1))
+            return false;
+        head += c;
+    }
+    return head.compare(0, 12, "HTTP/1.1 101") == 0;
+}
+
+// One server text frame's payload; empty when none came.
+std::string readText(int fd)
+{
+    unsigned char head[2];
+    if (!readExactly(fd, reinterpret_cast<char *>(head), 2))
+        return {};
+    size_t n = head[1] & 0x7f;
+    if (n == 126) {
+        unsigned char ext[2];
+        if (!readExactly(fd, reinterpret_cast<char *>(ext), 2))
+            return {};
+        n = size_t(ext[0]) << 8 | ext[1];
+    } else if (n == 127) {
+        return {};
+    }
+    std::string payload(n, '\0');
+    return readExactly(fd, payload.data(), n) ? payload : std::string();
+}
+
+const std::string kWrongAuth = "{\"type\":\"auth\",\"token\":\"guess\"}";
+
+// An honest headset from `source`: connect, upgrade, auth; whether its
+// answer was the ack within 2 s of each step.
+bool honestHeadsetServed(quint16 port, const std::string &source)
+{
+    const int fd = connectFrom(port, source, 2);
+    if (fd < 0)
+        return false;
+    const std::string auth = "{\"type\":\"auth\",\"token\":\"" + std::string(kToken) + "\",\"agentId\":\"honest\"}";
+    const bool served = upgrade(fd) && writeAll(fd, frame(auth)) && readText(fd).find("authAck") != std::string::npos;
+    ::close(fd);
+    return served;
+}
+
+// `count` connections from `sources` (in turn) that send half a request head
+// and connect again whenever they are dropped, 1,500 connects a second at
+// most (what one attacking script reached), until `stop`.
+void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int count, const std::atomic<bool> &stop,
+                   std::atomic<long long> &connects)
+{
+    const std::string half = "GET /agent HTTP/1.1\r\nHost: x\r\n";
+    std::vector<pollfd> fds(static_cast<size_t>(count), pollfd{-1, 0, 0});
+    std::vector<bool> sent(static_cast<size_t>(count));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    auto open = [&](size_t i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, sources[i % sources.size()].c_str(), &local.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        fds[i] = {fd, POLLOUT | POLLIN, 0};
+        sent[i] = false;
+        ++connects;
+    };
+    const Clock::duration perConnect = std::chrono::microseconds(1000000 / 1500);
+    Clock::time_point nextConnect = Clock::now();
+    std::vector<size_t> dropped;
+    for (size_t i = 0; i < fds.size(); ++i)
+        dropped.push_back(i);
+    while (!stop) {
+        while (!dropped.empty() && Clock::now() >= nextConnect) {
+            open(dropped.back());
+            dropped.pop_back();
+            nextConnect += perConnect;
+        }
+        if (dropped.empty())
+            nextConnect = std::max(nextConnect, Clock::now());
+        if (::poll(fds.data(), fds.size(), 1) <= 0)
+            continue;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            const short got = fds[i].revents;
+            if (!got || fds[i].fd < 0)
+                continue;
+            char byte;
+            if ((got & (POLLHUP | POLLERR)) || ((got & POLLIN) && ::recv(fds[i].fd, &byte, 1, 0) <= 0)) {
+                ::close(fds[i].fd);
+                fds[i] = {-1, 0, 0};
+                dropped.push_back(i);
+                continue;
+            }
+            if ((got & POLLOUT) && !sent[i]) {
+                sent[i] = ::send(fds[i].fd, half.data(), half.size(), MSG_NOSIGNAL) == ssize_t(half.size());
+                fds[i].events = POLLIN;
+            }
+        }
+    }
+    for (const pollfd &held : fds) {
+        if (held.fd >= 0)
+            ::close(held.fd);
+    }
+}
+
+// 600 holders of half heads from `addresses` loopback addresses; an honest
+// headset from another address tries every 0.2 s, 15 times.
+void placesAtTheLimitRow(const char *figure, int addresses)
+{
+    DeviceAgentSettings settings;
+    settings.token = QString::fromLatin1(kToken);
+    settings.port = 0;
+    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
+    if (server.start()) {
+        bench::Figures::note(figure, "server did not start");
+        return;
+    }
+    const quint16 port = server.listeningPort();
+    std::vector<std::string> sources;
+    for (int i = 0; i < addresses; ++i)
+        sources.push_back("127.0.2." + std::to_string(i + 1));
+    std::atomic<bool> stop{false};
+    std::atomic<long long> connects{0};
+    std::atomic<int> served{0}, tried{0}, held{0};
+    std::thread attack([&] { holdHalfHeads(port, sources, 600, stop, connects); });
+    std::thread honest([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        held = server.connectionCount();
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 15; ++i) {
+            std::this_thread::sleep_until(start + i * std::chrono::milliseconds(200));
+            ++tried;
+            served += honestHeadsetServed(port, "127.0.0.1") ? 1 : 0;
+        }
+        stop = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (stop)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    honest.join();
+    attack.join();
+    char text[192];
+    std::snprintf(text, sizeof text, "%d of %d served; %d held, %lld connects (goal >= 9 of 10)", served.load(),
+                  tried.load(), held.load(), connects.load());
+    bench::Figures::note(figure, text);
+}
+
+// The failure table filled with one wrong token from each of 4,096 addresses,
+// then 3,000 rounds of connect, wrong token, leave before the answer from
+// them; the time a fresh address then waits for its ack (30 s at most).
+void droppedTriesRow(const char *figure)
+{
+    DeviceAgentSettings settings;
+    settings.token = QString::fromLatin1(kToken);
+    settings.port = 0;
+    auto server = std::make_unique<DeviceAgentServer>(settings, QStringLiteral("127.0.0.1"));
+    if (server->start()) {
+        bench::Figures::note(figure, "server did not start");
+        return;
+    }
+    const quint16 port = server->listeningPort();
+    constexpr int kAddresses = DeviceAgentConnections::kMaxAuthFailureAddresses;
+    auto source = [](int i) { return "127.3." + std::to_string(i / 250) + '.' + std::to_string(i % 250 + 1); };
+    std::atomic<bool> finished{false};
+    double waited = -1;
+    int filled = 0, dropped = 0;  // dropped: left before their answer
+    std::thread attack([&] {
+        for (int i = 0; i < kAddresses; ++i) {
+            const int fd = connectFrom(port, source(i), 5);
+            if (fd >= 0 && upgrade(fd) && writeAll(fd, frame(kWrongAuth)) && !readText(fd).empty())
+                ++filled;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            // The answer to the message after the try says it was taken in.
+            const int fd = connectFrom(port, source(i % kAddresses), 5);
+            if (fd >= 0 && upgrade(fd) && writeAll(fd, frame(kWrongAuth) + frame("{\"type\":\"x\"}"))
+                && readText(fd).find("AUTH_REQUIRED") != std::string::npos)
+                ++dropped;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const Clock::time_point start = Clock::now();
+        const int fd = connectFrom(port, "127.4.0.1", 30);
+        const std::string auth = "{\"type\":\"auth\",\"token\":\"" + std::string(kToken) + "\"}";
+        if (fd >= 0 && upgrade(fd) && writeAll(fd, frame(auth)) && readText(fd).find("authAck") != std::string::npos)
+            waited = secondsSince(start);
+        if (fd >= 0)
+            ::close(fd);
+        finished = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (finished)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    attack.join();
+    server.reset();
+    char text[192];
+    if (waited < 0)
+        std::snprintf(text, sizeof text, "NOT served in 30 s (%d addresses filled, %d of 3,000 dropped)", filled,
+                      dropped);
+    else
+        std::snprintf(text, sizeof text, "served in %.3f s (%d addresses filled, %d of 3,000 dropped; goal < 2 s)",
+                      waited, filled, dropped);
+    bench::Figures::note(figure, text);
+}
+
 void floodRow(const char *figure, int peers, int count, const std::string &message)
 {
     const FloodResult r = flood(peers, count, message);
@@ -482,7 +747,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(msg));
     });
     bench::Figures figures;
-    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 85%", timeBareServer,
+    figures.add("256 headsets x 100 reports", "bare QWebSocketServer, latest JSON", ">= 95%", timeBareServer,
                 timeLauncherServer);
     std::sort(g_stalls.begin(), g_stalls.end());
     std::sort(g_floors.begin(), g_floors.end());
@@ -495,5 +760,8 @@ int main(int argc, char **argv)
     const std::string message = frame("{\"type\":\"x\",\"requestId\":\"" + std::string(128, 'R') + "\"}");
     floodRow("400 without token x 4,000 messages", 400, 4000, message);
     floodRow("1 without token x 400,000 pings", 1, 400000, frame(std::string(125, 'p'), 0x9));
+    placesAtTheLimitRow("600 half heads from 1 address, headset", 1);
+    placesAtTheLimitRow("600 half heads from 100 addresses, headset", 100);
+    droppedTriesRow("fresh address after 3,000 dropped tries");
     return figures.failed() ? 1 : 0;
 }

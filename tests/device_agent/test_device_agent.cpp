@@ -205,6 +205,41 @@ private:
     QByteArray m_in;
 };
 
+// A connection from `source` that sends half a request head and waits.
+class HalfHead
+{
+public:
+    HalfHead(quint16 port, const char *source)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &local.sin_addr);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return;
+        const QByteArray head = "GET /agent HTTP/1.1\r\nHost: x\r\n";
+        m_sent = ::send(m_fd, head.constData(), head.size(), MSG_NOSIGNAL) == head.size();
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~HalfHead() { ::close(m_fd); }
+    bool sent() const { return m_sent; }
+    bool isClosed()
+    {
+        char byte;
+        const ssize_t got = ::recv(m_fd, &byte, 1, 0);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_sent = false;
+};
+
 // A peer that upgrades with a tiny receive buffer, sends the text `first`
 // when given, then only ever sends `frame` until the server closes the
 // connection. Gives whether it did so before `limit` bytes were sent.
@@ -847,7 +882,8 @@ private slots:
         }
         std::vector<std::unique_ptr<RawPeer>> peers;
         for (int i = 0; i < 24; ++i) {
-            peers.push_back(std::make_unique<RawPeer>(m_server->listeningPort(), "127.0.0.1", 4096));
+            const QByteArray source = "127.0.1." + QByteArray::number(i + 1);
+            peers.push_back(std::make_unique<RawPeer>(m_server->listeningPort(), source.constData(), 4096));
             QVERIFY(peers.back()->upgraded());
         }
         for (size_t i = 0; i < peers.size(); ++i) {
@@ -1114,10 +1150,11 @@ private slots:
     }
 
     // Before its auth a connection has a few messages and a few seconds; a
-    // headset that authenticates within them is served as ever.
+    // headset that authenticates within them is served as ever. The time is
+    // far off while the messages are counted: only the budget can close.
     void connectionWithoutAuthHasABudget()
     {
-        m_server->setAuthDeadline(400);
+        m_server->setAuthDeadline(60000);
         AgentClient *chatty = connectAgent();
         AgentClient *silent = connectAgent();
         AgentClient *headset = connectAgent();
@@ -1130,16 +1167,84 @@ private slots:
         QVERIFY(chatty->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth));
         QVERIFY(headset->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth));
         QVERIFY(headset->raw.last().contains(QStringLiteral("authAck")));
+        QVERIFY(chatty->isConnected());
         chatty->send({{QStringLiteral("type"), QStringLiteral("x")}}); // one past the budget
         QVERIFY(chatty->waitDisconnected());
+        QCOMPARE(chatty->raw.size(), DeviceAgentServer::kMaxMessagesBeforeAuth);
+        QVERIFY(silent->isConnected());
+        m_server->setAuthDeadline(100);
         QVERIFY(silent->waitDisconnected()); // its time is up
-        // The headset's answers, many of them read as they come, are no pongs.
+        // The headset's answers, read as they come, are no pongs: a check
+        // made once it has read them all leaves it be.
         for (int i = 0; i < 300; ++i)
             headset->send({{QStringLiteral("type"), QStringLiteral("sync")}});
         QVERIFY(headset->waitForMessages(DeviceAgentServer::kMaxMessagesBeforeAuth + 300));
-        QTest::qWait(3 * DeviceAgentConnections::kPeerCheckMs);
+        m_server->checkPeers();
         QVERIFY(report(headset, json(R"({"number":1})")));
         QVERIFY(headset->isConnected());
+    }
+
+    // One address holds a few places before its auth: a newcomer beyond them
+    // takes the place of its oldest. Its headsets, authenticated, do not count.
+    void oneAddressHoldsAFewPlacesBeforeAuth()
+    {
+        const int places = DeviceAgentServer::kMaxPlacesPerAddress;
+        QList<AgentClient *> headsets;
+        for (int i = 0; i < places + 1; ++i)
+            headsets << authedAgent(QStringLiteral("quest-%1").arg(i));
+        std::vector<std::unique_ptr<HalfHead>> held;
+        for (int i = 0; i < places + 3; ++i) {
+            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1"));
+            QVERIFY(held.back()->sent());
+            QTRY_COMPARE(m_server->connectionCount(), int(headsets.size()) + std::min(i + 1, places));
+        }
+        for (int i = 0; i < 3; ++i)
+            QTRY_VERIFY(held[size_t(i)]->isClosed());
+        QVERIFY(!held[3]->isClosed());
+        QCOMPARE(launch(m_server).count, int(headsets.size()));
+    }
+
+    // At the connection limit half heads held from one address never push out
+    // a headset that has just upgraded, from another address or the same:
+    // the address holding the most places gives up its oldest.
+    void halfHeadsAtTheLimitLeaveTheHeadset_data()
+    {
+        QTest::addColumn<QByteArray>("holder");
+        QTest::newRow("another address") << QByteArray("127.0.0.2");
+        QTest::newRow("the same address") << QByteArray("127.0.0.1");
+    }
+    void halfHeadsAtTheLimitLeaveTheHeadset()
+    {
+        QFETCH(QByteArray, holder);
+        constexpr int kLimit = 6;
+        m_server->setMaxConnections(kLimit);
+        const quint16 port = m_server->listeningPort();
+        std::vector<std::unique_ptr<HalfHead>> held;
+        for (int i = 0; i < kLimit - 1; ++i) {
+            held.push_back(std::make_unique<HalfHead>(port, i % 2 ? "127.0.0.3" : holder.constData()));
+            QVERIFY(held.back()->sent());
+            QTRY_COMPARE(m_server->connectionCount(), i + 1);
+        }
+        AgentClient *headset = connectAgent();
+        QVERIFY(headset->isConnected());
+        QCOMPARE(m_server->connectionCount(), kLimit);
+        // More half heads while the headset has not yet sent its auth: each
+        // closes one of the holder's (a silent one first, one not yet read).
+        auto holderClosed = [&] {
+            int closed = 0;
+            for (size_t i = 0; i < held.size(); ++i)
+                closed += (i < kLimit - 1 && i % 2) ? 0 : int(held[i]->isClosed());
+            return closed;
+        };
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<HalfHead>(port, holder.constData()));
+            QVERIFY(held.back()->sent());
+            QTRY_COMPARE(holderClosed(), i + 1);
+        }
+        headset->auth(kToken, QStringLiteral("quest"));
+        QCOMPARE(headset->take()["type"].toString(), QStringLiteral("authAck"));
+        QVERIFY(headset->isConnected());
+        QVERIFY(!held[1]->isClosed() && !held[3]->isClosed());
     }
 
     // Qt answers pings itself: pongs nobody reads count as unread answers,
@@ -1201,14 +1306,15 @@ private slots:
     void failedAuthsAreThrottledPerAddress()
     {
         m_server->setAuthRetryDelay(300);
+        m_server->setAuthDeadline(60000); // only the failed try behind the brake closes
         AgentClient *guesser = connectAgent();
         // Within the budget of messages before auth.
         for (int i = 0; i < 10; ++i)
             guesser->auth(QStringLiteral("guess-%1").arg(i), QStringLiteral("g"));
         QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures));
-        // One more comes after the delay; the rest of the burst was dropped.
-        QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures + 1));
-        QTest::qWait(450);
+        // One more comes after the delay, then the connection closes; the
+        // rest of the burst was dropped.
+        QVERIFY(guesser->waitDisconnected());
         QCOMPARE(guesser->raw.size(), DeviceAgentServer::kFreeAuthFailures + 1);
         for (const QString &raw : std::as_const(guesser->raw))
             QVERIFY(raw.contains(QStringLiteral("AUTH_FAILED")));
@@ -1217,10 +1323,13 @@ private slots:
         AgentClient *headset = connectAgent();
         headset->auth(kToken, QStringLiteral("quest"));
         QCOMPARE(headset->take(3000)["type"].toString(), QStringLiteral("authAck"));
-        // A success forgives the address: wrong tries are answered again.
+        // A success forgives the address: wrong tries are answered again,
+        // at once and on a connection that stays.
+        AgentClient *again = connectAgent();
         for (int i = 0; i < 3; ++i)
-            guesser->auth(QStringLiteral("again-%1").arg(i), QStringLiteral("g"));
-        QVERIFY(guesser->waitForMessages(DeviceAgentServer::kFreeAuthFailures + 4, 200));
+            again->auth(QStringLiteral("again-%1").arg(i), QStringLiteral("g"));
+        QVERIFY(again->waitForMessages(3, 200));
+        QVERIFY(again->isConnected());
     }
 
     // Failed auths are remembered for the newest addresses; while the table
@@ -1247,23 +1356,107 @@ private slots:
                 peer.sendText(kWrongAuth);
             return peer.waitForTexts(before + 1) ? before : -1;
         };
-        // What came since `before` once the right token got its answer.
-        auto answersWithToken = [](RawPeer &peer, int before) {
-            peer.sendText(kAuthFrame);
+        // The one guess a connection had behind the brake is answered, then
+        // it closes; a new connection of the address with the token gets in.
+        auto answersThenToken = [port](RawPeer &peer, int before, const char *source) {
             QStringList codes;
-            if (before < 0 || !peer.waitForTexts(before + 2))
+            if (before < 0 || !peer.waitClosed())
                 return codes;
-            for (qsizetype i = before; i < peer.texts.size(); ++i) {
-                const QJsonObject answer = QJsonDocument::fromJson(peer.texts[i].toUtf8()).object();
-                codes << (answer[QLatin1String("code")].toString() + answer[QLatin1String("type")].toString());
-            }
+            for (qsizetype i = before; i < peer.texts.size(); ++i)
+                codes << QJsonDocument::fromJson(peer.texts[i].toUtf8()).object()[QLatin1String("code")].toString();
+            RawPeer next(port, source);
+            next.sendText(kAuthFrame);
+            if (next.waitForTexts(1))
+                codes << QJsonDocument::fromJson(next.texts[0].toUtf8()).object()[QLatin1String("type")].toString();
             return codes;
         };
         const int newcomerBefore = burst(newcomer); // pushes the oldest address out
         const int pushedOutBefore = burst(pushedOut);
-        const QStringList oneGuessThenIn{QStringLiteral("AUTH_FAILEDerror"), QStringLiteral("authAck")};
-        QCOMPARE(answersWithToken(newcomer, newcomerBefore), oneGuessThenIn);
-        QCOMPARE(answersWithToken(pushedOut, pushedOutBefore), oneGuessThenIn);
+        const QStringList oneGuessThenIn{QStringLiteral("AUTH_FAILED"), QStringLiteral("authAck")};
+        QCOMPARE(answersThenToken(newcomer, newcomerBefore, "127.0.0.4"), oneGuessThenIn);
+        QCOMPARE(answersThenToken(pushedOut, pushedOutBefore, "127.0.0.2"), oneGuessThenIn);
+    }
+
+    // The brake's lines move on only for answered tries: rounds of connect,
+    // wrong token and leave before the answer leave the next try where it
+    // was, on the shared line (table full) and on a braked address.
+    void droppedTriesGiveTheirTurnBack_data()
+    {
+        QTest::addColumn<bool>("tableFull");
+        QTest::newRow("shared line, a fresh address") << true;
+        QTest::newRow("braked address") << false;
+    }
+    void droppedTriesGiveTheirTurnBack()
+    {
+        QFETCH(bool, tableFull);
+        constexpr int kRounds = 100;
+        m_server->setAuthRetryDelay(tableFull ? 1000 : 300); // turns: 100 ms shared, 300 ms braked
+        m_server->setAuthDeadline(60000);
+        if (tableFull)
+            m_server->setMaxAuthFailureAddresses(2);
+        const quint16 port = m_server->listeningPort();
+        {
+            RawPeer first(port, "127.0.0.2"), second(port, "127.0.0.3");
+            for (int i = 0; i < DeviceAgentServer::kFreeAuthFailures; ++i)
+                first.sendText(kWrongAuth);
+            QVERIFY(first.waitForTexts(DeviceAgentServer::kFreeAuthFailures));
+            second.sendText(kWrongAuth);
+            QVERIFY(second.waitForTexts(1));
+        }
+        // Each round's try is taken in before its connection goes: the answer
+        // to the message after it says so (or the try's own, when its turn
+        // had come).
+        const char *dropper = tableFull ? "127.0.0.3" : "127.0.0.2";
+        for (int i = 0; i < kRounds; ++i) {
+            RawPeer round(port, dropper);
+            QVERIFY(round.upgraded());
+            round.sendText(kWrongAuth);
+            round.sendText("{\"type\":\"x\"}");
+            QVERIFY(round.waitForTexts(1));
+        }
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        // Old turns would put this try 10-30 s out.
+        RawPeer next(port, tableFull ? "127.0.0.9" : "127.0.0.2");
+        next.sendText(kAuthFrame);
+        QVERIFY(next.waitForTexts(1, 3000));
+        QCOMPARE(QJsonDocument::fromJson(next.texts[0].toUtf8()).object()[QLatin1String("type")].toString(),
+                 QStringLiteral("authAck"));
+    }
+
+    // Behind the brake a connection waits with one try for its deadline plus
+    // one retry delay at most; the one whose try comes up is answered, then
+    // closed, and those whose turn would come later are closed unanswered.
+    void brakedConnectionsEndByDeadlinePlusADelay()
+    {
+        constexpr int kDeadlineMs = 300;
+        constexpr int kDelayMs = 1000;
+        m_server->setAuthDeadline(kDeadlineMs);
+        m_server->setAuthRetryDelay(kDelayMs);
+        const quint16 port = m_server->listeningPort();
+        RawPeer guesser(port, "127.0.0.2");
+        for (int i = 0; i < DeviceAgentServer::kFreeAuthFailures; ++i)
+            guesser.sendText(kWrongAuth);
+        QVERIFY(guesser.waitForTexts(DeviceAgentServer::kFreeAuthFailures));
+        std::vector<std::unique_ptr<RawPeer>> waiting;
+        for (int i = 0; i < 6; ++i) {
+            waiting.push_back(std::make_unique<RawPeer>(port, "127.0.0.2"));
+            QVERIFY(waiting.back()->upgraded());
+            waiting.back()->sendText(kWrongAuth);
+        }
+        // Queued one behind the other, the last would wait six delays.
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(waiting.cbegin(), waiting.cend(), [](const auto &peer) { return peer->waitClosed(0); });
+        }, kDeadlineMs + kDelayMs + 1000));
+        int answered = 0;
+        for (const auto &peer : waiting) {
+            peer->waitForTexts(0, 0);
+            for (const QString &text : std::as_const(peer->texts))
+                QVERIFY(text.contains(QStringLiteral("AUTH_FAILED")));
+            QVERIFY(peer->texts.size() <= 1);
+            answered += int(peer->texts.size());
+        }
+        QCOMPARE(answered, 1);
+        QVERIFY(guesser.waitClosed(0));
     }
 
     void settingsFile()
@@ -1341,7 +1534,14 @@ private slots:
         agent.telemetry(json(R"({"number":15})"));
         agent.send({{QStringLiteral("type"), QStringLiteral("sync")}});
         QCOMPARE(agent.take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
-        QTest::qWait(20);
+        // Another page's table with that report came the same queued way:
+        // nothing for the first page was on its way behind it.
+        QObject other;
+        QList<DeviceInfoStruct> otherTable;
+        setDeviceAgenHandler(&other, QVAppState::instance()->headsetsCount(),
+                             [&](const QList<DeviceInfoStruct> &t) { otherTable = t; });
+        QTRY_VERIFY(otherTable.size() == 16 && otherTable[14].hasData());
+        setDeviceAgenHandler(&other, QVAppState::instance()->headsetsCount(), {});
         QCOMPARE(tables, seen);
     }
 
@@ -1349,6 +1549,7 @@ private slots:
     {
         constexpr int kAgents = 256;
         constexpr int kReports = 100;
+        m_server->setMaxPlacesPerAddress(kAgents); // they all come from one address
         watch(m_server, kAgents);
         m_emits = 0;
 

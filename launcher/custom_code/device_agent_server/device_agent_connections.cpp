@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <climits>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,7 +45,6 @@ qint64 nowMs()
 
 // Failed auths of an address are forgotten after this long without one.
 constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
-constexpr const char *kArrivalProperty = "agentArrival";
 // Set once a handshake socket has sent something: a headset in its handshake
 // is not closed to make room while silent (idle or aborted) sockets are held.
 constexpr const char *kSpokeProperty = "agentSpoke";
@@ -62,6 +63,12 @@ bool lineDue(qint64 &lastMs)
         return false;
     lastMs = now;
     return true;
+}
+
+// Times stay 64-bit until here: what a timer takes.
+int timerInterval(qint64 milliseconds)
+{
+    return int(std::clamp<qint64>(milliseconds, 0, INT_MAX));
 }
 
 // Reports longer than this are read every time they come; a headset's usual
@@ -98,6 +105,7 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
     , m_peerCheck(new QTimer(this))
+    , m_authLineTimer(new QTimer(this))
 {
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
@@ -106,6 +114,8 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     connect(m_handOverTimer, &QTimer::timeout, this, &DeviceAgentConnections::handOver);
     m_peerCheck->setInterval(kPeerCheckMs);
     connect(m_peerCheck, &QTimer::timeout, this, &DeviceAgentConnections::checkPeers);
+    m_authLineTimer->setSingleShot(true);
+    connect(m_authLineTimer, &QTimer::timeout, this, &DeviceAgentConnections::serveWaitingAuths);
 }
 
 DeviceAgentConnections::~DeviceAgentConnections()
@@ -156,8 +166,8 @@ void DeviceAgentConnections::onAcceptError()
 
 void DeviceAgentConnections::forgetClosedHandshakes()
 {
-    m_handshakes.removeIf([](const QPointer<QTcpSocket> &socket) {
-        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    m_handshakes.removeIf([](const Handshake &handshake) {
+        return !handshake.socket || handshake.socket->state() == QAbstractSocket::UnconnectedState;
     });
 }
 
@@ -169,51 +179,105 @@ int DeviceAgentConnections::connectionCount()
     return int(m_handshakes.size() + sessions);
 }
 
-// At the limit a connection not yet authenticated goes: the oldest silent
-// handshake (idle, or aborted by its peer and not yet seen to be), else the
-// oldest session without auth, else the oldest handshake under way. False
-// when every connection is a headset.
-bool DeviceAgentConnections::makeRoomForConnection()
+int DeviceAgentConnections::placesOf(const QString &address) const
 {
-    if (connectionCount() < m_maxConnections)
-        return true;
-    if (lineDue(m_lastLimitLineMs))
-        qWarning().noquote() << QStringLiteral("Headset server: %1 connections; the oldest without auth is closed")
-                                    .arg(m_maxConnections);
-    auto oldestHandshake = [this](bool spoke) -> qsizetype {
-        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
-            if (m_handshakes[i]->property(kSpokeProperty).toBool() == spoke)
-                return i;
-        }
-        return -1;
-    };
-    qsizetype handshake = oldestHandshake(false);
+    const auto handshakes = std::count_if(m_handshakes.cbegin(), m_handshakes.cend(),
+                                          [&](const Handshake &held) { return held.address == address; });
+    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(), [&](const auto &held) {
+        return !held->isAuthenticated && !held->isClosing && held->address == address;
+    });
+    return int(handshakes + sessions);
+}
+
+// The address's silent handshake (idle, or aborted by its peer and not yet
+// seen to be) goes first, else its oldest place without auth: handshakes
+// and sessions by arrival, so a session that has just upgraded outlasts the
+// handshakes held before it.
+bool DeviceAgentConnections::closeOldestPlaceOf(const QString &address)
+{
+    qsizetype handshake = -1;
+    for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
+        if (m_handshakes[i].address == address && !m_handshakes[i].socket->property(kSpokeProperty).toBool())
+            handshake = i;
+    }
+    Session *session = nullptr;
     if (handshake < 0) {
-        for (const auto &held : m_sessions) {
-            if (!held->isAuthenticated && !held->isClosing) {
-                closeSession(held.get(), {});
-                return true;
-            }
+        for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
+            if (m_handshakes[i].address == address)
+                handshake = i;
         }
-        handshake = oldestHandshake(true);
+        for (const auto &held : m_sessions) {
+            if (!held->isAuthenticated && !held->isClosing && held->address == address
+                && (!session || held->arrival < session->arrival))
+                session = held.get();
+        }
+        if (session && handshake >= 0 && m_handshakes[handshake].arrival < session->arrival)
+            session = nullptr;
+    }
+    if (session) {
+        closeSession(session, {});
+        return true;
     }
     if (handshake < 0)
         return false;
-    QTcpSocket *socket = m_handshakes.takeAt(handshake);
+    QTcpSocket *socket = m_handshakes.takeAt(handshake).socket;
     socket->abort();
     return true;
+}
+
+// Room for a newcomer from `address`: beyond its places before auth it
+// takes its own oldest; at the limit the address holding the most places
+// without auth (the oldest one on a tie) gives one up. False when every
+// connection is a headset.
+bool DeviceAgentConnections::makeRoomForConnection(const QString &address)
+{
+    forgetClosedHandshakes();
+    if (placesOf(address) >= m_maxPlacesPerAddress && closeOldestPlaceOf(address))
+        return true;
+    if (connectionCount() < m_maxConnections)
+        return true;
+    if (lineDue(m_lastLimitLineMs))
+        qWarning().noquote()
+            << QStringLiteral("Headset server: %1 connections; the address holding most without auth gives one up")
+                   .arg(m_maxConnections);
+    struct Holding
+    {
+        int places = 0;
+        qint64 oldest = 0;
+    };
+    QHash<QString, Holding> holdings;
+    auto hold = [&](const QString &held, qint64 arrival) {
+        Holding &holding = holdings[held];
+        holding.oldest = holding.places == 0 ? arrival : std::min(holding.oldest, arrival);
+        ++holding.places;
+    };
+    for (const Handshake &held : std::as_const(m_handshakes))
+        hold(held.address, held.arrival);
+    for (const auto &held : m_sessions) {
+        if (!held->isAuthenticated && !held->isClosing)
+            hold(held->address, held->arrival);
+    }
+    const QString *most = nullptr;
+    Holding best;
+    for (auto it = holdings.cbegin(); it != holdings.cend(); ++it) {
+        if (!most || it->places > best.places || (it->places == best.places && it->oldest < best.oldest)) {
+            most = &it.key();
+            best = *it;
+        }
+    }
+    return most && closeOldestPlaceOf(*most);
 }
 
 void DeviceAgentConnections::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (!makeRoomForConnection()) {
+        const QString address = socket->peerAddress().toString();
+        if (!makeRoomForConnection(address)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        socket->setProperty(kArrivalProperty, ++m_arrivals);
-        m_handshakes.append(socket);
+        m_handshakes.append({socket, address, ++m_arrivals});
         auto *deadline = new QTimer(socket);
         deadline->setObjectName(QStringLiteral("handshakeDeadline"));
         deadline->setSingleShot(true);
@@ -320,9 +384,9 @@ void DeviceAgentConnections::handleUpgradedConnection()
         // The session keeps the arrival of the socket it grew from.
         session->arrival = ++m_arrivals;
         for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
-            const QTcpSocket *tcp = m_handshakes[i];
+            const QTcpSocket *tcp = m_handshakes[i].socket;
             if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
-                session->arrival = tcp->property(kArrivalProperty).toLongLong();
+                session->arrival = m_handshakes[i].arrival;
                 m_handshakes.removeAt(i);
                 break;
             }
@@ -400,43 +464,101 @@ void DeviceAgentConnections::handleTextMessage(Session *session, const QString &
 }
 
 // Guessing the token is slowed down: after a few failures an address gets one
-// try per delay, and while the table of addresses is full every address not
-// known good waits its turn in one line as well. One waiting try per
-// connection; others sent meanwhile drop.
+// try per delay, and while the table of addresses is full every try also
+// waits for a turn of one shared line. One waiting try per connection;
+// others sent meanwhile drop.
 void DeviceAgentConnections::tryAuth(Session *session, const QJsonObject &message,
                                      const std::optional<QString> &requestId)
 {
-    const qint64 now = nowMs();
-    forgetOldAuthFailures(now);
-    const auto failures = m_authFailures.find(session->address);
-    const bool braked = failures != m_authFailures.end() && failures->count >= kFreeAuthFailures;
+    forgetOldAuthFailures(nowMs());
+    const auto failures = m_authFailures.constFind(session->address);
+    const bool braked = failures != m_authFailures.cend() && failures->count >= kFreeAuthFailures;
     const bool tableFull = m_authFailures.size() >= m_maxAuthFailureAddresses;
     if (!braked && !tableFull) {
         handleAuth(session, message, requestId);
         return;
     }
-    if (session->isAuthWaiting)
+    if (session->waitingAuth)
         return;
-    qint64 due = now;
-    if (braked) {
-        due = std::max(now, failures->nextTryMs) + m_authRetryDelayMs;
-        failures->nextTryMs = due;
+    session->waitingAuth = WaitingAuth{message, requestId, tableFull};
+    m_waitingAuths.push_back(session);
+    serveWaitingAuths();
+}
+
+// The lines move on only for answered tries: an address's next try is due a
+// delay after its last failure, the shared line's a tenth of a delay after
+// the last answered try that took one of its turns. Oldest tries first; a
+// try its address is not ready for leaves the shared turn to the next. A
+// try still waiting at its connection's deadline plus one delay goes with
+// the connection.
+void DeviceAgentConnections::serveWaitingAuths()
+{
+    const qint64 lineStep = std::max(1, m_authRetryDelayMs / kFullTableTriesPerDelay);
+    qint64 nextDue = -1;
+    auto dueAt = [&](qint64 due) { nextDue = nextDue < 0 ? due : std::min(nextDue, due); };
+    QSet<QString> addressTaken;
+    bool lineTaken = false;
+    for (size_t i = 0; i < m_waitingAuths.size();) {
+        Session *session = m_waitingAuths[i];
+        const qint64 now = nowMs();
+        const qint64 expiry = session->connectedMs + m_authDeadlineMs + m_authRetryDelayMs;
+        if (!session->isAuthenticated && now >= expiry) {
+            closeSession(session, QStringLiteral("no auth within %1 ms").arg(expiry - session->connectedMs));
+            continue;  // it left the list
+        }
+        forgetOldAuthFailures(now);
+        const auto failures = m_authFailures.constFind(session->address);
+        const bool needsLineTurn = session->waitingAuth->needsLineTurn;
+        qint64 due = now;
+        if (failures != m_authFailures.cend() && failures->count >= kFreeAuthFailures) {
+            if (addressTaken.contains(session->address)) {
+                ++i;
+                continue;
+            }
+            addressTaken.insert(session->address);
+            due = failures->lastMs + m_authRetryDelayMs;
+        }
+        if (due <= now && needsLineTurn) {
+            if (lineTaken) {
+                ++i;
+                continue;
+            }
+            lineTaken = true;
+            due = m_lineLastTurnMs + lineStep;
+        }
+        if (due > now) {
+            dueAt(session->isAuthenticated ? due : std::min(due, expiry));
+            ++i;
+            continue;
+        }
+        const WaitingAuth waiting = *std::exchange(session->waitingAuth, std::nullopt);
+        m_waitingAuths.erase(m_waitingAuths.begin() + qsizetype(i));
+        if (needsLineTurn)
+            m_lineLastTurnMs = now;
+        handleAuth(session, waiting.message, waiting.requestId);
+        // One try behind the brake per connection: a failed one is answered,
+        // then the connection closes.
+        if (!session->isAuthenticated)
+            closeSession(session, QStringLiteral("a failed try behind the brake"), true);
+        // What it changed may let tries passed over go: look again.
+        addressTaken.clear();
+        lineTaken = false;
+        i = 0;
     }
-    if (tableFull) {
-        m_anyAddressNextTryMs = std::max(now, m_anyAddressNextTryMs)
-            + std::max(1, m_authRetryDelayMs / kFullTableTriesPerDelay);
-        due = std::max(due, m_anyAddressNextTryMs);
-    }
-    session->isAuthWaiting = true;
-    // The socket outlives its session until its deferred delete: a session
-    // made meanwhile at the same address must not take this try.
-    QWebSocket *socket = session->socket;
-    QTimer::singleShot(int(due - now), socket, [this, session, socket, message, requestId] {
-        if (!isLive(session) || session->socket != socket || session->isClosing)
-            return;
-        session->isAuthWaiting = false;
-        handleAuth(session, message, requestId);
-    });
+    if (nextDue < 0)
+        m_authLineTimer->stop();
+    else
+        m_authLineTimer->start(timerInterval(nextDue - nowMs()));
+}
+
+void DeviceAgentConnections::dropWaitingAuth(Session *session)
+{
+    if (!session->waitingAuth)
+        return;
+    session->waitingAuth.reset();
+    std::erase(m_waitingAuths, session);
+    // Its turn was never taken; the next try may now be due sooner.
+    QTimer::singleShot(0, this, &DeviceAgentConnections::serveWaitingAuths);
 }
 
 void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &message,
@@ -684,16 +806,25 @@ bool DeviceAgentConnections::isLive(const Session *session) const
                        [session](const auto &held) { return held.get() == session; });
 }
 
-void DeviceAgentConnections::closeSession(Session *session, const QString &reason)
+void DeviceAgentConnections::closeSession(Session *session, const QString &reason, bool afterWrite)
 {
     if (session->isClosing)
         return;
     session->isClosing = true;
+    dropWaitingAuth(session);
     // Hostile peers can be many: one line per 10 s names one of them.
     if (!reason.isEmpty() && lineDue(m_lastCloseLineMs))
         qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
+    QWebSocket *socket = session->socket;
+    if (afterWrite) {
+        // A closing handshake after the answer; a peer that does not read
+        // them is cut after the grace.
+        QTimer::singleShot(0, socket, [socket] { socket->close(QWebSocketProtocol::CloseCodePolicyViolated); });
+        QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+        return;
+    }
     // Not from inside the socket's own signal: the abort runs on the next turn.
-    QTimer::singleShot(0, session->socket, [socket = session->socket] { socket->abort(); });
+    QTimer::singleShot(0, socket, [socket] { socket->abort(); });
 }
 
 void DeviceAgentConnections::onSessionClosed(Session *session)
@@ -707,6 +838,7 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     readPendingReports();
     std::unique_ptr<Session> closed = std::move(*it);
     m_sessions.erase(it);
+    dropWaitingAuth(closed.get());
     closed->socket->disconnect(this);
     closed->socket->deleteLater();
     if (closed->agentId) {
@@ -776,7 +908,8 @@ qint64 DeviceAgentConnections::pongBytes(const Session *session)
 }
 
 // Every check period: the unread bound (pongs have no signal of their own),
-// the pong rate, and the time a connection without auth has.
+// the pong rate, and the time a connection without auth has (a try waiting
+// behind the brake gets one retry delay more).
 void DeviceAgentConnections::checkPeers()
 {
     const qint64 now = nowMs();
@@ -784,8 +917,9 @@ void DeviceAgentConnections::checkPeers()
         Session *session = held.get();
         if (session->isClosing || closeWhenNotReading(session))
             continue;
-        if (!session->isAuthenticated && !session->isAuthWaiting && now - session->connectedMs > m_authDeadlineMs) {
-            closeSession(session, QStringLiteral("no auth within %1 ms").arg(m_authDeadlineMs));
+        const qint64 deadline = m_authDeadlineMs + (session->waitingAuth ? m_authRetryDelayMs : 0);
+        if (!session->isAuthenticated && now - session->connectedMs > deadline) {
+            closeSession(session, QStringLiteral("no auth within %1 ms").arg(deadline));
             continue;
         }
         const qint64 pongs = pongBytes(session);

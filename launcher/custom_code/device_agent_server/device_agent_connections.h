@@ -51,9 +51,13 @@ public:
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
     static constexpr int kHandshakeTimeoutMs = 10000;
     // What a peer on the venue network may hold: connections in all (well
-    // above 256 headsets; the oldest not yet authenticated makes room for a
-    // new one), answers it has not read, and the requestId echoed back.
+    // above 256 headsets), answers it has not read, and the requestId echoed
+    // back. Before its auth one address holds a few places (handshakes and
+    // sessions without auth together): a newcomer beyond them takes the
+    // place of that address's oldest. At the limit the address holding the
+    // most places without auth gives up its oldest one.
     static constexpr int kMaxConnections = 512;
+    static constexpr int kMaxPlacesPerAddress = 8;
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
     static constexpr qsizetype kMaxRequestIdLength = 128;
     // Before its auth a connection has a small budget: this many messages,
@@ -61,18 +65,26 @@ public:
     // headset authenticates first thing, in one message.
     static constexpr int kMaxMessagesBeforeAuth = 16;
     static constexpr int kAuthDeadlineMs = 5000;
+    // A connection closed after an answer it must still read (a failed try
+    // behind the brake) has this long to take it before it is cut.
+    static constexpr int kCloseGraceMs = 1000;
     static constexpr qint64 kMaxUnsentBytesBeforeAuth = 4 * 1024;
-    // Qt answers pings itself: the pongs it writes for a peer are checked
-    // with the unread answers every check period, and more pong bytes a
-    // second than this (a headset pings every few seconds) close the peer.
+    // Qt answers pings itself and tells us of no ping: the pongs it writes
+    // for a peer are checked with the unread answers every check period, not
+    // per frame, and more pong bytes a second than this (a headset pings
+    // every few seconds) close the peer.
     static constexpr int kPeerCheckMs = 250;
     static constexpr qint64 kMaxPongBytesPerSecond = 16 * 1024;
-    // After this many failed auths from one address each further try waits.
+    // After this many failed auths from one address each further try waits
+    // until this long after the address's last failure. A connection waits
+    // with one try at most; when that try fails it is answered and closed.
     static constexpr int kFreeAuthFailures = 5;
     static constexpr int kAuthRetryDelayMs = 1000;
     // Addresses remembered with their failures, the oldest forgotten first.
-    // While the table is full every try from an address not known good
-    // waits in one line too, this many tries per retry delay over all.
+    // While the table is full every try waits for a turn of one shared line
+    // too, this many turns per retry delay over all. Only an answered try
+    // uses a turn: a try whose connection goes first leaves the line as it
+    // was.
     static constexpr int kMaxAuthFailureAddresses = 4096;
     static constexpr int kFullTableTriesPerDelay = 10;
     // How long accepting pauses after an accept error (out of descriptors).
@@ -102,6 +114,7 @@ public:
     StartResult start();
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_maxConnections = count; }
+    void setMaxPlacesPerAddress(int count) { m_maxPlacesPerAddress = count; }
     void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
     void setAuthDeadline(int milliseconds) { m_authDeadlineMs = milliseconds; }
     void setMaxAuthFailureAddresses(int count) { m_maxAuthFailureAddresses = count; }
@@ -113,8 +126,18 @@ public:
     // Reads the reports taken in so far and puts what changed in the outbox
     // now, not at the end of the hand-over period.
     void handOver();
+    // One pass of the checks the peer timer makes (for tests).
+    void checkPeers();
 
 private:
+    // A try waiting behind the brake.
+    struct WaitingAuth
+    {
+        QJsonObject message;
+        std::optional<QString> requestId;
+        // Made while the failure table was full: it needs a turn of the line.
+        bool needsLineTurn = false;
+    };
     struct Session
     {
         QWebSocket *socket = nullptr;
@@ -131,7 +154,7 @@ private:
         qint64 lastCheckMs = 0;
         bool isAuthenticated = false;
         bool isClosing = false;
-        bool isAuthWaiting = false;
+        std::optional<WaitingAuth> waitingAuth;
         std::optional<QString> agentId;
         // The newest report, read into a record at the next hand-over: the
         // ones it replaced before that are never shown.
@@ -149,7 +172,6 @@ private:
     {
         int count = 0;
         qint64 lastMs = 0;
-        qint64 nextTryMs = 0;
         std::list<QString>::iterator place;  // in m_authFailureOrder
     };
     // The latest report of an agent and the session that sent it: only that
@@ -179,18 +201,22 @@ private:
     QDateTime batchTime();
     void scheduleHandOver();
     void onSessionClosed(Session *session);
-    void closeSession(Session *session, const QString &reason);
+    // `afterWrite`: what is queued for the peer is written before the close.
+    void closeSession(Session *session, const QString &reason, bool afterWrite = false);
     void sendText(Session *session, const QString &text);
     bool closeWhenNotReading(Session *session);
     bool spendBudgetBeforeAuth(Session *session);
-    void checkPeers();
     static qint64 pongBytes(const Session *session);
     void tryAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
+    void serveWaitingAuths();
+    void dropWaitingAuth(Session *session);
     void forgetOldAuthFailures(qint64 now);
     void forgetAuthFailures(const QString &address);
     bool isLive(const Session *session) const;
     void forgetClosedHandshakes();
-    bool makeRoomForConnection();
+    bool makeRoomForConnection(const QString &address);
+    int placesOf(const QString &address) const;
+    bool closeOldestPlaceOf(const QString &address);
     void onAcceptError();
     void recordAuthFailure(const QString &address);
     QString nextRequestId();
@@ -207,17 +233,27 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_maxConnections = kMaxConnections;
+    int m_maxPlacesPerAddress = kMaxPlacesPerAddress;
     int m_authRetryDelayMs = kAuthRetryDelayMs;
     int m_authDeadlineMs = kAuthDeadlineMs;
     int m_maxAuthFailureAddresses = kMaxAuthFailureAddresses;
     int m_acceptPauseMs = kAcceptPauseMs;
     qint64 m_arrivals = 0;
     // Accepted sockets that are no session yet, oldest first.
-    QList<QPointer<QTcpSocket>> m_handshakes;
+    struct Handshake
+    {
+        QPointer<QTcpSocket> socket;
+        QString address;
+        qint64 arrival = 0;
+    };
+    QList<Handshake> m_handshakes;
     QHash<QString, AuthFailures> m_authFailures;
     std::list<QString> m_authFailureOrder;  // oldest failure first
-    // The next free turn of the line over all addresses (table full).
-    qint64 m_anyAddressNextTryMs = 0;
+    // Tries behind the brake, oldest first, and when the shared line last
+    // gave a turn to an answered try.
+    std::vector<Session *> m_waitingAuths;
+    qint64 m_lineLastTurnMs = 0;
+    QTimer *m_authLineTimer = nullptr;
     qint64 m_lastCloseLineMs = 0;
     qint64 m_lastLimitLineMs = 0;
     qint64 m_lastAcceptLineMs = 0;

@@ -98,6 +98,11 @@ void DeviceAgentServer::setMaxConnections(int count)
     runOnServerThread([&] { m_connections->setMaxConnections(count); });
 }
 
+void DeviceAgentServer::setMaxPlacesPerAddress(int count)
+{
+    runOnServerThread([&] { m_connections->setMaxPlacesPerAddress(count); });
+}
+
 void DeviceAgentServer::setAuthRetryDelay(int milliseconds)
 {
     runOnServerThread([&] { m_connections->setAuthRetryDelay(milliseconds); });
@@ -123,6 +128,11 @@ int DeviceAgentServer::connectionCount()
     int count = 0;
     runOnServerThread([&] { count = m_connections->connectionCount(); });
     return count;
+}
+
+void DeviceAgentServer::checkPeers()
+{
+    runOnServerThread([&] { m_connections->checkPeers(); });
 }
 
 void DeviceAgentServer::setOnDevicesUpdated(DevicesCallback callback, qint64 slotCount)

@@ -28,6 +28,7 @@ public:
     static constexpr qint64 kMaxMessageBytes = DeviceAgentConnections::kMaxMessageBytes;
     static constexpr int kHandshakeTimeoutMs = DeviceAgentConnections::kHandshakeTimeoutMs;
     static constexpr int kMaxConnections = DeviceAgentConnections::kMaxConnections;
+    static constexpr int kMaxPlacesPerAddress = DeviceAgentConnections::kMaxPlacesPerAddress;
     static constexpr qint64 kMaxUnsentBytes = DeviceAgentConnections::kMaxUnsentBytes;
     static constexpr qsizetype kMaxRequestIdLength = DeviceAgentConnections::kMaxRequestIdLength;
     static constexpr int kFreeAuthFailures = DeviceAgentConnections::kFreeAuthFailures;
@@ -63,6 +64,8 @@ public:
     // How long a connection may take to finish its WebSocket handshake.
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count);
+    // Handshakes and sessions without auth one address may hold.
+    void setMaxPlacesPerAddress(int count);
     void setAuthRetryDelay(int milliseconds);
     void setAcceptPause(int milliseconds);
     // How long a connection may stay without auth after its upgrade.
@@ -71,6 +74,8 @@ public:
     void setMaxAuthFailureAddresses(int count);
     // Open connections: handshakes under way and WebSocket sessions.
     int connectionCount();
+    // Runs the checks of the peer timer once, now.
+    void checkPeers();
 
     // Replaces the receiver of the slot table and the number of slots, and
     // delivers the current table to it at once (with every report the server
