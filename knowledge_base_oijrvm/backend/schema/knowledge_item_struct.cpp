@@ -34,6 +34,17 @@ const TextField kTextFields[] = {
     {"created_at", &KnowledgeItemStruct::createdAtValue},
 };
 
+// Never inside a surrogate pair.
+QString cutAt(QString text, int most)
+{
+    if (text.size() <= most)
+        return text;
+    if (most > 0 && text.at(most - 1).isHighSurrogate())
+        --most;
+    text.truncate(most);
+    return text;
+}
+
 auto getterValues(const KnowledgeItemStruct &i)
 {
     return std::make_tuple(i.id(), i.title(), i.description(), i.imageUrl(), i.pageLink(), i.parentId(),
@@ -67,6 +78,11 @@ std::optional<KnowledgeItemStruct> KnowledgeItemStruct::fromMap(const QJsonObjec
         }
         item.*field.member = value.value;
     }
+    // A label shows a line or two; a megabyte title would only be held.
+    if (item.titleValue)
+        item.titleValue = cutAt(*item.titleValue, kTitleChars);
+    if (item.descriptionValue)
+        item.descriptionValue = cutAt(*item.descriptionValue, kDescriptionChars);
     return item;
 }
 
@@ -84,13 +100,17 @@ std::optional<KnowledgeItemStruct> KnowledgeItemStruct::maybeFromMap(const QJson
     return item;
 }
 
-std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(const std::optional<QJsonValue> &body)
+std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(const std::optional<QJsonValue> &body,
+                                                                              qsizetype most)
 {
     if (!body || !body->isArray())
         return std::nullopt;
+    const QJsonArray array = body->toArray();
+    const qsizetype count = most < 0 ? array.size() : qMin(most, array.size());
     QList<KnowledgeItemStruct> items;
-    for (const QJsonValue &element : body->toArray())
-        if (std::optional<KnowledgeItemStruct> item = maybeFromMap(element))
+    items.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        if (std::optional<KnowledgeItemStruct> item = maybeFromMap(array.at(i)))
             items.append(*item);
     return items;
 }
