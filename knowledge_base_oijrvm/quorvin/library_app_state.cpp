@@ -5,9 +5,23 @@ namespace knowledge_base_oijrvm {
 KnowledgeList KnowledgeList::of(ApiCallResponse response, qsizetype most)
 {
     KnowledgeList list;
-    if (response.jsonBody && response.jsonBody->isArray())
-        list.total = response.jsonBody->toArray().size();
-    list.items = KnowledgeItemStruct::listFromAnswer(response.jsonBody, most);
+    if (response.jsonBody) {
+        if (response.jsonBody->isArray())
+            list.total = response.jsonBody->toArray().size();
+        list.items = KnowledgeItemStruct::listFromAnswer(response.jsonBody, most);
+    } else if (response.response) {
+        const QByteArray type = response.response->header("Content-Type").toLower();
+        if (type.contains("charset=") && !type.contains("utf-8")) {
+            // Another charset: decoded and parsed whole, as ApiManager would.
+            const std::optional<QJsonValue> parsed = ApiCallResponse::fromHttpResponse(*response.response).jsonBody;
+            if (parsed && parsed->isArray())
+                list.total = parsed->toArray().size();
+            list.items = KnowledgeItemStruct::listFromAnswer(parsed, most);
+        } else {
+            // Asked unparsed: only the head of the list is parsed.
+            list.items = KnowledgeItemStruct::listFromBody(response.response->body, most, &list.total);
+        }
+    }
     // What is kept is the decoded items; the parsed answer goes with this call.
     response.jsonBody.reset();
     if (response.response)

@@ -12,7 +12,8 @@
 namespace knowledge_base_oijrvm {
 
 // A list answer as the cache keeps it: at most the shown number of items,
-// decoded on a worker, and the call's status and error without its body.
+// decoded on a worker, and the call's status and error without its body. A
+// call asked with `parseJson` false has only the head of its list parsed.
 struct KnowledgeList
 {
     ApiCallResponse answer;

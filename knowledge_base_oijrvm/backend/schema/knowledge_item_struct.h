@@ -59,6 +59,11 @@ public:
     // past the first `most` are not decoded at all.
     static std::optional<QList<KnowledgeItemStruct>> listFromAnswer(const std::optional<QJsonValue> &body,
                                                                     qsizetype most = -1);
+    // The same from a UTF-8 body as it came: only its first `most` elements
+    // are parsed; the rest is only walked for the array's end (a body cut or
+    // unbalanced is no list) and counted into `total`.
+    static std::optional<QList<KnowledgeItemStruct>> listFromBody(const QByteArray &body, qsizetype most,
+                                                                  qsizetype *total = nullptr);
 
     // The twelve keys in order, absent fields left out.
     OrderedJsonFields toMap() const;

@@ -432,7 +432,7 @@ void KBPageWidgetWidget::buildTree()
     QVAppState::instance().knowledges(
         [p](QObject *context, ApiCallCallback done) {
             ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, 0, QString(), context,
-                                                    std::move(done));
+                                                    std::move(done), /*parseJson=*/false);
         },
         key, this, [this, key](const KnowledgeList &list) {
             if (key != m_treeAskedKey)
@@ -519,7 +519,7 @@ void KBPageWidgetWidget::buildGrid()
     QVAppState::instance().knowledges(
         [p, search, parent](QObject *context, ApiCallCallback done) {
             ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, parent, search, context,
-                                                    std::move(done));
+                                                    std::move(done), /*parseJson=*/false);
         },
         key, this, [this, key](const KnowledgeList &list) {
             m_model->apiRequestCompleted = true;

@@ -120,7 +120,8 @@ void KBCellWidgetWidget::refresh()
     const qint64 parent = m_item.id();
     QVAppState::instance().knowledges(
         [language, partner, tags, parent](QObject *context, ApiCallCallback done) {
-            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done));
+            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done),
+                                                    /*parseJson=*/false);
         },
         key, this, [this, key](const KnowledgeList &list) {
             if (key != m_askedKey)
