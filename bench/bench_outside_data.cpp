@@ -1,18 +1,23 @@
 // Hostile answers against the news page: a 1 GiB body, 100,000 items, a 10 MB
-// text, twenty 31-megapixel photos and a 1 GiB picture; and twenty large
-// pictures on the knowledge-base (wiki) page. Each row runs the page
-// in a child process (offscreen, private HOME) against a loopback server in
-// this one, and prints the UI thread's longest stall and the child's peak
-// memory against the goal. A child that passes 2 GiB is stopped. A row that
-// could not run (no figures, stopped, out of time) or a capped body read past
-// its cap fails the run. Last, a background update check against a feed
-// nested 550,000 deep, with its longest UI stall.
+// text, twenty 31-megapixel photos and a 1 GiB picture; and on the
+// knowledge-base (wiki) page twenty large pictures and 100,000 items on every
+// list. Each row runs the page in a child process (private HOME) against a
+// loopback server in this one, and prints the UI thread's longest stall and
+// the child's peak memory against the goal. A child that passes 2 GiB is
+// stopped. A row that could not run (no figures, stopped, out of time) or a
+// capped body read past its cap fails the run. Last, a background update
+// check against a feed nested 550,000 deep, with its longest UI stall.
+// The wiki rows run on the X display when there is one (tools/bench gives
+// them Xvfb), so painting is measured too. Their lists are held back until the
+// page has started (its web view is the start's longest gap), and their stall
+// counts from the answer, beside the same figure of the empty wiki (the floor).
 #include "bench/bench_figures.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/environment_values.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/pages/wiki_page/wiki_page_widget.h"
@@ -27,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QBuffer>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -43,6 +49,8 @@ constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 constexpr qint64 kStopAtKiB = 2 * 1024 * 1024;
 constexpr int kStallGoalMs = 250;
 constexpr int kMemoryGoalMiB = 400;
+// A wiki row with pictures: at most this much over the empty wiki's stall.
+constexpr int kWikiPictureGoalMs = 50;
 
 // A body made of a head, a filler repeated and a tail: a gigabyte costs nothing to hold.
 struct Body
@@ -55,6 +63,8 @@ struct Body
     // Unsized: no Content-Length, the end is the connection's close, so only
     // the reader's own count can stop it.
     bool sized = true;
+    // Answered only once the server is released (the page under measure has started).
+    bool held = false;
 
     qint64 size() const { return head.size() + filler.size() * repeat + tail.size(); }
     static Body of(const QByteArray &bytes, const QByteArray &type = "application/json")
@@ -72,17 +82,30 @@ class HostileServer : public QTcpServer
 public:
     QHash<QByteArray, Body> routes;
     qint64 served = 0;  // body bytes handed to the sockets
+    bool released = true;
 
     HostileServer()
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
                 auto state = std::make_shared<Peer>();
+                m_peers.insert(socket, state);
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket, state] { read(socket, *state); });
                 connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, state] { pump(socket, *state); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    m_peers.remove(socket);
+                    socket->deleteLater();
+                });
             }
         });
+    }
+
+    // Answers the held requests, and from now on every request at once.
+    void release()
+    {
+        released = true;
+        for (auto it = m_peers.begin(); it != m_peers.end(); ++it)
+            read(it.key(), *it.value());
     }
 
 private:
@@ -110,9 +133,11 @@ private:
                     length = line.mid(15).trimmed().toLongLong();
             if (peer.request.size() < end + 4 + length)
                 return;
-            peer.request.remove(0, end + 4 + length);
             QByteArray path = head.split(' ').value(1);
             path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+            if (!released && routes.contains(path) && routes[path].held)
+                return;  // read again at release()
+            peer.request.remove(0, end + 4 + length);
             static const Body missing = Body::of("{}");
             peer.body = routes.contains(path) ? &routes[path] : &missing;
             peer.sent = 0;
@@ -157,6 +182,8 @@ private:
             socket->write(chunk);
         }
     }
+
+    QHash<QTcpSocket *, std::shared_ptr<Peer>> m_peers;
 };
 
 QByteArray photoJpeg()
@@ -180,13 +207,13 @@ QByteArray photoJpeg()
 }
 
 // A PNG of few bytes and many pixels: a smooth gradient, as a diagram's is.
-QByteArray largePng(int side)
+QByteArray largePng(int width, int height)
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    for (int y = 0; y < side; ++y) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            line[x] = qRgb(x * 255 / side, y * 255 / side, 128);
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, 128);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -207,6 +234,19 @@ void knowledgeItems(HostileServer &server, const QString &base, const QByteArray
                 + ",\"parent_id\":0,\"title\":\"Picture\",\"image_url\":\"" + base.toUtf8() + path + "\"}";
     }
     server.routes["/functions/v1/get_knowledges_v1"] = Body::of(picture.isEmpty() ? "[]" : body + "]");
+    server.routes["/functions/v1/get_knowledges_v1"].held = true;
+}
+
+// Every knowledge list (the tree, the grid, each cell's children) answers 100,000 items.
+void hundredThousandKnowledgeItems(HostileServer &server)
+{
+    QByteArray body = "[";
+    for (int i = 1; i <= 100000; ++i)
+        body += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i)
+                + ",\"parent_id\":0,\"title\":\"Item " + QByteArray::number(i)
+                + "\",\"description\":\"An item of a very long list\"}";
+    server.routes["/functions/v1/get_knowledges_v1"] = Body::of(body + "]");
+    server.routes["/functions/v1/get_knowledges_v1"].held = true;
 }
 
 struct Row
@@ -277,14 +317,17 @@ QList<Row> rows()
                 [](HostileServer &server, const QString &base) { knowledgeItems(server, base, {}); }, -1, true});
     // 5,600 x 5,600 in about 100 KB: past the pixel cap, refused from its head.
     out.append({QStringLiteral("wiki, 20 PNGs 5600^2"), [](HostileServer &server, const QString &base) {
-                    static const QByteArray png = largePng(5600);
+                    static const QByteArray png = largePng(5600, 5600);
                     knowledgeItems(server, base, png);
                 }, -1, true});
     // Within the cap: decoded whole on the workers, then scaled to the card.
-    out.append({QStringLiteral("wiki, 20 PNGs 3900^2"), [](HostileServer &server, const QString &base) {
-                    static const QByteArray png = largePng(3900);
+    out.append({QStringLiteral("wiki, 20 PNGs 4000x2500"), [](HostileServer &server, const QString &base) {
+                    static const QByteArray png = largePng(4000, 2500);
                     knowledgeItems(server, base, png);
                 }, -1, true});
+    // Three cells opened by the page once the tree shows.
+    out.append({QStringLiteral("wiki, 100,000-item lists"),
+                [](HostileServer &server, const QString &) { hundredThousandKnowledgeItems(server); }, -1, true});
     return out;
 }
 
@@ -311,6 +354,8 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     // The longest time between two ticks of a 5 ms timer, less the 5 ms.
     QElapsedTimer clock;
     qint64 lastTick = -1, longestStall = 0;
+    // The wiki: the longest gap before the lists were let go.
+    qint64 startStall = -1;
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(5);
@@ -329,14 +374,21 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     layout->setContentsMargins(0, 0, 0, 0);
     NewsPageWidget *page = nullptr;
     WikiPageWidget *wiki = nullptr;
+    bool gridAnswered = false, cellsOpened = false;
     QTimer::singleShot(20, [&] {
-        if (knowledge)
+        if (knowledge) {
             layout->addWidget(wiki = new WikiPageWidget);
+            QObject::connect(wiki->browser(), &knowledge_base_oijrvm::KBPageWidgetWidget::gridAnswered, wiki,
+                             [&] { gridAnswered = true; });
+        }
         else
             layout->addWidget(page = new NewsPageWidget);
         window.show();
     });
     using knowledge_base_oijrvm::KnowledgeCardWidget;
+    using knowledge_base_oijrvm::KBCellWidgetWidget;
+    qsizetype lastWidgets = -1;
+    QHash<QObject *, qint64> loadedAt;  // the page's web views: when each loaded (-1: not yet)
 
     // Done once the list is shown or refused and no picture is still loading,
     // then a second more of painting; 120 s at most.
@@ -344,14 +396,54 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     QTimer watch;
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 120000)
+            app.quit();
         bool answered = page && page->listState() != NewsPageWidget::ListState::Waiting;
         bool loading = false;
         if (answered)
             for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
                 loading = loading || view->isLoading();
-        // The wiki has answered once its spinner is gone.
-        if (wiki && !wiki->browser()->isSpinnerShown()) {
-            answered = true;
+        if (wiki && startStall < 0) {
+            // Started: a second and a half without a gap over 30 ms. The parent
+            // then lets the lists go, and the stall counts from here.
+            // Started: every web view of the page has loaded its first document,
+            // and a second has passed since. The parent then lets the lists
+            // go, and the stall counts from here.
+            for (QObject *view : window.findChildren<QObject *>()) {
+                if (!view->inherits("QWebEngineView") || loadedAt.contains(view))
+                    continue;
+                // The module is loaded at run time, so its signal is joined by name.
+                auto *loaded = new QTimer(view);
+                loaded->setSingleShot(true);
+                QObject::connect(loaded, &QTimer::timeout, [&loadedAt, &clock, view] { loadedAt[view] = clock.elapsed(); });
+                const QMetaMethod signal = view->metaObject()->method(view->metaObject()->indexOfSignal("loadFinished(bool)"));
+                const QMetaMethod start = loaded->metaObject()->method(loaded->metaObject()->indexOfSlot("start()"));
+                QObject::connect(view, signal, loaded, start);
+                loadedAt[view] = -1;
+            }
+            qint64 lastLoad = 0;
+            for (qint64 at : std::as_const(loadedAt))
+                lastLoad = at < 0 || lastLoad < 0 ? -1 : qMax(lastLoad, at);
+            if (loadedAt.isEmpty() || lastLoad < 0 || clock.elapsed() - lastLoad < 1000)
+                return;
+            startStall = longestStall;
+            longestStall = 0;
+            std::printf("ready\n");
+            std::fflush(stdout);
+            return;
+        }
+        if (wiki && gridAnswered) {
+            const QList<KBCellWidgetWidget *> cells = wiki->browser()->treeCells();
+            if (!cellsOpened && cells.size() >= 3) {
+                // As an operator would: three cells opened one after the other.
+                cellsOpened = true;
+                for (int i = 0; i < 3; ++i)
+                    QTimer::singleShot(100 * i, cells.at(i), [cell = cells.at(i)] { cell->tapArrow(); });
+            }
+            // Answered once nothing more is built and no picture is on its way.
+            const qsizetype widgets = wiki->findChildren<QWidget *>().size();
+            answered = widgets == lastWidgets;
+            lastWidgets = widgets;
             for (const KnowledgeCardWidget *card : wiki->findChildren<KnowledgeCardWidget *>())
                 loading = loading || card->isLoadingPicture();
         }
@@ -384,10 +476,15 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
         case NewsPageWidget::ListState::Waiting: break;
         }
     }
-    std::printf("figures %lld %lld %s %lld %d %d %s\n", longestStall, peakKiB(), state,
-                page ? qlonglong(page->cards().size()) : wiki ? qlonglong(wiki->browser()->shownCards().size()) : 0LL,
+    int rows = 0;
+    if (wiki)
+        for (const KBCellWidgetWidget *cell : wiki->browser()->treeCells())
+            rows += cell->findChildren<QWidget *>(QStringLiteral("KBCellChild")).size();
+    std::printf("figures %lld %lld %s %lld %d %d %s %s %lld %lld %d\n", longestStall, peakKiB(), state,
+                page ? qlonglong(page->cards().size()) : wiki ? qlonglong(wiki->findChildren<KnowledgeCardWidget *>().size()) : 0LL,
                 shown, failed,
-                clock.elapsed() > 120000 ? "timeout" : "settled");
+                clock.elapsed() > 120000 ? "timeout" : "settled", qPrintable(QGuiApplication::platformName()),
+                startStall, wiki ? qlonglong(wiki->browser()->treeCells().size()) : 0LL, rows);
     std::fflush(stdout);
     return 0;
 }
@@ -454,17 +551,21 @@ int main(int argc, char **argv)
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
 
-    std::printf("\nHostile answers on the news and wiki pages (1920 x 1080, offscreen): goal a longest UI stall < %d ms "
-                "and < %d MiB\n\n",
-                kStallGoalMs, kMemoryGoalMiB);
-    std::printf("| %-22s | %13s | %11s | %-44s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
+    const bool display = !qEnvironmentVariable("DISPLAY").isEmpty();
+    std::printf("\nHostile answers on the news and wiki pages (1920 x 1080; news offscreen, wiki %s): goal a longest UI "
+                "stall < %d ms and < %d MiB; the wiki's stall from the lists' answer, its goal the floor's figure + %d ms "
+                "(pictures) or + %d ms (100,000 items)\n\n",
+                display ? "on the X display" : "offscreen: no display", kStallGoalMs, kMemoryGoalMiB,
+                kWikiPictureGoalMs, kStallGoalMs);
+    std::printf("| %-24s | %26s | %11s | %-44s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
                 "page shows", "served", "goal", "load");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(15, '-').constData(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(26, '-').constData(), QByteArray(28, '-').constData(),
                 QByteArray(13, '-').constData(), QByteArray(46, '-').constData(), QByteArray(12, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(6, '-').constData());
     std::fflush(stdout);
 
     bool failed = false;
+    qint64 wikiFloorMs = -1;
     // BENCH_ONLY=<part of a name> runs only the rows that match (for a profile).
     const QString only = qEnvironmentVariable("BENCH_ONLY");
     for (const Row &row : rows()) {
@@ -476,6 +577,7 @@ int main(int argc, char **argv)
         server.routes["/functions/v1/update_launcher_version_v1"] = Body::of("{}");
         server.routes["/functions/v1/get_games_v3"] = Body::of("{\"games\":[]}");
         row.setUp(server, base);
+        server.released = !row.knowledge;
 
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -483,7 +585,8 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   row.knowledge && display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         // The wiki page makes a web view; root has no sandbox for it.
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
@@ -504,6 +607,12 @@ int main(int argc, char **argv)
                 child.kill();
             }
         });
+        QByteArray output;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+            output += child.readAllStandardOutput();
+            if (!server.released && output.contains("ready\n"))
+                server.release();
+        });
         QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(&child, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
@@ -517,7 +626,8 @@ int main(int argc, char **argv)
         loop.exec();
         rss.stop();
 
-        const QList<QByteArray> out = child.readAllStandardOutput().split('\n');
+        output += child.readAllStandardOutput();
+        const QList<QByteArray> out = output.split('\n');
         QList<QByteArray> figures;
         for (const QByteArray &line : out)
             if (line.startsWith("figures "))
@@ -546,13 +656,28 @@ int main(int argc, char **argv)
             shows = QStringLiteral("%1, %2 cards, %3 pictures, %4 refused")
                         .arg(QString::fromLatin1(figures[3]), QString::fromLatin1(figures[4]),
                              QString::fromLatin1(figures[5]), QString::fromLatin1(figures[6]));
-            verdict = stallMs < kStallGoalMs && peak < kMemoryGoalMiB ? QStringLiteral("met")
-                                                                       : QStringLiteral("MISSED");
+            qint64 stallGoal = kStallGoalMs;
+            if (row.knowledge && figures.size() >= 12) {
+                stall = QStringLiteral("%1 ms (start %2 ms)").arg(stallMs).arg(figures[9].toLongLong());
+                if (figures[10].toLongLong() > 0)
+                    shows = QStringLiteral("%1 cells, %2 rows, %3 cards, %4 pictures")
+                                .arg(QString::fromLatin1(figures[10]), QString::fromLatin1(figures[11]),
+                                     QString::fromLatin1(figures[4]), QString::fromLatin1(figures[5]));
+                if (wikiFloorMs < 0) {
+                    wikiFloorMs = stallMs;  // the first wiki row is the floor
+                } else {
+                    stall = QStringLiteral("%1 ms (floor %2 ms)").arg(stallMs).arg(wikiFloorMs);
+                    stallGoal = wikiFloorMs + (row.name.contains(QLatin1String("100,000")) ? kStallGoalMs
+                                                                                            : kWikiPictureGoalMs);
+                }
+            }
+            verdict = stallMs < stallGoal && peak < kMemoryGoalMiB ? QStringLiteral("met")
+                                                                   : QStringLiteral("MISSED");
             if (row.mostServed >= 0 && server.served > row.mostServed)
                 verdict = QStringLiteral("PAST CAP");
         }
         failed = failed || (verdict != QLatin1String("met") && verdict != QLatin1String("MISSED"));
-        std::printf("| %-22s | %13s | %11s | %-44s | %6lld MiB | %-8s | %4s |\n", qPrintable(row.name),
+        std::printf("| %-24s | %26s | %11s | %-44s | %6lld MiB | %-8s | %4s |\n", qPrintable(row.name),
                     qPrintable(stall), qPrintable(memory), qPrintable(shows), server.served / (1024 * 1024),
                     qPrintable(verdict), qPrintable(loadAverage()));
         std::fflush(stdout);

@@ -220,8 +220,8 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
-void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
-                       ApiCallCallback done)
+void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson,
+                      QObject *context, ApiCallCallback done)
 {
     // The transfer time-out holds only for silence; this one holds for the call.
     fetch->setDeadline(m_callDeadlineMs);
@@ -230,7 +230,7 @@ void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 body
     fetch->addCheck(std::make_shared<qv::SizeCapCheck>(bodyLimit, qv::SizeCapCheck::answerTooLarge(callName, bodyLimit)));
     auto received = std::make_shared<qv::MemorySink>(bodyLimit);
     fetch->setSink(received);
-    fetch->start([this, received, guard = QPointer<QObject>(context), bound = context != nullptr,
+    fetch->start([this, received, parseJson, guard = QPointer<QObject>(context), bound = context != nullptr,
                   done = std::move(done)](const qv::HttpResult &result) mutable {
         if (bound && !guard)
             return;
@@ -244,7 +244,10 @@ void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 body
             http.status = result.status;
             http.headers = result.headers;
             http.body = received->takeBody();
-            if (http.body.size() > kParseOnWorkerBytes) {
+            if (!parseJson) {
+                response.statusCode = http.status;
+                response.response = std::move(http);
+            } else if (http.body.size() > kParseOnWorkerBytes) {
                 // Parsing megabytes of JSON would stall the screens: a worker
                 // parses, and the answer comes back here, dropped if the
                 // context has gone meanwhile.
@@ -259,8 +262,9 @@ void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 body
                         Qt::QueuedConnection);
                 });
                 return;
+            } else {
+                response = ApiCallResponse::fromHttpResponse(http);
             }
-            response = ApiCallResponse::fromHttpResponse(http);
         }
         if (done)
             done(response);
@@ -310,7 +314,7 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
-        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
+        send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }
 
@@ -358,12 +362,12 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMultipart(method, multipart);
-        send(fetch, call.callName, call.bodyLimit, context, std::move(done));
+        send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }
     if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
         request.setRawHeader("Content-Type", contentType);
     auto *fetch = new qv::HttpFetch(m_network, request);
     fetch->setMethod(method, data);
-    send(fetch, call.callName, call.bodyLimit, context, std::move(done));
+    send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
 }

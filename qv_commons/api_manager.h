@@ -102,6 +102,9 @@ struct ApiRequest
     std::optional<QString> body;
     std::optional<BodyType> bodyType;
     qint64 bodyLimit = kDefaultApiBodyLimit;
+    // False: no JSON is parsed (`jsonBody` stays none) and the body is handed
+    // on as it came, for a caller that reads only part of a long answer.
+    bool parseJson = true;
 };
 
 class ApiManager : public QObject
@@ -133,7 +136,7 @@ private:
     ApiManager();
     void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
     // Holds the fetch to the call's rules, sends it and hands its answer to done.
-    void send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, QObject *context,
+    void send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson, QObject *context,
               ApiCallCallback done);
 
     // A body bigger than this is parsed on a worker, not on the caller's thread.

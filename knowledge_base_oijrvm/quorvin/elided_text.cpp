@@ -1,6 +1,7 @@
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 
 #include "qv_commons/display_text.h"
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -20,6 +21,7 @@ void ElidedText::setText(const QString &text)
     if (shown == m_text)
         return;
     m_text = shown;
+    m_linesWidth = -1;
     updateGeometry();
     update();
 }
@@ -36,8 +38,17 @@ void ElidedText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void ElidedText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_linesWidth = -1;
+    QWidget::changeEvent(event);
+}
+
 QStringList ElidedText::linesAt(int width) const
 {
+    if (width == m_linesWidth)
+        return m_lines;
     QStringList lines;
     if (m_text.isEmpty() || width <= 0)
         return lines;
@@ -60,6 +71,8 @@ QStringList ElidedText::linesAt(int width) const
         lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
+    m_linesWidth = width;
+    m_lines = lines;
     return lines;
 }
 

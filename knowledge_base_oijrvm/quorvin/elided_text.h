@@ -27,12 +27,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The lines shown at `width`, the last one elided when text is left over.
     QStringList linesAt(int width) const;
 
     QString m_text;
+    // The last width's lines: a layout asks for the height of a long tree's
+    // every title at each pass, and a paint asks again.
+    mutable int m_linesWidth = -1;
+    mutable QStringList m_lines;
     QColor m_color = QuorvinTheme::of().info;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     int m_maxLines;

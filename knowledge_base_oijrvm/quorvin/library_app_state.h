@@ -2,31 +2,58 @@
 // The library's own app state: nothing but the cache of knowledge lists that
 // the browser and its tree cells share. Not the launcher's QVAppState; it
 // persists nothing and notifies nobody.
+#include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 #include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
 #include "qv_commons/api_manager.h"
+#include "qv_commons/background_work.h"
+
+#include <optional>
 
 namespace knowledge_base_oijrvm {
+
+// A list answer as the cache keeps it: at most the shown number of items,
+// decoded on a worker, and the call's status and error without its body. A
+// call asked with `parseJson` false has only the head of its list parsed.
+struct KnowledgeList
+{
+    ApiCallResponse answer;
+    // None when the answer held no list.
+    std::optional<QList<KnowledgeItemStruct>> items;
+    // How many elements the answer's list held, decoded or not.
+    qsizetype total = 0;
+
+    // Decodes the first `most` elements of the answer and drops the rest.
+    static KnowledgeList of(ApiCallResponse response, qsizetype most);
+};
 
 class QVAppState
 {
 public:
     static QVAppState &instance();
 
-    using RequestFn = FutureRequestManager<ApiCallResponse>::RequestFn;
+    // Starts one backend call; the answer comes through `done` on context's thread.
+    using ApiRequestFn = std::function<void(QObject *context, ApiCallCallback done)>;
+    using ListCallback = std::function<void(const KnowledgeList &)>;
 
     // Ten keys; a failed answer is handed out once and not kept.
-    FutureRequestManager<ApiCallResponse> knowledgesManager{
-        10, [](const ApiCallResponse &response) { return response.succeeded(); }};
+    FutureRequestManager<KnowledgeList> knowledgesManager{
+        10, [](const KnowledgeList &list) { return list.answer.succeeded(); }};
 
-    void knowledges(const RequestFn &requestFn, const QString &key, QObject *context, ApiCallCallback done)
-    {
-        knowledgesManager.performRequest(key, requestFn, context, std::move(done));
-    }
+    // The list of `key`, asked for through `requestFn` when not held.
+    void knowledges(const ApiRequestFn &requestFn, const QString &key, QObject *context, ListCallback done);
     void clearKnowledgesCacheKey(const QString &key) { knowledgesManager.clearRequest(key); }
     void clearKnowledgesCache() { knowledgesManager.clear(); }
 
+    // The most items a list decodes and shows (tree cells, a cell's children, cards).
+    int listCap() const { return m_listCap.value_or(qv::kListCards); }
+    // Test seam: a smaller cap; none restores it.
+    void setListCapForTesting(std::optional<int> cap) { m_listCap = cap; }
+
 private:
-    QVAppState() = default;
+    QVAppState();
+
+    std::optional<int> m_listCap;
+    WorkerPool m_decoder;
 };
 
 } // namespace knowledge_base_oijrvm

@@ -6,6 +6,7 @@
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
@@ -13,7 +14,9 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
+#include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_commons/timed_passes.h"
 #include "tests/knowledge_base/kb_call.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
@@ -404,8 +407,14 @@ private slots:
     {
         KBPageWidgetWidget browser(KBPageParams{});
         browser.show();
+        // The cells of the first frame's list: those built from a list still
+        // held from an earlier browser go when the first frame empties the cache.
+        QTRY_VERIFY(!m_backend.requestsTo("/functions/v1/get_knowledges_v1").isEmpty());
         QTRY_COMPARE(browser.treeCells().size(), 2);
-        KBCellWidgetWidget *first = browser.treeCells().first();
+        QPointer<KBCellWidgetWidget> first = browser.treeCells().first();
+        // A cell starts closed and asks for its children once opened.
+        QVERIFY(!first->model()->isExpanded);
+        first->tapArrow();
         QTRY_VERIFY(first->shownChildren().has_value());
         QCOMPARE(first->shownChildren()->value(0).title(), QStringLiteral("Child"));
         const int asked = m_backend.requestCount();
@@ -416,6 +425,62 @@ private slots:
         browser.refresh();
         QVERIFY(!browser.treeCells().first()->model()->isExpanded);
         QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru232sublist15"));
+    }
+
+    // 100,000 items on every list, the first titled with 10 MB, and a cap of
+    // three: three cells, three cards, three rows of the one opened cell, one
+    // row a pass; nothing past the cap decoded, no other cell's children asked.
+    void bigListsDecodeAndBuildOnlyWhatIsShown()
+    {
+        static const QByteArray big = [] {
+            QByteArray body = "[{\"id\":1,\"parent_id\":0,\"title\":\"" + QByteArray(10'000'000, 'T') + "\"}";
+            for (int i = 2; i <= 100000; ++i)
+                body += ",{\"id\":" + QByteArray::number(i) + ",\"parent_id\":0,\"title\":\"Item " + QByteArray::number(i)
+                        + "\"}";
+            return body + "]";
+        }();
+        m_backend.setHandler("/functions/v1/get_knowledges_v1",
+                             [](const RecordedRequest &) { return FakeReply::text(big, 200, "application/json"); });
+        QVAppState::instance().setListCapForTesting(3);
+        TimedPasses::setBudgetForTesting(std::chrono::milliseconds(0));
+        const auto restore = qScopeGuard([] {
+            QVAppState::instance().setListCapForTesting(std::nullopt);
+            TimedPasses::setBudgetForTesting(std::nullopt);
+        });
+        const auto childLists = [this] {
+            QList<qint64> parents;
+            for (const RecordedRequest &r : m_backend.requestsTo("/functions/v1/get_knowledges_v1"))
+                if (const qint64 parent = QJsonDocument::fromJson(r.body).object().value("parent_id").toInteger())
+                    parents.append(parent);
+            return parents;
+        };
+        testsupport::startCapturingConsole();
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(1000, 700);
+        browser.show();
+        QTRY_COMPARE_WITH_TIMEOUT(browser.treeCells().size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.findChildren<KnowledgeCardWidget *>().size(), 3, 20000);
+        QCOMPARE(browser.shownCards().size(), 3);
+        QCOMPARE(browser.treeCells().first()->item().title().size(), KnowledgeItemStruct::kTitleChars);
+        QCOMPARE(browser.shownCards().first().title().size(), KnowledgeItemStruct::kTitleChars);
+        QCOMPARE(childLists(), QList<qint64>{});
+
+        KBCellWidgetWidget *second = browser.treeCells().at(1);
+        auto *rows = second->findChild<TimedPasses *>();
+        QVERIFY(rows);
+        QSignalSpy passes(rows, &TimedPasses::passEnded);
+        second->tapArrow();
+        QTRY_COMPARE_WITH_TIMEOUT(second->findChildren<ElidedText *>("KBCellChild").size(), 3, 20000);
+        QCOMPARE(passes.count(), 3);
+        QCOMPARE(second->shownChildren()->size(), 3);
+        QCOMPARE(childLists(), QList<qint64>{2});
+        browser.refresh();
+        QCOMPARE(childLists(), QList<qint64>{2});
+        testsupport::stopCapturingConsole();
+        const QStringList lines = testsupport::capturedLines();
+        QVERIFY(lines.contains(qv::leftOutLine("Knowledge list", 100000, 3)));
+        QVERIFY(lines.contains(qv::leftOutLine("Knowledge cards", 100000, 3)));
+        QVERIFY(lines.contains(qv::leftOutLine("Knowledge items under 2", 100000, 3)));
     }
 
     void failedListShowsNotFoundAndAsksNoMore()

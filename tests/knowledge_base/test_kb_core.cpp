@@ -188,6 +188,47 @@ private slots:
         QVERIFY(!KnowledgeItemStruct::listFromAnswer(std::nullopt));
     }
 
+    // A list read from its body: only the head parsed, the rest walked for its end and counted.
+    void listFromBodyReadsOnlyItsHead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<QList<qint64>>("ids"); // {-1}: no list
+        QTest::addColumn<int>("total");
+        QTest::newRow("whole") << QByteArray(" [{\"id\":1},{\"id\":2}] \n") << -1 << QList<qint64>{1, 2} << 2;
+        QTest::newRow("head") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\":3},{\"id\":4}]") << 2
+                              << QList<qint64>{1, 2} << 4;
+        QTest::newRow("none asked") << QByteArray("[{\"id\":1}]") << 0 << QList<qint64>{} << 1;
+        QTest::newRow("brackets in texts") << QByteArray("[{\"id\":1,\"title\":\"a,]}b\"},{\"id\":2,\"title\":\"\\\"[,\"},{\"id\":3}]")
+                                           << 2 << QList<qint64>{1, 2} << 3;
+        QTest::newRow("nested") << QByteArray("[{\"id\":1,\"x\":[1,[2,3]]},{\"id\":2}]") << 1 << QList<qint64>{1} << 2;
+        QTest::newRow("empty") << QByteArray("[ ]") << 5 << QList<qint64>{} << 0;
+        QTest::newRow("cut") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\"") << 1 << QList<qint64>{-1} << 0;
+        QTest::newRow("unbalanced") << QByteArray("[{\"id\":1},{\"id\":2]") << 1 << QList<qint64>{-1} << 0;
+        QTest::newRow("trailing") << QByteArray("[{\"id\":1}] x") << 1 << QList<qint64>{-1} << 0;
+        QTest::newRow("object") << QByteArray("{\"error\":\"x\"}") << 1 << QList<qint64>{-1} << 0;
+        QTest::newRow("bad head") << QByteArray("[{\"id\":1,},{\"id\":2}]") << 1 << QList<qint64>{-1} << 0;
+    }
+    void listFromBodyReadsOnlyItsHead()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, most);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(int, total);
+        qsizetype counted = 0;
+        const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted);
+        if (ids == QList<qint64>{-1}) {
+            QVERIFY(!list);
+            return;
+        }
+        QVERIFY(list);
+        QList<qint64> read;
+        for (const KnowledgeItemStruct &item : *list)
+            read.append(item.id());
+        QCOMPARE(read, ids);
+        QCOMPARE(counted, qsizetype(total));
+    }
+
     void callsSendTheirRequests()
     {
         m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{}));

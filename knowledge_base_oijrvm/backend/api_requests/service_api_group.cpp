@@ -37,7 +37,7 @@ QString bodyOf(std::initializer_list<std::pair<const char *, QString>> members)
 }
 
 void post(const char *function, const char *callName, const QString &body, QObject *context, ApiCallCallback done,
-          qint64 bodyLimit = ApiManager::defaultBodyLimit)
+          qint64 bodyLimit = ApiManager::defaultBodyLimit, bool parseJson = true)
 {
     ApiRequest call;
     call.url = ServiceAPIGroup::getBaseUrl(QVLibraryValues::instance().backendUrl) + QLatin1Char('/')
@@ -48,6 +48,7 @@ void post(const char *function, const char *callName, const QString &body, QObje
     call.body = body;
     call.bodyType = BodyType::JSON;
     call.bodyLimit = bodyLimit;
+    call.parseJson = parseJson;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
@@ -75,7 +76,8 @@ ApiMap ServiceAPIGroup::headers()
 }
 
 void GetKnowledgesCall::call(const QString &language, qint64 partnerId, const QStringList &tags, qint64 parentId,
-                             const QString &searchQuery, QObject *context, ApiCallCallback done) const
+                             const QString &searchQuery, QObject *context, ApiCallCallback done,
+                             bool parseJson) const
 {
     post("get_knowledges_v1", "GetKnowledges",
          bodyOf({{"partner_id", number(partnerId)},
@@ -83,7 +85,7 @@ void GetKnowledgesCall::call(const QString &language, qint64 partnerId, const QS
                  {"parent_id", number(parentId)},
                  {"search_query", quoted(searchQuery)},
                  {"tags", serializeList(tags)}}),
-         context, std::move(done), ServiceAPIGroup::knowledgeBodyLimit);
+         context, std::move(done), ServiceAPIGroup::knowledgeBodyLimit, parseJson);
 }
 
 void GetNotionContentCall::call(const std::optional<QString> &pageId, const QString &pageLink,

@@ -20,8 +20,9 @@ QString serializeList(const std::optional<QStringList> &list);
 class GetKnowledgesCall
 {
 public:
+    // With `parseJson` false the answer comes unparsed (KnowledgeList reads its head).
     void call(const QString &language, qint64 partnerId, const QStringList &tags, qint64 parentId,
-              const QString &searchQuery, QObject *context, ApiCallCallback done) const;
+              const QString &searchQuery, QObject *context, ApiCallCallback done, bool parseJson = true) const;
 };
 
 class GetNotionContentCall

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QHashFunctions>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <tuple>
 
@@ -33,6 +34,17 @@ const TextField kTextFields[] = {
     {"content_dark", &KnowledgeItemStruct::contentDarkValue},
     {"created_at", &KnowledgeItemStruct::createdAtValue},
 };
+
+// Never inside a surrogate pair.
+QString cutAt(QString text, int most)
+{
+    if (text.size() <= most)
+        return text;
+    if (most > 0 && text.at(most - 1).isHighSurrogate())
+        --most;
+    text.truncate(most);
+    return text;
+}
 
 auto getterValues(const KnowledgeItemStruct &i)
 {
@@ -67,6 +79,11 @@ std::optional<KnowledgeItemStruct> KnowledgeItemStruct::fromMap(const QJsonObjec
         }
         item.*field.member = value.value;
     }
+    // A label shows a line or two; a megabyte title would only be held.
+    if (item.titleValue)
+        item.titleValue = cutAt(*item.titleValue, kTitleChars);
+    if (item.descriptionValue)
+        item.descriptionValue = cutAt(*item.descriptionValue, kDescriptionChars);
     return item;
 }
 
@@ -84,15 +101,83 @@ std::optional<KnowledgeItemStruct> KnowledgeItemStruct::maybeFromMap(const QJson
     return item;
 }
 
-std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(const std::optional<QJsonValue> &body)
+std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(const std::optional<QJsonValue> &body,
+                                                                              qsizetype most)
 {
     if (!body || !body->isArray())
         return std::nullopt;
+    const QJsonArray array = body->toArray();
+    const qsizetype count = most < 0 ? array.size() : qMin(most, array.size());
     QList<KnowledgeItemStruct> items;
-    for (const QJsonValue &element : body->toArray())
-        if (std::optional<KnowledgeItemStruct> item = maybeFromMap(element))
+    items.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        if (std::optional<KnowledgeItemStruct> item = maybeFromMap(array.at(i)))
             items.append(*item);
     return items;
+}
+
+std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromBody(const QByteArray &body, qsizetype most,
+                                                                            qsizetype *total)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype at = 0;
+    while (at < body.size() && isSpace(body.at(at)))
+        ++at;
+    if (at >= body.size() || body.at(at) != '[')
+        return std::nullopt;
+    const qsizetype open = at++;
+    // One walk over the bytes: strings skipped, brackets counted, elements
+    // counted at the commas of the top level.
+    qsizetype depth = 0, elements = 0, headEnd = -1, close = -1;
+    bool inString = false, empty = true;
+    for (; at < body.size() && close < 0; ++at) {
+        const char c = body.at(at);
+        if (inString) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (!isSpace(c) && depth == 0 && c != ']')
+            empty = false;
+        switch (c) {
+        case '"': inString = true; break;
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+            if (depth == 0) {
+                close = at;
+                break;
+            }
+            --depth;
+            break;
+        case ',':
+            if (depth == 0 && ++elements == most)
+                headEnd = at;
+            break;
+        default: break;
+        }
+    }
+    if (close < 0 || depth != 0)
+        return std::nullopt;
+    for (qsizetype rest = close + 1; rest < body.size(); ++rest)
+        if (!isSpace(body.at(rest)))
+            return std::nullopt;
+    if (!empty)
+        ++elements;
+    if (total)
+        *total = elements;
+    // The head as a list of its own: "[" + the first `most` elements + "]".
+    const qsizetype end = most == 0 ? open + 1 : headEnd < 0 || most < 0 ? close : headEnd;
+    QByteArray head = body.mid(open, end - open);
+    head.append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(head, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return listFromAnswer(QJsonValue(document.array()), most);
 }
 
 OrderedJsonFields KnowledgeItemStruct::toMap() const

@@ -2,6 +2,7 @@
 // One knowledge item as the backend sends it: a folder of further items or a
 // page whose HTML comes from the document service. Every field may be absent;
 // the getters read an absent number as 0 and an absent text as "".
+#include "qv_commons/display_text.h"
 #include "qv_commons/ordered_json.h"
 
 #include <QJsonObject>
@@ -41,16 +42,28 @@ public:
     QString contentDark() const { return contentDarkValue.value_or(QString()); }
     QString createdAt() const { return createdAtValue.value_or(QString()); }
 
+    // The longest title and description a record keeps: one unit past what a
+    // label shows, so the label still marks the cut.
+    static constexpr int kTitleChars = qv::kNameChars + 1;
+    static constexpr int kDescriptionChars = qv::kDescriptionChars + 1;
+
     // The record of a JSON object; none and `error` set when a field holds a
     // value of the wrong kind ("id": "5", a fractional "parent_id", a number
-    // as "title").
+    // as "title"). A longer title or description is cut at decode.
     static std::optional<KnowledgeItemStruct> fromMap(const QJsonObject &data, QString *error = nullptr);
     // fromMap of an object; none for any other value. A rejected object is
     // reported on the console (its id only) and gives none.
     static std::optional<KnowledgeItemStruct> maybeFromMap(const QJsonValue &value);
     // The items of a list answer, rejected elements dropped, order kept;
-    // none when the answer is no array.
-    static std::optional<QList<KnowledgeItemStruct>> listFromAnswer(const std::optional<QJsonValue> &body);
+    // none when the answer is no array. With `most` at 0 or above, elements
+    // past the first `most` are not decoded at all.
+    static std::optional<QList<KnowledgeItemStruct>> listFromAnswer(const std::optional<QJsonValue> &body,
+                                                                    qsizetype most = -1);
+    // The same from a UTF-8 body as it came: only its first `most` elements
+    // are parsed; the rest is only walked for the array's end (a body cut or
+    // unbalanced is no list) and counted into `total`.
+    static std::optional<QList<KnowledgeItemStruct>> listFromBody(const QByteArray &body, qsizetype most,
+                                                                  qsizetype *total = nullptr);
 
     // The twelve keys in order, absent fields left out.
     OrderedJsonFields toMap() const;

@@ -13,11 +13,13 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_grid.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
+#include "qv_commons/timed_passes.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QApplication>
@@ -112,7 +114,8 @@ QWidget *clearLayout(QVBoxLayout *layout)
 } // namespace
 
 KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *parent)
-    : QWidget(parent), m_params(params), m_debouncer(new KeyedDebouncer(this))
+    : QWidget(parent), m_params(params), m_debouncer(new KeyedDebouncer(this)), m_treePasses(new TimedPasses(this)),
+      m_gridPasses(new TimedPasses(this))
 {
     setObjectName(QStringLiteral("KBPageWidget"));
     m_model = createModel<KBPageWidgetModel>(this);
@@ -429,13 +432,13 @@ void KBPageWidgetWidget::buildTree()
     QVAppState::instance().knowledges(
         [p](QObject *context, ApiCallCallback done) {
             ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, 0, QString(), context,
-                                                    std::move(done));
+                                                    std::move(done), /*parseJson=*/false);
         },
-        key, this, [this, key](const ApiCallResponse &response) {
+        key, this, [this, key](const KnowledgeList &list) {
             if (key != m_treeAskedKey)
                 return;
             m_treeShownKey = key;
-            showTreeItems(KnowledgeItemStruct::listFromAnswer(response.jsonBody));
+            showTreeItems(list.items, list.total);
         });
     // Cells already shown for this key stay while their list is asked for again.
     if (m_treeShownKey == key && !m_treeNotFound) {
@@ -446,16 +449,17 @@ void KBPageWidgetWidget::buildTree()
             cell->refresh();
         }
     } else if (m_treeShownKey != key) {
-        showTreeItems(std::nullopt);
+        showTreeItems(std::nullopt, 0);
     }
 }
 
-void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items)
+void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total)
 {
     const bool waiting = m_treeShownKey != m_treeAskedKey;
     if (!waiting && items && m_treeItems == items && !m_cells.isEmpty())
         return;
     m_treeItems = waiting ? std::nullopt : items;
+    m_treePasses->stop();
     m_cells.clear();
     clearLayout(m_treeLayout);
     m_treeNotFound = false;
@@ -471,11 +475,14 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
         return;
     }
-    if (items->size() > qv::kListCards)
-        logMessage(qv::leftOutLine(QStringLiteral("Knowledge list"), items->size(), qv::kListCards));
-    for (int i = 0; i < qMin<qsizetype>(items->size(), qv::kListCards); ++i) {
-        const KnowledgeItemStruct item = items->at(i);
-        auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), i);
+    const qsizetype shown = qMin<qsizetype>(items->size(), QVAppState::instance().listCap());
+    if (total > shown)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge list"), total, shown));
+    m_treeLayout->addStretch(1);
+    // Cells come in timed passes, each placed above the closing stretch.
+    m_treePasses->start(shown, [this](qsizetype i) {
+        const KnowledgeItemStruct item = m_treeItems->at(i);
+        auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), int(i));
         KBCellWidgetWidget *cell = nullptr;
         QWidget *host = wrapWithModel<KBCellWidgetModel>(
             cellModel,
@@ -496,9 +503,9 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
                     guard->refresh();
             });
         m_cells.append(cell);
-        m_treeLayout->addWidget(host);
-    }
-    m_treeLayout->addStretch(1);
+        m_treeLayout->insertWidget(m_treeLayout->count() - 1, host);
+        host->show();
+    });
 }
 
 void KBPageWidgetWidget::buildGrid()
@@ -512,28 +519,29 @@ void KBPageWidgetWidget::buildGrid()
     QVAppState::instance().knowledges(
         [p, search, parent](QObject *context, ApiCallCallback done) {
             ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, parent, search, context,
-                                                    std::move(done));
+                                                    std::move(done), /*parseJson=*/false);
         },
-        key, this, [this, key](const ApiCallResponse &response) {
+        key, this, [this, key](const KnowledgeList &list) {
             m_model->apiRequestCompleted = true;
             m_model->lastRequestKey = gridKey();
             if (key == m_gridAskedKey) {
                 m_gridShownKey = key;
-                showGridItems(KnowledgeItemStruct::listFromAnswer(response.jsonBody));
+                showGridItems(list.items, list.total);
             }
             // Queued: a held answer arrives inside a build, and waiters rebuild.
             QMetaObject::invokeMethod(this, &KBPageWidgetWidget::gridAnswered, Qt::QueuedConnection);
         });
     if (m_gridShownKey != key && m_gridAskedKey == key && m_gridShownKey != m_gridAskedKey)
-        showGridItems(std::nullopt);
+        showGridItems(std::nullopt, 0);
 }
 
-void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items)
+void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total)
 {
     const bool waiting = m_gridShownKey != m_gridAskedKey;
     if (!waiting && items && m_gridItems == items && m_gridLayout->count() > 0)
         return;
     m_gridItems = waiting ? std::nullopt : items;
+    m_gridPasses->stop();
     clearLayout(m_gridLayout);
     m_gridNotFound = false;
     if (waiting) {
@@ -547,14 +555,19 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
         m_gridLayout->addWidget(notFound);
         return;
     }
-    auto *cards = new QWidget;
+    auto *cards = new KnowledgeCardGrid;
     auto *flow = new FlowLayout(cards, 16);
-    if (items->size() > qv::kListCards)
-        logMessage(qv::leftOutLine(QStringLiteral("Knowledge cards"), items->size(), qv::kListCards));
-    for (const KnowledgeItemStruct &item : items->first(qMin<qsizetype>(items->size(), qv::kListCards)))
-        flow->addWidget(new KnowledgeCardWidget(item, [this, item] { openCard(item); }));
+    const qsizetype shown = qMin<qsizetype>(items->size(), QVAppState::instance().listCap());
+    if (total > shown)
+        logMessage(qv::leftOutLine(QStringLiteral("Knowledge cards"), total, shown));
     m_gridLayout->addWidget(cards);
     m_gridLayout->addStretch(1);
+    m_gridPasses->start(shown, [this, cards, flow](qsizetype i) {
+        const KnowledgeItemStruct item = m_gridItems->at(i);
+        auto *card = new KnowledgeCardWidget(item, [this, item] { openCard(item); }, cards);
+        flow->addWidget(card);
+        card->show();
+    });
 }
 
 void KBPageWidgetWidget::dropGridKey()

@@ -23,6 +23,7 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
+class TimedPasses;
 
 namespace knowledge_base_oijrvm {
 
@@ -116,8 +117,9 @@ private:
     void build();
     void buildTree();
     void buildGrid();
-    void showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items);
-    void showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items);
+    // `total`: the elements of the answer's list, shown or not.
+    void showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
+    void showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
     void dropGridKey();
     bool isPageShown() const;
     void reloadItem(const KnowledgeItemStruct &item, std::function<void()> done);
@@ -129,6 +131,9 @@ private:
     std::shared_ptr<KBPageWidgetModel> m_model;
     int m_waitTimeoutMs = kWaitTimeoutMs;
     KeyedDebouncer *m_debouncer;
+    // The tree's cells and the grid's cards are built in timed passes.
+    TimedPasses *m_treePasses;
+    TimedPasses *m_gridPasses;
 
     QWidget *m_hiddenWebView = nullptr; // none without the web module
     QLabel *m_homeText;

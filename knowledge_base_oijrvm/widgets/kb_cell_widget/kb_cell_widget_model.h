@@ -8,7 +8,9 @@ namespace knowledge_base_oijrvm {
 class KBCellWidgetModel : public QuorvinModel
 {
 public:
-    bool isExpanded = true;
+    // Closed until the operator opens it: a tree of 200 open cells would ask
+    // for 200 lists at once and build their rows together.
+    bool isExpanded = false;
     bool isHovered = false;
 };
 

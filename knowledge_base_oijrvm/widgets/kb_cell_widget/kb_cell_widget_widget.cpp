@@ -8,6 +8,7 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_model.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
+#include "qv_commons/timed_passes.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QEvent>
@@ -28,7 +29,8 @@ KBCellWidgetWidget::KBCellWidgetWidget(const KnowledgeItemStruct &item, KBItemTa
                                        qint64 partnerId, const QString &languageCode, const QColor &accentColor,
                                        const QStringList &tags, QWidget *parent)
     : QWidget(parent), m_item(item), m_onSubItemTap(std::move(onSubItemTap)), m_onItemTap(std::move(onItemTap)),
-      m_partnerId(partnerId), m_languageCode(languageCode), m_accentColor(accentColor), m_tags(tags)
+      m_partnerId(partnerId), m_languageCode(languageCode), m_accentColor(accentColor), m_tags(tags),
+      m_rowPasses(new TimedPasses(this))
 {
     setObjectName(QStringLiteral("Keyd7b_%1").arg(item.id()));
     m_model = createModel<KBCellWidgetModel>(this);
@@ -95,10 +97,13 @@ void KBCellWidgetWidget::refresh()
     QPalette palette = m_arrow->palette();
     palette.setColor(QPalette::WindowText, m_accentColor);
     m_arrow->setPalette(palette);
-    m_arrowBox->setStyleSheet(m_model->isHovered
-                                  ? QStringLiteral("#KBCellArrow { background: %1; border-radius: 6px; }")
-                                        .arg(QuorvinTheme::css(QuorvinTheme::of().alternate))
-                                  : QStringLiteral("#KBCellArrow { background: transparent; }"));
+    const QString arrowSheet = m_model->isHovered
+        ? QStringLiteral("#KBCellArrow { background: %1; border-radius: 6px; }")
+              .arg(QuorvinTheme::css(QuorvinTheme::of().alternate))
+        : QStringLiteral("#KBCellArrow { background: transparent; }");
+    // Every build of the browser refreshes every cell: a sheet set again re-polishes the box for nothing.
+    if (m_arrowBox->styleSheet() != arrowSheet)
+        m_arrowBox->setStyleSheet(arrowSheet);
     m_title->setText(m_item.title().isEmpty() ? QStringLiteral("-")
                                                : qv::displayText(m_item.title(), qv::kNameChars));
     m_title->setColor(m_accentColor);
@@ -115,18 +120,19 @@ void KBCellWidgetWidget::refresh()
     const qint64 parent = m_item.id();
     QVAppState::instance().knowledges(
         [language, partner, tags, parent](QObject *context, ApiCallCallback done) {
-            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done));
+            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done),
+                                                    /*parseJson=*/false);
         },
-        key, this, [this, key](const ApiCallResponse &response) {
+        key, this, [this, key](const KnowledgeList &list) {
             if (key != m_askedKey)
                 return;
             // A failed or odd answer shows no children; the tree stays as it is.
-            const auto items = KnowledgeItemStruct::listFromAnswer(response.jsonBody);
-            const QList<KnowledgeItemStruct> children = items.value_or(QList<KnowledgeItemStruct>{});
+            const QList<KnowledgeItemStruct> children = list.items.value_or(QList<KnowledgeItemStruct>{});
             if (m_shownKey == key && m_children == children)
                 return;
             m_shownKey = key;
             m_children = children;
+            m_childrenTotal = list.total;
             showChildren();
         });
     if (m_shownKey != key) {
@@ -139,6 +145,7 @@ void KBCellWidgetWidget::refresh()
 
 void KBCellWidgetWidget::showChildren()
 {
+    m_rowPasses->stop();
     while (QLayoutItem *old = m_childrenLayout->takeAt(0)) {
         delete old->widget();
         delete old;
@@ -149,28 +156,33 @@ void KBCellWidgetWidget::showChildren()
         m_childrenLayout->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
-    const QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
-    if (m_children->size() > qv::kListCards)
+    const qsizetype shown = qMin<qsizetype>(m_children->size(), QVAppState::instance().listCap());
+    if (m_childrenTotal > shown)
         logMessage(qv::leftOutLine(QStringLiteral("Knowledge items under ") + QString::number(m_item.id()),
-                                   m_children->size(), qv::kListCards));
-    for (int i = 0; i < qMin<qsizetype>(m_children->size(), qv::kListCards); ++i) {
-        auto *row = new QWidget(m_childrenPanel);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(4);
-        QLabel *glyph = makeGlyphLabel(QVGlyph::material(kArticle, 18), QuorvinTheme::of().info, row);
-        glyph->setContentsMargins(0, 2, 0, 0);
-        rowLayout->addWidget(glyph, 0, Qt::AlignTop);
-        auto *title = new ElidedText(2, row);
-        title->setObjectName(QStringLiteral("KBCellChild"));
-        title->setFont(style.font());
-        title->setText(qv::displayText(m_children->at(i).title(), qv::kNameChars));
-        title->setProperty("childIndex", i);
-        title->setCursor(Qt::PointingHandCursor);
-        title->installEventFilter(this);
-        rowLayout->addWidget(title, 1);
-        m_childrenLayout->addWidget(row);
-    }
+                                   m_childrenTotal, shown));
+    m_rowPasses->start(shown, [this](qsizetype i) { addChildRow(int(i)); });
+}
+
+void KBCellWidgetWidget::addChildRow(int i)
+{
+    const QVTextStyle style = QuorvinTheme::of(this).bodyMedium();
+    auto *row = new QWidget(m_childrenPanel);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(4);
+    QLabel *glyph = makeGlyphLabel(QVGlyph::material(kArticle, 18), QuorvinTheme::of().info, row);
+    glyph->setContentsMargins(0, 2, 0, 0);
+    rowLayout->addWidget(glyph, 0, Qt::AlignTop);
+    auto *title = new ElidedText(2, row);
+    title->setObjectName(QStringLiteral("KBCellChild"));
+    title->setFont(style.font());
+    title->setText(qv::displayText(m_children->at(i).title(), qv::kNameChars));
+    title->setProperty("childIndex", i);
+    title->setCursor(Qt::PointingHandCursor);
+    title->installEventFilter(this);
+    rowLayout->addWidget(title, 1);
+    m_childrenLayout->addWidget(row);
+    row->show();
 }
 
 void KBCellWidgetWidget::tapTitle()

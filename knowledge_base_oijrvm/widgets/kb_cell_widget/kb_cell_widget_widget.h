@@ -1,7 +1,9 @@
 #pragma once
 // One top-level item of the browser's tree: its title with an expand arrow
 // and, while expanded, its children, which the cell fetches itself through
-// the library's request cache. Taps are handed to the browser.
+// the library's request cache (only once opened: a cell starts closed) and
+// shows in timed passes, at most the library's list cap of them. Taps are
+// handed to the browser.
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 
 #include <QColor>
@@ -13,6 +15,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class TimedPasses;
 
 namespace knowledge_base_oijrvm {
 
@@ -52,6 +55,7 @@ protected:
 
 private:
     void showChildren();
+    void addChildRow(int index);
 
     KnowledgeItemStruct m_item;
     KBItemTap m_onSubItemTap;
@@ -70,6 +74,8 @@ private:
     QString m_askedKey;
     QString m_shownKey;
     std::optional<QList<KnowledgeItemStruct>> m_children;
+    qsizetype m_childrenTotal = 0;
+    TimedPasses *m_rowPasses;
 };
 
 } // namespace knowledge_base_oijrvm

@@ -10,7 +10,6 @@
 #include "qv_theme/quorvin_theme.h"
 
 #include <QDir>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -42,6 +41,31 @@ QNetworkAccessManager *pictureNetwork()
     return network;
 }
 
+constexpr qreal kCorner = 8;
+
+// `picture` scaled to cover `pixels` (once, on a worker), cut to it at its
+// centre, its corners rounded as the card's of `cardPixels` are.
+QImage pictureForBox(const QImage &picture, QSize pixels, QSize cardPixels, qreal ratio)
+{
+    if (picture.isNull() || pixels.isEmpty())
+        return {};
+    const QImage scaled = picture.size() == pixels
+        ? picture
+        : picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(cardPixels)), kCorner * ratio, kCorner * ratio);
+    painter.setClipPath(clip);
+    painter.drawImage(0, 0, scaled, (scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                      pixels.width(), pixels.height());
+    painter.end();
+    shown.setDevicePixelRatio(ratio);
+    return shown;
+}
+
 std::function<void()> &decodeObserver()
 {
     static std::function<void()> observer;
@@ -56,11 +80,8 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
     setObjectName(QStringLiteral("KnowledgeCard"));
     setFixedSize(320, 200);
     setCursor(Qt::PointingHandCursor);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(4);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QuorvinTheme::of().cardShadow);
-    setGraphicsEffect(shadow);
+    // The shadow is the grid's (KnowledgeCardGrid): an effect here would draw
+    // the card off-screen and blur it at every frame of its fade.
 
     const LightModeTheme theme = QuorvinTheme::of(this);
     auto *column = new QVBoxLayout(this);
@@ -88,7 +109,7 @@ KnowledgeCardWidget::KnowledgeCardWidget(const KnowledgeItemStruct &item, std::f
         QVTextStyle descriptionStyle = theme.bodyMedium();
         descriptionStyle.fontSize = 12;
         description->setFont(descriptionStyle.font());
-        description->setText(item.description());
+        description->setText(qv::displayText(item.description(), qv::kDescriptionChars));
         text->addWidget(description);
     }
     column->addWidget(m_textPart);
@@ -124,23 +145,38 @@ void KnowledgeCardWidget::loadPicture()
     });
 }
 
+QRect KnowledgeCardWidget::pictureBox() const
+{
+    return QRect(0, 0, width(), height() - m_textPart->height());
+}
+
 void KnowledgeCardWidget::decodePicture(const QByteArray &bytes)
 {
+    // The text's height is known only once the card is laid out.
+    if (layout())
+        layout()->activate();
     // The picture's box is the card less its text, so the card's size covers it.
-    const QSize box = size() * devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = size() * ratio;
+    const QSize shownPixels = pictureBox().size() * ratio;
     m_decoding = true;
+    m_shownFor = shownPixels;
+    auto shown = std::make_shared<QImage>();
     bounded_picture::decodeInBackground(
         this,
-        [bytes, box, observer = decodeObserver()] {
+        [bytes, box, shownPixels, ratio, shown, observer = decodeObserver()] {
             if (observer)
                 observer();
-            return bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover);
+            bounded_picture::Decoded decoded = bounded_picture::decode(bytes, box, bounded_picture::Fit::Cover);
+            *shown = pictureForBox(decoded.image, shownPixels, box, ratio);
+            return decoded;
         },
-        [this](const bounded_picture::Decoded &decoded) {
+        [this, shown](const bounded_picture::Decoded &decoded) {
             m_decoding = false;
-            const qint64 held = decoded.image.sizeInBytes();
+            const qint64 held = decoded.image.sizeInBytes() + shown->sizeInBytes();
             if (!decoded.image.isNull() && bounded_picture::reserveHeld(held)) {
                 m_pictureHeld = held;
+                m_shown = *shown;
                 showPicture(decoded.image);
                 return;
             }
@@ -150,6 +186,32 @@ void KnowledgeCardWidget::decodePicture(const QByteArray &bytes)
                                           .arg(bounded_picture::heldBytes() / (1024 * 1024));
             bounded_picture::logRefusal(
                 QStringLiteral("Knowledge picture not shown: %1 - %2").arg(m_item.imageUrl().left(300), why));
+        });
+}
+
+void KnowledgeCardWidget::fitPictureToBox()
+{
+    // The box changed (another screen's pixel ratio, the text laid out anew):
+    // the picture is cut again on a worker; until then the old cut is drawn.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = pictureBox().size() * ratio;
+    if (m_picture.isNull() || m_decoding || pixels == m_shownFor)
+        return;
+    m_shownFor = pixels;
+    m_decoding = true;
+    bounded_picture::decodeInBackground(
+        this,
+        [picture = m_picture, pixels, card = size() * ratio, ratio] {
+            bounded_picture::Decoded cut;
+            cut.image = pictureForBox(picture, pixels, card, ratio);
+            return cut;
+        },
+        [this](const bounded_picture::Decoded &cut) {
+            m_decoding = false;
+            if (!cut.image.isNull())
+                m_shown = cut.image;
+            update();
+            fitPictureToBox();
         });
 }
 
@@ -167,28 +229,20 @@ void KnowledgeCardWidget::showPicture(const QImage &picture)
 
 void KnowledgeCardWidget::paintEvent(QPaintEvent *)
 {
+    // Nothing is decoded or scaled here: the picture comes cut to its box.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), QuorvinTheme::of(this).secondaryBackground);
-    if (m_picture.isNull())
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QuorvinTheme::of(this).secondaryBackground);
+    painter.drawRoundedRect(QRectF(rect()), kCorner, kCorner);
+    if (m_shown.isNull())
         return;
-    const QRect pictureRect(0, 0, width(), height() - m_textPart->height());
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = pictureRect.size() * ratio;
-    if (pixels.isEmpty())
-        return;
-    if (m_shown.size() != pixels) {
-        const QImage scaled = m_picture.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        m_shown = QPixmap::fromImage(scaled.copy((scaled.width() - pixels.width()) / 2,
-                                                 (scaled.height() - pixels.height()) / 2, pixels.width(),
-                                                 pixels.height()));
-        m_shown.setDevicePixelRatio(ratio);
-    }
+    const QRect box = pictureBox();
+    if (box.size() * devicePixelRatioF() != m_shownFor)
+        QMetaObject::invokeMethod(this, &KnowledgeCardWidget::fitPictureToBox, Qt::QueuedConnection);
+    painter.setClipRect(box);
     painter.setOpacity(m_fadeIn ? m_fadeIn->currentValue().toDouble() : 1.0);
-    painter.drawPixmap(pictureRect.topLeft(), m_shown);
+    painter.drawImage(box.topLeft(), m_shown);
 }
 
 void KnowledgeCardWidget::mouseReleaseEvent(QMouseEvent *event)

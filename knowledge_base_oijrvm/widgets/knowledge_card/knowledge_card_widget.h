@@ -6,7 +6,6 @@
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -43,13 +42,17 @@ private:
     void loadPicture();
     void decodePicture(const QByteArray &bytes);
     void showPicture(const QImage &picture);
+    void fitPictureToBox();
+    // Where the picture is drawn: the card above its text.
+    QRect pictureBox() const;
 
     KnowledgeItemStruct m_item;
     std::function<void()> m_onTap;
     QImage m_picture;
     qint64 m_pictureHeld = 0;
-    // m_picture scaled and cut to the picture's box, made again only when the box changes.
-    QPixmap m_shown;
+    // m_picture scaled and cut to the picture's box on a worker, made again only when the box changes.
+    QImage m_shown;
+    QSize m_shownFor; // the box in pixels m_shown was asked for
     qv::HttpFetch *m_fetch = nullptr;
     bool m_decoding = false;
     QVariantAnimation *m_fadeIn = nullptr;
