@@ -614,6 +614,19 @@ void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int co
 
 // 600 holders of half heads from `addresses` loopback addresses; an honest
 // headset from another address tries every 0.2 s, 15 times.
+// Keeps the server's loop turning while the row's threads work.
+void runEventsUntil(const std::atomic<bool> &flag)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (flag)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+}
+
 void placesAtTheLimitRow(const char *figure, int addresses)
 {
     DeviceAgentSettings settings;
@@ -643,14 +656,7 @@ void placesAtTheLimitRow(const char *figure, int addresses)
         }
         stop = true;
     });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stop)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    runEventsUntil(stop);
     honest.join();
     attack.join();
     char text[192];
@@ -704,14 +710,7 @@ void droppedTriesRow(const char *figure)
             ::close(fd);
         finished = true;
     });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    runEventsUntil(finished);
     attack.join();
     server.reset();
     char text[192];
