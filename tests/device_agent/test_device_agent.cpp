@@ -77,6 +77,28 @@ QByteArray maskedFrame(const QByteArray &payload, int opcode = 0x1)
     return frame;
 }
 
+// A TCP connection to the server on loopback from the given local address;
+// -1 when it could not be made.
+int connectFrom(quint16 port, const char *source, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A peer on a raw socket from any loopback source address (127.x.y.z), with
 // an optional tiny receive buffer: it upgrades, writes frames, and reads the
 // server's text frames only when asked to.
@@ -85,18 +107,8 @@ class RawPeer
 public:
     RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &local.sin_addr);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        m_fd = connectFrom(port, source, receiveBuffer);
+        if (m_fd < 0)
             return;
         const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -211,16 +223,8 @@ class HalfHead
 public:
     HalfHead(quint16 port, const char *source)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &local.sin_addr);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        m_fd = connectFrom(port, source);
+        if (m_fd < 0)
             return;
         const QByteArray head = "GET /agent HTTP/1.1\r\nHost: x\r\n";
         m_sent = ::send(m_fd, head.constData(), head.size(), MSG_NOSIGNAL) == head.size();
