@@ -667,7 +667,8 @@ void StartingPageWidget::refresh()
     // A box layout asks a wrapped label's height for the row's whole width,
     // not the label's 420: one line's height, the second line cut. The label
     // gets the height its text needs at its own width, in this language's fonts.
-    m_waitingLine->setFixedHeight(m_waitingLine->heightForWidth(m_waitingLine->maximumWidth()));
+    // An empty label answers -1.
+    m_waitingLine->setFixedHeight(qMax(0, m_waitingLine->heightForWidth(m_waitingLine->maximumWidth())));
     m_waitingLine->setVisible(!waitingText.isEmpty());
     m_zones->setVisible(!model.isLoading && hasDevices);
     m_formBox->setVisible(!model.isLoading && !waiting && !hasDevices && !hasServerZone);
