@@ -92,6 +92,19 @@ bool readExactly(int fd, char *out, size_t size)
     return true;
 }
 
+// Reads an upgrade's answer head; false when it is no 101.
+bool readUpgradeAnswer(int fd)
+{
+    std::string head;
+    char c;
+    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+        if (!readExactly(fd, &c, 1))
+            return false;
+        head += c;
+    }
+    return head.compare(0, 12, "HTTP/1.1 101") == 0;
+}
+
 // One unmasked server frame, whatever it says.
 bool readFrame(int fd)
 {
@@ -176,14 +189,7 @@ private:
                 return false;
         }
         for (const int fd : m_fds) {
-            std::string head;
-            char c;
-            while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
-                if (!readExactly(fd, &c, 1))
-                    return false;
-                head += c;
-            }
-            if (head.compare(0, 12, "HTTP/1.1 101") != 0)
+            if (!readUpgradeAnswer(fd))
                 return false;
         }
         for (int a = 0; a < kAgents; ++a) {
@@ -506,14 +512,7 @@ bool upgrade(int fd)
                                 "Sec-WebSocket-Version: 13\r\n\r\n";
     if (!writeAll(fd, request))
         return false;
-    std::string head;
-    char c;
-    while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
-        if (!readExactly(fd, &c, 1))
-            return false;
-        head += c;
-    }
-    return head.compare(0, 12, "HTTP/1.1 101") == 0;
+    return readUpgradeAnswer(fd);
 }
 
 // One server text frame's payload; empty when none came.
