@@ -77,6 +77,15 @@ QByteArray maskedFrame(const QByteArray &payload, int opcode = 0x1)
     return frame;
 }
 
+// The same frame as a client must never send it: without a mask.
+QByteArray unmaskedFrame(const QByteArray &payload)
+{
+    QByteArray frame = maskedFrame(payload);
+    const qsizetype head = payload.size() < 126 ? 2 : 4;
+    frame[1] = char(frame[1] & 0x7f);
+    return frame.left(head) + payload;
+}
+
 // A TCP connection to the server on loopback from the given local address;
 // -1 when it could not be made.
 int connectFrom(quint16 port, const char *source, int receiveBuffer = 0)
@@ -182,6 +191,7 @@ public:
     }
 
     QStringList texts;
+    std::optional<int> closeCode;
 
 private:
     // What recv gave last time: 0 when the server has closed.
@@ -208,6 +218,8 @@ private:
                 return;
             if ((m_in[0] & 0x0f) == 0x1)
                 texts << QString::fromUtf8(m_in.mid(head, length));
+            if ((m_in[0] & 0x0f) == 0x8 && length >= 2)
+                closeCode = quint8(m_in[head]) << 8 | quint8(m_in[head + 1]);
             m_in.remove(0, head + length);
         }
     }
@@ -1281,6 +1293,71 @@ private slots:
         }
         QTRY_COMPARE(m_server->connectionCount(), 1);
         QVERIFY(report(healthy, json(R"({"number":1})")));
+    }
+
+    // A client frame without a mask closes the connection (1002) before Qt
+    // hands that frame on: its auth is never answered. Masked frames, split
+    // anywhere or behind a large payload, are read as before.
+    void unmaskedFramesClose_data()
+    {
+        const QByteArray hello = "{\"type\":\"hello\"}";
+        const QByteArray large = "{\"type\":\"hello\",\"pad\":\"" + QByteArray(60000, 'p') + "\"}";
+        const QByteArray paddedAuth = "{\"type\":\"auth\",\"token\":\"rotate-it\",\"pad\":\"" + QByteArray(200, 'p') + "\"}";
+        QTest::addColumn<QByteArray>("before");  // sent first, one answer each
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<QByteArray>("frames");  // then these, in writes of `piece` bytes (0: one write)
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("unmasked first") << QByteArray() << 0 << unmaskedFrame(kAuthFrame) << 0 << true;
+        QTest::newRow("after masked frames") << maskedFrame(hello) + maskedFrame(hello) + maskedFrame(hello, 0x2) << 3
+                                             << unmaskedFrame(kAuthFrame) << 0 << true;
+        QTest::newRow("in one write behind masked frames")
+            << QByteArray() << 0 << maskedFrame(hello) + maskedFrame(hello, 0x9) + unmaskedFrame(kAuthFrame) << 0
+            << true;
+        QTest::newRow("header split byte by byte") << maskedFrame(hello) << 1 << unmaskedFrame(kAuthFrame) << 1
+                                                   << true;
+        QTest::newRow("long header split byte by byte")
+            << maskedFrame(hello) << 1 << unmaskedFrame(paddedAuth).left(8) << 1 << true;
+        QTest::newRow("behind a large payload, one write")
+            << QByteArray() << 0 << maskedFrame(large) + unmaskedFrame(kAuthFrame) << 0 << true;
+        QTest::newRow("behind a large payload, in pieces")
+            << QByteArray() << 0 << maskedFrame(large) + unmaskedFrame(kAuthFrame) << 4093 << true;
+        QTest::newRow("large masked payload then masked auth")
+            << maskedFrame(large) << 1 << maskedFrame(kAuthFrame) << 0 << false;
+        QTest::newRow("masked split byte by byte") << QByteArray() << 0 << maskedFrame(paddedAuth) << 1 << false;
+    }
+    void unmaskedFramesClose()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, answers);
+        QFETCH(QByteArray, frames);
+        QFETCH(int, piece);
+        QFETCH(bool, closes);
+        RawPeer peer(m_server->listeningPort());
+        QVERIFY(peer.upgraded());
+        peer.write(before);
+        QVERIFY(peer.waitForTexts(answers));
+        for (qsizetype at = 0; at < frames.size(); at += piece > 0 ? piece : frames.size()) {
+            peer.write(frames.mid(at, piece > 0 ? piece : -1));
+            // A turn of the server's thread, so that each piece is read apart.
+            m_server->connectionCount();
+        }
+        if (closes) {
+            QVERIFY(peer.waitClosed());
+            peer.waitForTexts(0, 0);
+            for (const QString &text : std::as_const(peer.texts))
+                QVERIFY2(!text.contains(QStringLiteral("authAck")), qPrintable(text));
+            QCOMPARE(peer.closeCode, std::optional<int>(1002));
+            QTRY_COMPARE(m_server->connectionCount(), 0);
+        } else {
+            QVERIFY(peer.waitForTexts(answers + 1));
+            QVERIFY2(peer.texts.last().contains(QStringLiteral("authAck")), qPrintable(peer.texts.last()));
+            // Still in step: the next frame is read and answered.
+            peer.sendText("{\"type\":\"hello\"}");
+            QVERIFY(peer.waitForTexts(answers + 2));
+            QVERIFY(peer.texts.last().contains(QStringLiteral("UNSUPPORTED_TYPE")));
+            QCOMPARE(peer.closeCode, std::nullopt);
+        }
     }
 
     void requestIdEchoIsBounded_data()

@@ -1,6 +1,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_connections.h"
 
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
+#include "launcher/custom_code/device_agent_server/client_frame_check.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -120,8 +121,11 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
 
 DeviceAgentConnections::~DeviceAgentConnections()
 {
-    for (const auto &session : m_sessions)
+    for (const auto &session : m_sessions) {
         session->socket->disconnect(this);
+        if (session->frameCheck)
+            session->frameCheck->disconnect(this);
+    }
 }
 
 void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
@@ -343,6 +347,8 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
     }
     QObject::disconnect(socket, nullptr, this, nullptr);
     delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
+    // Before Qt's reader, so that the check sees each frame first.
+    new ClientFrameCheck(socket, end + 4);
     m_webSockets->handleConnection(socket);
 }
 
@@ -383,9 +389,11 @@ void DeviceAgentConnections::handleUpgradedConnection()
         session->ownBytes = socket->bytesToWrite();
         // The session keeps the arrival of the socket it grew from.
         session->arrival = ++m_arrivals;
+        ClientFrameCheck *check = nullptr;
         for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
             const QTcpSocket *tcp = m_handshakes[i].socket;
             if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
+                check = tcp->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly);
                 session->arrival = m_handshakes[i].arrival;
                 m_handshakes.removeAt(i);
                 break;
@@ -399,9 +407,28 @@ void DeviceAgentConnections::handleUpgradedConnection()
                 [this, raw](const QByteArray &) { handleBinaryMessage(raw); });
         connect(socket, &QWebSocket::disconnected, this, [this, raw] { onSessionClosed(raw); });
         connect(socket, &QWebSocket::bytesWritten, this, [raw](qint64 bytes) { raw->writtenBytes += bytes; });
+        if (check) {
+            raw->frameCheck = check;
+            check->watchAfterUpgrade();
+            connect(check, &ClientFrameCheck::failed, this, [this, raw] { onFrameCheckFailed(raw); });
+        }
         if (socket->state() != QAbstractSocket::ConnectedState)
             onSessionClosed(raw);
+        else if (!check || check->state() != ClientFrameCheck::State::Reading)
+            onFrameCheckFailed(raw);
     }
+}
+
+// Runs before Qt hands on the frame that failed: the closing session takes
+// no message from here on.
+void DeviceAgentConnections::onFrameCheckFailed(Session *session)
+{
+    if (session->frameCheck && session->frameCheck->state() == ClientFrameCheck::State::Unmasked)
+        closeSession(session, QStringLiteral("a frame without a mask"),
+                     session->socket->state() == QAbstractSocket::ConnectedState,
+                     QWebSocketProtocol::CloseCodeProtocolError);
+    else
+        closeSession(session, QStringLiteral("its frames could not be followed"));
 }
 
 void DeviceAgentConnections::handleBinaryMessage(Session *session)
@@ -806,7 +833,8 @@ bool DeviceAgentConnections::isLive(const Session *session) const
                        [session](const auto &held) { return held.get() == session; });
 }
 
-void DeviceAgentConnections::closeSession(Session *session, const QString &reason, bool afterWrite)
+void DeviceAgentConnections::closeSession(Session *session, const QString &reason, bool afterWrite,
+                                          QWebSocketProtocol::CloseCode code)
 {
     if (session->isClosing)
         return;
@@ -819,7 +847,7 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
     if (afterWrite) {
         // A closing handshake after the answer; a peer that does not read
         // them is cut after the grace.
-        QTimer::singleShot(0, socket, [socket] { socket->close(QWebSocketProtocol::CloseCodePolicyViolated); });
+        QTimer::singleShot(0, socket, [socket, code] { socket->close(code); });
         QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
         return;
     }
@@ -840,6 +868,8 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     m_sessions.erase(it);
     dropWaitingAuth(closed.get());
     closed->socket->disconnect(this);
+    if (closed->frameCheck)
+        closed->frameCheck->disconnect(this);
     closed->socket->deleteLater();
     if (closed->agentId) {
         // Only the session that sent the entry removes it: a stale connection

@@ -18,12 +18,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWebSocketProtocol>
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class ClientFrameCheck;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -141,6 +143,8 @@ private:
     struct Session
     {
         QWebSocket *socket = nullptr;
+        // Reads the headers of the frames the peer sends (on the TCP socket).
+        QPointer<ClientFrameCheck> frameCheck;
         QString fallbackId;
         QString address;
         qint64 arrival = 0;
@@ -202,7 +206,9 @@ private:
     void scheduleHandOver();
     void onSessionClosed(Session *session);
     // `afterWrite`: what is queued for the peer is written before the close.
-    void closeSession(Session *session, const QString &reason, bool afterWrite = false);
+    void closeSession(Session *session, const QString &reason, bool afterWrite = false,
+                      QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated);
+    void onFrameCheckFailed(Session *session);
     void sendText(Session *session, const QString &text);
     bool closeWhenNotReading(Session *session);
     bool spendBudgetBeforeAuth(Session *session);
