@@ -1303,9 +1303,11 @@ private slots:
         const QByteArray hello = "{\"type\":\"hello\"}";
         const QByteArray large = "{\"type\":\"hello\",\"pad\":\"" + QByteArray(60000, 'p') + "\"}";
         const QByteArray paddedAuth = "{\"type\":\"auth\",\"token\":\"rotate-it\",\"pad\":\"" + QByteArray(200, 'p') + "\"}";
-        QTest::addColumn<QByteArray>("before");  // sent first, one answer each
+        // `before` is answered `answers` times, then `frames` follow; both
+        // are written `piece` bytes at a time (0: in one write).
+        QTest::addColumn<QByteArray>("before");
         QTest::addColumn<int>("answers");
-        QTest::addColumn<QByteArray>("frames");  // then these, in writes of `piece` bytes (0: one write)
+        QTest::addColumn<QByteArray>("frames");
         QTest::addColumn<int>("piece");
         QTest::addColumn<bool>("closes");
         QTest::newRow("unmasked first") << QByteArray() << 0 << unmaskedFrame(kAuthFrame) << 0 << true;
@@ -1320,8 +1322,9 @@ private slots:
             << maskedFrame(hello) << 1 << unmaskedFrame(paddedAuth).left(8) << 1 << true;
         QTest::newRow("behind a large payload, one write")
             << QByteArray() << 0 << maskedFrame(large) + unmaskedFrame(kAuthFrame) << 0 << true;
+        QTest::newRow("behind a large payload") << maskedFrame(large) << 1 << unmaskedFrame(kAuthFrame) << 0 << true;
         QTest::newRow("behind a large payload, in pieces")
-            << QByteArray() << 0 << maskedFrame(large) + unmaskedFrame(kAuthFrame) << 4093 << true;
+            << maskedFrame(large) << 1 << unmaskedFrame(kAuthFrame) << 4093 << true;
         QTest::newRow("large masked payload then masked auth")
             << maskedFrame(large) << 1 << maskedFrame(kAuthFrame) << 0 << false;
         QTest::newRow("masked split byte by byte") << QByteArray() << 0 << maskedFrame(paddedAuth) << 1 << false;
@@ -1335,13 +1338,17 @@ private slots:
         QFETCH(bool, closes);
         RawPeer peer(m_server->listeningPort());
         QVERIFY(peer.upgraded());
-        peer.write(before);
+        auto writeInPieces = [&](const QByteArray &bytes) {
+            const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(bytes.size(), 1);
+            for (qsizetype at = 0; at < bytes.size(); at += step) {
+                peer.write(bytes.mid(at, step));
+                // A turn of the server's thread, so that each piece is read apart.
+                m_server->connectionCount();
+            }
+        };
+        writeInPieces(before);
         QVERIFY(peer.waitForTexts(answers));
-        for (qsizetype at = 0; at < frames.size(); at += piece > 0 ? piece : frames.size()) {
-            peer.write(frames.mid(at, piece > 0 ? piece : -1));
-            // A turn of the server's thread, so that each piece is read apart.
-            m_server->connectionCount();
-        }
+        writeInPieces(frames);
         if (closes) {
             QVERIFY(peer.waitClosed());
             peer.waitForTexts(0, 0);
