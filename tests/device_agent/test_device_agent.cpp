@@ -114,13 +114,15 @@ int connectFrom(quint16 port, const char *source, int receiveBuffer = 0)
 class RawPeer
 {
 public:
-    RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
+    // `withHead` goes in the same write as the request head.
+    RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0, const QByteArray &withHead = {})
     {
         m_fd = connectFrom(port, source, receiveBuffer);
         if (m_fd < 0)
             return;
         const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"
+            + withHead;
         ::send(m_fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL);
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         m_upgraded = QTest::qWaitFor([this] {
@@ -1365,6 +1367,34 @@ private slots:
             QVERIFY(peer.texts.last().contains(QStringLiteral("UNSUPPORTED_TYPE")));
             QCOMPARE(peer.closeCode, std::nullopt);
         }
+    }
+
+    // Frames that come in the same write as the request head are read from
+    // where the head ends.
+    void framesWithTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("withHead");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("masked") << maskedFrame("{\"type\":\"hello\"}") << false;
+        QTest::newRow("unmasked") << unmaskedFrame("{\"type\":\"hello\"}") << true;
+    }
+    void framesWithTheHead()
+    {
+        QFETCH(QByteArray, withHead);
+        QFETCH(bool, closes);
+        RawPeer peer(m_server->listeningPort(), "127.0.0.1", 0, withHead);
+        QVERIFY(peer.upgraded());
+        if (closes) {
+            QVERIFY(peer.waitClosed());
+            peer.waitForTexts(0, 0);
+            QCOMPARE(peer.closeCode, std::optional<int>(1002));
+            return;
+        }
+        peer.sendText(kAuthFrame);
+        QVERIFY(QTest::qWaitFor([&] {
+            return peer.waitForTexts(1, 0) && peer.texts.last().contains(QStringLiteral("authAck"));
+        }, 5000));
+        QCOMPARE(peer.closeCode, std::nullopt);
     }
 
     void requestIdEchoIsBounded_data()
