@@ -33,6 +33,7 @@ QList<QPointer<QVNetworkImageView>> &viewsWaitingForRoom()
     return views;
 }
 bool g_roomRetryPosted = false;
+bool g_startPosted = false;
 
 } // namespace
 
@@ -133,7 +134,9 @@ void QVNetworkImageView::takeLoadSlot()
 {
     m_waitingForSlot = true;
     waitingViews().append(this);
-    startWaitingLoads();
+    // Later, once every view of this pass has asked: the lowest priority
+    // starts first, not the first to ask.
+    scheduleWaitingLoads();
 }
 
 void QVNetworkImageView::releaseLoadSlot()
@@ -143,11 +146,19 @@ void QVNetworkImageView::releaseLoadSlot()
     m_holdsSlot = false;
     --g_loadsRunning;
     // Later: views deleted in the same pass (a list being rebuilt) start nothing.
+    scheduleWaitingLoads();
+}
+
+void QVNetworkImageView::scheduleWaitingLoads()
+{
+    if (std::exchange(g_startPosted, true))
+        return;
     QTimer::singleShot(0, qApp, &QVNetworkImageView::startWaitingLoads);
 }
 
 void QVNetworkImageView::startWaitingLoads()
 {
+    g_startPosted = false;
     auto &waiting = waitingViews();
     while (g_loadsRunning < kLoadsAtOnce && !waiting.isEmpty()) {
         qsizetype first = 0;

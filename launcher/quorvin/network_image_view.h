@@ -74,6 +74,7 @@ private:
     void setImage(const QImage &image, qint64 heldBytes);
     void drawCover(QPainter &p, const QImage &image, double opacity);
     QSize shownSize() const;
+    static void scheduleWaitingLoads();
     static void startWaitingLoads();
     // Releases held bytes and lets the views the budget refused try again.
     static void giveRoomBack(qint64 bytes);

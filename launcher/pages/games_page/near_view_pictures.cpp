@@ -62,7 +62,6 @@ void NearViewPictures::placeHolds()
     const QRect view(QPoint(0, -list->y()), m_scroll->viewport()->size());
     const QRect near = view.adjusted(0, -screen, 0, screen);
     const QRect kept = view.adjusted(0, -2 * screen, 0, 2 * screen);
-    QList<std::pair<int, GameCardWidget *>> coming;
     for (const QPointer<GameCardWidget> &card : std::as_const(m_cards)) {
         if (!card)
             continue;
@@ -74,12 +73,8 @@ void NearViewPictures::placeHolds()
         }
         if (!where.intersects(near) && !card->isPictureHeld())
             continue;
+        // Those waiting move up as the view comes nearer.
         const int distance = std::max({0, where.top() - view.bottom(), view.top() - where.bottom()});
-        coming.append({distance, card});
-    }
-    // The nearest ask first, so the first free load slots go to them.
-    std::stable_sort(coming.begin(), coming.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[distance, card] : std::as_const(coming))
         card->setPictureHeld(true, distance);
+    }
 }
