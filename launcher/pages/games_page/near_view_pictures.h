@@ -1,9 +1,7 @@
 #pragma once
-// Holds the pictures of the game cards in or near the list's view (the view
-// and a screen above and below it) and gives back those of cards well away
-// from it, so a list of thousands keeps within the budget of held pictures.
-// Cards that come near load nearest first; one that goes away before its
-// turn is never fetched.
+// Holds the pictures of the game cards in the list's view and a screen above
+// and below it, nearest first, and gives back those of cards well away from
+// it: a list of thousands keeps within the budget of held pictures.
 #include <QList>
 #include <QObject>
 #include <QPointer>
