@@ -1,21 +1,26 @@
 // Long lists on the news and games pages: 10,000 news items (without and with
 // pictures), of which the page shows its first 200, and 2,000 games with
-// pictures, all of them shown; the cards are built in short passes. Each row
+// pictures, all of them shown; the cards are built in short passes, and the
+// games page holds the pictures of the cards near its view only. Each row
 // opens its page in a window of 1920 x 1080 against a loopback backend served
 // from a thread of its own, and prints the UI thread's longest gap from the
 // list's answer until its cards are built and their pictures shown, beside
 // the page's own floor: the same page and measure with a short list. On an X
 // display (tools/bench runs it under Xvfb), so the window paints and flushes
-// as an operator's does; without one, offscreen. Printed, never asserted; a
-// page that does not end with all its cards fails the run.
+// as an operator's does; without one, offscreen. The games row then scrolls
+// to the list's end and back and counts the pictures shown on the cards in
+// view each time, and the pictures held. Printed, never asserted; a page that
+// does not end with all its cards fails the run.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
 #include "launcher/app_state.h"
 #include "launcher/environment_values.h"
+#include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
+#include "qv_commons/bounded_picture.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/timed_passes.h"
 #include "qv_theme/quorvin_theme.h"
@@ -31,12 +36,15 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using testsupport::FakeBackend;
@@ -120,9 +128,9 @@ int expectedCards(const Row &row)
     return row.games ? row.count : std::min(row.count, qv::kListCards);
 }
 
-// The backend's answers for a row; the pictures of the cards shown are
-// written to `pictures`, served under `/<prefix>/` (a prefix per row, so no
-// picture is a cache hit).
+// The backend's answers for a row; the picture of the cards shown is written
+// to `pictures`, and served for every card under `/<prefix>/` (a prefix per
+// row, so no first fetch is a cache hit).
 QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const QString &prefix,
                                       const QString &pictures)
 {
@@ -130,8 +138,6 @@ QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const
     const QString first = QDir(pictures).filePath(QStringLiteral("1.jpg"));
     previewImage().save(first, "JPEG", 85);
     auto pictureUrl = [&](int i) {
-        if (i > 1 && i <= expectedCards(row))
-            QFile::link(first, QDir(pictures).filePath(QStringLiteral("%1.jpg").arg(i)));
         return QStringLiteral("%1/%2/%3.jpg").arg(base, prefix).arg(i);
     };
     QJsonArray list;
@@ -160,10 +166,21 @@ QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const
     return answers;
 }
 
+// Cards in a games page's view, and of them those showing their picture.
+struct InView
+{
+    int cards = 0;
+    int pictures = 0;
+};
+
 struct Figures
 {
     int cards = 0;
     int pictures = 0;  // shown
+    InView atEnd;      // games: after a scroll to the list's end
+    InView backAtTop;  // and back to its top
+    qint64 heldBytes = 0;  // at the end of the row
+    qint64 peakHeldBytes = 0;
     int passes = 0;
     qint64 longestPassMs = 0;
     double buildSeconds = 0;  // from the first card to the last
@@ -172,12 +189,46 @@ struct Figures
     bool settled = false;
 };
 
+// Turns the event loop until `busy` has been false for half a second, or
+// until `limitMs` have passed since `since` started.
+void waitUntilQuiet(const std::function<bool()> &busy, const QElapsedTimer &since, qint64 limitMs)
+{
+    QEventLoop loop;
+    QElapsedTimer quiet;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (busy())
+            quiet.invalidate();
+        else if (!quiet.isValid())
+            quiet.start();
+        if ((quiet.isValid() && quiet.elapsed() > 500) || since.elapsed() > limitMs)
+            loop.quit();
+    });
+    watch.start();
+    loop.exec();
+}
+
+InView countInView(GamesPageWidget *page)
+{
+    InView out;
+    const QWidget *viewport = page->scrollArea()->viewport();
+    for (GameCardWidget *card : page->cards()) {
+        if (!viewport->rect().intersects(QRect(card->mapTo(viewport, QPoint()), card->size())))
+            continue;
+        ++out.cards;
+        out.pictures += card->pictureView() && !card->pictureView()->image().isNull() ? 1 : 0;
+    }
+    return out;
+}
+
 // Opens the page and waits until its cards are built and no picture is
 // loading, then half a second more of painting; 120 s at most.
 Figures openPage(const Row &row)
 {
     Figures out;
     QVAppState::instance()->reset();
+    bounded_picture::resetPeakHeld();
     QWidget window;
     window.resize(1920, 1080);
     auto *layout = new QHBoxLayout(&window);
@@ -236,6 +287,24 @@ Figures openPage(const Row &row)
         out.pictures += view->image().isNull() ? 0 : 1;
     out.longestPassMs = passes->longestPassMs();
     out.openSeconds = open.nsecsElapsed() / 1e9;
+    if (auto *games = qobject_cast<GamesPageWidget *>(page); games && out.settled) {
+        auto loading = [&] {
+            return std::any_of(views.begin(), views.end(),
+                               [](const QPointer<QVNetworkImageView> &view) { return view && view->isLoading(); });
+        };
+        QScrollBar *bar = games->scrollArea()->verticalScrollBar();
+        QElapsedTimer scrolled;
+        scrolled.start();
+        bar->setValue(bar->maximum());
+        waitUntilQuiet(loading, scrolled, 60000);
+        out.atEnd = countInView(games);
+        scrolled.start();
+        bar->setValue(0);
+        waitUntilQuiet(loading, scrolled, 60000);
+        out.backAtTop = countInView(games);
+    }
+    out.heldBytes = bounded_picture::heldBytes();
+    out.peakHeldBytes = bounded_picture::peakHeldBytes();
     return out;
 }
 
@@ -274,12 +343,15 @@ int main(int argc, char **argv)
 
     std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
                 "cards and pictures are shown, painting included, beside the same page with %d items (the floor; "
-                "goal: under 50 ms beyond it), and the longest pass of card building\n\n",
+                "goal: under 50 ms beyond it), and the longest pass of card building; pictures: those shown (games: "
+                "on the cards in view after a scroll to the list's end, and back at its top), and the decoded "
+                "pictures held at the end (the most at once)\n\n",
                 display ? "on the X display" : "offscreen, no display", kShortList);
-    std::printf("| %-32s | %5s | %8s | %6s | %12s | %8s | %11s | %10s | %-17s |\n", "page", "cards", "pictures",
-                "passes", "longest pass", "build", "longest gap", "floor", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(34, '-').constData(), QByteArray(7, '-').constData(),
-                QByteArray(10, '-').constData(), QByteArray(8, '-').constData(), QByteArray(14, '-').constData(),
+    std::printf("| %-32s | %5s | %-21s | %-16s | %6s | %12s | %8s | %11s | %10s | %-17s |\n", "page", "cards",
+                "pictures", "held (most)", "passes", "longest pass", "build", "longest gap", "floor", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(34, '-').constData(), QByteArray(7, '-').constData(),
+                QByteArray(23, '-').constData(), QByteArray(18, '-').constData(), QByteArray(8, '-').constData(),
+                QByteArray(14, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(13, '-').constData(), QByteArray(12, '-').constData(),
                 QByteArray(19, '-').constData());
     std::fflush(stdout);
@@ -298,7 +370,15 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(backend, [&] {
             for (auto it = answers.begin(); it != answers.end(); ++it)
                 backend->setReply(it.key(), FakeReply::text(it.value(), 200, "application/json"));
-            backend->serveFolder(u'/' + prefix, pictures);
+            // Cacheable, as a picture host answers: a picture given back
+            // and shown again comes from the disk cache.
+            QFile file(QDir(pictures).filePath(QStringLiteral("1.jpg")));
+            const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            for (int i = 1; i <= expectedCards(row); ++i) {
+                FakeReply picture = FakeReply::text(jpeg, 200, "image/jpeg");
+                picture.headers.append({QByteArray("Cache-Control"), QByteArray("max-age=3600")});
+                backend->setReply(QStringLiteral("/%1/%2.jpg").arg(prefix).arg(i), picture);
+            }
         }, Qt::BlockingQueuedConnection);
         const Figures f = openPage(row);
         const bool whole = f.settled && f.cards == expectedCards(row);
@@ -315,9 +395,18 @@ int main(int argc, char **argv)
         shortRow.count = kShortList;
         const Figures floor = run(shortRow);
         const Figures f = run(row);
-        std::printf("| %-32s | %5d | %8d | %6d | %9lld ms | %6.2f s | %8.1f ms | %7.1f ms | %-17s |\n", row.name,
-                    f.cards, f.pictures, f.passes, f.longestPassMs, f.buildSeconds, f.longestGapMs,
-                    floor.longestGapMs, bench::loadAverage().c_str());
+        const QByteArray pictures =
+            row.games ? QStringLiteral("end %1/%2, top %3/%4")
+                            .arg(f.atEnd.pictures).arg(f.atEnd.cards).arg(f.backAtTop.pictures).arg(f.backAtTop.cards)
+                            .toUtf8()
+                      : QByteArray::number(f.pictures);
+        const QByteArray held = QStringLiteral("%1 MiB (%2)")
+                                    .arg(f.heldBytes / (1024 * 1024))
+                                    .arg(f.peakHeldBytes / (1024 * 1024))
+                                    .toUtf8();
+        std::printf("| %-32s | %5d | %-21s | %-16s | %6d | %9lld ms | %6.2f s | %8.1f ms | %7.1f ms | %-17s |\n",
+                    row.name, f.cards, pictures.constData(), held.constData(), f.passes, f.longestPassMs,
+                    f.buildSeconds, f.longestGapMs, floor.longestGapMs, bench::loadAverage().c_str());
         std::fflush(stdout);
     }
     QMetaObject::invokeMethod(backend, [backend] { delete backend; }, Qt::BlockingQueuedConnection);

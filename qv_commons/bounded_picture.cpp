@@ -16,6 +16,8 @@ namespace bounded_picture {
 namespace {
 
 std::atomic<qint64> g_held {0};
+std::atomic<qint64> g_peak {0};
+std::atomic<qint64> g_budget {kHeldBudgetBytes};
 
 std::function<void(const QString &)> &refusalLog()
 {
@@ -217,9 +219,12 @@ bool reserveHeld(qint64 bytes)
 {
     qint64 held = g_held.load();
     do {
-        if (held + bytes > kHeldBudgetBytes)
+        if (held + bytes > g_budget.load())
             return false;
     } while (!g_held.compare_exchange_weak(held, held + bytes));
+    qint64 peak = g_peak.load();
+    while (held + bytes > peak && !g_peak.compare_exchange_weak(peak, held + bytes)) {
+    }
     return true;
 }
 
@@ -231,6 +236,26 @@ void releaseHeld(qint64 bytes)
 qint64 heldBytes()
 {
     return g_held.load();
+}
+
+qint64 heldBudget()
+{
+    return g_budget.load();
+}
+
+void setHeldBudgetForTesting(std::optional<qint64> bytes)
+{
+    g_budget = bytes.value_or(kHeldBudgetBytes);
+}
+
+qint64 peakHeldBytes()
+{
+    return g_peak.load();
+}
+
+void resetPeakHeld()
+{
+    g_peak = g_held.load();
 }
 
 } // namespace bounded_picture

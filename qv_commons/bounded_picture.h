@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -54,5 +55,11 @@ void logRefusal(const QString &line);
 bool reserveHeld(qint64 bytes);
 void releaseHeld(qint64 bytes);
 qint64 heldBytes();
+// kHeldBudgetBytes unless a test sets a smaller one (nullopt: the default again).
+qint64 heldBudget();
+void setHeldBudgetForTesting(std::optional<qint64> bytes);
+// The most held at once since the last reset.
+qint64 peakHeldBytes();
+void resetPeakHeld();
 
 } // namespace bounded_picture

@@ -26,6 +26,15 @@ QList<QPointer<QVNetworkImageView>> &waitingViews()
 }
 int g_loadsRunning = 0;
 
+// Views whose decoded picture the full budget refused.
+QList<QPointer<QVNetworkImageView>> &viewsWaitingForRoom()
+{
+    static QList<QPointer<QVNetworkImageView>> views;
+    return views;
+}
+bool g_roomRetryPosted = false;
+bool g_startPosted = false;
+
 } // namespace
 
 QString QVNetworkImageView::cacheDirectory()
@@ -57,7 +66,7 @@ QVNetworkImageView::QVNetworkImageView(const QString &imageUrl, QWidget *parent)
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(m_fade, &QVariantAnimation::finished, this, [this] {
         m_previous = QImage();
-        bounded_picture::releaseHeld(std::exchange(m_previousHeld, 0));
+        giveRoomBack(std::exchange(m_previousHeld, 0));
     });
     setImageUrl(imageUrl);
 }
@@ -65,7 +74,7 @@ QVNetworkImageView::QVNetworkImageView(const QString &imageUrl, QWidget *parent)
 QVNetworkImageView::~QVNetworkImageView()
 {
     cancelLoad();
-    bounded_picture::releaseHeld(m_imageHeld + m_previousHeld);
+    giveRoomBack(m_imageHeld + m_previousHeld);
 }
 
 bool QVNetworkImageView::isLoading() const
@@ -81,6 +90,28 @@ void QVNetworkImageView::setImageUrl(const QString &imageUrl)
     startLoad();
 }
 
+void QVNetworkImageView::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held)
+        startLoad();
+    else
+        dropPicture();
+}
+
+void QVNetworkImageView::dropPicture()
+{
+    cancelLoad();
+    m_fade->stop();
+    m_previous = QImage();
+    m_image = QImage();
+    m_decodedSmaller = false;
+    giveRoomBack(std::exchange(m_previousHeld, 0) + std::exchange(m_imageHeld, 0));
+    update();
+}
+
 void QVNetworkImageView::cancelLoad()
 {
     ++m_generation;  // a decode still running is dropped when it ends
@@ -92,6 +123,10 @@ void QVNetworkImageView::cancelLoad()
         m_waitingForSlot = false;
         waitingViews().removeAll(QPointer<QVNetworkImageView>(this));
     }
+    if (m_waitingForRoom) {
+        m_waitingForRoom = false;
+        viewsWaitingForRoom().removeAll(QPointer<QVNetworkImageView>(this));
+    }
     releaseLoadSlot();
 }
 
@@ -99,7 +134,9 @@ void QVNetworkImageView::takeLoadSlot()
 {
     m_waitingForSlot = true;
     waitingViews().append(this);
-    startWaitingLoads();
+    // Later, once every view of this pass has asked: the lowest priority
+    // starts first, not the first to ask.
+    scheduleWaitingLoads();
 }
 
 void QVNetworkImageView::releaseLoadSlot()
@@ -109,14 +146,26 @@ void QVNetworkImageView::releaseLoadSlot()
     m_holdsSlot = false;
     --g_loadsRunning;
     // Later: views deleted in the same pass (a list being rebuilt) start nothing.
+    scheduleWaitingLoads();
+}
+
+void QVNetworkImageView::scheduleWaitingLoads()
+{
+    if (std::exchange(g_startPosted, true))
+        return;
     QTimer::singleShot(0, qApp, &QVNetworkImageView::startWaitingLoads);
 }
 
 void QVNetworkImageView::startWaitingLoads()
 {
+    g_startPosted = false;
     auto &waiting = waitingViews();
     while (g_loadsRunning < kLoadsAtOnce && !waiting.isEmpty()) {
-        QVNetworkImageView *view = waiting.takeFirst();
+        qsizetype first = 0;
+        for (qsizetype i = 1; i < waiting.size(); ++i)
+            if (waiting.at(i) && (!waiting.at(first) || waiting.at(i)->m_loadPriority < waiting.at(first)->m_loadPriority))
+                first = i;
+        QVNetworkImageView *view = waiting.takeAt(first);
         if (!view || !view->m_waitingForSlot)
             continue;
         view->m_waitingForSlot = false;
@@ -128,17 +177,15 @@ void QVNetworkImageView::startWaitingLoads()
 
 void QVNetworkImageView::startLoad()
 {
-    cancelLoad();
+    m_roomRefusalNoted = false;
     const QUrl url(m_url.trimmed(), QUrl::StrictMode);
-    if (!isWebAddress(url)) {
-        // Nothing to fetch: the frame's own background shows through.
-        m_fade->stop();
-        m_previous = QImage();
-        bounded_picture::releaseHeld(std::exchange(m_previousHeld, 0));
-        setImage(QImage(), 0);
-        update();
+    // Nothing to fetch (the frame's own background shows through), or not
+    // now: the old picture is of another address.
+    if (!isWebAddress(url) || !m_held) {
+        dropPicture();
         return;
     }
+    cancelLoad();
     takeLoadSlot();
 }
 
@@ -178,12 +225,13 @@ void QVNetworkImageView::decodeAnswer(const QByteArray &bytes)
             }
             const qint64 held = decoded.image.sizeInBytes();
             if (!bounded_picture::reserveHeld(held)) {
-                fail(QStringLiteral("the pictures on screen already hold %1 MiB")
-                         .arg(bounded_picture::heldBytes() / (1024 * 1024)));
+                waitForRoom(QStringLiteral("the pictures on screen already hold %1 MiB")
+                                .arg(bounded_picture::heldBytes() / (1024 * 1024)));
                 return;
             }
+            m_roomRefusalNoted = false;
             m_previous = m_image;
-            bounded_picture::releaseHeld(std::exchange(m_previousHeld, m_imageHeld));
+            giveRoomBack(std::exchange(m_previousHeld, m_imageHeld));
             m_image = decoded.image;
             m_imageHeld = held;
             m_decodedSmaller = decoded.image.size() != decoded.naturalSize;
@@ -201,9 +249,42 @@ void QVNetworkImageView::fail(const QString &error)
     emit loadFailed(error);
 }
 
+void QVNetworkImageView::waitForRoom(const QString &error)
+{
+    cancelLoad();
+    if (!std::exchange(m_roomRefusalNoted, true)) {
+        bounded_picture::logRefusal(QStringLiteral("Picture not shown: %1 - %2").arg(m_url.left(300), error));
+        emit loadFailed(error);
+    }
+    m_waitingForRoom = true;
+    viewsWaitingForRoom().append(this);
+}
+
+void QVNetworkImageView::giveRoomBack(qint64 bytes)
+{
+    bounded_picture::releaseHeld(bytes);
+    if (bytes <= 0 || viewsWaitingForRoom().isEmpty() || g_roomRetryPosted)
+        return;
+    // Later: a list giving back many pictures at once retries once.
+    g_roomRetryPosted = true;
+    QTimer::singleShot(0, qApp, &QVNetworkImageView::retryViewsWaitingForRoom);
+}
+
+void QVNetworkImageView::retryViewsWaitingForRoom()
+{
+    g_roomRetryPosted = false;
+    const QList<QPointer<QVNetworkImageView>> views = std::exchange(viewsWaitingForRoom(), {});
+    for (QVNetworkImageView *view : views) {
+        if (!view || !view->m_waitingForRoom || !view->m_held)
+            continue;
+        view->m_waitingForRoom = false;
+        view->takeLoadSlot();
+    }
+}
+
 void QVNetworkImageView::setImage(const QImage &image, qint64 heldBytes)
 {
-    bounded_picture::releaseHeld(std::exchange(m_imageHeld, heldBytes));
+    giveRoomBack(std::exchange(m_imageHeld, heldBytes));
     m_image = image;
 }
 

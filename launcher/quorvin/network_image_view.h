@@ -5,7 +5,8 @@
 // A few pictures load at a time; each is capped in bytes, decoded on a worker
 // at the size of its box and counted against the budget of held pictures
 // (bounded_picture.h). A picture it cannot take leaves the box empty and says
-// why in loadFailed.
+// why in loadFailed; one the full budget refused loads again once a view
+// gives room back.
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
@@ -30,6 +31,16 @@ public:
     QImage image() const { return m_image; }
     // Waiting for its turn, fetching or decoding.
     bool isLoading() const;
+    // Held (the default): the picture is loaded and kept. Not held: its
+    // decoded picture goes back to the budget, a load waiting or running
+    // stops, and only the address stays; held again, it loads once more
+    // (the bytes come from the disk cache).
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+    // Views waiting for a load slot start lowest first, equals in the order they asked.
+    void setLoadPriority(qint64 priority) { m_loadPriority = priority; }
+    // Decoded, but the budget was full: it loads again when room is given back.
+    bool isWaitingForRoom() const { return m_waitingForRoom; }
     // A shape the picture is cut to, antialiased (a card's rounded corners);
     // empty: the whole box.
     void setClipPath(const QPainterPath &path);
@@ -55,13 +66,19 @@ private:
     void fetch();
     void decodeAnswer(const QByteArray &bytes);
     void fail(const QString &error);
+    void waitForRoom(const QString &error);
     void cancelLoad();
+    void dropPicture();
     void takeLoadSlot();
     void releaseLoadSlot();
     void setImage(const QImage &image, qint64 heldBytes);
     void drawCover(QPainter &p, const QImage &image, double opacity);
     QSize shownSize() const;
+    static void scheduleWaitingLoads();
     static void startWaitingLoads();
+    // Releases held bytes and lets the views the budget refused try again.
+    static void giveRoomBack(qint64 bytes);
+    static void retryViewsWaitingForRoom();
     // Scaled down on a worker to cover `box` (device pixels) once, so a paint
     // only copies its middle; a picture that covers it exactly, or is smaller, is kept.
     static QImage coverImage(const QImage &image, QSize box);
@@ -74,6 +91,11 @@ private:
     qint64 m_previousHeld = 0;
     // The picture was decoded smaller than its file: a larger box decodes it again.
     bool m_decodedSmaller = false;
+    bool m_held = true;
+    bool m_waitingForRoom = false;
+    // The budget's refusal is noted once, not on every try for room.
+    bool m_roomRefusalNoted = false;
+    qint64 m_loadPriority = 0;
     bool m_waitingForSlot = false;
     bool m_holdsSlot = false;
     quint64 m_generation = 0;

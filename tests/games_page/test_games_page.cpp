@@ -14,9 +14,11 @@
 #include "launcher/pages/games_page/games_page_model.h"
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/quorvin/dialog_host.h"
+#include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "qv_commons/bounded_picture.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_animations.h"
@@ -26,6 +28,7 @@
 #include "tests/support/live_processes.h"
 #include "tests/support/script_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -37,6 +40,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -52,6 +56,13 @@ const QString kReport = QStringLiteral("/functions/v1/update_launcher_version_v1
 const QString kVersions = QStringLiteral("/functions/v1/get_versions_v5");
 const QString kGames = QStringLiteral("/functions/v1/get_games_v3");
 const QString kSystemName = QStringLiteral("Версия_1·北港");
+
+// Pictures the size a card's preview shows, held as they are decoded.
+constexpr QSize kPictureSize(375, 186);
+constexpr qint64 kPictureBytes = 375 * 186 * 4;
+constexpr int kPictureGames = 120;
+// Room for the cards in view and a few more, not for all the cards near it.
+constexpr int kBudgetPictures = 7;
 
 struct Alert
 {
@@ -252,6 +263,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ServerStartRun::instance()->isRunning(), 10000);
         TimedPasses::setBudgetForTesting(std::nullopt);
         window.reset();
+        bounded_picture::setHeldBudgetForTesting(std::nullopt);
         GamesPageSettings::instance() = GamesPageSettings();
         QTest::qWait(0);
     }
@@ -379,6 +391,136 @@ private Q_SLOTS:
         const QRect inViewport(last->mapTo(page->scrollArea()->viewport(), QPoint()), last->size());
         QVERIFY(page->scrollArea()->viewport()->rect().intersects(inViewport));
         QVERIFY(last->isVisibleTo(window.get()));
+    }
+
+    // --- pictures -----------------------------------------------------------
+
+    // Games 1..count, each with a picture of its own at the backend, the size
+    // a card shows (so each held picture is kPictureBytes), under paths no
+    // earlier run fetched (the picture disk cache outlives a run). Returns
+    // the pictures' paths by game id.
+    QHash<int, QString> servePictures(int count)
+    {
+        QImage image(kPictureSize, QImage::Format_RGB32);
+        image.fill(QColor(40, 160, 90));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString prefix = QStringLiteral("/pictures-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QHash<int, QString> paths;
+        QJsonArray games;
+        for (int id = 1; id <= count; ++id) {
+            const QString path = QStringLiteral("%1/%2.png").arg(prefix).arg(id);
+            paths.insert(id, path);
+            // Cacheable, as a picture host answers.
+            FakeReply reply = FakeReply::text(png, 200, "image/png");
+            reply.headers.append({QByteArray("Cache-Control"), QByteArray("max-age=3600")});
+            backend.setReply(path, reply);
+            QJsonObject record = game(id, true, QStringLiteral("Game %1").arg(id));
+            record.insert(QStringLiteral("preview_img_url"), backend.baseUrl() + path);
+            games.append(record);
+        }
+        setGames(games);
+        return paths;
+    }
+
+    QStringList pictureRequests(const QHash<int, QString> &paths) const
+    {
+        QStringList out;
+        for (const auto &request : backend.requests())
+            if (paths.key(request.path) > 0)
+                out << request.path;
+        return out;
+    }
+
+    QList<GameCardWidget *> cardsInView() const
+    {
+        QList<GameCardWidget *> out;
+        const QWidget *viewport = page->scrollArea()->viewport();
+        for (GameCardWidget *card : page->cards())
+            if (viewport->rect().intersects(QRect(card->mapTo(viewport, QPoint()), card->size())))
+                out << card;
+        return out;
+    }
+
+    static bool showPictures(const QList<GameCardWidget *> &cards)
+    {
+        return std::all_of(cards.begin(), cards.end(),
+                           [](GameCardWidget *card) { return !card->pictureView()->image().isNull(); });
+    }
+
+    // With room in the budget for the cards in view and a few more, not for
+    // every card near the view: the cards in view show their pictures at the
+    // end of a long list and again back at its top, the first ones from the
+    // disk cache, and the pictures held never pass the budget.
+    void picturesFollowTheViewWithinTheBudget()
+    {
+        const QHash<int, QString> paths = servePictures(kPictureGames);
+        bounded_picture::setHeldBudgetForTesting(kBudgetPictures * kPictureBytes);
+        bounded_picture::resetPeakHeld();
+        openPage();
+        const QList<GameCardWidget *> cards = page->cards();
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        const QList<GameCardWidget *> first = cardsInView();
+        QVERIFY(!first.isEmpty() && first.size() < kBudgetPictures);
+        QTRY_VERIFY(showPictures(first));
+        // The budget is the cap: cards near the view wait for room.
+        QTRY_VERIFY(std::any_of(cards.begin(), cards.end(),
+                                [](GameCardWidget *card) { return card->pictureView()->isWaitingForRoom(); }));
+
+        bar->setValue(bar->maximum());
+        const QList<GameCardWidget *> last = cardsInView();
+        QVERIFY(!last.isEmpty() && last.size() < kBudgetPictures && !last.contains(first.first()));
+        QTRY_VERIFY(showPictures(last));
+        for (GameCardWidget *card : first)
+            QVERIFY(!card->isPictureHeld() && card->pictureView()->image().isNull());
+
+        bar->setValue(0);
+        QTRY_VERIFY(showPictures(first));
+        for (GameCardWidget *card : first)
+            QCOMPARE(backend.requestsTo(paths.value(card->game().id())).size(), 1);
+        QVERIFY2(bounded_picture::peakHeldBytes() <= bounded_picture::heldBudget(),
+                 qPrintable(QStringLiteral("%1 held").arg(bounded_picture::peakHeldBytes())));
+    }
+
+    // Pictures load nearest the view first, a few at a time; a card that
+    // leaves the view's side before its turn is never fetched.
+    void picturesLoadNearestFirst()
+    {
+        const QHash<int, QString> paths = servePictures(kPictureGames);
+        // The first cards' pictures never answer: the loads hold their slots
+        // and the other cards near the top wait.
+        for (int id = 1; id <= kPictureGames / 4; ++id)
+            backend.setReply(paths.value(id), FakeReply::hang());
+        openPage();
+        const QList<GameCardWidget *> cards = page->cards();
+        QTRY_COMPARE(pictureRequests(paths).size(), QVNetworkImageView::kLoadsAtOnce);
+        const QList<GameCardWidget *> first = cardsInView();
+        auto inView = [&](const QList<GameCardWidget *> &cards, const QString &path) {
+            return std::any_of(cards.begin(), cards.end(),
+                               [&](GameCardWidget *card) { return paths.value(card->game().id()) == path; });
+        };
+        for (const QString &path : pictureRequests(paths))
+            QVERIFY2(inView(first, path), qPrintable(path));
+        QVERIFY(std::any_of(cards.begin(), cards.end(), [](GameCardWidget *card) {
+            return card->pictureView()->isLoading() && card->game().id() > QVNetworkImageView::kLoadsAtOnce;
+        }));
+
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QList<GameCardWidget *> last = cardsInView();
+        QTRY_VERIFY(showPictures(last));
+        QTRY_VERIFY(std::none_of(cards.begin(), cards.end(),
+                                 [](GameCardWidget *card) { return card->pictureView()->isLoading(); }));
+        const QStringList requests = pictureRequests(paths);
+        // At the list's end the cards in view load before those above them.
+        for (const QString &path : requests.mid(QVNetworkImageView::kLoadsAtOnce, QVNetworkImageView::kLoadsAtOnce))
+            QVERIFY2(inView(last, path), qPrintable(path));
+        int toTheFirstCards = 0;
+        for (int id = 1; id <= kPictureGames / 4; ++id)
+            toTheFirstCards += int(backend.requestsTo(paths.value(id)).size());
+        QCOMPARE(toTheFirstCards, QVNetworkImageView::kLoadsAtOnce);
     }
 
     void reloadWithGamesListedShowsNoOverlay()

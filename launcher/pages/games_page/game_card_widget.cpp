@@ -136,12 +136,12 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
     });
     const LightModeTheme theme = QuorvinTheme::of(this);
 
+    // Made without its address: nothing is fetched before the page holds it.
     QWidget *preview = nullptr;
-    const QString previewUrl = game.previewImgUrl();
     if (available) {
-        preview = new ImageWidgetWidget(previewUrl, this);
+        preview = new ImageWidgetWidget(QString(), this);
     } else {
-        m_grayPreview = new GrayColoredImage([previewUrl] { return new ImageWidgetWidget(previewUrl); }, false, this);
+        m_grayPreview = new GrayColoredImage([] { return new ImageWidgetWidget(QString()); }, false, this);
         preview = m_grayPreview;
     }
     preview->setObjectName(QStringLiteral("gamePreview"));
@@ -153,6 +153,9 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
         QPainterPath top;
         top.addRoundedRect(QRectF(0, 0, kWidth, kPreviewHeight + kRadius), kRadius, kRadius);
         image->imageView()->setClipPath(top);
+        m_picture = image->imageView();
+        m_picture->setHeld(false);
+        m_picture->setImageUrl(game.previewImgUrl());
     }
 
     const int rowTop = kPreviewHeight + kPad;
@@ -290,6 +293,19 @@ void GameCardWidget::setHovered(bool hovered)
     m_hovered = hovered;
     static_cast<HoverFrame *>(m_frame)->shown = hovered;
     m_frame->update();
+}
+
+void GameCardWidget::setPictureHeld(bool held, qint64 loadPriority)
+{
+    if (!m_picture)
+        return;
+    m_picture->setLoadPriority(loadPriority);
+    m_picture->setHeld(held);
+}
+
+bool GameCardWidget::isPictureHeld() const
+{
+    return m_picture && m_picture->isHeld();
 }
 
 void GameCardWidget::setPreviewGray(bool gray)

@@ -1,7 +1,8 @@
 #pragma once
 // One game of the games page: preview, title and genre, the "12+" badge, the
 // description and "Watch Trailer"; an available game also has a shadow and an
-// info button. The hover frame is the page's to set.
+// info button. The hover frame is the page's to set, and so is whether the
+// preview is loaded and held (it starts not held).
 #include "launcher/backend/schema/structs/game_metadata_struct.h"
 #include "launcher/quorvin/qv_async_callback.h"
 
@@ -13,6 +14,7 @@ class AutoSizeText;
 class GrayColoredImage;
 class QLabel;
 class QVButtonWidget;
+class QVNetworkImageView;
 class QuorvinIconButton;
 
 class GameCardWidget : public QWidget
@@ -39,6 +41,11 @@ public:
     void refresh();
     void setHovered(bool hovered);
     bool isHovered() const { return m_hovered; }
+    // Held, the preview is fetched and kept; not held, it gives its decoded
+    // picture back and keeps its address. Lower priorities load first.
+    void setPictureHeld(bool held, qint64 loadPriority = 0);
+    bool isPictureHeld() const;
+    QVNetworkImageView *pictureView() const { return m_picture; }
     // Unavailable cards only: their preview in grey.
     void setPreviewGray(bool gray);
     bool isPreviewGray() const;
@@ -72,6 +79,7 @@ private:
     bool m_hovered = false;
 
     GrayColoredImage *m_grayPreview = nullptr;
+    QVNetworkImageView *m_picture = nullptr;
     AutoSizeText *m_title;
     QLabel *m_genre;
     QLabel *m_badge;

@@ -14,6 +14,7 @@
 #include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/game_cards_box.h"
 #include "launcher/pages/games_page/games_page_model.h"
+#include "launcher/pages/games_page/near_view_pictures.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
@@ -242,6 +243,7 @@ void GamesPageWidget::buildContent()
     listColumn->addWidget(m_unavailableCardsBox);
     listColumn->addStretch(1);
     m_scroll->setWidget(list);
+    m_cardPictures = new NearViewPictures(m_scroll);
 
     // Loading overlay, centred over the list.
     m_loadingOverlay = new QWidget(body);
@@ -438,6 +440,7 @@ void GamesPageWidget::rebuildCardsIfChanged()
     m_shownGames = games;
     m_cardPasses->stop();
     m_cards.clear();
+    m_cardPictures->clear();
     m_availableCards->clear();
     m_unavailableCards->clear();
     // Available games first, each group in the backend's order.
@@ -478,6 +481,7 @@ void GamesPageWidget::addCard(const GameMetadataStruct &game)
     auto *card = new GameCardWidget(game, available, std::move(handlers), box);
     (available ? m_availableCards : m_unavailableCards)->addWidget(card);
     m_cards.append(card);
+    m_cardPictures->addCard(card);
     showCardState(card);
     // Shown (and so polished) within the pass: left to the layout, the show
     // of a whole pass's cards came after it, outside its time.

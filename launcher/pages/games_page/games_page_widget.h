@@ -15,6 +15,7 @@ class BorderWidget2Widget;
 class FlowLayout;
 class GameCardWidget;
 class GamesPageModel;
+class NearViewPictures;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -96,6 +97,8 @@ private:
     // Builds the cards in short passes: 200 cards with pictures built at
     // once held the page up for two seconds.
     TimedPasses *m_cardPasses = nullptr;
+    // Only the cards near the view hold their pictures.
+    NearViewPictures *m_cardPictures = nullptr;
     QWidget *m_loadingOverlay = nullptr;
     QLabel *m_loadingText = nullptr;
 
