@@ -10,7 +10,8 @@
 #include <QStandardPaths>
 
 // Start-up: every step finishes before the next begins, and only then is the
-// first screen shown; the PC's identity alone is derived meanwhile.
+// first screen shown; the PC's identity alone is derived meanwhile, and the
+// fonts are registered once the splash is on screen.
 int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;
+    root.runAfterFirstFrame(startFonts);
     snack_bar::setMainWindow(&root);
     return app.exec();
 }

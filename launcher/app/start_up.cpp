@@ -83,11 +83,15 @@ void startServices()
     sweepOrphanPartFiles(getDownloadsPath());
 }
 
-void startLook()
+void startFonts()
 {
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+}
+
+void startLook()
+{
     QApplication::setStyle(new QuorvinStyle);
     QVLanguageController::instance()->initializeFromStore();
     // The knowledge base follows the launcher's language; it has no choice of its own.

@@ -17,5 +17,9 @@ void initPlatform();
 // The data, config and cache folders of this user made owner-only (0700):
 // an earlier version may have left them open, and their files are read later.
 void tightenOwnFolders();
-// Fonts, the style and the language (the knowledge base follows it).
+// The style and the language (the knowledge base follows it).
 void startLook();
+// The theme's fonts and the program's font made from them. The launcher runs
+// this after its first frame (the splash draws no text; the fonts are half of
+// what a start computes); the screenshot program before its window.
+void startFonts();
