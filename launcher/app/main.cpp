@@ -11,7 +11,7 @@
 
 // Start-up: every step finishes before the next begins, and only then is the
 // first screen shown; the PC's identity alone is derived meanwhile, and the
-// fonts are registered once the splash is on screen.
+// fonts and the tray icon come once the splash is on screen.
 int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;
-    root.runAfterFirstFrame(startFonts);
+    root.runAfterFirstFrame(startAfterFirstFrame);
     snack_bar::setMainWindow(&root);
     return app.exec();
 }
