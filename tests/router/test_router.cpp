@@ -8,7 +8,11 @@
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/nav/splash_page.h"
 
+#include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -106,6 +110,34 @@ private slots:
         QVERIFY(qobject_cast<StartingPageWidget *>(router->currentPage()));
         QCOMPARE(runs, 1);
         QVERIFY(splashAtRun);
+    }
+
+    // The launcher decodes the splash on a worker while it starts; the page
+    // made next shows that picture, the same as one it decoded itself.
+    void preloadedSplashIsThePictureShown()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("splash.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(QV_ASSETS_DIR "/images/LanchScreen.jpg"), copy));
+        SplashPage::setImagePathForTesting(copy);
+        auto restore = qScopeGuard(
+            [] { SplashPage::setImagePathForTesting(QStringLiteral(QV_ASSETS_DIR "/images/LanchScreen.jpg")); });
+        SplashPage own;
+        own.resize(1024, 800);
+        QVERIFY(own.hasImage());
+        const QImage expected = own.grab().toImage();
+
+        SplashPage::preload();
+        QThreadPool::globalInstance()->waitForDone();
+        // Gone from disk: only the early decode can show it now.
+        QVERIFY(QFile::remove(copy));
+        SplashPage early;
+        early.resize(1024, 800);
+        QVERIFY(early.hasImage());
+        QCOMPARE(early.grab().toImage(), expected);
+        // Taken once: a later page reads the file itself.
+        SplashPage later;
+        QVERIFY(!later.hasImage());
     }
 
     void routeTableInOrder()
