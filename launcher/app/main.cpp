@@ -4,13 +4,16 @@
 #include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
+#include "launcher/quorvin/nav/splash_page.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QStandardPaths>
 
 // Start-up: every step finishes before the next begins, and only then is the
-// first screen shown; the PC's identity alone is derived meanwhile.
+// first screen shown; the PC's identity and the splash picture alone are made
+// meanwhile on workers, and the fonts and the tray icon come once the splash
+// is on screen.
 int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
@@ -25,6 +28,7 @@ int main(int argc, char **argv)
         return 0;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { desktop_shell::showMainWindow(); });
+    SplashPage::preload();
 
     startServices();
     if (!instance.notice().isEmpty())
@@ -33,6 +37,7 @@ int main(int argc, char **argv)
 
     // The root screen shows the splash for one second, then the starting page.
     MyApp root;
+    root.runAfterFirstFrame(startAfterFirstFrame);
     snack_bar::setMainWindow(&root);
     return app.exec();
 }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kSplashMs = 1000;
 }
@@ -31,7 +33,8 @@ MyApp::MyApp(QWidget *parent, const QString &startRoute) : QWidget(parent, Qt::W
     AppStateNotifier *notifier = AppStateNotifier::instance();
     m_router = createRouter(notifier, m_pageHost, this, startRoute);
     QPointer<AppStateNotifier> guard(notifier);
-    QTimer::singleShot(kSplashMs, this, [guard] {
+    QTimer::singleShot(kSplashMs, this, [this, guard] {
+        runFirstFrameWork();
         if (guard && guard->showSplashImage)
             guard->stopShowingSplashImage();
     });
@@ -45,6 +48,25 @@ MyApp::~MyApp() = default;
 MyApp *MyApp::of(const QWidget *context)
 {
     return context ? qobject_cast<MyApp *>(context->window()) : nullptr;
+}
+
+void MyApp::runAfterFirstFrame(std::function<void()> work)
+{
+    m_afterFirstFrame = std::move(work);
+}
+
+void MyApp::runFirstFrameWork()
+{
+    if (std::function<void()> work = std::exchange(m_afterFirstFrame, {}))
+        work();
+}
+
+void MyApp::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // A zero timer runs once this paint is flushed to the screen.
+    if (m_afterFirstFrame)
+        QTimer::singleShot(0, this, &MyApp::runFirstFrameWork);
 }
 
 void MyApp::closeEvent(QCloseEvent *event)

@@ -3,6 +3,8 @@
 // page host the router fills, and the one-second splash phase.
 #include <QWidget>
 
+#include <functional>
+
 class QVRouter;
 
 class MyApp : public QWidget
@@ -20,14 +22,21 @@ public:
     QWidget *pageHost() const { return m_pageHost; }
     // Closing the window ends the launcher; tests turn that off.
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
+    // Runs `work` once, after the first frame is painted, or before the page
+    // after the splash is made if the window has not painted by then.
+    void runAfterFirstFrame(std::function<void()> work);
 
 signals:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void runFirstFrameWork();
+
+    std::function<void()> m_afterFirstFrame;
     QWidget *m_pageHost = nullptr;
     QVRouter *m_router = nullptr;
     bool m_quitOnClose = true;

@@ -71,7 +71,6 @@ void startServices()
     QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
     bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
     initSentry([] { return QVAppState::instance()->pinCode(); });
-    initSystemTray();
     initAutoUpdates();
     startSystemId();
     QVLocalizations::initialize();
@@ -83,11 +82,16 @@ void startServices()
     sweepOrphanPartFiles(getDownloadsPath());
 }
 
-void startLook()
+void startAfterFirstFrame()
 {
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+    initSystemTray();
+}
+
+void startLook()
+{
     QApplication::setStyle(new QuorvinStyle);
     QVLanguageController::instance()->initializeFromStore();
     // The knowledge base follows the launcher's language; it has no choice of its own.

@@ -3,9 +3,9 @@
 // screenshot program: every step finishes before the next begins, but for
 // the identity, which the calls that need it wait for.
 
-// Environment, knowledge-base values, error reporting, tray, updates, the
-// PC's identity (started only, see below), texts, the stored state, the
-// platform, the window set-up and the log clean-up.
+// Environment, knowledge-base values, error reporting, updates, the PC's
+// identity (started only, see below), texts, the stored state, the platform,
+// the window set-up and the log clean-up.
 void startServices();
 // Derives the PC's identity off the UI thread (a first start on Windows asks
 // three shell tools, each for up to 10 s): the window does not wait for it;
@@ -17,5 +17,11 @@ void initPlatform();
 // The data, config and cache folders of this user made owner-only (0700):
 // an earlier version may have left them open, and their files are read later.
 void tightenOwnFolders();
-// Fonts, the style and the language (the knowledge base follows it).
+// The style and the language (the knowledge base follows it).
 void startLook();
+// What the first frame does without: the theme's fonts and the program's font
+// made from them (the splash draws no text; the fonts are half of what a
+// start computes), then the tray icon (it waits on D-Bus and the X server).
+// The launcher runs this after its first frame; the screenshot program
+// before its window.
+void startAfterFirstFrame();

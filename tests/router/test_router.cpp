@@ -8,9 +8,30 @@
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/nav/splash_page.h"
 
+#include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints) : m_paints(paints) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
+} // namespace
 
 class RouterTest : public QObject
 {
@@ -50,6 +71,73 @@ private slots:
         QVERIFY(qobject_cast<StartingPageWidget *>(router->currentPage()));
         QCOMPARE(router->currentRouteName(), QStringLiteral("_initialize"));
         QVERIFY(!AppStateNotifier::instance()->showSplashImage);
+    }
+
+    // The launcher registers its fonts this way: not before the splash has
+    // painted, and in any case before the page after the splash is built.
+    void workAfterFirstFrame_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("painted window") << true;
+        QTest::newRow("window never shown") << false;
+    }
+
+    void workAfterFirstFrame()
+    {
+        QFETCH(bool, shown);
+        AppStateNotifier::instance()->showSplashImage = true;
+        MyApp app;
+        app.setQuitOnClose(false);
+        QVRouter *router = app.router();
+        QVERIFY(qobject_cast<SplashPage *>(router->currentPage()));
+        int splashPaints = 0;
+        PaintCounter counter(&splashPaints);
+        router->currentPage()->installEventFilter(&counter);
+        int runs = 0, paintsAtRun = -1;
+        bool splashAtRun = false;
+        app.runAfterFirstFrame([&] {
+            ++runs;
+            paintsAtRun = splashPaints;
+            splashAtRun = qobject_cast<SplashPage *>(router->currentPage()) != nullptr;
+        });
+        QSignalSpy changed(router, &QVRouter::pageChanged);
+        if (shown) {
+            app.show();
+            QTRY_COMPARE(runs, 1);
+            QVERIFY(paintsAtRun >= 1);
+        }
+        QVERIFY(!changed.isEmpty() || changed.wait(3000));
+        QVERIFY(qobject_cast<StartingPageWidget *>(router->currentPage()));
+        QCOMPARE(runs, 1);
+        QVERIFY(splashAtRun);
+    }
+
+    // The launcher decodes the splash on a worker while it starts; the page
+    // made next shows that picture, the same as one it decoded itself.
+    void preloadedSplashIsThePictureShown()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("splash.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(QV_ASSETS_DIR "/images/LanchScreen.jpg"), copy));
+        SplashPage::setImagePathForTesting(copy);
+        auto restore = qScopeGuard(
+            [] { SplashPage::setImagePathForTesting(QStringLiteral(QV_ASSETS_DIR "/images/LanchScreen.jpg")); });
+        SplashPage own;
+        own.resize(1024, 800);
+        QVERIFY(own.hasImage());
+        const QImage expected = own.grab().toImage();
+
+        SplashPage::preload();
+        QThreadPool::globalInstance()->waitForDone();
+        // Gone from disk: only the early decode can show it now.
+        QVERIFY(QFile::remove(copy));
+        SplashPage early;
+        early.resize(1024, 800);
+        QVERIFY(early.hasImage());
+        QCOMPARE(early.grab().toImage(), expected);
+        // Taken once: a later page reads the file itself.
+        SplashPage later;
+        QVERIFY(!later.hasImage());
     }
 
     void routeTableInOrder()
