@@ -71,6 +71,7 @@ void startServices()
     QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
     bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
     initSentry([] { return QVAppState::instance()->pinCode(); });
+    initSystemTray();
     initAutoUpdates();
     startSystemId();
     QVLocalizations::initialize();
@@ -82,12 +83,11 @@ void startServices()
     sweepOrphanPartFiles(getDownloadsPath());
 }
 
-void startAfterFirstFrame()
+void startFonts()
 {
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
-    initSystemTray();
 }
 
 void startLook()

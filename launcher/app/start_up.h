@@ -3,9 +3,9 @@
 // screenshot program: every step finishes before the next begins, but for
 // the identity, which the calls that need it wait for.
 
-// Environment, knowledge-base values, error reporting, updates, the PC's
-// identity (started only, see below), texts, the stored state, the platform,
-// the window set-up and the log clean-up.
+// Environment, knowledge-base values, error reporting, tray, updates, the
+// PC's identity (started only, see below), texts, the stored state, the
+// platform, the window set-up and the log clean-up.
 void startServices();
 // Derives the PC's identity off the UI thread (a first start on Windows asks
 // three shell tools, each for up to 10 s): the window does not wait for it;
@@ -19,9 +19,7 @@ void initPlatform();
 void tightenOwnFolders();
 // The style and the language (the knowledge base follows it).
 void startLook();
-// What the first frame does without: the theme's fonts and the program's font
-// made from them (the splash draws no text; the fonts are half of what a
-// start computes), then the tray icon (it waits on D-Bus and the X server).
-// The launcher runs this after its first frame; the screenshot program
-// before its window.
-void startAfterFirstFrame();
+// The theme's fonts and the program's font made from them. The launcher runs
+// this after its first frame (the splash draws no text; the fonts are half of
+// what a start computes); the screenshot program before its window.
+void startFonts();

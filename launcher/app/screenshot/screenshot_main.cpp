@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     }
     QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
     QVLibraryValues::instance().backendUrl = backend->baseUrl();
-    startAfterFirstFrame();
+    startFonts();
     startLook();
     // A blinking cursor would make two shots of one command differ.
     QApplication::setCursorFlashTime(0);
