@@ -890,11 +890,16 @@ private slots:
         report(2);
         QTRY_VERIFY(handedOver(2));
         QCOMPARE(timer->interval(), 23);
-        // ... and the next period began when that table was due, not then.
+        // ... and the next period began when that table was due, not then;
+        // the one after waits a whole period again.
         clock += 1;
         report(3);
         QTRY_VERIFY(handedOver(3));
         QCOMPARE(timer->interval(), 0);
+        clock += 1;
+        report(4);
+        QTRY_VERIFY(handedOver(4));
+        QCOMPARE(timer->interval(), 32);
     }
 
     // Deleting the server while headsets report and a launch is on its way
