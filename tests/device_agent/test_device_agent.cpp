@@ -862,6 +862,60 @@ private slots:
         QTRY_COMPARE(m_table[0].battery(), 32);
     }
 
+    // The hand-over period runs from when the last table was due: one that a
+    // long pass of reading made late does not hold the next report back a
+    // whole period more. The network side runs on this thread here, under a
+    // clock that jumps while the second report waits for its table.
+    void lateHandOverHoldsNoReportBack()
+    {
+        DeviceAgentSettings settings;
+        settings.token = kToken;
+        settings.port = 0;
+        auto outbox = std::make_shared<DeviceSlotOutbox>();
+        DeviceAgentConnections connections(settings, QHostAddress::LocalHost, QStringLiteral("/agent"), outbox, [] {});
+        qint64 clock = 1000;
+        qint64 jump = 0;  // added once, after the next read of the clock
+        connections.setHandOverClock([&] { return std::exchange(clock, clock + std::exchange(jump, 0)); });
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        const auto *timer = connections.findChild<QTimer *>(QStringLiteral("handOver"));
+        QVERIFY(timer);
+        AgentClient agent;
+        agent.open(started.port);
+        QVERIFY(agent.waitConnected());
+        agent.auth(kToken, QStringLiteral("quest-1"));
+        QCOMPARE(agent.take()["type"].toString(), QStringLiteral("authAck"));
+        auto report = [&](int battery) {
+            agent.telemetry({{QStringLiteral("number"), 1},
+                             {QStringLiteral("battery"), QJsonObject{{QStringLiteral("levelPct"), battery}}}});
+        };
+        auto handedOver = [&](int battery) {
+            QMutexLocker lock(&outbox->mutex);
+            return outbox->changes.contains(1) && outbox->changes[1].battery() == battery;
+        };
+
+        // After a quiet spell the table goes at once ...
+        report(1);
+        QTRY_VERIFY(handedOver(1));
+        QCOMPARE(timer->interval(), 0);
+        // ... within the period at its end, which the loop reaches 100 ms late ...
+        clock += 10;
+        jump = 100;
+        report(2);
+        QTRY_VERIFY(handedOver(2));
+        QCOMPARE(timer->interval(), 23);
+        // ... and the next period began when that table was due, not then;
+        // the one after waits a whole period again.
+        clock += 1;
+        report(3);
+        QTRY_VERIFY(handedOver(3));
+        QCOMPARE(timer->interval(), 0);
+        clock += 1;
+        report(4);
+        QTRY_VERIFY(handedOver(4));
+        QCOMPARE(timer->interval(), 32);
+    }
+
     // Deleting the server while headsets report and a launch is on its way
     // closes every connection, and nothing it had queued runs afterwards.
     void destroyedWithPeersReportingIsClean()

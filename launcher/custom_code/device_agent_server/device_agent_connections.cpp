@@ -111,7 +111,10 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);
+    m_handOverTimer->setObjectName(QStringLiteral("handOver"));
     m_handOverTimer->setSingleShot(true);
+    m_steadyClock.start();
+    m_handOverClock = [this] { return m_steadyClock.elapsed(); };
     connect(m_handOverTimer, &QTimer::timeout, this, &DeviceAgentConnections::handOver);
     m_peerCheck->setInterval(kPeerCheckMs);
     connect(m_peerCheck, &QTimer::timeout, this, &DeviceAgentConnections::checkPeers);
@@ -797,17 +800,23 @@ void DeviceAgentConnections::scheduleHandOver()
     m_handOverPending = true;
     // Right after a quiet spell the table goes at the end of this pass; under
     // a stream of reports once per period, carrying all that came meanwhile.
-    const qint64 wait = m_sinceHandOver.isValid() ? kHandOverMs - m_sinceHandOver.elapsed() : 0;
-    m_handOverTimer->start(int(std::max<qint64>(wait, 0)));
+    // The period runs from when the last one was due: a long pass of reading
+    // that made it late does not hold the next one a whole period more.
+    const qint64 now = m_handOverClock();
+    m_handOverDueMs = m_lastHandOverDueMs ? std::max(now, *m_lastHandOverDueMs + kHandOverMs) : now;
+    const qint64 wait = m_handOverDueMs - now;
+    m_handOverTimer->start(int(wait));
 }
 
 void DeviceAgentConnections::handOver()
 {
+    // One asked for before it was due (a page opening) starts the period now.
+    const qint64 now = m_handOverClock();
+    m_lastHandOverDueMs = m_handOverPending ? std::min(m_handOverDueMs, now) : now;
     m_handOverTimer->stop();
     m_handOverPending = false;
     readPendingReports();
     m_batchTime.reset();
-    m_sinceHandOver.start();
     if (!m_hasNews && m_changedSlots.empty())
         return;
     bool wake = false;

@@ -130,6 +130,8 @@ public:
     void handOver();
     // One pass of the checks the peer timer makes (for tests).
     void checkPeers();
+    // The clock hand-overs are scheduled by, in milliseconds (for tests).
+    void setHandOverClock(std::function<qint64()> clock) { m_handOverClock = std::move(clock); }
 
 private:
     // A try waiting behind the brake.
@@ -279,7 +281,12 @@ private:
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
     bool m_handOverPending = false;
-    QElapsedTimer m_sinceHandOver;
+    // When the last hand-over was due on the hand-over clock (none before
+    // the first), and when the pending one is.
+    std::optional<qint64> m_lastHandOverDueMs;
+    qint64 m_handOverDueMs = 0;
+    QElapsedTimer m_steadyClock;
+    std::function<qint64()> m_handOverClock;
     // One clock read for all the reports of a hand-over period.
     std::optional<QDateTime> m_batchTime;
 };
