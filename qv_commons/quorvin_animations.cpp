@@ -234,8 +234,32 @@ bool PageLoadEffect::drawsPlain() const
     return currentOpacity() >= 1 && currentTransform(QRectF(0, 0, 100, 100)).isIdentity();
 }
 
+namespace {
+bool underAnotherEffect(const QWidget *element)
+{
+    for (const QWidget *w = element->parentWidget(); w; w = w->parentWidget())
+        if (w->graphicsEffect())
+            return true;
+    return false;
+}
+} // namespace
+
+bool PageLoadEffect::drawsStraight() const
+{
+    // Under another effect Qt 6.4 puts the children of nested effects in the
+    // wrong place when drawn straight. A fade needs the picture too: a widget
+    // drawn straight opens a painter of its own, without this one's opacity.
+    return m_element && !underAnotherEffect(m_element) && drawsPlain();
+}
+
 void PageLoadEffect::draw(QPainter *painter)
 {
+    // Taking the widget's picture makes Qt walk every widget of the window
+    // first; a frame the effects leave plain is drawn straight.
+    if (drawsStraight()) {
+        drawSource(painter);
+        return;
+    }
     QPoint offset;
     QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())
