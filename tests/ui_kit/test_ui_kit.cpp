@@ -786,6 +786,8 @@ void TestUiKit::rainbowMaskFollowsTheChild()
             font.setBold(true);
             label->setFont(font);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // Its box stays as it is whatever the text: only the text changes.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
             return label;
         },
         true);
