@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -235,21 +236,23 @@ bool PageLoadEffect::drawsPlain() const
 }
 
 namespace {
-bool underAnotherEffect(const QWidget *element)
+bool nestsWithAnotherEffect(const QWidget *element)
 {
     for (const QWidget *w = element->parentWidget(); w; w = w->parentWidget())
         if (w->graphicsEffect())
             return true;
-    return false;
+    const QList<QWidget *> inside = element->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget *w) { return w->graphicsEffect(); });
 }
 } // namespace
 
 bool PageLoadEffect::drawsStraight() const
 {
-    // Under another effect Qt 6.4 puts the children of nested effects in the
-    // wrong place when drawn straight. A fade needs the picture too: a widget
-    // drawn straight opens a painter of its own, without this one's opacity.
-    return m_element && !underAnotherEffect(m_element) && drawsPlain();
+    // Nested with another effect, above or inside, Qt 6.4 puts the children
+    // of nested effects in the wrong place when drawn straight. A fade needs
+    // the picture too: a widget drawn straight opens a painter of its own,
+    // without this one's opacity.
+    return m_element && drawsPlain() && !nestsWithAnotherEffect(m_element);
 }
 
 void PageLoadEffect::draw(QPainter *painter)
