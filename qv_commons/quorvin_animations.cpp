@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -234,8 +235,34 @@ bool PageLoadEffect::drawsPlain() const
     return currentOpacity() >= 1 && currentTransform(QRectF(0, 0, 100, 100)).isIdentity();
 }
 
+namespace {
+bool nestsWithAnotherEffect(const QWidget *element)
+{
+    for (const QWidget *w = element->parentWidget(); w; w = w->parentWidget())
+        if (w->graphicsEffect())
+            return true;
+    const QList<QWidget *> inside = element->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(), [](const QWidget *w) { return w->graphicsEffect(); });
+}
+} // namespace
+
+bool PageLoadEffect::drawsStraight() const
+{
+    // Nested with another effect, above or inside, Qt 6.4 puts the children
+    // of nested effects in the wrong place when drawn straight. A fade needs
+    // the picture too: a widget drawn straight opens a painter of its own,
+    // without this one's opacity.
+    return m_element && drawsPlain() && !nestsWithAnotherEffect(m_element);
+}
+
 void PageLoadEffect::draw(QPainter *painter)
 {
+    // Taking the widget's picture makes Qt walk every widget of the window
+    // first; a frame the effects leave plain is drawn straight.
+    if (drawsStraight()) {
+        drawSource(painter);
+        return;
+    }
     QPoint offset;
     QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())

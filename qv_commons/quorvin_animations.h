@@ -109,6 +109,8 @@ private:
     void start();
     // At the current time the effects change nothing that is drawn.
     bool drawsPlain() const;
+    // This frame can be drawn without taking the widget's picture.
+    bool drawsStraight() const;
 
     QList<AnimationEffect> m_effects;
     QVariantAnimation *m_animation = nullptr;

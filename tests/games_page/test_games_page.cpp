@@ -633,6 +633,45 @@ private Q_SLOTS:
         QCOMPARE(place(page->stopPanel()), stop);
     }
 
+    // The panels' shadows are the column's paint: under the Stop panel a
+    // shadow, beyond its reach none, and after a resize the same at the new edge.
+    void panelShadowsFollowTheirPanels()
+    {
+        openPage();
+        QWidget *stop = page->stopPanel();
+        const auto grayBelow = [this, stop](int dy) {
+            const QPoint at = stop->mapTo(window.get(), QPoint(stop->width() / 2, stop->height() - 1 + dy));
+            return qGray(window->grab().toImage().pixel(at));
+        };
+        QVERIFY2(grayBelow(3) + 2 < grayBelow(20), qPrintable(QStringLiteral("%1 %2").arg(grayBelow(3)).arg(grayBelow(20))));
+        stop->setFixedSize(stop->width(), stop->height() + 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY2(grayBelow(3) + 2 < grayBelow(20),
+                     qPrintable(QStringLiteral("%1 %2").arg(grayBelow(3)).arg(grayBelow(20))));
+    }
+
+    // Hovering Start thickens its rainbow frame from 2 to 3: the frame's mask
+    // is taken again, though only the child's paint changed.
+    void startFrameThickensOnHover()
+    {
+        setVersion(true);
+        openPage();
+        QVERIFY(page->startRainbow()->animate());
+        page->startRainbow()->clock()->stop();
+        QWidget *panel = page->startPanel();
+        const auto spread = [panel] {
+            const QColor c = panel->grab().toImage().pixelColor(panel->width() / 2, 2);
+            return qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue()));
+        };
+        const int plain = spread();
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(panel, &enter);
+        QTRY_VERIFY2(spread() > plain + 60, qPrintable(QStringLiteral("%1 %2").arg(plain).arg(spread())));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(panel, &leave);
+        QTRY_COMPARE(spread(), plain);
+    }
+
     void cardDialogs()
     {
         openPage();

@@ -136,6 +136,7 @@ private slots:
 
     void loadingIndicator();
     void rainbowSlides();
+    void rainbowMaskFollowsTheChild();
     void grayImage();
     void markdownStyles();
     void markdownRefusesRawHtmlAndOpensNoLinks();
@@ -769,6 +770,61 @@ void TestUiKit::rainbowSlides()
     rainbow->setAnimate(false);
     QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(70, 30), QColor(Qt::white), 2);
     QCOMPARE(rainbow->height(), 60);
+}
+
+// The frame keeps its child's shapes as a mask: a clock frame takes no new
+// picture and repaints only the mask's ink, a new text shows in the rainbow.
+void TestUiKit::rainbowMaskFollowsTheChild()
+{
+    QLabel *label = nullptr;
+    auto *rainbow = new RainbowAnimatedWidget(
+        std::numeric_limits<double>::infinity(), 60,
+        [&label] {
+            label = new QLabel(QStringLiteral("I"));
+            QFont font = label->font();
+            font.setPixelSize(40);
+            font.setBold(true);
+            label->setFont(font);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // Its box stays as it is whatever the text: only the text changes.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            return label;
+        },
+        true);
+    Stage stage(rainbow);
+    stage.root.resize(300, 60);
+    rainbow->clock()->stop();
+    rainbow->clock()->setCurrentTime(0);
+    const auto inkInColumn = [](const QImage &img, int x) {
+        for (int y = 0; y < img.height(); ++y) {
+            const QColor c = img.pixelColor(x, y);
+            if (qMax(c.red(), qMax(c.green(), c.blue())) > 80)
+                return true;
+        }
+        return false;
+    };
+    QImage img = grabImage(&stage.root);
+    QVERIFY(!inkInColumn(img, 200));
+    QPoint glyph(-1, -1);
+    for (int x = 0; x < 40 && glyph.x() < 0; ++x)
+        for (int y = 0; y < img.height() && glyph.x() < 0; ++y)
+            if (img.pixelColor(x, y).red() > 80 || img.pixelColor(x, y).green() > 80)
+                glyph = QPoint(x, y);
+    QVERIFY(glyph.x() >= 0);
+    const int taken = rainbow->effect()->masksTaken();
+    QVERIFY(taken > 0);
+    const QRegion ink = rainbow->effect()->inkRegion();
+    QVERIFY(ink.contains(glyph));
+    QVERIFY(!ink.contains(QPoint(200, 30)));
+
+    rainbow->clock()->setCurrentTime(500);
+    QVERIFY(img != grabImage(&stage.root)); // the rainbow moved
+    QCOMPARE(rainbow->effect()->masksTaken(), taken);
+
+    label->setText(QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIII"));
+    QTRY_VERIFY(inkInColumn(grabImage(&stage.root), 200));
+    QVERIFY(rainbow->effect()->masksTaken() > taken);
+    QVERIFY(rainbow->effect()->inkRegion().contains(QPoint(200, 30)));
 }
 
 void TestUiKit::grayImage()

@@ -2,11 +2,47 @@
 
 #include "qv_theme/quorvin_theme.h"
 
+#include <QChildEvent>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+
+namespace {
+// The pixels of `mask` with any ink, as rectangles in logical coordinates:
+// a frame repaints only there, so what lies inside an outline is left alone.
+QRegion inkOf(const QImage &mask)
+{
+    const double dpr = mask.devicePixelRatio();
+    QList<QRect> rects;
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        int x = 0;
+        while (x < mask.width()) {
+            while (x < mask.width() && qAlpha(line[x]) == 0)
+                ++x;
+            const int from = x;
+            while (x < mask.width() && qAlpha(line[x]) != 0)
+                ++x;
+            if (x > from)
+                rects << QRect(from, y, x - from, 1);
+        }
+    }
+    QRegion ink;
+    ink.setRects(rects.constData(), int(rects.size()));
+    if (dpr == 1)
+        return ink;
+    QRegion logical;
+    for (const QRect &r : ink) {
+        const QPoint topLeft(int(std::floor(r.left() / dpr)), int(std::floor(r.top() / dpr)));
+        const QPoint end(int(std::ceil((r.right() + 1) / dpr)), int(std::ceil((r.bottom() + 1) / dpr)));
+        logical += QRect(topLeft, end - QPoint(1, 1));
+    }
+    return logical;
+}
+} // namespace
 
 const QList<QColor> &RainbowEffect::colours()
 {
@@ -16,19 +52,37 @@ const QList<QColor> &RainbowEffect::colours()
 void RainbowEffect::setShift(double clockValue)
 {
     m_clock = clockValue;
+    auto *box = qobject_cast<QWidget *>(parent());
+    if (box && !m_maskDirty)
+        box->update(m_ink);
+    else
+        update();
+}
+
+void RainbowEffect::invalidateMask()
+{
+    m_maskDirty = true;
     update();
 }
 
 void RainbowEffect::draw(QPainter *painter)
 {
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (source.isNull())
+    if (m_maskDirty) {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        // After the picture: what taking it sends the child is no change.
+        m_maskDirty = false;
+        ++m_masksTaken;
+        m_mask = source.isNull() ? QImage()
+                                 : source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_maskOffset = offset;
+        m_ink = m_mask.isNull() ? QRegion() : inkOf(m_mask).translated(offset);
+    }
+    if (m_mask.isNull())
         return;
-    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double dpr = image.devicePixelRatio();
-    const double w = image.width() / dpr;
-    const double h = image.height() / dpr;
+    const double dpr = m_mask.devicePixelRatio();
+    const double w = m_mask.width() / dpr;
+    const double h = m_mask.height() / dpr;
     const double shift = w > 0 ? std::fmod(w * m_clock, w) : 0;
 
     QLinearGradient g(shift, 0, shift + w, 0);
@@ -37,11 +91,16 @@ void RainbowEffect::draw(QPainter *painter)
     for (int i = 0; i < c.size(); ++i)
         g.setColorAt(i / 7.0, c[i]);
 
-    QPainter p(&image);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn); // the child's alpha, rainbow colours
+    if (m_frame.size() != m_mask.size())
+        m_frame = QImage(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
+    m_frame.setDevicePixelRatio(dpr);
+    QPainter p(&m_frame);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRectF(0, 0, w, h), g);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
+    p.drawImage(QPointF(0, 0), m_mask);
     p.end();
-    painter->drawImage(offset, image);
+    painter->drawImage(m_maskOffset, m_frame);
 }
 
 RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
@@ -61,13 +120,14 @@ RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
     outer->addWidget(m_box);
     auto *inner = new QVBoxLayout(m_box);
     inner->setContentsMargins(0, 0, 0, 0);
+    watch(m_box);
 
     m_clock->setStartValue(0.0);
     m_clock->setEndValue(1.0);
     m_clock->setDuration(2000);
     m_clock->setLoopCount(-1);
     connect(m_clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (auto *e = qobject_cast<RainbowEffect *>(m_box->graphicsEffect()))
+        if (RainbowEffect *e = effect())
             e->setShift(v.toDouble());
     });
     m_clock->start();
@@ -89,6 +149,54 @@ void RainbowAnimatedWidget::rebuild()
     m_child = m_childBuilder ? m_childBuilder() : nullptr;
     if (m_child)
         m_box->layout()->addWidget(m_child);
+}
+
+RainbowEffect *RainbowAnimatedWidget::effect() const
+{
+    return qobject_cast<RainbowEffect *>(m_box->graphicsEffect());
+}
+
+void RainbowAnimatedWidget::childChanged()
+{
+    if (RainbowEffect *e = effect())
+        e->invalidateMask();
+}
+
+void RainbowAnimatedWidget::watch(QObject *object)
+{
+    if (!object->isWidgetType())
+        return;
+    object->installEventFilter(this);
+    for (QObject *child : object->children())
+        watch(child);
+}
+
+bool RainbowAnimatedWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        watch(static_cast<QChildEvent *>(event)->child());
+        childChanged();
+        break;
+    // What changes the child's shapes without a word from it: its size,
+    // place and children, a new text layout (a label's text), its font and style.
+    case QEvent::ChildRemoved:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ContentsRectChange:
+        childChanged();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RainbowAnimatedWidget::applyEffect()

@@ -3,11 +3,17 @@
 // every 2 s: the child's shapes take the rainbow's colours, keeping their
 // own transparency.
 #include <QGraphicsEffect>
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
 class QVariantAnimation;
 
+// Keeps the child's alpha as a mask, taken again only when told the child
+// changed: taking the child's picture makes Qt walk every widget of the
+// window first, so a frame of the animation is one gradient fill and one
+// composite of the kept mask.
 class RainbowEffect : public QGraphicsEffect
 {
     Q_OBJECT
@@ -15,6 +21,12 @@ public:
     using QGraphicsEffect::QGraphicsEffect;
     void setShift(double clockValue);
     double clockValue() const { return m_clock; }
+    // The child looks different: its mask is taken again on the next paint.
+    void invalidateMask();
+    // Where the kept mask has ink, in the child box's coordinates (empty
+    // before the first paint or while a new mask is due).
+    QRegion inkRegion() const { return m_maskDirty ? QRegion() : m_ink; }
+    int masksTaken() const { return m_masksTaken; }
 
     static const QList<QColor> &colours();
 
@@ -23,6 +35,12 @@ protected:
 
 private:
     double m_clock = 0;
+    bool m_maskDirty = true;
+    QImage m_mask;
+    QPoint m_maskOffset;
+    QImage m_frame;
+    QRegion m_ink;
+    int m_masksTaken = 0;
 };
 
 class RainbowAnimatedWidget : public QWidget
@@ -40,9 +58,17 @@ public:
     QWidget *child() const { return m_child; }
     // The 2 s clock, 0..1, repeating for the widget's life.
     QVariantAnimation *clock() const { return m_clock; }
+    // A change of the child's size, children, text layout, font or style is
+    // seen by itself; a child that only paints differently says so here.
+    void childChanged();
+    RainbowEffect *effect() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyEffect();
+    void watch(QObject *object);
 
     std::function<QWidget *()> m_childBuilder;
     bool m_animate;

@@ -20,7 +20,9 @@ public:
     static constexpr double kStroke = 3;
     static constexpr double kRadius = 12;
     static constexpr int kSlideMs = 2000;
-    static constexpr int kFrameMs = 40;
+    // 12.5 frames a second: the 2 s slide in 25 steps, smooth enough on a 3 px
+    // line; every frame is a wake-up, a paint and a write to the display.
+    static constexpr int kFrameMs = 80;
 
     struct Colours
     {

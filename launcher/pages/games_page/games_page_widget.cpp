@@ -11,6 +11,8 @@
 #include "launcher/dialogs/change_log_dialog/show_change_log_dialog.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/dialogs/launch_dialog/show_launch_dialog.h"
+#include "launcher/pages/games_page/control_panel.h"
+#include "launcher/pages/games_page/control_panels_column.h"
 #include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/game_cards_box.h"
 #include "launcher/pages/games_page/games_page_model.h"
@@ -31,7 +33,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,6 +42,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <limits>
 
 namespace {
@@ -89,53 +91,33 @@ QWidget *divider(QWidget *parent)
     return line;
 }
 
-// A control panel's box: dark fill with the frame's shape (left corners
-// round), a soft shadow, and hover reported to the page.
-class ControlPanel : public QVRoundedBox
-{
-public:
-    ControlPanel(std::function<void(bool entered)> onHover, QWidget *parent)
-        : QVRoundedBox({kPanelColor, {kPanelRadius, 0, kPanelRadius, 0}, std::nullopt}, parent),
-          m_onHover(std::move(onHover))
-    {
-        setFixedSize(kPanelWidth, kPanelHeight);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QuorvinTheme::of().raisedShadow);
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        QWidget::enterEvent(event);
-        m_onHover(true);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QWidget::leaveEvent(event);
-        m_onHover(false);
-    }
-
-private:
-    std::function<void(bool)> m_onHover;
-};
-
+// The running line's dot, fading in and out. It paints its fade itself, on
+// the clock of a page-load effect that is not installed: an installed fade
+// takes the dot's picture on every frame, and taking it makes Qt walk every
+// widget of the window first.
 class PulsingDot : public QWidget
 {
 public:
-    explicit PulsingDot(QWidget *parent) : QWidget(parent) { setFixedSize(12, 12); }
+    PulsingDot(const AnimationInfo &pulse, QWidget *parent) : QWidget(parent), m_pulse(new PageLoadEffect(pulse, this))
+    {
+        setFixedSize(12, 12);
+        connect(m_pulse->animation(), &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    PageLoadEffect *pulse() const { return m_pulse; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_pulse->currentOpacity());
         p.setPen(Qt::NoPen);
         p.setBrush(kAccent);
         p.drawEllipse(QRectF(rect()));
     }
+
+private:
+    PageLoadEffect *m_pulse;
 };
 
 QVButtonOptions panelButtonOptions(bool bold)
@@ -283,14 +265,17 @@ void GamesPageWidget::buildContent()
 
 QWidget *GamesPageWidget::buildPanels(QWidget *parent)
 {
-    auto *panels = new QWidget(parent);
+    auto *panels = new ControlPanelsColumn(parent);
     panels->setObjectName(QStringLiteral("gamesControlPanels"));
     auto *column = new QVBoxLayout(panels);
     column->setContentsMargins(kPanelShadow, kPanelShadow, kPanelShadow, 0);
     column->setSpacing(16);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_startPanel = new ControlPanel([this](bool entered) { setHoveredPanel(0, entered); }, panels);
+    // Dark fill with the frame's shape (left corners round).
+    const QVRoundedBox::Look look{kPanelColor, {kPanelRadius, 0, kPanelRadius, 0}, std::nullopt};
+    m_startPanel = new ControlPanel(look, [this](bool entered) { setHoveredPanel(0, entered); }, panels);
+    m_startPanel->setFixedSize(kPanelWidth, kPanelHeight);
     m_startPanel->setObjectName(QStringLiteral("startPanel"));
     m_startRainbow = new RainbowAnimatedWidget(
         std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
@@ -305,7 +290,8 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     animateOnPageLoad(m_startButton, m_animations.value(QStringLiteral("buttonOnPageLoadAnimation")));
     column->addWidget(m_startPanel);
 
-    m_stopPanel = new ControlPanel([this](bool entered) { setHoveredPanel(1, entered); }, panels);
+    m_stopPanel = new ControlPanel(look, [this](bool entered) { setHoveredPanel(1, entered); }, panels);
+    m_stopPanel->setFixedSize(kPanelWidth, kPanelHeight);
     m_stopPanel->setObjectName(QStringLiteral("stopPanel"));
     m_stopButton = new QVButtonWidget(QString(), panelButtonOptions(false),
                                       QVAsyncCallback(std::function<void()>([this] { stop(); })),
@@ -322,8 +308,7 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     row->setSpacing(8);
     m_runningText = makePlainLabel(m_runningIndicator, QuorvinTheme::of(this).bodyMedium());
     row->addWidget(m_runningText);
-    auto *dot = new PulsingDot(m_runningIndicator);
-    animateOnPageLoad(dot, m_animations.value(QStringLiteral("containerOnPageLoadAnimation")));
+    auto *dot = new PulsingDot(m_animations.value(QStringLiteral("containerOnPageLoadAnimation")), m_runningIndicator);
     row->addWidget(dot);
     // Its line keeps its room while hidden: the panels above stay where the
     // pointer is when "The server is running" appears.
@@ -523,8 +508,13 @@ void GamesPageWidget::refresh()
     // Start: not offered while a start script still runs, even after its dialog closed.
     const bool busy = m_model->isLaunching || m_model->isServerRunning || ServerStartRun::instance()->isRunning();
     m_startRainbow->setAnimate(!systemName.isEmpty() && !busy);
-    if (auto *frame = qobject_cast<BorderWidget2Widget *>(m_startRainbow->child()))
-        frame->setBorderWidth(m_model->hoveredPanel == 0 ? 3 : 2);
+    if (auto *frame = qobject_cast<BorderWidget2Widget *>(m_startRainbow->child())) {
+        const double width = m_model->hoveredPanel == 0 ? 3 : 2;
+        if (frame->borderWidth() != width) {
+            frame->setBorderWidth(width);
+            m_startRainbow->childChanged(); // only its paint tells
+        }
+    }
     m_startButton->setText(loc.getText(QStringLiteral("qr1gxslf")));
     if (busy) {
         m_startButton->setOnPressed(nullptr);
