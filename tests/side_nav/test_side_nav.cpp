@@ -204,6 +204,20 @@ class TestSideNav : public QObject
         return view;
     }
 
+    // A view in `host` over three files whose second one hangs halfway.
+    DownloadingFilesWidget *viewOverHungDownload(QWidget &host, const QString &systemName, QList<bool> *completions,
+                                                 bool paced)
+    {
+        host.resize(297, 240);
+        publish(systemName, 3, 200000);
+        m_server->setMode(remotePath(systemName, 1), FileServer::Mode::Stall);
+        DownloadingFilesWidget *view = makeView(&host, [completions](bool ok) { *completions << ok; });
+        view->setProgressPaced(paced);
+        view->resize(host.size());
+        host.show();
+        return view;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -822,14 +836,9 @@ private Q_SLOTS:
     void progressViewRunningPausedRetriedComplete()
     {
         QWidget host;
-        host.resize(297, 240);
         QList<bool> completions;
-        publish(QStringLiteral("Run"), 3, 200000);
-        m_server->setMode(remotePath("Run", 1), FileServer::Mode::Stall);
         QSignalSpy stalled(m_server, &FileServer::stalled);
-        DownloadingFilesWidget *view = makeView(&host, [&](bool ok) { completions << ok; });
-        view->resize(host.size());
-        host.show();
+        DownloadingFilesWidget *view = viewOverHungDownload(host, QStringLiteral("Run"), &completions, false);
 
         // Running: the second file hangs halfway.
         QVERIFY(stalled.wait(10000));
@@ -863,6 +872,73 @@ private Q_SLOTS:
         QTRY_VERIFY(view->currentView() == DownloadingFilesWidget::View::AllDone);
         QCOMPARE(view->allDoneLabel()->text(), QStringLiteral("All files are up to date!"));
         QCOMPARE(m_server->requestCount(remotePath("Run", 0)), 1);
+    }
+
+    // A paced view shows progress on its host's tick: held until then, never
+    // lost, while a change of view (paused, done) is shown at once. A new path
+    // repaints its label; only one that needs another height lays out again.
+    void pacedProgressWaitsForTheTick()
+    {
+        QWidget host;
+        QList<bool> completions;
+        QSignalSpy stalled(m_server, &FileServer::stalled);
+        DownloadingFilesWidget *view = viewOverHungDownload(host, QStringLiteral("Paced"), &completions, true);
+
+        QVERIFY(stalled.wait(10000));
+        QTRY_COMPARE(VersionDownload::instance()->progress().doneFiles, 1);
+        QVERIFY(view->currentView() == DownloadingFilesWidget::View::Progress);
+        QVERIFY(view->countLabel()->text() != QStringLiteral("1/3, 33%"));
+        view->showHeldProgress();
+        QCOMPARE(view->countLabel()->text(), QStringLiteral("1/3, 33%"));
+        QCOMPARE(view->filePathLabel()->text(), QStringLiteral("f1.bin"));
+
+        struct LayoutCounter : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                count += e->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } layouts;
+        QLabel *path = view->filePathLabel();
+        QCoreApplication::sendPostedEvents();
+        view->progressView()->installEventFilter(&layouts);
+        const int oneLine = path->height();
+        path->setText(QStringLiteral("f2.bin"));
+        view->countLabel()->setText(QStringLiteral("2/3, 67%"));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(layouts.count, 0);
+        path->setText(QStringLiteral("Windows Server/Data/levels of the first act/level 01 with a long name.pak"));
+        QTRY_VERIFY(layouts.count > 0);
+        QTRY_VERIFY(path->height() > oneLine);
+        QCOMPARE(path->height(), path->heightForWidth(path->width()));
+
+        // Paused and retried to the end without a tick: each view at once.
+        view->pauseButton()->press();
+        QVERIFY(view->currentView() == DownloadingFilesWidget::View::Paused);
+        m_server->setMode(remotePath("Paced", 1), FileServer::Mode::Normal);
+        view->retryButton()->press();
+        QTRY_COMPARE_WITH_TIMEOUT(completions, QList<bool>{true}, 10000);
+        QTRY_VERIFY(view->currentView() == DownloadingFilesWidget::View::AllDone);
+    }
+
+    // The panel's view is paced by the rainbow frame's ticks.
+    void panelShowsProgressOnTheFrameTick()
+    {
+        QVAppState *app = QVAppState::instance();
+        app->update([&] { publish(QStringLiteral("Ticks"), 3, 200000); });
+        m_server->setMode(remotePath("Ticks", 1), FileServer::Mode::Stall);
+        QSignalSpy stalled(m_server, &FileServer::stalled);
+        RailHost host(3);
+        auto *panel = host.rail->downloadPanelBox()->findChild<DowloadingDialogWidget *>();
+        QVERIFY(panel);
+        QVERIFY(panel->downloadView()->progressPaced());
+        QSignalSpy ticks(panel->rainbowFrame(), &PulsingRainbowFrame::ticked);
+        QVERIFY(stalled.wait(10000));
+        QTRY_COMPARE(panel->downloadView()->countLabel()->text(), QStringLiteral("1/3, 33%"));
+        QCOMPARE(panel->downloadView()->filePathLabel()->text(), QStringLiteral("f1.bin"));
+        QVERIFY(ticks.count() > 0);
     }
 
     void progressViewFailedThenRetried()

@@ -119,10 +119,54 @@ private:
     double m_value = 0;
 };
 
+// Holds a label whose text changes several times a second: a new text only
+// repaints the label, and the column is laid out again only when the label
+// needs another height (a path that wraps onto one line more or less).
+class SteadyLabelBox : public QWidget
+{
+public:
+    SteadyLabelBox(QLabel *label, QWidget *parent) : QWidget(parent), m_label(label)
+    {
+        m_label->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        fitHeight();
+    }
+    QSize sizeHint() const override { return {0, height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        // The label's new text asks its parent, this box, for a layout.
+        if (e->type() == QEvent::LayoutRequest) {
+            fitHeight();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_label->setGeometry(rect());
+        fitHeight();
+    }
+    void showEvent(QShowEvent *) override { fitHeight(); }
+
+private:
+    void fitHeight()
+    {
+        const int h = m_label->hasHeightForWidth() ? m_label->heightForWidth(width()) : m_label->sizeHint().height();
+        if (h != minimumHeight() || h != maximumHeight())
+            setFixedHeight(h);
+    }
+
+    QLabel *m_label;
+};
+
 } // namespace downloading_files_widget
 
 using downloading_files_widget::ProgressBar;
 using downloading_files_widget::ProgressRing;
+using downloading_files_widget::SteadyLabelBox;
 
 DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, double height,
                                                std::function<void(bool)> onComplete, QColor accentColor,
@@ -153,12 +197,12 @@ DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, doub
     m_filePath = makePlainLabel(m_progressView, QuorvinTheme::of().textStyle(10, 400, kPathGrey));
     m_filePath->setWordWrap(true);
     fileRow->addWidget(m_ring, 0, Qt::AlignVCenter);
-    fileRow->addWidget(m_filePath, 1);
+    fileRow->addWidget(new SteadyLabelBox(m_filePath, m_progressView), 1, Qt::AlignVCenter);
     progress->addLayout(fileRow);
     m_bar = new ProgressBar(m_progressView);
     progress->addWidget(m_bar);
     m_count = makePlainLabel(m_progressView, QuorvinTheme::of().textStyle(12, 400, QuorvinTheme::of().info));
-    progress->addWidget(m_count);
+    progress->addWidget(new SteadyLabelBox(m_count, m_progressView));
     QPointer<DownloadingFilesWidget> self(this);
     m_pauseButton =
         new QVButtonWidget(m_pauseText, actionButtonOptions(), QVAsyncCallback(std::function<void()>([self] {
@@ -306,9 +350,32 @@ DownloadingFilesWidget::View DownloadingFilesWidget::viewOfDownload() const
     return View::None;
 }
 
+void DownloadingFilesWidget::setProgressPaced(bool paced)
+{
+    m_paced = paced;
+    if (m_paced && m_progressTimer.isActive()) {
+        m_progressTimer.stop();
+        m_progressHeld = true;
+    }
+}
+
+void DownloadingFilesWidget::showHeldProgress()
+{
+    if (m_progressHeld)
+        refresh();
+}
+
 void DownloadingFilesWidget::onDownloadChanged()
 {
-    if (viewOfDownload() != m_view || !m_lastRefresh.isValid() || m_lastRefresh.elapsed() >= kProgressMs) {
+    if (viewOfDownload() != m_view || !m_lastRefresh.isValid()) {
+        refresh();
+        return;
+    }
+    if (m_paced) {
+        m_progressHeld = true;
+        return;
+    }
+    if (m_lastRefresh.elapsed() >= kProgressMs) {
         refresh();
         return;
     }
@@ -319,6 +386,7 @@ void DownloadingFilesWidget::onDownloadChanged()
 void DownloadingFilesWidget::refresh()
 {
     m_progressTimer.stop();
+    m_progressHeld = false;
     m_lastRefresh.start();
     m_view = viewOfDownload();
     // A label or button given its own text again still lays out (a button

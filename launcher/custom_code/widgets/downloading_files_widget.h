@@ -70,6 +70,14 @@ public:
     void pauseDownloading();
     void resumeDownloading();
 
+    // Progress waits for the host's ticks (showHeldProgress) instead of the
+    // view's own timer: a host that repaints on a clock of its own then writes
+    // one frame to the display per tick, not one for each.
+    void setProgressPaced(bool paced);
+    bool progressPaced() const { return m_paced; }
+    // Shows the progress that came since the last one shown, if any.
+    void showHeldProgress();
+
 private:
     static constexpr qint64 kProgressMs = 100;
 
@@ -88,6 +96,8 @@ private:
     View m_view = View::None;
     QTimer m_progressTimer;
     QElapsedTimer m_lastRefresh;
+    bool m_paced = false;
+    bool m_progressHeld = false;
 
     QWidget *m_progressView;
     downloading_files_widget::ProgressRing *m_ring;

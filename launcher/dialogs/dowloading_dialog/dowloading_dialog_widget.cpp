@@ -95,6 +95,10 @@ DowloadingDialogWidget::DowloadingDialogWidget(QWidget *parent) : QWidget(parent
     auto *bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(m_downloadView);
+    // Progress is shown on the frame's ticks: one paint and one write to the
+    // display for both.
+    m_downloadView->setProgressPaced(true);
+    connect(m_rainbow, &PulsingRainbowFrame::ticked, m_downloadView, &DownloadingFilesWidget::showHeldProgress);
 
     connect(QVAppState::instance(), &QVAppState::changed, this, &DowloadingDialogWidget::refresh);
     QVLanguageController::follow(this, [this] { refresh(); });

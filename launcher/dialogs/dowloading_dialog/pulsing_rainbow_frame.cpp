@@ -17,7 +17,10 @@ PulsingRainbowFrame::PulsingRainbowFrame(const AnimationInfo &pulse, Colours col
         m_pulseCycleMs = std::max(m_pulseCycleMs, e.endMs());
     m_timer.setInterval(kFrameMs);
     m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { update(outline()); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        emit ticked();
+        update(outline());
+    });
     m_clock.start();
 }
 

@@ -40,6 +40,11 @@ public:
     double opacity() const;     // the pulse
     const QTimer &timer() const { return m_timer; }
 
+signals:
+    // A frame is due: what else shows in the frame changes now, so that it is
+    // painted and written to the display with the outline.
+    void ticked();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
