@@ -128,10 +128,11 @@ public:
     SteadyLabelBox(QLabel *label, QWidget *parent) : QWidget(parent), m_label(label)
     {
         m_label->setParent(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The label fills what the row gives, as it did laid out by itself.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         fitHeight();
     }
-    QSize sizeHint() const override { return {0, height()}; }
+    QSize sizeHint() const override { return {0, m_height}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -155,11 +156,14 @@ private:
     void fitHeight()
     {
         const int h = m_label->hasHeightForWidth() ? m_label->heightForWidth(width()) : m_label->sizeHint().height();
-        if (h != minimumHeight() || h != maximumHeight())
-            setFixedHeight(h);
+        if (h == m_height)
+            return;
+        m_height = h;
+        updateGeometry();
     }
 
     QLabel *m_label;
+    int m_height = -1;
 };
 
 } // namespace downloading_files_widget
@@ -197,7 +201,7 @@ DownloadingFilesWidget::DownloadingFilesWidget(Source source, double width, doub
     m_filePath = makePlainLabel(m_progressView, QuorvinTheme::of().textStyle(10, 400, kPathGrey));
     m_filePath->setWordWrap(true);
     fileRow->addWidget(m_ring, 0, Qt::AlignVCenter);
-    fileRow->addWidget(new SteadyLabelBox(m_filePath, m_progressView), 1, Qt::AlignVCenter);
+    fileRow->addWidget(new SteadyLabelBox(m_filePath, m_progressView), 1);
     progress->addLayout(fileRow);
     m_bar = new ProgressBar(m_progressView);
     progress->addWidget(m_bar);
