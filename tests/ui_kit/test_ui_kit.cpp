@@ -137,6 +137,7 @@ private slots:
     void loadingIndicator();
     void rainbowSlides();
     void rainbowMaskFollowsTheChild();
+    void rainbowClockRunsOnlyWhileSeen();
     void grayImage();
     void markdownStyles();
     void markdownRefusesRawHtmlAndOpensNoLinks();
@@ -741,6 +742,23 @@ void TestUiKit::loadingIndicator()
     // The arc starts at the top and runs clockwise; the centre stays empty.
     QV_COMPARE_COLOR(img.pixelColor(24, 2), QColor::fromRgba(0xFFE81134), 40);
     QVERIFY(img.pixelColor(20, 20).alpha() < 30 || img.pixelColor(20, 20) != QColor::fromRgba(0xFFE81134));
+}
+
+void TestUiKit::rainbowClockRunsOnlyWhileSeen()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    auto *rainbow = new RainbowAnimatedWidget(inf, 60, [] { return solidBox(Qt::white, {140, 60}); }, true);
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Paused); // not shown yet
+    Stage stage(rainbow);
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Running);
+    stage.root.hide(); // a parent hidden, as a page left
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Paused);
+    stage.root.show();
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Running);
+    rainbow->setAnimate(false);
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Paused);
+    rainbow->setAnimate(true);
+    QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Running);
 }
 
 void TestUiKit::rainbowSlides()

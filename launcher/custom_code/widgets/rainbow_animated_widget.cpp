@@ -133,6 +133,29 @@ RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
     m_clock->start();
     rebuild();
     applyEffect();
+    followClock();
+}
+
+void RainbowAnimatedWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followClock();
+}
+
+void RainbowAnimatedWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    followClock();
+}
+
+// A clock someone stopped (a test holding a frame) is left stopped.
+void RainbowAnimatedWidget::followClock()
+{
+    const bool run = m_animate && isVisible();
+    if (run && m_clock->state() == QAbstractAnimation::Paused)
+        m_clock->resume();
+    else if (!run && m_clock->state() == QAbstractAnimation::Running)
+        m_clock->pause();
 }
 
 void RainbowAnimatedWidget::setAnimate(bool animate)
@@ -141,6 +164,7 @@ void RainbowAnimatedWidget::setAnimate(bool animate)
         return;
     m_animate = animate;
     applyEffect();
+    followClock();
 }
 
 void RainbowAnimatedWidget::rebuild()

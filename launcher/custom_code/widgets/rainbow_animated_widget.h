@@ -56,7 +56,8 @@ public:
     // Calls the child builder again and shows the new child.
     void rebuild();
     QWidget *child() const { return m_child; }
-    // The 2 s clock, 0..1, repeating for the widget's life.
+    // The 2 s clock, 0..1, repeating; it stands still while the widget is
+    // hidden or not animating (a running clock wakes the UI 60 times a second).
     QVariantAnimation *clock() const { return m_clock; }
     // A change of the child's size, children, text layout, font or style is
     // seen by itself; a child that only paints differently says so here.
@@ -65,9 +66,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyEffect();
+    void followClock();
     void watch(QObject *object);
 
     std::function<QWidget *()> m_childBuilder;
