@@ -52,10 +52,19 @@ QSize QVTextLabel::minimumSizeHint() const
 void QVTextLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setOpacity(m_paintOpacity);
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
     // A line box lower than the font's own height is centred on the glyphs.
     p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, displayedText());
+}
+
+void QVTextLabel::setPaintOpacity(double opacity)
+{
+    if (opacity == m_paintOpacity)
+        return;
+    m_paintOpacity = opacity;
+    update();
 }
 
 QStringList wrappedLines(const QString &source, const QFont &font, int width, int maxLines)

@@ -23,6 +23,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The text's own opacity, for a fade the label paints itself (a fade
+    // effect takes the window's picture on each frame).
+    void setPaintOpacity(double opacity);
+    double paintOpacity() const { return m_paintOpacity; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
@@ -30,6 +35,7 @@ private:
     int lineBoxHeight() const;
 
     std::optional<double> m_lineHeight;
+    double m_paintOpacity = 1;
 };
 
 // `text` word-wrapped at `width` in `font` (line breaks kept), at most

@@ -573,12 +573,20 @@ private Q_SLOTS:
                  pulsing ? QuorvinTheme::of().error : QColor::fromRgb(58, 225, 114));
         // Exactly one line shows.
         QCOMPARE(panel->synchronizedLabel()->isVisible() + panel->notSynchronizedLabel()->isVisible(), 1);
-        PageLoadEffect *effect = pageLoadEffectOf(status);
+        // The label paints its own pulse: no effect takes the window's picture.
+        QVERIFY(!status->graphicsEffect());
+        PageLoadEffect *effect = panel->statusPulse();
         QCOMPARE(effect != nullptr, pulsing);
         if (effect) {
+            auto *label = qobject_cast<QVTextLabel *>(status);
+            QVERIFY(label);
             QCOMPARE(effect->cycleMs(), 1000);
             effect->animation()->setCurrentTime(0);
             QCOMPARE(effect->currentOpacity(), 0.0);
+            QCOMPARE(label->paintOpacity(), 0.0);
+            effect->animation()->setCurrentTime(500);
+            QVERIFY(label->paintOpacity() > 0.2 && label->paintOpacity() < 0.8);
+            QCOMPARE(label->paintOpacity(), effect->currentOpacity());
         }
 
         // It follows the app state.

@@ -9,11 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 const QColor kSynchronizedGreen = QuorvinTheme::of().synchronized;
 
-QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
+QVTextLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
 {
     auto *label = new QVTextLabel(parent);
     style.applyTo(label);
@@ -57,7 +58,13 @@ VersionWidgetWidget::VersionWidgetWidget(QWidget *parent) : QWidget(parent)
 
     m_synchronized = plainLabel(this, display(14, kSynchronizedGreen));
     m_notSynchronized = plainLabel(this, display(14, theme.error));
-    animateOnPageLoad(m_notSynchronized, m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation")));
+    // The pulse is the label's own opacity, driven by the effect's clock and
+    // never installed: as an effect it would take the window's picture on
+    // every frame of the pulse, for as long as the files are not synchronised.
+    m_pulse = new PageLoadEffect(m_animationsMap.value(QStringLiteral("textOnPageLoadAnimation")), m_notSynchronized);
+    m_notSynchronized->setPaintOpacity(m_pulse->currentOpacity());
+    connect(m_pulse->animation(), &QVariantAnimation::valueChanged, m_notSynchronized,
+            [this] { m_notSynchronized->setPaintOpacity(m_pulse->currentOpacity()); });
     column->addWidget(m_synchronized, 0, Qt::AlignLeft);
     column->addWidget(m_notSynchronized, 0, Qt::AlignLeft);
 
@@ -74,6 +81,11 @@ VersionWidgetWidget::~VersionWidgetWidget()
 QLabel *VersionWidgetWidget::statusLabel() const
 {
     return m_synchronized->isVisibleTo(this) ? m_synchronized : m_notSynchronized;
+}
+
+PageLoadEffect *VersionWidgetWidget::statusPulse() const
+{
+    return statusLabel() == m_notSynchronized ? m_pulse : nullptr;
 }
 
 void VersionWidgetWidget::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 // The rail's version panel: the chosen game version and whether its files
 // are synchronised (a pulsing red line while they are not).
+#include "launcher/quorvin/qv_text_label.h"
 #include "qv_commons/quorvin_animations.h"
 
 #include <QWidget>
@@ -25,6 +26,9 @@ public:
     QLabel *notSynchronizedLabel() const { return m_notSynchronized; }
     // The one status line shown now.
     QLabel *statusLabel() const;
+    // The clock of the pulse of the status line shown now; null when it does
+    // not pulse.
+    PageLoadEffect *statusPulse() const;
 
 private:
     std::shared_ptr<VersionWidgetModel> m_model;
@@ -32,5 +36,6 @@ private:
     QLabel *m_caption;
     QLabel *m_version;
     QLabel *m_synchronized;
-    QLabel *m_notSynchronized;
+    QVTextLabel *m_notSynchronized;
+    PageLoadEffect *m_pulse;
 };
