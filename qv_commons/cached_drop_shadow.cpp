@@ -4,6 +4,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace qv {
@@ -40,6 +41,20 @@ QPixmap dropShadowPicture(const QImage &shape, double blurRadius, const QColor &
                                qRound((size.height() + 2 * margin) * dpr));
     shadow.setDevicePixelRatio(dpr);
     return QPixmap::fromImage(shadow);
+}
+
+QPixmap dropShadowPicture(const QPainterPath &shape, const QSizeF &size, qreal dpr, double blurRadius,
+                          const QColor &color)
+{
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape, Qt::black);
+    }
+    return dropShadowPicture(image, blurRadius, color);
 }
 
 } // namespace qv

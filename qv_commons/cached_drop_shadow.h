@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPixmap>
 
+class QPainterPath;
+
 namespace qv {
 
 // The shadow Qt's drop-shadow effect gives `shape` (its alpha counts), alone:
@@ -14,5 +16,9 @@ namespace qv {
 // shape's place moved by (offset - margin). margin: twice the blur radius.
 QPixmap dropShadowPicture(const QImage &shape, double blurRadius, const QColor &color);
 int dropShadowMargin(double blurRadius);
+// The same for a filled path within `size` (only its shape counts), drawn
+// at `dpr`.
+QPixmap dropShadowPicture(const QPainterPath &shape, const QSizeF &size, qreal dpr, double blurRadius,
+                          const QColor &color);
 
 } // namespace qv

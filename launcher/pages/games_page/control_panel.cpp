@@ -36,15 +36,8 @@ QPixmap ControlPanel::shadowPixmap(qreal dpr) const
         && m_shadow.deviceIndependentSize().toSize() == shadowGeometry().size())
         return m_shadow;
     // What the effect saw: the box's own shape (its children lie inside it).
-    QImage shape((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shape.setDevicePixelRatio(dpr);
-    shape.fill(Qt::transparent);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), look().radii), look().fill);
-    }
-    m_shadow = qv::dropShadowPicture(shape, kShadowBlur, QuorvinTheme::of().raisedShadow);
+    m_shadow = qv::dropShadowPicture(roundedPath(QRectF(rect()), look().radii), QSizeF(size()), dpr, kShadowBlur,
+                                     QuorvinTheme::of().raisedShadow);
     return m_shadow;
 }
 

@@ -251,15 +251,8 @@ QPixmap GameCardWidget::shadowPixmap(qreal dpr)
     if (!cached.isNull() && qFuzzyCompare(cached.devicePixelRatio(), dpr))
         return cached;
     // What the effect saw: the card's rounded body.
-    QImage shape((QSizeF(kWidth, kHeight) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shape.setDevicePixelRatio(dpr);
-    shape.fill(Qt::transparent);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(cardPath(QRectF(0, 0, kWidth, kHeight)), kCardColor);
-    }
-    cached = qv::dropShadowPicture(shape, kShadowBlur, QuorvinTheme::of().raisedShadow);
+    cached = qv::dropShadowPicture(cardPath(QRectF(0, 0, kWidth, kHeight)), QSizeF(kWidth, kHeight), dpr,
+                                   kShadowBlur, QuorvinTheme::of().raisedShadow);
     return cached;
 }
 
