@@ -43,8 +43,8 @@ QPixmap dropShadowPicture(const QImage &shape, double blurRadius, const QColor &
     return QPixmap::fromImage(shadow);
 }
 
-QPixmap dropShadowPicture(const QPainterPath &shape, const QSizeF &size, qreal dpr, double blurRadius,
-                          const QColor &color)
+QPixmap dropShadowPicture(const QPainterPath &shape, const QColor &fill, const QSizeF &size, qreal dpr,
+                          double blurRadius, const QColor &color)
 {
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -52,7 +52,7 @@ QPixmap dropShadowPicture(const QPainterPath &shape, const QSizeF &size, qreal d
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(shape, Qt::black);
+        p.fillPath(shape, fill);
     }
     return dropShadowPicture(image, blurRadius, color);
 }

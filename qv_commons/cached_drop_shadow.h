@@ -16,9 +16,8 @@ namespace qv {
 // shape's place moved by (offset - margin). margin: twice the blur radius.
 QPixmap dropShadowPicture(const QImage &shape, double blurRadius, const QColor &color);
 int dropShadowMargin(double blurRadius);
-// The same for a filled path within `size` (only its shape counts), drawn
-// at `dpr`.
-QPixmap dropShadowPicture(const QPainterPath &shape, const QSizeF &size, qreal dpr, double blurRadius,
-                          const QColor &color);
+// The same for `shape` filled with `fill` within `size`, drawn at `dpr`.
+QPixmap dropShadowPicture(const QPainterPath &shape, const QColor &fill, const QSizeF &size, qreal dpr,
+                          double blurRadius, const QColor &color);
 
 } // namespace qv

@@ -36,8 +36,8 @@ QPixmap ControlPanel::shadowPixmap(qreal dpr) const
         && m_shadow.deviceIndependentSize().toSize() == shadowGeometry().size())
         return m_shadow;
     // What the effect saw: the box's own shape (its children lie inside it).
-    m_shadow = qv::dropShadowPicture(roundedPath(QRectF(rect()), look().radii), QSizeF(size()), dpr, kShadowBlur,
-                                     QuorvinTheme::of().raisedShadow);
+    m_shadow = qv::dropShadowPicture(roundedPath(QRectF(rect()), look().radii), look().fill, QSizeF(size()), dpr,
+                                     kShadowBlur, QuorvinTheme::of().raisedShadow);
     return m_shadow;
 }
 
