@@ -62,6 +62,9 @@ public:
         // Each menu item shows the label of its own position, so equal options
         // (two zone records of one code) keep their own titles.
         bool labelPerItem = false;
+        // The position the box shows while the held value is the option there
+        // (which of two equal options is the stored one); else the first.
+        qsizetype heldPosition = -1;
     };
 
     explicit QuorvinDropDown(Params params, QWidget *parent = nullptr)
@@ -74,8 +77,14 @@ public:
                     m_params.onChanged(m_controller->value());
             });
         QObject::connect(m_combo, &QComboBox::activated, this, [this](int index) {
-            if (m_controller && index >= 0 && index < m_params.options.size())
-                m_controller->setValue(m_params.options[index]);
+            if (!m_controller || index < 0 || index >= m_params.options.size())
+                return;
+            const bool held = m_controller->value() == m_params.options[index];
+            m_controller->setValue(m_params.options[index]);
+            // The held value picked again (another of two equal options)
+            // changes nothing, so the box goes back to the held item.
+            if (held)
+                refresh();
         });
         refresh();
     }
@@ -134,7 +143,11 @@ public:
         }
         m_combo->setHint(m_params.hintText.value_or(QString()));
         const std::optional<T> current = currentValue();
-        m_combo->setCurrentIndex(current ? int(m_params.options.indexOf(*current)) : -1);
+        qsizetype shown = current ? m_params.options.indexOf(*current) : -1;
+        if (current && m_params.heldPosition >= 0 && m_params.heldPosition < m_params.options.size()
+            && m_params.options[m_params.heldPosition] == *current)
+            shown = m_params.heldPosition;
+        m_combo->setCurrentIndex(int(shown));
         m_combo->update();
     }
 

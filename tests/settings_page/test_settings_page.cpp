@@ -62,6 +62,13 @@ VersionStruct adoptedVersion()
     return v;
 }
 
+// As a click in the open menu does it: the box moves to the item, then reports it.
+void pick(QuorvinDropDown<QString> *dropDown, int index)
+{
+    dropDown->comboBox()->setCurrentIndex(index);
+    emit dropDown->comboBox()->activated(index);
+}
+
 struct Question
 {
     PlatformAlertKind kind;
@@ -206,13 +213,47 @@ private slots:
         QCOMPARE(dropDown->comboBox()->itemText(1), QStringLiteral("Zone two"));
         QCOMPARE(dropDown->comboBox()->itemText(2), QStringLiteral("Arena Zone (cloud)"));
 
-        emit dropDown->comboBox()->activated(2);
+        pick(dropDown, 2);
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(state()->gameZoneCode(), QStringLiteral("Z1"));
         // The first record of the code is the one stored, and the one shown.
         QCOMPARE(state()->device().serialize(), state()->devices.at(0).serialize());
         QCOMPARE(dropDown->shownText(), QStringLiteral("Arena Zone (local)"));
         QCOMPARE(dropDown->comboBox()->itemText(2), QStringLiteral("Arena Zone (cloud)"));
+    }
+
+    // A pick of the other record of the zone code in force stores nothing, so
+    // the box goes back to the stored record, the one "Start" runs as.
+    void zonePickOfTheCodeInForceShowsTheStoredRecord_data()
+    {
+        QTest::addColumn<int>("storedAt");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("first stored, second picked") << 0 << 2;
+        QTest::newRow("second stored, first picked") << 2 << 0;
+    }
+    void zonePickOfTheCodeInForceShowsTheStoredRecord()
+    {
+        QFETCH(int, storedAt);
+        QFETCH(int, picked);
+        state()->devices = {record("Z1", "Arena Zone (local)", 1), record("Z2", "Zone two"),
+                            record("Z1", "Arena Zone (cloud)", -1)};
+        state()->setGameZoneCode(QStringLiteral("Z1"));
+        state()->setDevice(state()->devices.at(storedAt));
+        const QString storedDevice = stored("qv_device");
+        const QString label = state()->devices.at(storedAt).gameZoneTitle();
+        Host host;
+        auto *page = host.show(new SettingsPageWidget);
+        QuorvinDropDown<QString> *dropDown = page->zoneDropDown();
+        QVERIFY(dropDown);
+        QCOMPARE(dropDown->shownText(), label);
+
+        QSignalSpy notified(state(), &QVAppState::changed);
+        pick(dropDown, picked);
+        QCOMPARE(m_questions.size(), 0);
+        QCOMPARE(notified.count(), 0);
+        QCOMPARE(stored("qv_device"), storedDevice);
+        QCOMPARE(dropDown->shownText(), label);
+        QCOMPARE(dropDown->comboBox()->currentIndex(), storedAt);
     }
 
     void zoneChangedElsewhereShowsInTheDropDown()

@@ -487,9 +487,14 @@ void SettingsPageWidget::refreshZoneRow()
     p.controller = m_model->zoneDropDownController.get();
     p.hintText = zone;
     // A record without a code has no zone to switch to: it is not offered.
+    const DeviceStruct stored = state->device();
     for (const DeviceStruct &record : state->devices) {
         if (record.gameZoneCode().isEmpty())
             continue;
+        // Of two records of one code the box shows the stored one, the one
+        // "Start" runs as.
+        if (p.heldPosition < 0 && record == stored)
+            p.heldPosition = p.options.size();
         p.options.append(record.gameZoneCode());
         p.optionLabels.append(valueOrDefault(record.hasGameZoneTitle() ? std::optional<QString>(record.gameZoneTitle())
                                                                        : std::nullopt,
