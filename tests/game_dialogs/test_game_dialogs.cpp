@@ -17,7 +17,10 @@
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
+#include "qv_theme/quorvin_style.h"
+#include "tests/support/scroll_thumb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -134,6 +137,7 @@ private slots:
 void TestGameDialogs::initTestCase()
 {
     QVERIFY(m_scripts.isValid());
+    QApplication::setStyle(new QuorvinStyle); // as the launcher's root does
     setPlatformAlertResponder([this](PlatformAlertKind, const QString &title, const QString &text) {
         m_alerts.append({title, text});
         return PlatformAlertAnswer::Ok;
@@ -234,6 +238,8 @@ void TestGameDialogs::changeLogLongTextScrollsUnderTheHeader()
     QCOMPARE(dialog->body()->text(), text);
     QScrollBar *bar = dialog->scrollArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(testsupport::thumbColour(bar), QuorvinStyle::scrollBarThumb());
     const QPoint titleAt = dialog->titleLabel()->mapTo(dialog, QPoint());
     bar->setValue(bar->maximum());
     QCOMPARE(dialog->titleLabel()->mapTo(dialog, QPoint()), titleAt);

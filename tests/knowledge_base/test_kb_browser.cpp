@@ -21,6 +21,8 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/page_script.h"
+#include "tests/support/scroll_thumb.h"
+#include "qv_theme/quorvin_style.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,6 +32,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace knowledge_base_oijrvm;
@@ -88,6 +92,7 @@ class TestKbBrowser : public QObject
 private slots:
     void initTestCase()
     {
+        QApplication::setStyle(new QuorvinStyle); // as the launcher's root does
         QVERIFY(m_backend.start());
         QVERIFY(m_silent.start());
         for (const char *path : {"get_knowledges_v1", "get_knowledge_page_v1"})
@@ -481,6 +486,33 @@ private slots:
         QVERIFY(lines.contains(qv::leftOutLine("Knowledge list", 100000, 3)));
         QVERIFY(lines.contains(qv::leftOutLine("Knowledge cards", 100000, 3)));
         QVERIFY(lines.contains(qv::leftOutLine("Knowledge items under 2", 100000, 3)));
+    }
+
+    // The tree and the grid, both longer than the browser, scroll under the
+    // app style's red thumb.
+    void longListsHaveTheThemedThumb()
+    {
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", [](const RecordedRequest &) {
+            QJsonArray items;
+            for (int id = 1; id <= 40; ++id)
+                items.append(item(id, QStringLiteral("Раздел %1").arg(id)));
+            return FakeReply::json(items);
+        });
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(1000, 700);
+        browser.show();
+        QTRY_COMPARE(browser.treeCells().size(), 40);
+        QTRY_COMPARE(browser.shownCards().size(), 40);
+        QList<QScrollBar *> bars;
+        QTRY_VERIFY([&] {
+            bars.clear();
+            for (QScrollArea *area : browser.findChildren<QScrollArea *>())
+                if (area->verticalScrollBar()->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                    bars.append(area->verticalScrollBar());
+            return bars.size() == 2;
+        }());
+        for (QScrollBar *bar : bars)
+            QCOMPARE(testsupport::thumbColour(bar), QuorvinStyle::scrollBarThumb());
     }
 
     void failedListShowsNotFoundAndAsksNoMore()

@@ -20,14 +20,18 @@
 #include "launcher/widgets/contact_widget/contact_widget_widget.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_commons/timed_passes.h"
+#include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
+#include "tests/support/scroll_thumb.h"
 #include "tests/support/widget_host.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +48,15 @@ QJsonObject newsItem(int id, const QString &title, const QString &createdAt = QS
 {
     return {{"id", id}, {"created_at", createdAt}, {"title", title},
             {"content", QStringLiteral("<b>bold</b> <img src=file:///etc/passwd> Текст 文本")}, {"image_url", ""}};
+}
+
+// "News 1" to "News <count>", in that order.
+QJsonArray numberedNews(int count)
+{
+    QJsonArray items;
+    for (int id = 1; id <= count; ++id)
+        items.append(newsItem(id, QStringLiteral("News %1").arg(id)));
+    return items;
 }
 
 } // namespace
@@ -68,6 +81,7 @@ private slots:
     {
         QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
         QVLocalizations::initialize();
+        QApplication::setStyle(new QuorvinStyle); // as the launcher's root does
     }
 
     void init()
@@ -283,11 +297,8 @@ private slots:
     void cardsComeInPasses()
     {
         TimedPasses::setBudgetForTesting(std::chrono::milliseconds(0));
-        QJsonArray items;
-        for (int id = 1; id <= 6; ++id)
-            items.append(newsItem(id, QStringLiteral("News %1").arg(id)));
         FakeBackend backend;
-        startBackend(backend, FakeReply::json(items));
+        startBackend(backend, FakeReply::json(numberedNews(6)));
         Host host;
         auto *page = host.show(new NewsPageWidget);
         QSignalSpy passes(page->cardPasses(), &TimedPasses::passEnded);
@@ -297,6 +308,20 @@ private slots:
         QCOMPARE(passes.first().first().value<qsizetype>(), 1);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(page->cards().at(i)->titleLabel()->text(), QStringLiteral("News %1").arg(i + 1));
+    }
+
+    // A list longer than the page scrolls under the app style's red thumb.
+    void longListHasTheThemedThumb()
+    {
+        FakeBackend backend;
+        startBackend(backend, FakeReply::json(numberedNews(24)));
+        Host host;
+        auto *page = host.show(new NewsPageWidget);
+        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        QTRY_VERIFY(!page->cardPasses()->isRunning());
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QCOMPARE(testsupport::thumbColour(bar), QuorvinStyle::scrollBarThumb());
     }
 
     void refreshAwaitsTheNewAnswerForAtLeastASecond()

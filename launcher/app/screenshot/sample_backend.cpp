@@ -40,7 +40,18 @@ QJsonArray sampleNews()
     return {item(1, "2026-12-01T10:00:00Z",
                  QStringLiteral("Новая арена «Северный порт» открывается в пятницу · 新竞技场"),
                  QStringLiteral("## Северный порт\n\nThe new arena opens on **Friday**.")),
-            item(2, "2026-11-20T10:00:00Z", QStringLiteral("Update 1.14.25"), QStringLiteral("Faster loading."))};
+            item(2, "2026-11-20T10:00:00Z", QStringLiteral("Update 1.14.25"), QStringLiteral("Faster loading.")),
+            item(3, "2026-11-12T10:00:00Z", QStringLiteral("Турнир выходного дня · 周末锦标赛 · Weekend tournament"),
+                 QStringLiteral("Команды до 8 игроков, регистрация у администратора зала.")),
+            item(4, "2026-11-05T10:00:00Z", QStringLiteral("Headset firmware 74.0"),
+                 QStringLiteral("Update every headset before the first session.")),
+            item(5, "2026-10-28T10:00:00Z", QStringLiteral("新的比赛模式 · Новый режим матча"),
+                 QStringLiteral("Capture the flag for up to 16 players.")),
+            item(6, "2026-10-20T10:00:00Z", QStringLiteral("Holvane Racing League 2026"),
+                 QStringLiteral("The season starts on November 1st.")),
+            item(7, "2026-10-11T10:00:00Z", QStringLiteral("Зомби-апокалипсис: Последний рубеж — обновление 2.0"),
+                 QStringLiteral("Новая карта и два режима.")),
+            item(8, "2026-10-02T10:00:00Z", QStringLiteral("Update 1.14.24"), QStringLiteral("Fixes for the admin client."))};
 }
 
 // A folder with a long title and two pages, one of them in Chinese.
@@ -53,6 +64,17 @@ QJsonObject knowledge(qint64 id, const QString &title, bool page)
         o.insert(QStringLiteral("content_dark"), QStringLiteral("<html><body><p>dark</p></body></html>"));
     }
     return o;
+}
+
+// Longer than the wiki page, so its lists scroll.
+QJsonArray sampleKnowledges()
+{
+    QJsonArray list{knowledge(1, QStringLiteral("Настройка гарнитур перед первой игровой сессией дня"), false),
+                    knowledge(2, QStringLiteral("头显设置与故障排除指南"), true),
+                    knowledge(3, QStringLiteral("Starting the game server"), true)};
+    for (qint64 id = 4; id <= 16; ++id)
+        list.append(knowledge(id, QStringLiteral("Раздел %1 · 第%1节 · Section %1").arg(id), true));
+    return list;
 }
 
 // The PIN's game server: the sample's own, else a demo server of the stored zone.
@@ -84,9 +106,7 @@ QHash<QString, QByteArray> sampleBackendAnswers()
         {functions + QStringLiteral("check_pin_code_v1"), json(sampleGameServer(state))},
         {QStringLiteral("/rest/v1/news"), json(sampleNews())},
         {functions + QStringLiteral("get_knowledges_v1"),
-         json(QJsonArray{knowledge(1, QStringLiteral("Настройка гарнитур перед первой игровой сессией дня"), false),
-                         knowledge(2, QStringLiteral("头显设置与故障排除指南"), true),
-                         knowledge(3, QStringLiteral("Starting the game server"), true)})},
+         json(sampleKnowledges())},
         {functions + QStringLiteral("get_knowledge_page_v1"),
          json(knowledge(3, QStringLiteral("Starting the game server"), true))},
     };

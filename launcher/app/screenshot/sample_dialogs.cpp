@@ -31,6 +31,15 @@ QString sampleChangeLog()
                           "> Update every headset before the first session.\n");
 }
 
+// Longer than the dialog, so its body scrolls.
+QString sampleLongChangeLog()
+{
+    QString text = sampleChangeLog() + QStringLiteral("\n### Ещё · 更多 · More\n\n");
+    for (int i = 1; i <= 30; ++i)
+        text += QStringLiteral("- Исправление %1 · 修复 %1 · Fix %1\n").arg(i);
+    return text;
+}
+
 GameMetadataStruct sampleGame()
 {
     GameMetadataStruct game;
@@ -147,7 +156,7 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("StartBusinessText"), showSampleStartBusinessText},
         {QStringLiteral("SystemID"), [](QWidget *page) { showSystemID(page); }},
         {QStringLiteral("KBErrorDialog"), [](QWidget *page) { knowledge_base_oijrvm::showKBErrorDialog(page, QStringLiteral("Страница не найдена: <b>id 5</b> · 未找到页面")); }},
-        {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleChangeLog()); }},
+        {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleLongChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
         {QStringLiteral("GetUpdatesDialogFailed"), openSampleFailedVersionSync},

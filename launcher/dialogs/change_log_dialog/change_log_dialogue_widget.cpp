@@ -65,13 +65,8 @@ ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QStr
     m_scroll->setWidget(inner);
     // setWidget turns the background filling on; the panel shows through.
     inner->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                                .arg(QuorvinTheme::css(QuorvinTheme::of(this).simon)));
+    // No rule for the scroll bar: it keeps the app style's themed thumb.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_scroll, 1);
     m_body->installEventFilter(this);
 }

@@ -70,11 +70,8 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     m_scroll->setWidget(m_cardsBox);
     m_cardsBox->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea{background:transparent;} QScrollBar:vertical{background:transparent;width:8px;}"
-        "QScrollBar::handle:vertical{background:%1;border-radius:4px;min-height:24px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}")
-                                .arg(QuorvinTheme::css(QuorvinTheme::of(this).simon)));
+    // No rule for the scroll bar: it keeps the app style's themed thumb.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stack->addWidget(m_scroll);
 
     m_empty = new QWidget(listArea);

@@ -32,6 +32,7 @@ public:
     QList<NewsCard *> cards() const;
     QuorvinIconButton *refreshButton() const { return m_refreshButton; }
     TimedPasses *cardPasses() const { return m_cardPasses; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     // The refresh button's action; done runs when its spinner stops.
     void refreshNews(std::function<void()> done = {});
 
