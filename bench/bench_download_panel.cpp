@@ -5,8 +5,8 @@
 // the panel showing it; the process's CPU time over the run's wall time, as a
 // share of one core, and the difference, the panel's own share. One pair
 // warms up uncounted; then pairs in alternating order until the 95 % range of
-// the median share lies wholly on one side of the 3 % goal, or the time budget
-// is spent (on a loaded machine a pair moves by several points). Then the panel over an empty list for 10 s, its animations
+// the median share is at most half the 3 % goal wide, or the time budget is
+// spent (on a loaded machine a pair moves by several points). Then the panel over an empty list for 10 s, its animations
 // alone. On the X display when there is one (tools/bench runs it under Xvfb),
 // else offscreen.
 #include "bench/bench_figures.h"
@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -46,12 +47,12 @@ constexpr int kFiles = 1000;
 constexpr int kFileBytes = 1024;
 constexpr auto kAnswerDelay = std::chrono::milliseconds(3);
 // Pairs counted: at least kMinPairs (the fewest with a 95 % range of the
-// median is 6), then more until the range lies on one side of the goal or is
-// at most kResolution points wide; at most kMaxPairs or kBudgetSeconds.
+// median is 6), then more until the range is at most kResolution points
+// wide; at most kMaxPairs or kBudgetSeconds.
 constexpr int kMinPairs = 8;
 constexpr int kMaxPairs = 40;
 constexpr double kBudgetSeconds = 240;
-constexpr double kResolution = 1;
+constexpr double kResolution = 1.5;
 constexpr double kGoalPercent = 3;
 
 QByteArray fileBody()
@@ -225,11 +226,10 @@ int main(int argc, char **argv)
 
     std::printf("\nDownload panel (%s), share of one core: %d x %d B from a loopback server answering "
                 "after %lld ms, without and with the panel; a warm-up pair (not counted), then %d to %d pairs in alternating "
-                "order until the median's 95 %% range lies on one side of %.0f %% or is at most %.0f point wide "
-                "(%.0f s at most)\n\n",
+                "order until the median's 95 %% range is at most %.1f points wide (%.0f s at most)\n\n",
                 display ? "on the X display" : "offscreen, no display", kFiles, kFileBytes,
-                qint64(std::chrono::milliseconds(kAnswerDelay).count()), kMinPairs, kMaxPairs, kGoalPercent,
-                kResolution, kBudgetSeconds);
+                qint64(std::chrono::milliseconds(kAnswerDelay).count()), kMinPairs, kMaxPairs, kResolution,
+                kBudgetSeconds);
     std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "run", "alone", "panel", "share", "load (1/5/15)");
     std::printf("|------------------------------------------|----------|----------|----------|-------------------|\n");
     bool failed = false;
@@ -260,8 +260,7 @@ int main(int argc, char **argv)
             std::printf("| WRONG: a download did not complete\n");
         std::fflush(stdout);
         range = bench::medianInterval95(shares);
-        const bool resolved = range.valid && (range.high < kGoalPercent || range.low >= kGoalPercent
-                                              || range.width() <= kResolution);
+        const bool resolved = range.valid && range.width() <= kResolution;
         if (int(shares.size()) >= kMinPairs && (resolved || budget.elapsed() > kBudgetSeconds * 1000))
             break;
     }
@@ -282,6 +281,10 @@ int main(int argc, char **argv)
                                .arg(bench::quantile(shares, 0.25), 0, 'f', 1)
                                .arg(bench::quantile(shares, 0.75), 0, 'f', 1)),
                 qPrintable(QStringLiteral("%1 s of pairs").arg(budget.elapsed() / 1000)));
+    // The range narrows as one over the root of the count: what this spread would need.
+    if (range.valid && range.width() > kResolution)
+        std::printf("| %-40s | %8s | %8s | %8d | %-17s |\n", "  pairs needed at this spread, about", "", "",
+                    int(std::ceil(shares.size() * std::pow(range.width() / kResolution, 2))), "time budget spent");
     std::fflush(stdout);
 
     // The panel over a list with nothing left to fetch: its animations alone.
