@@ -297,7 +297,7 @@ int main(int argc, char **argv)
     sync.setSystemName(QStringLiteral("bench"));
     state->downloadingSyncState = sync;
     const double withPanel = idleShare(10);
-    std::printf("| %-28s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
+    std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
                 withPanel, withPanel - railAlone, bench::loadAverage().c_str());
     std::fflush(stdout);
 
