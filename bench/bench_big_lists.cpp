@@ -2,15 +2,19 @@
 // pictures), of which the page shows its first 200, and 2,000 games with
 // pictures, all of them shown; the cards are built in short passes, and the
 // games page holds the pictures of the cards near its view only. Each row
+// runs in a process of its own (so its memory high-water mark is its own) and
 // opens its page in a window of 1920 x 1080 against a loopback backend served
 // from a thread of its own, and prints the UI thread's longest gap from the
 // list's answer until its cards are built and their pictures shown, beside
-// the page's own floor: the same page and measure with a short list. On an X
-// display (tools/bench runs it under Xvfb), so the window paints and flushes
-// as an operator's does; without one, offscreen. The games row then scrolls
-// to the list's end and back and counts the pictures shown on the cards in
-// view each time, and the pictures held. Printed, never asserted; a page that
-// does not end with all its cards fails the run.
+// the idle floor: the same window with a new shell of the same page whose
+// list is asked for and never answered, over the same span, after the row.
+// Goal: the gap under 50 ms beyond that floor. On an X display (tools/bench
+// runs it under Xvfb), so the window paints and flushes as an operator's
+// does; without one, offscreen. The games row then drags the list to its end
+// and back, with the gaps of that timed apart, counts the pictures shown on
+// the cards in view each time, and prints the process's peak memory.
+// Printed, never asserted; a page that does not end with all its cards fails
+// the run.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
 #include "launcher/app_state.h"
@@ -42,10 +46,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <memory>
+#include <string>
 
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
@@ -54,11 +63,26 @@ namespace {
 
 constexpr int kNewsItems = 10000;
 constexpr int kGames = 2000;
-// The floor's list: a screenful.
-constexpr int kShortList = 12;
+constexpr double kGapGoalMs = 50;  // beyond the idle floor
+constexpr double kLongGapMs = 50;  // the gaps counted
+constexpr qint64 kMemoryGoalMiB = 400;  // games, 2,000 with pictures
+// The list dragged to its end and back: a frame's step each way, as a thumb
+// dragged through the list in about a second.
+constexpr int kDragSteps = 60;
+// A list asked for and never answered times out after 30 s of silence, so
+// the idle floor is measured over at most this.
+constexpr qint64 kLongestFloorNs = 25'000'000'000;
+
+// The longest gap of a span and the gaps over kLongGapMs in it.
+struct Phase
+{
+    double seconds = 0;
+    double longestMs = 0;
+    int longGaps = 0;
+};
 
 // Gaps between the ticks of a 5 ms timer on the UI thread, each with the time
-// it ended, so the longest one after a moment can be told.
+// it ended, so the gaps of a span can be told.
 class GapMeter
 {
 public:
@@ -71,14 +95,22 @@ public:
         m_ticks.start();
     }
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
-    // The longest gap that ended at `fromNs` or later, the one open now counted.
-    double longestEndingAfterMs(qint64 fromNs) const
+    // The gaps that ended at `fromNs` or later, the one open now counted:
+    // asked at a span's end, its gaps.
+    Phase since(qint64 fromNs) const
     {
-        double longest = (m_clock.nsecsElapsed() - m_lastTick) / 1e6;
+        const qint64 now = m_clock.nsecsElapsed();
+        Phase out;
+        out.seconds = (now - fromNs) / 1e9;
+        auto count = [&](qint64 length) {
+            out.longestMs = std::max(out.longestMs, length / 1e6);
+            out.longGaps += length / 1e6 > kLongGapMs ? 1 : 0;
+        };
         for (const auto &[end, length] : m_gaps)
             if (end >= fromNs)
-                longest = std::max(longest, length / 1e6);
-        return longest;
+                count(length);
+        count(now - m_lastTick);
+        return out;
     }
 
 private:
@@ -128,6 +160,12 @@ int expectedCards(const Row &row)
     return row.games ? row.count : std::min(row.count, qv::kListCards);
 }
 
+// Where the row's list is asked for.
+QString listPath(const Row &row)
+{
+    return row.games ? QStringLiteral("/functions/v1/get_games_v3") : QStringLiteral("/rest/v1/news");
+}
+
 // The backend's answers for a row; the picture of the cards shown is written
 // to `pictures`, and served for every card under `/<prefix>/` (a prefix per
 // row, so no first fetch is a cache hit).
@@ -162,7 +200,7 @@ QHash<QString, QByteArray> answersFor(const Row &row, const QString &base, const
                                        {QStringLiteral("/functions/v1/get_versions_v5"), "[]"},
                                        {QStringLiteral("/functions/v1/get_games_v3"), R"({"games":[]})"},
                                        {QStringLiteral("/rest/v1/news"), "[]"}};
-    answers.insert(row.games ? QStringLiteral("/functions/v1/get_games_v3") : QStringLiteral("/rest/v1/news"), body);
+    answers.insert(listPath(row), body);
     return answers;
 }
 
@@ -177,7 +215,7 @@ struct Figures
 {
     int cards = 0;
     int pictures = 0;  // shown
-    InView atEnd;      // games: after a scroll to the list's end
+    InView atEnd;      // games: after a drag to the list's end
     InView backAtTop;  // and back to its top
     qint64 heldBytes = 0;  // at the end of the row
     qint64 peakHeldBytes = 0;
@@ -185,7 +223,10 @@ struct Figures
     qint64 longestPassMs = 0;
     double buildSeconds = 0;  // from the first card to the last
     double openSeconds = 0;   // from the page's opening until settled
-    double longestGapMs = 0;  // from the list's answer
+    Phase building;  // from the list's answer until settled
+    Phase scrolling;  // games: the drag to the end and back, until settled
+    Phase idle;       // the floor: a new shell of the page, nothing arriving
+    qint64 peakKiB = -1;  // the process's high-water mark, before the floor
     bool settled = false;
 };
 
@@ -209,6 +250,34 @@ void waitUntilQuiet(const std::function<bool()> &busy, const QElapsedTimer &sinc
     loop.exec();
 }
 
+// Turns the event loop for `ms`.
+void turnFor(qint64 ms)
+{
+    QEventLoop loop;
+    // Precise: a coarse timer may end a long span 5 % early.
+    QTimer::singleShot(std::max<qint64>(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Drags the bar from where it is to `to` in kDragSteps frames of 16 ms.
+void dragTo(QScrollBar *bar, int to)
+{
+    const int from = bar->value();
+    QEventLoop loop;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    frame.setInterval(16);
+    int step = 0;
+    QObject::connect(&frame, &QTimer::timeout, [&] {
+        ++step;
+        bar->setValue(from + int(qint64(to - from) * step / kDragSteps));
+        if (step == kDragSteps)
+            loop.quit();
+    });
+    frame.start();
+    loop.exec();
+}
+
 InView countInView(GamesPageWidget *page)
 {
     InView out;
@@ -222,9 +291,41 @@ InView countInView(GamesPageWidget *page)
     return out;
 }
 
+QWidget *newPage(const Row &row)
+{
+    return row.games ? static_cast<QWidget *>(new GamesPageWidget) : new NewsPageWidget;
+}
+
+// The idle floor: in the same window a new shell of the row's page whose list
+// is asked for and never answered; from half a second after the ask, the gaps
+// of `spanNs` with nothing arriving.
+Phase idleFloor(const Row &row, QWidget &window, FakeBackend *backend, const GapMeter &meter, qint64 spanNs)
+{
+    QVAppState::instance()->reset();
+    const QString path = listPath(row);
+    QMetaObject::invokeMethod(backend, [&] { backend->setReply(path, FakeReply::hang()); },
+                              Qt::BlockingQueuedConnection);
+    QEventLoop asked;
+    QObject::connect(backend, &FakeBackend::requestReceived, &asked, [&](const QString &to) {
+        if (to == path)
+            asked.quit();
+    });
+    QTimer::singleShot(10000, &asked, &QEventLoop::quit);
+    QWidget *page = newPage(row);
+    window.layout()->addWidget(page);
+    asked.exec();
+    turnFor(500);
+    const qint64 from = meter.nowNs();
+    turnFor(std::min(spanNs, kLongestFloorNs) / 1'000'000);
+    const Phase out = meter.since(from);
+    delete page;
+    return out;
+}
+
 // Opens the page and waits until its cards are built and no picture is
-// loading, then half a second more of painting; 120 s at most.
-Figures openPage(const Row &row)
+// loading, then half a second more of painting; 120 s at most. Then the idle
+// floor over the same span.
+Figures openPage(const Row &row, FakeBackend *backend)
 {
     Figures out;
     QVAppState::instance()->reset();
@@ -240,7 +341,7 @@ Figures openPage(const Row &row)
     // it ends after that pass.
     qint64 firstPassEndNs = -1;
     open.start();
-    QWidget *page = row.games ? static_cast<QWidget *>(new GamesPageWidget) : new NewsPageWidget;
+    QWidget *page = newPage(row);
     layout->addWidget(page);
     window.show();
     TimedPasses *passes = row.games ? static_cast<GamesPageWidget *>(page)->cardPasses()
@@ -282,7 +383,9 @@ Figures openPage(const Row &row)
     });
     watch.start();
     loop.exec();
-    out.longestGapMs = firstPassEndNs < 0 ? 0 : meter.longestEndingAfterMs(firstPassEndNs);
+    watch.stop();
+    if (firstPassEndNs >= 0)
+        out.building = meter.since(firstPassEndNs);
     for (const QVNetworkImageView *view : page->findChildren<QVNetworkImageView *>())
         out.pictures += view->image().isNull() ? 0 : 1;
     out.longestPassMs = passes->longestPassMs();
@@ -293,31 +396,85 @@ Figures openPage(const Row &row)
                                [](const QPointer<QVNetworkImageView> &view) { return view && view->isLoading(); });
         };
         QScrollBar *bar = games->scrollArea()->verticalScrollBar();
+        const qint64 scrollStartNs = meter.nowNs();
         QElapsedTimer scrolled;
         scrolled.start();
-        bar->setValue(bar->maximum());
+        dragTo(bar, bar->maximum());
         waitUntilQuiet(loading, scrolled, 60000);
         out.atEnd = countInView(games);
         scrolled.start();
-        bar->setValue(0);
+        dragTo(bar, 0);
         waitUntilQuiet(loading, scrolled, 60000);
         out.backAtTop = countInView(games);
+        out.scrolling = meter.since(scrollStartNs);
     }
     out.heldBytes = bounded_picture::heldBytes();
     out.peakHeldBytes = bounded_picture::peakHeldBytes();
+    out.peakKiB = bench::procStatusKiB("self", "VmHWM:");
+    if (out.settled) {
+        delete page;
+        const double span = std::max(out.building.seconds, out.scrolling.seconds);
+        out.idle = idleFloor(row, window, backend, meter, qint64(span * 1e9));
+    }
     return out;
 }
 
-} // namespace
+const QList<Row> &rows()
+{
+    static const QList<Row> all{{"news, 10,000 items", false, false, kNewsItems},
+                                {"news, 10,000 items with pictures", false, true, kNewsItems},
+                                {"games, 2,000 with pictures", true, true, kGames}};
+    return all;
+}
 
-int main(int argc, char **argv)
+// "met" or "MISSED" with the gap beyond the floor, e.g. "MISSED (+103 ms)".
+QString beyondFloor(const Phase &own, const Phase &idle)
+{
+    const double beyond = own.longestMs - idle.longestMs;
+    return QStringLiteral("%1 (%2%3 ms)")
+        .arg(beyond < kGapGoalMs ? QStringLiteral("met") : QStringLiteral("MISSED"),
+             beyond < 0 ? QString() : QStringLiteral("+"))
+        .arg(beyond, 0, 'f', 0);
+}
+
+void printGamesPhases(const Figures &f)
+{
+    std::printf("\nGames page, 2,000 with pictures: the UI thread's gaps while its cards build (from the list's "
+                "answer until settled), while the list is dragged to its end and back (%d frames of 16 ms each way, "
+                "each end until its pictures are shown), and idle (the floor, over the longer span: a new shell of "
+                "the page in the same window, its list asked for and never answered); peak memory: the process's "
+                "high-water mark (VmHWM) after the drag\n\n",
+                kDragSteps);
+    std::printf("| %-30s | %7s | %11s | %12s | %-18s | %-17s |\n", "phase", "span", "longest gap", "gaps > 50 ms",
+                "goal", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(32, '-').constData(), QByteArray(9, '-').constData(),
+                QByteArray(13, '-').constData(), QByteArray(14, '-').constData(), QByteArray(20, '-').constData(),
+                QByteArray(19, '-').constData());
+    auto phase = [&](const char *name, const Phase &p, const QString &goal) {
+        std::printf("| %-30s | %5.1f s | %8.1f ms | %12d | %-18s | %-17s |\n", name, p.seconds, p.longestMs,
+                    p.longGaps, qPrintable(goal), bench::loadAverage().c_str());
+    };
+    phase("building", f.building, beyondFloor(f.building, f.idle));
+    phase("dragged to the end and back", f.scrolling, beyondFloor(f.scrolling, f.idle));
+    phase("idle floor, nothing arriving", f.idle, QString());
+    const qint64 peakMiB = f.peakKiB / 1024;
+    std::printf("| %-30s | %7s | %7lld MiB | %12s | %-18s | %-17s |\n", "peak memory (VmHWM)", "", peakMiB, "",
+                qPrintable(QStringLiteral("%1 (< %2 MiB)")
+                               .arg(f.peakKiB < 0 ? QStringLiteral("MISSING")
+                                    : peakMiB < kMemoryGoalMiB ? QStringLiteral("met")
+                                                               : QStringLiteral("MISSED"))
+                               .arg(kMemoryGoalMiB)),
+                bench::loadAverage().c_str());
+    std::fflush(stdout);
+}
+
+// One row in this process: prints its line (and the games page's phases);
+// false when the page did not end with all its cards.
+bool runRow(const Row &row, int argc, char **argv)
 {
     // A home of its own: the pages write preferences and the day log.
     QTemporaryDir home;
     bench::useHome(home.path());
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (!display)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QVLocalizations::initialize();
     QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
@@ -334,68 +491,36 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(backend, [&] { listening = backend->start(); }, Qt::BlockingQueuedConnection);
     if (!listening) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
-        return 1;
+        return false;
     }
     const QString base = backend->baseUrl();
     auto &env = QVDevEnvironmentValues::instance();
     env.serviceAPIUrl = base;
     env.serviceAPIKey = QStringLiteral("bench");
 
-    std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
-                "cards and pictures are shown, painting included, beside the same page with %d items (the floor; "
-                "goal: under 50 ms beyond it), and the longest pass of card building; pictures: those shown (games: "
-                "on the cards in view after a scroll to the list's end, and back at its top), and the decoded "
-                "pictures held at the end (the most at once)\n\n",
-                display ? "on the X display" : "offscreen, no display", kShortList);
-    std::printf("| %-32s | %5s | %-21s | %-16s | %6s | %12s | %8s | %11s | %10s | %-17s |\n", "page", "cards",
-                "pictures", "held (most)", "passes", "longest pass", "build", "longest gap", "floor", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(34, '-').constData(), QByteArray(7, '-').constData(),
-                QByteArray(23, '-').constData(), QByteArray(18, '-').constData(), QByteArray(8, '-').constData(),
-                QByteArray(14, '-').constData(),
-                QByteArray(10, '-').constData(), QByteArray(13, '-').constData(), QByteArray(12, '-').constData(),
-                QByteArray(19, '-').constData());
-    std::fflush(stdout);
-
-    const QList<Row> rows{{"news, 10,000 items", false, false, kNewsItems},
-                          {"news, 10,000 items with pictures", false, true, kNewsItems},
-                          {"games, 2,000 with pictures", true, true, kGames}};
-    // BENCH_ONLY=<part of a name> runs only the rows that match.
-    const QString only = qEnvironmentVariable("BENCH_ONLY");
-    bool failed = false;
-    int round = 0;
-    auto run = [&](const Row &row) {
-        const QString prefix = QStringLiteral("pictures-%1").arg(++round);
-        const QString pictures = home.filePath(prefix);
-        const QHash<QString, QByteArray> answers = answersFor(row, base, prefix, pictures);
-        QMetaObject::invokeMethod(backend, [&] {
-            for (auto it = answers.begin(); it != answers.end(); ++it)
-                backend->setReply(it.key(), FakeReply::text(it.value(), 200, "application/json"));
-            // Cacheable, as a picture host answers: a picture given back
-            // and shown again comes from the disk cache.
-            QFile file(QDir(pictures).filePath(QStringLiteral("1.jpg")));
-            const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            for (int i = 1; i <= expectedCards(row); ++i) {
-                FakeReply picture = FakeReply::text(jpeg, 200, "image/jpeg");
-                picture.headers.append({QByteArray("Cache-Control"), QByteArray("max-age=3600")});
-                backend->setReply(QStringLiteral("/%1/%2.jpg").arg(prefix).arg(i), picture);
-            }
-        }, Qt::BlockingQueuedConnection);
-        const Figures f = openPage(row);
-        const bool whole = f.settled && f.cards == expectedCards(row);
-        failed = failed || !whole;
-        if (!whole)
-            std::printf("| %-32s | %s\n", row.name,
-                        f.settled ? "WRONG: not all cards built" : "MISSING: not settled in 120 s");
-        return f;
-    };
-    for (const Row &row : rows) {
-        if (!QString::fromUtf8(row.name).contains(only))
-            continue;
-        Row shortRow = row;
-        shortRow.count = kShortList;
-        const Figures floor = run(shortRow);
-        const Figures f = run(row);
-        const QByteArray pictures =
+    const QString prefix = QStringLiteral("pictures");
+    const QString pictures = home.filePath(prefix);
+    const QHash<QString, QByteArray> answers = answersFor(row, base, prefix, pictures);
+    QMetaObject::invokeMethod(backend, [&] {
+        for (auto it = answers.begin(); it != answers.end(); ++it)
+            backend->setReply(it.key(), FakeReply::text(it.value(), 200, "application/json"));
+        // Cacheable, as a picture host answers: a picture given back
+        // and shown again comes from the disk cache.
+        QFile file(QDir(pictures).filePath(QStringLiteral("1.jpg")));
+        const QByteArray jpeg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        for (int i = 1; i <= expectedCards(row); ++i) {
+            FakeReply picture = FakeReply::text(jpeg, 200, "image/jpeg");
+            picture.headers.append({QByteArray("Cache-Control"), QByteArray("max-age=3600")});
+            backend->setReply(QStringLiteral("/%1/%2.jpg").arg(prefix).arg(i), picture);
+        }
+    }, Qt::BlockingQueuedConnection);
+    const Figures f = openPage(row, backend);
+    const bool whole = f.settled && f.cards == expectedCards(row);
+    if (!whole) {
+        std::printf("| %-32s | %s\n", row.name,
+                    f.settled ? "WRONG: not all cards built" : "MISSING: not settled in 120 s");
+    } else {
+        const QByteArray shown =
             row.games ? QStringLiteral("end %1/%2, top %3/%4")
                             .arg(f.atEnd.pictures).arg(f.atEnd.cards).arg(f.backAtTop.pictures).arg(f.backAtTop.cards)
                             .toUtf8()
@@ -404,13 +529,77 @@ int main(int argc, char **argv)
                                     .arg(f.heldBytes / (1024 * 1024))
                                     .arg(f.peakHeldBytes / (1024 * 1024))
                                     .toUtf8();
-        std::printf("| %-32s | %5d | %-21s | %-16s | %6d | %9lld ms | %6.2f s | %8.1f ms | %7.1f ms | %-17s |\n",
-                    row.name, f.cards, pictures.constData(), held.constData(), f.passes, f.longestPassMs,
-                    f.buildSeconds, f.longestGapMs, floor.longestGapMs, bench::loadAverage().c_str());
+        // The games row meets its goal when its build, its drag and its memory
+        // all do; the table below it says which did not.
+        QString goal = beyondFloor(f.building, f.idle);
+        if (row.games && goal.startsWith(QLatin1String("met"))) {
+            if (beyondFloor(f.scrolling, f.idle).startsWith(QLatin1String("MISSED")))
+                goal = QStringLiteral("MISSED (drag)");
+            else if (f.peakKiB < 0 || f.peakKiB / 1024 >= kMemoryGoalMiB)
+                goal = QStringLiteral("MISSED (memory)");
+        }
+        std::printf("| %-32s | %5d | %-21s | %-16s | %6d | %9lld ms | %6.2f s | %8.1f ms | %7.1f ms | %-16s | %-17s |\n",
+                    row.name, f.cards, shown.constData(), held.constData(), f.passes, f.longestPassMs,
+                    f.buildSeconds, f.building.longestMs, f.idle.longestMs, qPrintable(goal),
+                    bench::loadAverage().c_str());
         std::fflush(stdout);
+        if (row.games)
+            printGamesPhases(f);
     }
     QMetaObject::invokeMethod(backend, [backend] { delete backend; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
+    return whole;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    if (!display)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc == 3 && std::strcmp(argv[1], "--row") == 0) {
+        const int index = std::atoi(argv[2]);
+        if (index < 0 || index >= int(rows().size()))
+            return 2;
+        return runRow(rows().at(index), argc, argv) ? 0 : 1;
+    }
+
+    std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
+                "cards and pictures are shown, painting included, beside the idle floor (the same window with a new "
+                "shell of the page whose list never comes, over the same span; goal: under %.0f ms beyond it), and "
+                "the longest pass of card building; pictures: those shown (games: on the cards in view after a drag "
+                "to the list's end, and back at its top), and the decoded pictures held at the end (the most at "
+                "once); each row in a process of its own\n\n",
+                display ? "on the X display" : "offscreen, no display", kGapGoalMs);
+    std::printf("| %-32s | %5s | %-21s | %-16s | %6s | %12s | %8s | %11s | %10s | %-16s | %-17s |\n", "page", "cards",
+                "pictures", "held (most)", "passes", "longest pass", "build", "longest gap", "idle floor", "goal",
+                "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(7, '-').c_str(),
+                std::string(23, '-').c_str(), std::string(18, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(14, '-').c_str(), std::string(10, '-').c_str(), std::string(13, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(18, '-').c_str(), std::string(19, '-').c_str());
+    std::fflush(stdout);
+
+    // BENCH_ONLY=<part of a name> runs only the rows that match.
+    const std::string only = std::getenv("BENCH_ONLY") ? std::getenv("BENCH_ONLY") : "";
+    bool failed = false;
+    for (int index = 0; index < int(rows().size()); ++index) {
+        if (std::string(rows().at(index).name).find(only) == std::string::npos)
+            continue;
+        // Before any Qt thread exists in this process: it only starts rows.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string number = std::to_string(index);
+            char row[] = "--row";
+            char *arguments[] = {argv[0], row, const_cast<char *>(number.c_str()), nullptr};
+            ::execv("/proc/self/exe", arguments);
+            std::_Exit(127);
+        }
+        int status = 0;
+        failed = failed || child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
+                 || WEXITSTATUS(status) != 0;
+    }
     return failed ? 1 : 0;
 }

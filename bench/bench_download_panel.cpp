@@ -1,11 +1,14 @@
 // CPU cost of the download panel during a real download: the rail shown with
 // a version download of many small files from a loopback file server of the
 // bench's own (a child process, each answer held a few milliseconds as a slow
-// link would), first with no panel (the download run by itself), then with
+// link would), once with no panel (the download run by itself) and once with
 // the panel showing it; the process's CPU time over the run's wall time, as a
-// share of one core, and the difference, the panel's own share. Then the
-// panel over an empty list for 10 s, its animations alone. On the X display
-// when there is one (tools/bench runs it under Xvfb), else offscreen.
+// share of one core, and the difference, the panel's own share. One pair
+// warms up uncounted; then pairs in alternating order until the 95 % range of
+// the median share is at most half the 3 % goal wide, or the time budget is
+// spent (on a loaded machine a pair moves by several points). Then the panel over an empty list for 10 s, its animations
+// alone. On the X display when there is one (tools/bench runs it under Xvfb),
+// else offscreen.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
 #include "launcher/actions/version_folders.h"
@@ -31,17 +34,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kFiles = 1000;
 constexpr int kFileBytes = 1024;
 constexpr auto kAnswerDelay = std::chrono::milliseconds(3);
-constexpr int kPairs = 3;
+// Pairs counted: at least kMinPairs (the fewest with a 95 % range of the
+// median is 6), then more until the range is at most kResolution points
+// wide; at most kMaxPairs or kBudgetSeconds.
+constexpr int kMinPairs = 8;
+constexpr int kMaxPairs = 40;
+constexpr double kBudgetSeconds = 240;
+constexpr double kResolution = 1.5;
+constexpr double kGoalPercent = 3;
 
 QByteArray fileBody()
 {
@@ -213,31 +225,67 @@ int main(int argc, char **argv)
     const QString baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     std::printf("\nDownload panel (%s), share of one core: %d x %d B from a loopback server answering "
-                "after %lld ms, without and with the panel, %d pairs\n\n",
+                "after %lld ms, without and with the panel; a warm-up pair (not counted), then %d to %d pairs in alternating "
+                "order until the median's 95 %% range is at most %.1f points wide (%.0f s at most)\n\n",
                 display ? "on the X display" : "offscreen, no display", kFiles, kFileBytes,
-                qint64(std::chrono::milliseconds(kAnswerDelay).count()), kPairs);
-    std::printf("| %-28s | %8s | %8s | %8s | %-17s |\n", "run", "alone", "panel", "share", "load (1/5/15)");
-    std::printf("|------------------------------|----------|----------|----------|-------------------|\n");
+                qint64(std::chrono::milliseconds(kAnswerDelay).count()), kMinPairs, kMaxPairs, kResolution,
+                kBudgetSeconds);
+    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "run", "alone", "panel", "share", "load (1/5/15)");
+    std::printf("|------------------------------------------|----------|----------|----------|-------------------|\n");
     bool failed = false;
-    QList<double> shares;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        const Share alone = downloadShare(QStringLiteral("alone%1").arg(pair), baseUrl, false);
-        const Share shown = downloadShare(QStringLiteral("panel%1").arg(pair), baseUrl, true);
+    std::vector<double> shares;
+    bench::Interval range;
+    QElapsedTimer budget;
+    // Pair -1 is the warm-up: the first download of a process pays for what
+    // the later ones find ready, and it is not counted.
+    for (int pair = -1; pair < kMaxPairs; ++pair) {
+        const QString tag = QString::number(pair + 1);
+        const auto [alone, shown] = bench::alternatingPair<Share>(
+            std::max(pair, 0), [&] { return downloadShare(QStringLiteral("alone") + tag, baseUrl, false); },
+            [&] { return downloadShare(QStringLiteral("panel") + tag, baseUrl, true); });
+        if (pair < 0)
+            budget.start();
         failed = failed || !alone.complete || !shown.complete;
-        shares << shown.percent - alone.percent;
-        std::printf("| %-28s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n",
-                    qPrintable(QStringLiteral("download %1 (%2 s, %3 s)")
-                                   .arg(pair + 1)
+        const double share = shown.percent - alone.percent;
+        if (pair >= 0)
+            shares.push_back(share);
+        const QString run = pair < 0 ? QStringLiteral("warm-up") : QStringLiteral("download %1").arg(pair + 1);
+        std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n",
+                    qPrintable(QStringLiteral("%1 (%2 first; %3 s, %4 s)")
+                                   .arg(run, std::max(pair, 0) % 2 ? QStringLiteral("panel") : QStringLiteral("alone"))
                                    .arg(alone.seconds, 0, 'f', 1)
                                    .arg(shown.seconds, 0, 'f', 1)),
-                    alone.percent, shown.percent, shown.percent - alone.percent, bench::loadAverage().c_str());
+                    alone.percent, shown.percent, share, bench::loadAverage().c_str());
         if (!alone.complete || !shown.complete)
             std::printf("| WRONG: a download did not complete\n");
         std::fflush(stdout);
+        range = bench::medianInterval95(shares);
+        const bool resolved = range.valid && range.width() <= kResolution;
+        if (int(shares.size()) >= kMinPairs && (resolved || budget.elapsed() > kBudgetSeconds * 1000))
+            break;
     }
-    std::sort(shares.begin(), shares.end());
-    std::printf("| %-28s |          |          | %6.1f %% | goal: under 3 %%    |\n", "the panel's share, median",
-                shares.at(shares.size() / 2));
+    const double middle = bench::median(shares);
+    // Met or missed only when the whole range is on one side of the goal.
+    const char *verdict = !range.valid ? "unresolved"
+                          : range.high < kGoalPercent ? "met"
+                          : range.low >= kGoalPercent ? "MISSED"
+                                                      : "unresolved";
+    std::printf("| %-40s |          |          | %6.1f %% | goal: under %.0f %%: %s |\n",
+                qPrintable(QStringLiteral("the panel's share, median of %1").arg(shares.size())), middle, kGoalPercent,
+                verdict);
+    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "  95 % range of the median", "", "",
+                qPrintable(QStringLiteral("%1 to %2 %").arg(range.low, 0, 'f', 1).arg(range.high, 0, 'f', 1)),
+                qPrintable(QStringLiteral("%1 points wide").arg(range.width(), 0, 'f', 1)));
+    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "  middle half of the pairs (IQR)", "", "",
+                qPrintable(QStringLiteral("%1 to %2 %")
+                               .arg(bench::quantile(shares, 0.25), 0, 'f', 1)
+                               .arg(bench::quantile(shares, 0.75), 0, 'f', 1)),
+                qPrintable(QStringLiteral("%1 s of pairs").arg(budget.elapsed() / 1000)));
+    // The range narrows as one over the root of the count: what this spread would need.
+    if (range.valid && range.width() > kResolution)
+        std::printf("| %-40s | %8s | %8s | %8d | %-17s |\n", "  pairs needed at this spread, about", "", "",
+                    int(std::ceil(shares.size() * std::pow(range.width() / kResolution, 2))), "time budget spent");
+    std::fflush(stdout);
 
     // The panel over a list with nothing left to fetch: its animations alone.
     const double railAlone = idleShare(10);
@@ -249,7 +297,7 @@ int main(int argc, char **argv)
     sync.setSystemName(QStringLiteral("bench"));
     state->downloadingSyncState = sync;
     const double withPanel = idleShare(10);
-    std::printf("| %-28s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
+    std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
                 withPanel, withPanel - railAlone, bench::loadAverage().c_str());
     std::fflush(stdout);
 

@@ -6,10 +6,12 @@
 // figure is then marked WRONG and the benchmark exits non-zero; so does a
 // figure that could not be timed at all (MISSING).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -54,6 +56,63 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The q-quantile (0..1) of v, interpolated between its two nearest values.
+inline double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const double at = q * double(v.size() - 1);
+    const size_t below = size_t(at);
+    const size_t above = std::min(below + 1, v.size() - 1);
+    return v[below] + (at - double(below)) * (v[above] - v[below]);
+}
+
+// A range that holds the true median with at least 95 % confidence, whatever
+// the spread's shape (a loaded machine's is not normal): the k-th smallest
+// and k-th largest value, k the largest with P(Binomial(n, 1/2) < k) <= 2.5 %.
+// Invalid below 6 values, where no such k exists.
+struct Interval
+{
+    double low = 0;
+    double high = 0;
+    bool valid = false;
+    double width() const { return high - low; }
+};
+
+inline Interval medianInterval95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    double p = std::pow(0.5, double(n));  // P(B = 0)
+    double below = 0;
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        below += p;
+        if (2 * below > 0.05)
+            break;
+        k = i + 1;
+        p = p * double(n - i) / double(i + 1);
+    }
+    if (k == 0)
+        return {};
+    return {v[k - 1], v[n - k], true};
+}
+
+// Pair `pair` of an A/B comparison, run in alternating order (A first in
+// even pairs, B first in odd ones) so that a drift of the machine does not
+// always fall on the same side; the results come back as {A's, B's}.
+template<typename Result, typename A, typename B>
+std::pair<Result, Result> alternatingPair(int pair, A &&a, B &&b)
+{
+    if (pair % 2 == 0) {
+        Result ra = a();
+        return {ra, b()};
+    }
+    Result rb = b();
+    return {a(), rb};
 }
 
 class Figures

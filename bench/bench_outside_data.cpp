@@ -9,8 +9,9 @@
 // check against a feed nested 550,000 deep, with its longest UI stall.
 // The wiki rows run on the X display when there is one (tools/bench gives
 // them Xvfb), so painting is measured too. Their lists are held back until the
-// page has started (its web view is the start's longest gap), and their stall
-// counts from the answer, beside the same figure of the empty wiki (the floor).
+// page has started (its web view is the start's longest gap) and then for the
+// idle floor's span, in which nothing arrives; their stall counts from the
+// answer, beside that floor of the same window.
 #include "bench/bench_figures.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/custom_code/desktop/auto_updater.h"
@@ -49,8 +50,11 @@ constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 constexpr qint64 kStopAtKiB = 2 * 1024 * 1024;
 constexpr int kStallGoalMs = 250;
 constexpr int kMemoryGoalMiB = 400;
-// A wiki row with pictures: at most this much over the empty wiki's stall.
+// A wiki row with pictures: at most this much over its idle floor.
 constexpr int kWikiPictureGoalMs = 50;
+// The wiki's idle floor: the started page with nothing arriving for this
+// long; the floor is the longest stall of its first span as long as the row's.
+constexpr int kWikiIdleMs = 10000;
 
 // A body made of a head, a filler repeated and a tail: a gigabyte costs nothing to hold.
 struct Body
@@ -313,7 +317,7 @@ QList<Row> rows()
                     server.routes["/rest/v1/news"] =
                         Body::of("[{\"id\":1,\"title\":\"Huge\",\"image_url\":\"" + base.toUtf8() + "/pictures/huge.jpg\"}]");
                 }});
-    out.append({QStringLiteral("wiki, no items (floor)"),
+    out.append({QStringLiteral("wiki, no items"),
                 [](HostileServer &server, const QString &base) { knowledgeItems(server, base, {}); }, -1, true});
     // 5,600 x 5,600 in about 100 KB: past the pixel cap, refused from its head.
     out.append({QStringLiteral("wiki, 20 PNGs 5600^2"), [](HostileServer &server, const QString &base) {
@@ -354,8 +358,10 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     // The longest time between two ticks of a 5 ms timer, less the 5 ms.
     QElapsedTimer clock;
     qint64 lastTick = -1, longestStall = 0;
-    // The wiki: the longest gap before the lists were let go.
-    qint64 startStall = -1;
+    // The wiki: the longest gap of its start, then the stalls of its idle
+    // span (each with when it ended), before the lists were let go.
+    qint64 startStall = -1, idleFrom = -1, answerFrom = -1;
+    QList<std::pair<qint64, qint64>> idleStalls;
     QTimer meter;
     meter.setTimerType(Qt::PreciseTimer);
     meter.setInterval(5);
@@ -363,6 +369,8 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
         const qint64 now = clock.elapsed();
         if (lastTick >= 0)
             longestStall = qMax(longestStall, now - lastTick - 5);
+        if (idleFrom >= 0 && answerFrom < 0)
+            idleStalls.append({now - idleFrom, now - lastTick - 5});
         lastTick = now;
     });
     clock.start();
@@ -428,6 +436,14 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
                 return;
             startStall = longestStall;
             longestStall = 0;
+            idleFrom = clock.elapsed();
+            return;
+        }
+        if (wiki && answerFrom < 0) {
+            if (clock.elapsed() - idleFrom < kWikiIdleMs)
+                return;
+            longestStall = 0;
+            answerFrom = clock.elapsed();
             std::printf("ready\n");
             std::fflush(stdout);
             return;
@@ -480,11 +496,18 @@ int runPage(int argc, char **argv, const QString &backend, bool knowledge)
     if (wiki)
         for (const KBCellWidgetWidget *cell : wiki->browser()->treeCells())
             rows += cell->findChildren<QWidget *>(QStringLiteral("KBCellChild")).size();
-    std::printf("figures %lld %lld %s %lld %d %d %s %s %lld %lld %d\n", longestStall, peakKiB(), state,
+    // The idle floor over the row's own span, or all of the idle span when the row took longer.
+    const qint64 spanMs = answerFrom < 0 ? 0 : clock.elapsed() - answerFrom;
+    qint64 idleStall = 0;
+    for (const auto &[end, stall] : std::as_const(idleStalls))
+        if (end <= spanMs)
+            idleStall = qMax(idleStall, stall);
+    std::printf("figures %lld %lld %s %lld %d %d %s %s %lld %lld %d %lld %lld %lld\n", longestStall, peakKiB(), state,
                 page ? qlonglong(page->cards().size()) : wiki ? qlonglong(wiki->findChildren<KnowledgeCardWidget *>().size()) : 0LL,
                 shown, failed,
                 clock.elapsed() > 120000 ? "timeout" : "settled", qPrintable(QGuiApplication::platformName()),
-                startStall, wiki ? qlonglong(wiki->browser()->treeCells().size()) : 0LL, rows);
+                startStall, wiki ? qlonglong(wiki->browser()->treeCells().size()) : 0LL, rows, idleStall, spanMs,
+                qMin<qint64>(spanMs, kWikiIdleMs));
     std::fflush(stdout);
     return 0;
 }
@@ -553,19 +576,19 @@ int main(int argc, char **argv)
 
     const bool display = !qEnvironmentVariable("DISPLAY").isEmpty();
     std::printf("\nHostile answers on the news and wiki pages (1920 x 1080; news offscreen, wiki %s): goal a longest UI "
-                "stall < %d ms and < %d MiB; the wiki's stall from the lists' answer, its goal the floor's figure + %d ms "
-                "(pictures) or + %d ms (100,000 items)\n\n",
+                "stall < %d ms and < %d MiB; the wiki's stall from the lists' answer, its goal its idle floor (the "
+                "same page started, nothing arriving, over the row's span, %d s at most) + %d ms (pictures) or + %d ms "
+                "(100,000 items)\n\n",
                 display ? "on the X display" : "offscreen: no display", kStallGoalMs, kMemoryGoalMiB,
-                kWikiPictureGoalMs, kStallGoalMs);
-    std::printf("| %-24s | %26s | %11s | %-44s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
+                kWikiIdleMs / 1000, kWikiPictureGoalMs, kStallGoalMs);
+    std::printf("| %-24s | %30s | %11s | %-64s | %10s | %-8s | %4s |\n", "case", "longest stall", "peak memory",
                 "page shows", "served", "goal", "load");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(26, '-').constData(), QByteArray(28, '-').constData(),
-                QByteArray(13, '-').constData(), QByteArray(46, '-').constData(), QByteArray(12, '-').constData(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(26, '-').constData(), QByteArray(32, '-').constData(),
+                QByteArray(13, '-').constData(), QByteArray(66, '-').constData(), QByteArray(12, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(6, '-').constData());
     std::fflush(stdout);
 
     bool failed = false;
-    qint64 wikiFloorMs = -1;
     // BENCH_ONLY=<part of a name> runs only the rows that match (for a profile).
     const QString only = qEnvironmentVariable("BENCH_ONLY");
     for (const Row &row : rows()) {
@@ -657,19 +680,17 @@ int main(int argc, char **argv)
                         .arg(QString::fromLatin1(figures[3]), QString::fromLatin1(figures[4]),
                              QString::fromLatin1(figures[5]), QString::fromLatin1(figures[6]));
             qint64 stallGoal = kStallGoalMs;
-            if (row.knowledge && figures.size() >= 12) {
-                stall = QStringLiteral("%1 ms (start %2 ms)").arg(stallMs).arg(figures[9].toLongLong());
+            if (row.knowledge && figures.size() >= 15) {
+                const qint64 idleMs = figures[12].toLongLong();
+                stall = QStringLiteral("%1 ms (idle %2, start %3)").arg(stallMs).arg(idleMs).arg(figures[9].toLongLong());
                 if (figures[10].toLongLong() > 0)
                     shows = QStringLiteral("%1 cells, %2 rows, %3 cards, %4 pictures")
                                 .arg(QString::fromLatin1(figures[10]), QString::fromLatin1(figures[11]),
                                      QString::fromLatin1(figures[4]), QString::fromLatin1(figures[5]));
-                if (wikiFloorMs < 0) {
-                    wikiFloorMs = stallMs;  // the first wiki row is the floor
-                } else {
-                    stall = QStringLiteral("%1 ms (floor %2 ms)").arg(stallMs).arg(wikiFloorMs);
-                    stallGoal = wikiFloorMs + (row.name.contains(QLatin1String("100,000")) ? kStallGoalMs
-                                                                                            : kWikiPictureGoalMs);
-                }
+                shows += QStringLiteral(" in %1 s (idle %2 s)")
+                             .arg(figures[13].toLongLong() / 1000.0, 0, 'f', 1)
+                             .arg(figures[14].toLongLong() / 1000.0, 0, 'f', 1);
+                stallGoal = idleMs + (row.name.contains(QLatin1String("100,000")) ? kStallGoalMs : kWikiPictureGoalMs);
             }
             verdict = stallMs < stallGoal && peak < kMemoryGoalMiB ? QStringLiteral("met")
                                                                    : QStringLiteral("MISSED");
@@ -677,7 +698,7 @@ int main(int argc, char **argv)
                 verdict = QStringLiteral("PAST CAP");
         }
         failed = failed || (verdict != QLatin1String("met") && verdict != QLatin1String("MISSED"));
-        std::printf("| %-24s | %26s | %11s | %-44s | %6lld MiB | %-8s | %4s |\n", qPrintable(row.name),
+        std::printf("| %-24s | %30s | %11s | %-64s | %6lld MiB | %-8s | %4s |\n", qPrintable(row.name),
                     qPrintable(stall), qPrintable(memory), qPrintable(shows), server.served / (1024 * 1024),
                     qPrintable(verdict), qPrintable(loadAverage()));
         std::fflush(stdout);
