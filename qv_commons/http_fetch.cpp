@@ -325,15 +325,19 @@ void HttpFetch::send()
     auto *stall = new QTimer(this);
     connect(stall, &QTimer::timeout, this, &HttpFetch::checkStall);
     stall->start(m_stallWindowMs);
+    m_sinceLook.start();
+    sendHop();
+    // The deadline measures the other side: it starts once Qt has the request
+    // on the wire, not while it waits for this thread or Qt's own queue.
     if (m_deadlineMs > 0) {
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, this, [this] {
             timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
         });
-        deadline->start(m_deadlineMs);
+        connect(m_reply, &QNetworkReply::requestSent, deadline, [this, deadline] { deadline->start(m_deadlineMs); },
+                Qt::SingleShotConnection);
     }
-    sendHop();
 }
 
 void HttpFetch::sendHop()
@@ -416,7 +420,10 @@ void HttpFetch::timeOut(const QString &why)
 void HttpFetch::checkStall()
 {
     const qint64 moved = m_wireReceived + m_sent;
-    if (moved - m_movedAtLastLook < kStallLeastBytes)
+    // A look that comes late found this thread busy, not the other side
+    // silent: what came meanwhile still waits in our queue. The window starts anew.
+    const bool late = m_sinceLook.restart() > m_stallWindowMs + m_stallWindowMs / 2;
+    if (!late && moved - m_movedAtLastLook < kStallLeastBytes)
         timeOut(QStringLiteral("timed out: less than %1 KiB arrived in %2 s")
                     .arg(kStallLeastBytes / 1024)
                     .arg(seconds(m_stallWindowMs)));

@@ -8,6 +8,7 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "tests/knowledge_base/kb_call.h"
 #include "tests/support/console_capture.h"
+#include "qv_commons/http_fetch.h"
 #include "tests/support/fake_backend.h"
 
 #include <QJsonArray>
@@ -129,6 +130,48 @@ private slots:
         cache.performRequest(QStringLiteral("b"), requests.fn(), &context, [](const int &) {});
         requests.pending.first()(9);
         QCOMPARE(first, 9);
+    }
+
+    // The cache emptied while a list is asked for (the browser's first frame),
+    // then the same list asked again: the old request's late failure reaches
+    // only those who did not ask again, never over the new answer.
+    void askedAgainWaitsForTheNewRequestOnly()
+    {
+        FutureRequestManager<int> cache(10, [](const int &v) { return v >= 0; });
+        ManualRequests requests;
+        QObject browser, other;
+        QList<int> shown, otherShown;
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &browser, [&](const int &v) { shown << v; });
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &other, [&](const int &v) { otherShown << v; });
+        cache.clear();
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &browser, [&](const int &v) { shown << v; });
+        QCOMPARE(requests.started, 2);
+        requests.pending.at(1)(200);
+        requests.pending.at(0)(-1);
+        QCOMPARE(shown, QList<int>{200});
+        QCOMPARE(otherShown, QList<int>{-1});
+        QVERIFY(cache.contains(QStringLiteral("en232")));
+    }
+
+    // A thread kept busy past the stall window and the call's deadline (a web
+    // engine starting under load) is no silent backend: Qt sends the request
+    // only once this thread runs again, and the list still arrives.
+    void busyThreadIsNoSilentBackend()
+    {
+        qv::HttpFetch::setStallWindowForTesting(2000);
+        ApiManager::instance().setCallDeadline(2000);
+        const auto restore = qScopeGuard([] {
+            qv::HttpFetch::setStallWindowForTesting(0);
+            ApiManager::instance().setCallDeadline(ApiManager::defaultCallDeadlineMs);
+        });
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{QJsonObject{{"id", 1}}}));
+        QObject context;
+        std::optional<ApiCallResponse> answer;
+        ServiceAPIGroup::getKnowledgesCall.call("en", 232, {}, 0, QString(), &context,
+                                                [&](const ApiCallResponse &r) { answer = r; });
+        QThread::msleep(3500);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QVERIFY2(answer->succeeded(), qPrintable(answer->error));
     }
 
     void itemRecordReadsAndRejects_data()
