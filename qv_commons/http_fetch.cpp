@@ -327,16 +327,28 @@ void HttpFetch::send()
     stall->start(m_stallWindowMs);
     m_sinceLook.start();
     sendHop();
-    // The deadline measures the other side: it starts once Qt has the request
-    // on the wire, not while it waits for this thread or Qt's own queue.
+    // The deadline measures the other side: it starts again once Qt has the
+    // request on the wire (Qt sends it from this thread's queue), and one that
+    // comes more than half late found this thread busy, so it starts anew.
     if (m_deadlineMs > 0) {
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this] {
+        auto since = std::make_shared<QElapsedTimer>();
+        connect(deadline, &QTimer::timeout, this, [this, deadline, since] {
+            if (since->restart() > m_deadlineMs + m_deadlineMs / 2) {
+                deadline->start(m_deadlineMs);
+                return;
+            }
             timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
         });
-        connect(m_reply, &QNetworkReply::requestSent, deadline, [this, deadline] { deadline->start(m_deadlineMs); },
+        connect(m_reply, &QNetworkReply::requestSent, deadline,
+                [this, deadline, since] {
+                    since->start();
+                    deadline->start(m_deadlineMs);
+                },
                 Qt::SingleShotConnection);
+        since->start();
+        deadline->start(m_deadlineMs);
     }
 }
 

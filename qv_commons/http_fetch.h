@@ -130,7 +130,8 @@ public:
     void addCheck(std::shared_ptr<HttpCheck> check);
     void setSink(std::shared_ptr<HttpSink> sink);
     void setProgress(Progress progress) { m_progress = std::move(progress); }
-    // Ends the fetch this long after Qt sent it, however steadily bytes arrive.
+    // Ends the fetch this long after Qt sent it (or, unsent, after it was
+    // handed over), however steadily bytes arrive.
     void setDeadline(int ms) { m_deadlineMs = ms; }
 
     // Every fetch ends ("timed out") when less than kStallLeastBytes come or go
