@@ -325,15 +325,31 @@ void HttpFetch::send()
     auto *stall = new QTimer(this);
     connect(stall, &QTimer::timeout, this, &HttpFetch::checkStall);
     stall->start(m_stallWindowMs);
+    m_sinceLook.start();
+    sendHop();
+    // The deadline measures the other side: it starts again once Qt has the
+    // request on the wire (Qt sends it from this thread's queue), and one that
+    // comes more than half late found this thread busy, so it starts anew.
     if (m_deadlineMs > 0) {
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this] {
+        auto since = std::make_shared<QElapsedTimer>();
+        connect(deadline, &QTimer::timeout, this, [this, deadline, since] {
+            if (since->restart() > m_deadlineMs + m_deadlineMs / 2) {
+                deadline->start(m_deadlineMs);
+                return;
+            }
             timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
         });
+        connect(m_reply, &QNetworkReply::requestSent, deadline,
+                [this, deadline, since] {
+                    since->start();
+                    deadline->start(m_deadlineMs);
+                },
+                Qt::SingleShotConnection);
+        since->start();
         deadline->start(m_deadlineMs);
     }
-    sendHop();
 }
 
 void HttpFetch::sendHop()
@@ -416,7 +432,10 @@ void HttpFetch::timeOut(const QString &why)
 void HttpFetch::checkStall()
 {
     const qint64 moved = m_wireReceived + m_sent;
-    if (moved - m_movedAtLastLook < kStallLeastBytes)
+    // A look that comes late found this thread busy, not the other side
+    // silent: what came meanwhile still waits in our queue. The window starts anew.
+    const bool late = m_sinceLook.restart() > m_stallWindowMs + m_stallWindowMs / 2;
+    if (!late && moved - m_movedAtLastLook < kStallLeastBytes)
         timeOut(QStringLiteral("timed out: less than %1 KiB arrived in %2 s")
                     .arg(kStallLeastBytes / 1024)
                     .arg(seconds(m_stallWindowMs)));

@@ -12,6 +12,7 @@
 // waits behind others for one of Qt's connections.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -129,7 +130,8 @@ public:
     void addCheck(std::shared_ptr<HttpCheck> check);
     void setSink(std::shared_ptr<HttpSink> sink);
     void setProgress(Progress progress) { m_progress = std::move(progress); }
-    // Ends the fetch this long after it was sent, however steadily bytes arrive.
+    // Ends the fetch this long after Qt sent it (or, unsent, after it was
+    // handed over), however steadily bytes arrive.
     void setDeadline(int ms) { m_deadlineMs = ms; }
 
     // Every fetch ends ("timed out") when less than kStallLeastBytes come or go
@@ -212,6 +214,8 @@ private:
     bool m_sentForm = false;
     qint64 m_movedAtLastLook = 0;
     int m_stallWindowMs = 0;
+    // Since the last look at the stall rule.
+    QElapsedTimer m_sinceLook;
     // The addresses this fetch was sent to, the first one and each redirect's.
     QList<QUrl> m_visited;
     QByteArray m_chunk;

@@ -3,7 +3,9 @@
 // its answer for later askers: at most `cacheLimit` keys, the oldest key
 // dropped first (reading an entry does not refresh it). An answer that the
 // keep rule refuses (a failed call) still reaches everyone waiting for it,
-// and then its key is dropped, so the next ask fetches anew.
+// and then its key is dropped, so the next ask fetches anew. Whoever asks a
+// key again after it was dropped mid-request waits for the new request only:
+// a late answer of the old one never replaces the new one's.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -39,9 +41,10 @@ public:
     {
         const QString k = normalized(key);
         std::shared_ptr<Entry> entry = find(k);
+        forgetSuperseded(k, context);
         if (!entry) {
             if (m_entries.size() >= cacheLimit)
-                m_entries.removeFirst();
+                dropAt(0);
             entry = std::make_shared<Entry>();
             m_entries.append({k, entry});
             entry->waiters.append({QPointer<QObject>(context), std::move(done)});
@@ -62,7 +65,7 @@ public:
         const QString k = normalized(key);
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == k) {
-                m_entries.removeAt(i);
+                dropAt(i);
                 return;
             }
         }
@@ -107,6 +110,28 @@ private:
         return nullptr;
     }
 
+    // A request still running when its key goes is remembered until it ends.
+    void dropAt(qsizetype i)
+    {
+        const auto [key, entry] = m_entries.takeAt(i);
+        if (!entry->answer)
+            m_superseded.append({key, entry});
+    }
+
+    // `context` asks `key` anew: the dropped requests of the key no longer answer it.
+    void forgetSuperseded(const QString &key, const QObject *context)
+    {
+        for (qsizetype i = m_superseded.size() - 1; i >= 0; --i) {
+            const std::shared_ptr<Entry> entry = m_superseded.at(i).second.lock();
+            if (!entry || entry->answer) {
+                m_superseded.removeAt(i);
+                continue;
+            }
+            if (context && m_superseded.at(i).first == key)
+                entry->waiters.removeIf([context](const Waiter &waiter) { return waiter.context.data() == context; });
+        }
+    }
+
     void settle(const QString &key, const std::shared_ptr<Entry> &entry, const T &answer)
     {
         entry->answer = answer;
@@ -121,6 +146,7 @@ private:
     KeepRule m_keep;
     std::unique_ptr<QObject> m_context;
     QList<std::pair<QString, std::shared_ptr<Entry>>> m_entries;
+    QList<std::pair<QString, std::weak_ptr<Entry>>> m_superseded;
 };
 
 } // namespace knowledge_base_oijrvm

@@ -1,11 +1,42 @@
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 
+#include "qv_commons/display_text.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace knowledge_base_oijrvm {
+
+namespace {
+
+// The longest reason a list's failure shows: a few lines of the error dialog.
+constexpr int kReasonChars = 300;
+
+// What a failed answer says of itself: the backend's "error", else its body,
+// else its status; for no answer, why none came.
+QString failureOf(const ApiCallResponse &response)
+{
+    if (!response.response)
+        return response.error.isEmpty() ? QStringLiteral("No answer from the backend") : response.error;
+    const ApiCallResponse parsed = ApiCallResponse::fromHttpResponse(*response.response);
+    if (parsed.jsonBody && parsed.jsonBody->isObject()) {
+        const QJsonValue error = parsed.jsonBody->toObject().value(QLatin1String("error"));
+        const QString text = error.isString() ? error.toString() : error.toVariant().toString();
+        if (!text.trimmed().isEmpty())
+            return text;
+    }
+    const QString body = parsed.bodyText().trimmed();
+    return body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : body;
+}
+
+} // namespace
 
 KnowledgeList KnowledgeList::of(ApiCallResponse response, qsizetype most)
 {
     KnowledgeList list;
-    if (response.jsonBody) {
+    if (!response.succeeded()) {
+        list.error = failureOf(response);
+    } else if (response.jsonBody) {
         if (response.jsonBody->isArray())
             list.total = response.jsonBody->toArray().size();
         list.items = KnowledgeItemStruct::listFromAnswer(response.jsonBody, most);
@@ -18,10 +49,14 @@ KnowledgeList KnowledgeList::of(ApiCallResponse response, qsizetype most)
                 list.total = parsed->toArray().size();
             list.items = KnowledgeItemStruct::listFromAnswer(parsed, most);
         } else {
-            // Asked unparsed: only the head of the list is parsed.
-            list.items = KnowledgeItemStruct::listFromBody(response.response->body, most, &list.total);
+            // Asked unparsed: only the head of the list is decoded, the rest walked.
+            list.items = KnowledgeItemStruct::listFromBody(std::exchange(response.response->body, {}), most,
+                                                           &list.total, &list.error);
         }
     }
+    if (!list.items && list.error.isEmpty())
+        list.error = QStringLiteral("The knowledge list is no JSON array");
+    list.error = qv::displayText(list.error, kReasonChars);
     // What is kept is the decoded items; the parsed answer goes with this call.
     response.jsonBody.reset();
     if (response.response)

@@ -21,7 +21,11 @@ struct KnowledgeList
     std::optional<QList<KnowledgeItemStruct>> items;
     // How many elements the answer's list held, decoded or not.
     qsizetype total = 0;
+    // Why there is no list: the backend's "error", the transfer's reason, or
+    // what is wrong with the body; "" with a list.
+    QString error;
 
+    bool failed() const { return !items; }
     // Decodes the first `most` elements of the answer and drops the rest.
     static KnowledgeList of(ApiCallResponse response, qsizetype most);
 };
@@ -35,9 +39,8 @@ public:
     using ApiRequestFn = std::function<void(QObject *context, ApiCallCallback done)>;
     using ListCallback = std::function<void(const KnowledgeList &)>;
 
-    // Ten keys; a failed answer is handed out once and not kept.
-    FutureRequestManager<KnowledgeList> knowledgesManager{
-        10, [](const KnowledgeList &list) { return list.answer.succeeded(); }};
+    // Ten keys; a failed list is handed out once and not kept.
+    FutureRequestManager<KnowledgeList> knowledgesManager{10, [](const KnowledgeList &list) { return !list.failed(); }};
 
     // The list of `key`, asked for through `requestFn` when not held.
     void knowledges(const ApiRequestFn &requestFn, const QString &key, QObject *context, ListCallback done);

@@ -13,6 +13,7 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
 #include "qv_commons/display_text.h"
 #include "qv_commons/quorvin_util.h"
@@ -40,6 +41,8 @@ using namespace knowledge_base_oijrvm;
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
 using testsupport::RecordedRequest;
+
+Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
@@ -515,12 +518,59 @@ private slots:
             QCOMPARE(testsupport::thumbColour(bar), QuorvinStyle::scrollBarThumb());
     }
 
-    void failedListShowsNotFoundAndAsksNoMore()
+    // A list that failed says why in the error dialog; "No data found" is for
+    // a list that arrived empty.
+    void failedListShowsItsReason_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("shown"); // the dialog's text holds it
+        const QString own = QString();
+        QTest::newRow("503 with error") << FakeReply::error(503, "База знаний на обслуживании") << own
+                                        << QStringLiteral("База знаний на обслуживании");
+        QTest::newRow("502 text") << FakeReply::text("Bad gateway", 502, "text/plain") << own
+                                  << QStringLiteral("Bad gateway");
+        QTest::newRow("200 object") << FakeReply::json(QJsonObject{{"items", QJsonArray{}}}) << own
+                                    << QStringLiteral("The knowledge list is no JSON array");
+        QTest::newRow("200 cut") << FakeReply::text("[{\"id\":1},{\"id\"", 200, "application/json") << own
+                                 << QStringLiteral("The knowledge list is no valid JSON");
+        QTest::newRow("refused") << FakeReply::json(QJsonArray{}) << QStringLiteral("http://127.0.0.1:1")
+                                 << QStringLiteral("refused");
+    }
+    void failedListShowsItsReason()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, backend);
+        QFETCH(QString, shown);
+        m_backend.setReply("/functions/v1/get_knowledges_v1", reply);
+        auto &values = QVLibraryValues::instance();
+        if (!backend.isEmpty())
+            values.backendUrl = backend;
+        const auto restore = qScopeGuard([&values, this] { values.backendUrl = m_backend.baseUrl(); });
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(1000, 700);
+        QSignalSpy grid(&browser, &KBPageWidgetWidget::gridAnswered);
+        browser.show();
+        QTRY_VERIFY(!grid.isEmpty());
+        QTRY_VERIFY(m_notices.size() >= 2); // the tree's and the grid's
+        for (const auto &[kind, text] : std::as_const(m_notices)) {
+            QCOMPARE(kind, LibraryNotice::ErrorDialog);
+            QVERIFY2(text.contains(shown, Qt::CaseInsensitive), qPrintable(text));
+        }
+        QVERIFY(!browser.isNotFoundShown());
+        for (const KBNoFoundWidgetWidget *notFound : browser.findChildren<KBNoFoundWidgetWidget *>())
+            QVERIFY(!notFound->isVisibleTo(&browser));
+        QVERIFY(browser.treeCells().isEmpty());
+        QVERIFY(browser.shownCards().isEmpty());
+    }
+
+    void failedListShowsItsErrorAndAsksNoMore()
     {
         m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(500, "down"));
         KBPageWidgetWidget browser(KBPageParams{});
         browser.show();
-        QTRY_VERIFY(browser.isNotFoundShown());
+        QTRY_VERIFY(!m_notices.isEmpty());
+        QCOMPARE(m_notices.first(), std::make_pair(LibraryNotice::ErrorDialog, QStringLiteral("down")));
         // From now on a list asked for again hangs, so a browser that asks on
         // its own can have at most one failed answer still on its way. The
         // follow-up of that answer is asked for before the second of two

@@ -8,6 +8,7 @@
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "tests/knowledge_base/kb_call.h"
 #include "tests/support/console_capture.h"
+#include "qv_commons/http_fetch.h"
 #include "tests/support/fake_backend.h"
 
 #include <QJsonArray>
@@ -131,6 +132,48 @@ private slots:
         QCOMPARE(first, 9);
     }
 
+    // The cache emptied while a list is asked for (the browser's first frame),
+    // then the same list asked again: the old request's late failure reaches
+    // only those who did not ask again, never over the new answer.
+    void askedAgainWaitsForTheNewRequestOnly()
+    {
+        FutureRequestManager<int> cache(10, [](const int &v) { return v >= 0; });
+        ManualRequests requests;
+        QObject browser, other;
+        QList<int> shown, otherShown;
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &browser, [&](const int &v) { shown << v; });
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &other, [&](const int &v) { otherShown << v; });
+        cache.clear();
+        cache.performRequest(QStringLiteral("en232"), requests.fn(), &browser, [&](const int &v) { shown << v; });
+        QCOMPARE(requests.started, 2);
+        requests.pending.at(1)(200);
+        requests.pending.at(0)(-1);
+        QCOMPARE(shown, QList<int>{200});
+        QCOMPARE(otherShown, QList<int>{-1});
+        QVERIFY(cache.contains(QStringLiteral("en232")));
+    }
+
+    // A thread kept busy past the stall window and the call's deadline (a web
+    // engine starting under load) is no silent backend: Qt sends the request
+    // only once this thread runs again, and the list still arrives.
+    void busyThreadIsNoSilentBackend()
+    {
+        qv::HttpFetch::setStallWindowForTesting(2000);
+        ApiManager::instance().setCallDeadline(2000);
+        const auto restore = qScopeGuard([] {
+            qv::HttpFetch::setStallWindowForTesting(0);
+            ApiManager::instance().setCallDeadline(ApiManager::defaultCallDeadlineMs);
+        });
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{QJsonObject{{"id", 1}}}));
+        QObject context;
+        std::optional<ApiCallResponse> answer;
+        ServiceAPIGroup::getKnowledgesCall.call("en", 232, {}, 0, QString(), &context,
+                                                [&](const ApiCallResponse &r) { answer = r; });
+        QThread::msleep(3500);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QVERIFY2(answer->succeeded(), qPrintable(answer->error));
+    }
+
     void itemRecordReadsAndRejects_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -188,26 +231,57 @@ private slots:
         QVERIFY(!KnowledgeItemStruct::listFromAnswer(std::nullopt));
     }
 
-    // A list read from its body: only the head parsed, the rest walked for its end and counted.
+    // A list read from its body: one JSON array and nothing else, only its
+    // head decoded, the rest walked to its end and counted.
     void listFromBodyReadsOnlyItsHead_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("most");
-        QTest::addColumn<QList<qint64>>("ids"); // {-1}: no list
+        QTest::addColumn<QList<qint64>>("ids");
         QTest::addColumn<int>("total");
-        QTest::newRow("whole") << QByteArray(" [{\"id\":1},{\"id\":2}] \n") << -1 << QList<qint64>{1, 2} << 2;
+        QTest::addColumn<QString>("failure"); // "" for a list, else a part of the reason
+        const QString broken = QStringLiteral("no valid JSON");
+        const auto items = [](int count, const QByteArray &item) {
+            QByteArray body = "[" + item;
+            for (int i = 1; i < count; ++i)
+                body += "," + item;
+            return body + "]";
+        };
+        QTest::newRow("whole") << QByteArray(" [{\"id\":1},{\"id\":2}] \n") << -1 << QList<qint64>{1, 2} << 2 << "";
         QTest::newRow("head") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\":3},{\"id\":4}]") << 2
-                              << QList<qint64>{1, 2} << 4;
-        QTest::newRow("none asked") << QByteArray("[{\"id\":1}]") << 0 << QList<qint64>{} << 1;
+                              << QList<qint64>{1, 2} << 4 << "";
+        QTest::newRow("none asked") << QByteArray("[{\"id\":1}]") << 0 << QList<qint64>{} << 1 << "";
         QTest::newRow("brackets in texts") << QByteArray("[{\"id\":1,\"title\":\"a,]}b\"},{\"id\":2,\"title\":\"\\\"[,\"},{\"id\":3}]")
-                                           << 2 << QList<qint64>{1, 2} << 3;
-        QTest::newRow("nested") << QByteArray("[{\"id\":1,\"x\":[1,[2,3]]},{\"id\":2}]") << 1 << QList<qint64>{1} << 2;
-        QTest::newRow("empty") << QByteArray("[ ]") << 5 << QList<qint64>{} << 0;
-        QTest::newRow("cut") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\"") << 1 << QList<qint64>{-1} << 0;
-        QTest::newRow("unbalanced") << QByteArray("[{\"id\":1},{\"id\":2]") << 1 << QList<qint64>{-1} << 0;
-        QTest::newRow("trailing") << QByteArray("[{\"id\":1}] x") << 1 << QList<qint64>{-1} << 0;
-        QTest::newRow("object") << QByteArray("{\"error\":\"x\"}") << 1 << QList<qint64>{-1} << 0;
-        QTest::newRow("bad head") << QByteArray("[{\"id\":1,},{\"id\":2}]") << 1 << QList<qint64>{-1} << 0;
+                                           << 2 << QList<qint64>{1, 2} << 3 << "";
+        QTest::newRow("nested") << QByteArray("[{\"id\":1,\"x\":[1,[2,{\"y\":null}]]},{\"id\":2,\"z\":{\"a\":[true]}}]")
+                                << 1 << QList<qint64>{1} << 2 << "";
+        QTest::newRow("no objects") << QByteArray("[1,\"s\",null,[],{\"id\":5}]") << -1 << QList<qint64>{5} << 5 << "";
+        QTest::newRow("empty") << QByteArray("[ ]") << 5 << QList<qint64>{} << 0 << "";
+        QTest::newRow("huge count") << items(300000, "{\"id\":7}") << 3 << QList<qint64>{7, 7, 7} << 300000 << "";
+        QTest::newRow("cut") << QByteArray("[{\"id\":1},{\"id\":2},{\"id\"") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("cut after an element") << QByteArray("[{\"id\":1},{\"id\":2},") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("unclosed") << QByteArray("[{\"id\":1},{\"id\":2}") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("unbalanced") << QByteArray("[{\"id\":1},{\"id\":2]") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("object closed twice") << QByteArray("[{\"id\":1}}") << -1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("items then bare commas") << items(200, "{\"id\":1}").chopped(1) + QByteArray(100000, ',') + "]"
+                                                << 200 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("broken past the head") << QByteArray("[{\"id\":1},{\"id\" 2},{\"id\":3}]") << 1
+                                              << QList<qint64>{} << 0 << broken;
+        QTest::newRow("bad escape past the head") << QByteArray("[{\"id\":1},{\"title\":\"\\x\"}]") << 1
+                                                  << QList<qint64>{} << 0 << broken;
+        QTest::newRow("bad atom past the head") << QByteArray("[{\"id\":1},{\"a\":nul}]") << 1 << QList<qint64>{} << 0
+                                                << broken;
+        QTest::newRow("bad head") << QByteArray("[{\"id\":1,},{\"id\":2}]") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("not UTF-8") << QByteArray("[{\"id\":1,\"title\":\"\xff\"}]") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("nested too deep") << QByteArray(100, '[') + QByteArray(100, ']') << 1 << QList<qint64>{} << 0
+                                         << broken;
+        const QString more = QStringLiteral("more after its end");
+        QTest::newRow("trailing junk") << QByteArray("[{\"id\":1}] x") << 1 << QList<qint64>{} << 0 << broken;
+        QTest::newRow("a second array") << QByteArray("[{\"id\":1}] [2]") << 1 << QList<qint64>{} << 0 << more;
+        QTest::newRow("closed twice") << QByteArray("[{\"id\":1}]]") << 1 << QList<qint64>{} << 0 << more;
+        QTest::newRow("object") << QByteArray("{\"error\":\"x\"}") << 1 << QList<qint64>{} << 0 << "no JSON array";
+        QTest::newRow("text") << QByteArray("\"[1]\"") << 1 << QList<qint64>{} << 0 << "no JSON array";
+        QTest::newRow("nothing") << QByteArray(" ") << 1 << QList<qint64>{} << 0 << broken;
     }
     void listFromBodyReadsOnlyItsHead()
     {
@@ -215,13 +289,16 @@ private slots:
         QFETCH(int, most);
         QFETCH(QList<qint64>, ids);
         QFETCH(int, total);
-        qsizetype counted = 0;
-        const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted);
-        if (ids == QList<qint64>{-1}) {
+        QFETCH(QString, failure);
+        qsizetype counted = -1;
+        QString error;
+        const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted, &error);
+        if (!failure.isEmpty()) {
             QVERIFY(!list);
+            QVERIFY2(error.contains(failure), qPrintable(error));
             return;
         }
-        QVERIFY(list);
+        QVERIFY2(list, qPrintable(error));
         QList<qint64> read;
         for (const KnowledgeItemStruct &item : *list)
             read.append(item.id());

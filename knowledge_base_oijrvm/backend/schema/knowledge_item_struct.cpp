@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <simdjson.h>
 #include <tuple>
 
 namespace knowledge_base_oijrvm {
@@ -44,6 +45,67 @@ QString cutAt(QString text, int most)
         --most;
     text.truncate(most);
     return text;
+}
+
+// A list of items is two levels deep; an item's own values may nest a little.
+constexpr size_t kListDepth = 64;
+
+// On demand, a value left unread is only skipped over: each one is read to
+// its end, so that what is broken inside it fails the walk. `depth` counts
+// the containers around it; past kListDepth the walk stops, not the stack.
+simdjson::error_code consumeValue(simdjson::ondemand::value value, size_t depth)
+{
+    using namespace simdjson;
+    if (depth >= kListDepth)
+        return DEPTH_ERROR;
+    ondemand::json_type type;
+    if (const error_code code = value.type().get(type))
+        return code;
+    switch (type) {
+    case ondemand::json_type::object: {
+        ondemand::object object;
+        if (const error_code code = value.get_object().get(object))
+            return code;
+        for (auto field : object) {
+            std::string_view key;
+            ondemand::value inner;
+            error_code code = field.unescaped_key().get(key);
+            if (code || (code = field.value().get(inner)) || (code = consumeValue(inner, depth + 1)))
+                return code;
+        }
+        return SUCCESS;
+    }
+    case ondemand::json_type::array: {
+        ondemand::array array;
+        if (const error_code code = value.get_array().get(array))
+            return code;
+        for (auto element : array) {
+            ondemand::value inner;
+            error_code code = element.get(inner);
+            if (code || (code = consumeValue(inner, depth + 1)))
+                return code;
+        }
+        return SUCCESS;
+    }
+    case ondemand::json_type::string: {
+        std::string_view text;
+        return value.get_string().get(text);
+    }
+    case ondemand::json_type::number: {
+        double number;
+        return value.get_double().get(number);
+    }
+    case ondemand::json_type::boolean: {
+        bool flag;
+        return value.get_bool().get(flag);
+    }
+    case ondemand::json_type::null: {
+        bool null = false;
+        const error_code code = value.is_null().get(null);
+        return code ? code : null ? SUCCESS : N_ATOM_ERROR;
+    }
+    }
+    return TAPE_ERROR;
 }
 
 auto getterValues(const KnowledgeItemStruct &i)
@@ -116,68 +178,75 @@ std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromAnswer(co
     return items;
 }
 
-std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromBody(const QByteArray &body, qsizetype most,
-                                                                            qsizetype *total)
+std::optional<QList<KnowledgeItemStruct>> KnowledgeItemStruct::listFromBody(QByteArray body, qsizetype most,
+                                                                            qsizetype *total, QString *error)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    qsizetype at = 0;
-    while (at < body.size() && isSpace(body.at(at)))
-        ++at;
-    if (at >= body.size() || body.at(at) != '[')
+    using namespace simdjson;
+    const auto fail = [error](const QString &why) -> std::optional<QList<KnowledgeItemStruct>> {
+        if (error)
+            *error = why;
         return std::nullopt;
-    const qsizetype open = at++;
-    // One walk over the bytes: strings skipped, brackets counted, elements
-    // counted at the commas of the top level.
-    qsizetype depth = 0, elements = 0, headEnd = -1, close = -1;
-    bool inString = false, empty = true;
-    for (; at < body.size() && close < 0; ++at) {
-        const char c = body.at(at);
-        if (inString) {
-            if (c == '\\')
-                ++at;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (!isSpace(c) && depth == 0 && c != ']')
-            empty = false;
-        switch (c) {
-        case '"': inString = true; break;
-        case '{':
-        case '[': ++depth; break;
-        case '}':
-        case ']':
-            if (depth == 0) {
-                close = at;
-                break;
+    };
+    const auto invalid = [&fail](error_code code) {
+        return fail(QStringLiteral("The knowledge list is no valid JSON: %1").arg(QLatin1String(error_message(code))));
+    };
+    const qsizetype size = body.size();
+    // The parser reads in blocks past the end; a body moved in with room to spare is not copied.
+    body.reserve(size + SIMDJSON_PADDING);
+    ondemand::parser parser;
+    if (const error_code code = parser.allocate(size_t(size), kListDepth))
+        return invalid(code);
+    ondemand::document document;
+    if (const error_code code = parser.iterate(body.constData(), size_t(size), size_t(body.capacity())).get(document))
+        return invalid(code);
+    ondemand::json_type type;
+    if (const error_code code = document.type().get(type))
+        return invalid(code);
+    if (type != ondemand::json_type::array)
+        return fail(QStringLiteral("The knowledge list is no JSON array"));
+    ondemand::array array;
+    if (const error_code code = document.get_array().get(array))
+        return invalid(code);
+
+    QList<KnowledgeItemStruct> items;
+    qsizetype count = 0;
+    for (auto element : array) {
+        ondemand::value value;
+        ondemand::json_type kind = ondemand::json_type::null;
+        error_code code = element.get(value);
+        if (!code)
+            code = value.type().get(kind);
+        if (!code && (most < 0 || count < most) && kind == ondemand::json_type::object) {
+            // A shown element: its own text read as the record reads any object.
+            ondemand::object object;
+            std::string_view raw;
+            code = value.get_object().get(object);
+            if (!code)
+                code = object.raw_json().get(raw);
+            if (!code) {
+                const QJsonDocument read =
+                    QJsonDocument::fromJson(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
+                if (!read.isObject())
+                    return fail(QStringLiteral("The knowledge list is no valid JSON: element %1 is broken").arg(count + 1));
+                if (std::optional<KnowledgeItemStruct> item = maybeFromMap(read.object()))
+                    items.append(*item);
             }
-            --depth;
-            break;
-        case ',':
-            if (depth == 0 && ++elements == most)
-                headEnd = at;
-            break;
-        default: break;
+        } else if (!code) {
+            code = consumeValue(value, 1);
         }
+        if (code)
+            return invalid(code);
+        ++count;
     }
-    if (close < 0 || depth != 0)
-        return std::nullopt;
-    for (qsizetype rest = close + 1; rest < body.size(); ++rest)
-        if (!isSpace(body.at(rest)))
-            return std::nullopt;
-    if (!empty)
-        ++elements;
+    // With the array walked, the document's text runs from its start to the next token: the end, or what follows.
+    std::string_view walked;
+    if (const error_code code = document.raw_json().get(walked))
+        return invalid(code);
+    if (qsizetype(walked.data() - body.constData() + walked.size()) != size)
+        return fail(QStringLiteral("The knowledge list holds more after its end"));
     if (total)
-        *total = elements;
-    // The head as a list of its own: "[" + the first `most` elements + "]".
-    const qsizetype end = most == 0 ? open + 1 : headEnd < 0 || most < 0 ? close : headEnd;
-    QByteArray head = body.mid(open, end - open);
-    head.append(']');
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(head, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    return listFromAnswer(QJsonValue(document.array()), most);
+        *total = count;
+    return items;
 }
 
 OrderedJsonFields KnowledgeItemStruct::toMap() const

@@ -59,11 +59,13 @@ public:
     // past the first `most` are not decoded at all.
     static std::optional<QList<KnowledgeItemStruct>> listFromAnswer(const std::optional<QJsonValue> &body,
                                                                     qsizetype most = -1);
-    // The same from a UTF-8 body as it came: only its first `most` elements
-    // are parsed; the rest is only walked for the array's end (a body cut or
-    // unbalanced is no list) and counted into `total`.
-    static std::optional<QList<KnowledgeItemStruct>> listFromBody(const QByteArray &body, qsizetype most,
-                                                                  qsizetype *total = nullptr);
+    // The same from a UTF-8 body as it came, which must be one JSON array and
+    // nothing else: only its first `most` elements are decoded, the rest is
+    // walked to its end and counted into `total`. None, with the reason in
+    // `error`, for anything else (broken, cut, no array, more after it).
+    static std::optional<QList<KnowledgeItemStruct>> listFromBody(QByteArray body, qsizetype most,
+                                                                  qsizetype *total = nullptr,
+                                                                  QString *error = nullptr);
 
     // The twelve keys in order, absent fields left out.
     OrderedJsonFields toMap() const;

@@ -436,6 +436,8 @@ void KBPageWidgetWidget::buildTree()
                 return;
             m_treeShownKey = key;
             showTreeItems(list.items, list.total);
+            if (list.failed())
+                showListFailure(list.error);
         });
     // Cells already shown for this key stay while their list is asked for again.
     if (m_treeShownKey == key && !m_treeNotFound) {
@@ -466,8 +468,10 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
         m_treeLayout->addWidget(spinner, 0, Qt::AlignCenter);
         return;
     }
-    // An answer that is no list (a failed request) shows the same as an empty one.
-    if (!items || items->isEmpty()) {
+    // A failed list is told by the error dialog; "No data found" is for a list that came empty.
+    if (!items)
+        return;
+    if (items->isEmpty()) {
         m_treeNotFound = true;
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
         return;
@@ -524,6 +528,8 @@ void KBPageWidgetWidget::buildGrid()
             if (key == m_gridAskedKey) {
                 m_gridShownKey = key;
                 showGridItems(list.items, list.total);
+                if (list.failed())
+                    showListFailure(list.error);
             }
             // Queued: a held answer arrives inside a build, and waiters rebuild.
             QMetaObject::invokeMethod(this, &KBPageWidgetWidget::gridAnswered, Qt::QueuedConnection);
@@ -545,7 +551,9 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
         // Nothing visible while the list is asked for.
         return;
     }
-    if (!items || items->isEmpty()) {
+    if (!items)
+        return;
+    if (items->isEmpty()) {
         m_gridNotFound = true;
         auto *notFound = new KBNoFoundWidgetWidget;
         notFound->setFixedHeight(800);
@@ -565,6 +573,16 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
         flow->addWidget(card);
         card->show();
     });
+}
+
+void KBPageWidgetWidget::showListFailure(const QString &reason)
+{
+    logMessage(QStringLiteral("Knowledge list failed: ") + reason);
+    // The tree and the grid often fail together: one dialog at a time says so.
+    if (m_listFailureOpen)
+        return;
+    m_listFailureOpen = true;
+    showKBErrorDialog(this, reason, [this] { m_listFailureOpen = false; });
 }
 
 void KBPageWidgetWidget::dropGridKey()

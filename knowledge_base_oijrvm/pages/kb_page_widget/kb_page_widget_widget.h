@@ -120,6 +120,8 @@ private:
     // `total`: the elements of the answer's list, shown or not.
     void showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
     void showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
+    // The error dialog with why a list failed, unless one is open already.
+    void showListFailure(const QString &reason);
     void dropGridKey();
     bool isPageShown() const;
     void reloadItem(const KnowledgeItemStruct &item, std::function<void()> done);
@@ -169,6 +171,7 @@ private:
     QString m_gridAskedKey, m_gridShownKey;
     std::optional<QList<KnowledgeItemStruct>> m_gridItems;
     bool m_gridNotFound = false;
+    bool m_listFailureOpen = false;
 };
 
 } // namespace knowledge_base_oijrvm
