@@ -1,12 +1,17 @@
 // On a real display a start loads no OpenGL, and a web view still shows when a
 // page first asks for one: the shared GL context the web engine needs is made
-// when its module is loaded, not at start-up.
+// when its module is loaded, not at start-up. The window a first web view
+// goes into keeps its native surface (a new one is blank until repainted).
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/quorvin/web_content.h"
 #include "tests/support/fake_backend.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -27,6 +32,34 @@ QStringList mappedGlLibraries()
             found.append(QString::fromUtf8(file));
     }
     return found;
+}
+// Counts the surfaces a window is about to lose.
+class SurfaceLossCounter : public QObject
+{
+public:
+    int lost = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                   == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            ++lost;
+        return false;
+    }
+};
+
+// The share of the screen's pixels under `widget` that have `colour`.
+double shareOnScreen(QWidget *widget, QColor colour)
+{
+    const QRect area(widget->mapToGlobal(QPoint()), widget->size());
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height()).toImage();
+    int hits = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            hits += shot.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    const int sampled = ((shot.width() + 3) / 4) * ((shot.height() + 3) / 4);
+    return sampled ? double(hits) / sampled : 0;
 }
 } // namespace
 
@@ -57,6 +90,47 @@ private slots:
         player->widget()->resize(320, 240);
         player->widget()->show();
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 30000);
+    }
+
+    // Each row in a window that has had no web view: the launcher's module
+    // and the knowledge base's.
+    void firstWebViewKeepsTheWindowsSurface_data()
+    {
+        QTest::addColumn<bool>("knowledgeBase");
+        QTest::newRow("launcher view") << false;
+        QTest::newRow("knowledge page") << true;
+    }
+    void firstWebViewKeepsTheWindowsSurface()
+    {
+        QFETCH(bool, knowledgeBase);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #202020"));
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WId before = window.winId();
+        SurfaceLossCounter losses;
+        window.windowHandle()->installEventFilter(&losses);
+
+        const QString html = QStringLiteral("<html><body style='background:#39d2c0'>page</body></html>");
+        QWidget *view = nullptr;
+        if (knowledgeBase) {
+            knowledge_base_oijrvm::KnowledgeWebFactory *factory = knowledge_base_oijrvm::webFactory();
+            QVERIFY(factory);
+            view = factory->createContentView(html, {}, &window);
+        } else {
+            QVWebContentFactory *factory = web_content::factory();
+            QVERIFY(factory);
+            view = factory->createWebView({html, 320, 240, /*html=*/true}, &window);
+        }
+        QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+        view->setGeometry(20, 20, 320, 240);
+        view->show();
+        QVERIFY(loaded.wait(30000));
+        // The page's colour on the screen: the view paints in the window it was put in.
+        QTRY_VERIFY_WITH_TIMEOUT(shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
+        QCOMPARE(losses.lost, 0);
+        QCOMPARE(window.winId(), before);
     }
 };
 
