@@ -92,17 +92,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 30000);
     }
 
-    // Each row in a window that has had no web view: the launcher's module
-    // and the knowledge base's.
+    // Each row in a window that has had no web view: the launcher's view,
+    // its video player (made apart, then put into the window) and the
+    // knowledge base's page.
     void firstWebViewKeepsTheWindowsSurface_data()
     {
-        QTest::addColumn<bool>("knowledgeBase");
-        QTest::newRow("launcher view") << false;
-        QTest::newRow("knowledge page") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("launcher view") << QStringLiteral("view");
+        QTest::newRow("video player") << QStringLiteral("player");
+        QTest::newRow("knowledge page") << QStringLiteral("knowledge");
     }
     void firstWebViewKeepsTheWindowsSurface()
     {
-        QFETCH(bool, knowledgeBase);
+        QFETCH(QString, kind);
         QWidget window;
         window.setStyleSheet(QStringLiteral("background: #202020"));
         window.resize(640, 480);
@@ -112,26 +114,44 @@ private slots:
         SurfaceLossCounter losses;
         window.windowHandle()->installEventFilter(&losses);
 
-        const QString html = QStringLiteral("<html><body style='background:#39d2c0'>page</body></html>");
+        const QByteArray html = "<html><body style='background:#39d2c0'>page</body></html>";
+        testsupport::FakeBackend server;
+        QVERIFY(server.start());
+        server.setReply("/page", testsupport::FakeReply::text(html));
         QWidget *view = nullptr;
-        if (knowledgeBase) {
+        bool loaded = false;
+        if (kind == QLatin1String("knowledge")) {
             knowledge_base_oijrvm::KnowledgeWebFactory *factory = knowledge_base_oijrvm::webFactory();
             QVERIFY(factory);
-            view = factory->createContentView(html, {}, &window);
+            view = factory->createContentView(QString::fromUtf8(html), {}, &window);
         } else {
             QVWebContentFactory *factory = web_content::factory();
             QVERIFY(factory);
-            view = factory->createWebView({html, 320, 240, /*html=*/true}, &window);
+            if (kind == QLatin1String("player")) {
+                QVVideoPlayerParams params;
+                params.videoUrl = server.baseUrl() + QStringLiteral("/page");
+                QVVideoPlayer *player = factory->createVideoPlayer(params, &window);
+                player->onPageLoaded([&](bool ok) { loaded = ok; });
+                view = player->widget();
+            } else {
+                view = factory->createWebView({QString::fromUtf8(html), 320, 240, /*html=*/true}, &window);
+            }
         }
-        QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+        if (kind != QLatin1String("player"))
+            connect(view, SIGNAL(loadFinished(bool)), this, SLOT(noteLoaded(bool)));
+        m_loaded = false;
         view->setGeometry(20, 20, 320, 240);
         view->show();
-        QVERIFY(loaded.wait(30000));
-        // The page's colour on the screen: the view paints in the window it was put in.
-        QTRY_VERIFY_WITH_TIMEOUT(shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded || m_loaded, 30000);
         QCOMPARE(losses.lost, 0);
         QCOMPARE(window.winId(), before);
+        // The page's colour on the screen: the view paints in the window it was put in.
+        QTRY_VERIFY_WITH_TIMEOUT(shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
     }
+
+private:
+    Q_SLOT void noteLoaded(bool ok) { m_loaded = m_loaded || ok; }
+    bool m_loaded = false;
 };
 
 QTEST_MAIN(TestWebOnDisplay)
