@@ -1,9 +1,9 @@
 #include "knowledge_base_oijrvm/quorvin/quorvin_web_view.h"
 
 #include "knowledge_base_oijrvm/custom_code/widgets/knowledge_web_page.h"
+#include "qv_commons/web_engine_view.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace knowledge_base_oijrvm {
 
@@ -20,7 +20,7 @@ void QuorvinWebView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_view)
         return;
-    m_view = new QWebEngineView(this);
+    m_view = qv::newWebEngineView(this);
     auto *page = new KnowledgeWebPage(m_view);
     m_view->setPage(page);
     layout()->addWidget(m_view);

@@ -1,9 +1,9 @@
 #include "launcher/quorvin/quorvin_web_view.h"
 
 #include "launcher/quorvin/safe_web_page.h"
+#include "qv_commons/web_engine_view.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <cmath>
 
 QuorvinWebView::QuorvinWebView(const Params &params, QWidget *parent)
@@ -41,7 +41,7 @@ void QuorvinWebView::createView()
     if (std::isfinite(m_params.height))
         setFixedHeight(toPixels(m_params.height));
 
-    m_view = new QWebEngineView(this);
+    m_view = qv::newWebEngineView(this);
     // Media that would play by itself waits for a user gesture here.
     auto *page = new QVSafeWebPage(m_view, /*mediaNeedsGesture=*/true);
     m_view->setPage(page);

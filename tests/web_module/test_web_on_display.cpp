@@ -1,12 +1,17 @@
 // On a real display a start loads no OpenGL, and a web view still shows when a
 // page first asks for one: the shared GL context the web engine needs is made
-// when its module is loaded, not at start-up.
+// when its module is loaded, not at start-up. The window a first web view
+// goes into keeps its native surface (a new one is blank until repainted).
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/quorvin/web_content.h"
 #include "tests/support/fake_backend.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -27,6 +32,34 @@ QStringList mappedGlLibraries()
             found.append(QString::fromUtf8(file));
     }
     return found;
+}
+// Counts the surfaces a window is about to lose.
+class SurfaceLossCounter : public QObject
+{
+public:
+    int lost = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+                   == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            ++lost;
+        return false;
+    }
+};
+
+// The share of the screen's pixels under `widget` that have `colour`.
+double shareOnScreen(QWidget *widget, QColor colour)
+{
+    const QRect area(widget->mapToGlobal(QPoint()), widget->size());
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height()).toImage();
+    int hits = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            hits += shot.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    const int sampled = ((shot.width() + 3) / 4) * ((shot.height() + 3) / 4);
+    return sampled ? double(hits) / sampled : 0;
 }
 } // namespace
 
@@ -58,6 +91,67 @@ private slots:
         player->widget()->show();
         QTRY_VERIFY_WITH_TIMEOUT(loaded, 30000);
     }
+
+    // Each row in a window that has had no web view: the launcher's view,
+    // its video player (made apart, then put into the window) and the
+    // knowledge base's page.
+    void firstWebViewKeepsTheWindowsSurface_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("launcher view") << QStringLiteral("view");
+        QTest::newRow("video player") << QStringLiteral("player");
+        QTest::newRow("knowledge page") << QStringLiteral("knowledge");
+    }
+    void firstWebViewKeepsTheWindowsSurface()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #202020"));
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WId before = window.winId();
+        SurfaceLossCounter losses;
+        window.windowHandle()->installEventFilter(&losses);
+
+        const QByteArray html = "<html><body style='background:#39d2c0'>page</body></html>";
+        testsupport::FakeBackend server;
+        QVERIFY(server.start());
+        server.setReply("/page", testsupport::FakeReply::text(html));
+        QWidget *view = nullptr;
+        bool loaded = false;
+        if (kind == QLatin1String("knowledge")) {
+            knowledge_base_oijrvm::KnowledgeWebFactory *factory = knowledge_base_oijrvm::webFactory();
+            QVERIFY(factory);
+            view = factory->createContentView(QString::fromUtf8(html), {}, &window);
+        } else {
+            QVWebContentFactory *factory = web_content::factory();
+            QVERIFY(factory);
+            if (kind == QLatin1String("player")) {
+                QVVideoPlayerParams params;
+                params.videoUrl = server.baseUrl() + QStringLiteral("/page");
+                QVVideoPlayer *player = factory->createVideoPlayer(params, &window);
+                player->onPageLoaded([&](bool ok) { loaded = ok; });
+                view = player->widget();
+            } else {
+                view = factory->createWebView({QString::fromUtf8(html), 320, 240, /*html=*/true}, &window);
+            }
+        }
+        if (kind != QLatin1String("player"))
+            connect(view, SIGNAL(loadFinished(bool)), this, SLOT(noteLoaded(bool)));
+        m_loaded = false;
+        view->setGeometry(20, 20, 320, 240);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded || m_loaded, 30000);
+        QCOMPARE(losses.lost, 0);
+        QCOMPARE(window.winId(), before);
+        // The page's colour on the screen: the view paints in the window it was put in.
+        QTRY_VERIFY_WITH_TIMEOUT(shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
+    }
+
+private:
+    Q_SLOT void noteLoaded(bool ok) { m_loaded = m_loaded || ok; }
+    bool m_loaded = false;
 };
 
 QTEST_MAIN(TestWebOnDisplay)

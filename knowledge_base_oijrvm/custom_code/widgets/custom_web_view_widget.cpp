@@ -1,9 +1,9 @@
 #include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 
 #include "knowledge_base_oijrvm/custom_code/widgets/knowledge_web_page.h"
+#include "qv_commons/web_engine_view.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace knowledge_base_oijrvm {
 
@@ -25,7 +25,7 @@ void CustomWebViewWidget::showEvent(QShowEvent *event)
 
 void CustomWebViewWidget::initWebView()
 {
-    m_view = new QWebEngineView(this);
+    m_view = qv::newWebEngineView(this);
     m_page = new KnowledgeWebPage(m_view);
     m_view->setPage(m_page);
     // Clicks reach us only while this view lives. Queued: the handler may

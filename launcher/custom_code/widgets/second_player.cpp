@@ -2,6 +2,7 @@
 
 #include "qv_commons/loading_indicator.h"
 #include "launcher/quorvin/safe_web_page.h"
+#include "qv_commons/web_engine_view.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -12,7 +13,6 @@
 #include <QUuid>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 #include <cmath>
 
 QString SecondPlayer::autoplayScript()
@@ -86,7 +86,7 @@ QVSafeWebPage *SecondPlayer::page() const
 void SecondPlayer::start()
 {
     // 1. The view and its page; the page's video may start without a gesture.
-    m_view = new QWebEngineView;
+    m_view = qv::newWebEngineView();
     auto *webPage = new QVSafeWebPage(m_view, /*mediaNeedsGesture=*/false);
     m_view->setPage(webPage);
     m_stack->addWidget(m_view);

@@ -1,0 +1,370 @@
+// The first visit of the knowledge base, on an X display (tools/bench runs it
+// under Xvfb): the launcher's window, signed in with the screenshot program's
+// sample state and backend, on the versions page; a click on the rail's
+// Knowledge Base entry, and dumps of the window's area on the screen every
+// 25 ms from a connection of its own until the page's web views have loaded
+// and one more second passed. A dump is blank when (nearly) all of it is one
+// colour. Each visit runs in a fresh process (only a first web view shows the
+// fault), calm and beside 8 busy processes. Printed, never asserted.
+#include "bench/bench_figures.h"
+#include "bench/bench_support.h"
+#include "launcher/app/my_app.h"
+#include "launcher/app/screenshot/sample_backend.h"
+#include "launcher/app/screenshot/sample_state.h"
+#include "launcher/app/start_up.h"
+#include "launcher/environment_values.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "launcher/widgets/side_nav/side_nav_entry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kDumpMs = 25;
+constexpr int kBusyProcesses = 8;
+constexpr int kRounds = 3;
+// The share of a dump's sampled pixels in its commonest colour above which it is blank.
+constexpr double kBlankShare = 0.97;
+
+struct Dump
+{
+    qint64 ms = 0; // since the click
+    bool blank = false;
+};
+
+// Dumps the screen's `area` every kDumpMs on a connection of its own, so a
+// UI thread that stalls cannot delay or skip a dump.
+class Dumper
+{
+public:
+    explicit Dumper(const QRect &area) : m_area(area)
+    {
+        m_clock.start();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Dumper() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<Dump> dumps() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_dumps;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    void run()
+    {
+        xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(x)) {
+            m_failed = true;
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        while (!m_stop) {
+            const qint64 at = m_clock.elapsed();
+            xcb_get_image_reply_t *image = xcb_get_image_reply(
+                x,
+                xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(m_area.x()), int16_t(m_area.y()),
+                              uint16_t(m_area.width()), uint16_t(m_area.height()), ~0u),
+                nullptr);
+            if (!image) {
+                m_failed = true;
+                break;
+            }
+            const bool blank = isBlank(reinterpret_cast<const uint32_t *>(xcb_get_image_data(image)),
+                                       xcb_get_image_data_length(image) / 4);
+            std::free(image);
+            {
+                std::lock_guard lock(m_mutex);
+                m_dumps.push_back({at, blank});
+            }
+            const qint64 next = at + kDumpMs - m_clock.elapsed();
+            if (next > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(next));
+        }
+        xcb_disconnect(x);
+    }
+    bool isBlank(const uint32_t *pixels, int count) const
+    {
+        // Every 7th pixel: a stride prime to the row length samples every column.
+        std::unordered_map<uint32_t, int> colours;
+        int sampled = 0;
+        for (int i = 0; i < count; i += 7, ++sampled)
+            ++colours[pixels[i] & 0xffffff];
+        int commonest = 0;
+        for (const auto &[colour, n] : colours)
+            commonest = std::max(commonest, n);
+        return sampled == 0 || commonest >= kBlankShare * sampled;
+    }
+
+    QRect m_area;
+    QElapsedTimer m_clock;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    mutable std::mutex m_mutex;
+    std::vector<Dump> m_dumps;
+};
+
+struct Visit
+{
+    int dumps = 0;
+    int blankDumps = 0;
+    double longestBlankSeconds = 0; // from a stretch's first blank dump to the next dump that is not
+    double settledSeconds = 0;      // from the click until the page's web views had loaded
+    bool ok = false;
+};
+
+void turnLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One visit in this process: prints "dumps blank longest settled" on stdout.
+int visit(int argc, char **argv, const char *stateFile, bool busy)
+{
+    QTemporaryDir home;
+    bench::useHome(home.path());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The engine refuses its sandbox to root (a bench machine's user); the
+    // GPU path stays the shipped one.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    // The screenshot program's start-up: the shipped steps, the sample state
+    // and every backend call answered on loopback.
+    startServices();
+    QString error;
+    if (!applySampleState(QString::fromLocal8Bit(stateFile), &error)) {
+        std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
+        return 1;
+    }
+    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
+    if (!backend->start()) {
+        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
+    QVLibraryValues::instance().backendUrl = backend->baseUrl();
+    startFonts();
+    startLook();
+    MyApp root(nullptr, QStringLiteral("VersionsPage"));
+    root.setQuitOnClose(false);
+    QElapsedTimer shown;
+    shown.start();
+    while (!root.isVisible() && shown.elapsed() < 20000)
+        turnLoopFor(50);
+    // The versions page settles: its first answers and paints.
+    turnLoopFor(1500);
+    SideNavEntry *entry = nullptr;
+    for (SideNavEntry *e : root.findChildren<SideNavEntry *>())
+        if (e->routeName() == QLatin1String("WikiPage") && e->isVisible())
+            entry = e;
+    if (!entry) {
+        std::fprintf(stderr, "no visible Knowledge Base entry on the rail\n");
+        return 1;
+    }
+
+    std::vector<pid_t> spinners;
+    if (busy) {
+        for (int i = 0; i < kBusyProcesses; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                volatile unsigned long n = 0;
+                for (;;)
+                    n = n + 1;
+            }
+            spinners.push_back(pid);
+        }
+    }
+    Dumper dumper(root.geometry());
+    QElapsedTimer click;
+    click.start();
+    QTest::mouseClick(entry, Qt::LeftButton);
+
+    // Until every web view the page made has loaded, then a second more.
+    QSet<QObject *> seen;
+    int loading = 0;
+    QElapsedTimer quiet;
+    QEventLoop wait;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : root.findChildren<QWidget *>()) {
+            if (seen.contains(w) || !w->inherits("QWebEngineView"))
+                continue;
+            seen.insert(w);
+            ++loading;
+            quiet.invalidate();
+            auto *counted = new QObject(w);
+            QObject::connect(w, SIGNAL(loadFinished(bool)), counted, SLOT(deleteLater()));
+            QObject::connect(counted, &QObject::destroyed, [&] {
+                --loading;
+                quiet.start();
+            });
+        }
+        if (!seen.isEmpty() && loading <= 0 && quiet.isValid() && quiet.elapsed() >= 1000)
+            wait.quit();
+        if (click.elapsed() > 40000)
+            wait.quit();
+    });
+    watch.start();
+    wait.exec();
+    const double settled = (click.elapsed() - (quiet.isValid() ? quiet.elapsed() : 0)) / 1000.0;
+    dumper.stop();
+    for (pid_t pid : spinners) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (dumper.failed() || seen.isEmpty()) {
+        std::fprintf(stderr, dumper.failed() ? "the screen could not be dumped\n" : "the page made no web view\n");
+        return 1;
+    }
+    Visit v;
+    const std::vector<Dump> dumps = dumper.dumps();
+    qint64 stretchStart = -1;
+    for (const Dump &d : dumps) {
+        ++v.dumps;
+        v.blankDumps += d.blank ? 1 : 0;
+        if (d.blank && stretchStart < 0)
+            stretchStart = d.ms;
+        if (!d.blank && stretchStart >= 0) {
+            v.longestBlankSeconds = std::max(v.longestBlankSeconds, (d.ms - stretchStart) / 1000.0);
+            stretchStart = -1;
+        }
+    }
+    if (stretchStart >= 0 && !dumps.empty())
+        v.longestBlankSeconds = std::max(v.longestBlankSeconds, (dumps.back().ms - stretchStart) / 1000.0);
+    std::printf("%d %d %.3f %.3f\n", v.dumps, v.blankDumps, v.longestBlankSeconds, settled);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs one visit in a fresh process of this program and reads its figures.
+Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy)
+{
+    Visit v;
+    int out[2];
+    if (::pipe(out) != 0)
+        return v;
+    // The engine's own lines would bury the figures: shown only when the visit fails.
+    QTemporaryFile errors;
+    if (!errors.open())
+        return v;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errors.handle(), 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char visitArg[] = "--visit";
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%s", busy ? "busy" : "calm");
+    char *argv[] = {const_cast<char *>(self), visitArg, mode, const_cast<char *>(stateFile), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        errors.seek(0);
+        std::fprintf(stderr, "%s", errors.readAll().constData());
+        return v;
+    }
+    v.ok = std::sscanf(text.constData(), "%d %d %lf %lf", &v.dumps, &v.blankDumps, &v.longestBlankSeconds,
+                       &v.settledSeconds)
+           == 4;
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArrayView(argv[1]) == "--visit")
+        return visit(argc, argv, argv[3], QByteArrayView(argv[2]) == "busy");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <sample state>\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X display: run under Xvfb (tools/bench does)\n");
+        return 2;
+    }
+    std::printf("\nFirst visit of the knowledge base (signed in, from the versions page, a click on the rail): the "
+                "window's area dumped every %d ms until the page's web views have loaded and a second more; a dump "
+                "is blank when %.0f%% of it is one colour; %d fresh processes each (goal: no blank dump)\n\n",
+                kDumpMs, kBlankShare * 100, kRounds);
+    std::printf("| %-36s | %-13s | %-13s | %-22s | %-17s |\n", "visit", "blank dumps", "longest blank",
+                "click to loaded (med)", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(15, '-').c_str(), std::string(24, '-').c_str(), std::string(19, '-').c_str());
+    std::fflush(stdout);
+    bool failed = false;
+    for (const bool busy : {false, true}) {
+        int dumps = 0, blank = 0;
+        double longest = 0;
+        std::vector<double> settled;
+        bool ok = true;
+        for (int round = 0; round < kRounds && ok; ++round) {
+            const Visit v = visitInFreshProcess(argv[0], argv[1], busy);
+            ok = v.ok;
+            dumps += v.dumps;
+            blank += v.blankDumps;
+            longest = std::max(longest, v.longestBlankSeconds);
+            settled.push_back(v.settledSeconds);
+        }
+        const char *name = busy ? "first visit, beside 8 busy processes" : "first visit, calm";
+        if (!ok) {
+            failed = true;
+            std::printf("| %-36s | MISSING: a visit failed (see above)\n", name);
+            continue;
+        }
+        char counts[32];
+        std::snprintf(counts, sizeof counts, "%d of %d", blank, dumps);
+        std::printf("| %-36s | %-13s | %11.2f s | %20.2f s | %-17s |\n", name, counts, longest,
+                    bench::median(settled), bench::loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    return failed ? 1 : 0;
+}
