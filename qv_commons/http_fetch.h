@@ -10,6 +10,8 @@
 // inflating takes a stream cut short for a shorter answer. It holds its own
 // queue per host, so its clocks start when the request is sent, not while it
 // waits behind others for one of Qt's connections.
+#include "qv_commons/http_inflater.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -140,9 +142,9 @@ public:
     static constexpr int kMaxRedirects = 5;
     // Requests to one host on the wire at once: what Qt sends, the rest wait in the fetch's queue.
     static constexpr int kPerHost = 6;
-    // Past this much inflated, a body that inflates more than kBombRatio times its size is refused.
-    static constexpr qint64 kBombThreshold = 10 * 1024 * 1024;
-    static constexpr int kBombRatio = 40;
+    // The inflater's bomb bounds (http_inflater.h).
+    static constexpr qint64 kBombThreshold = HttpInflater::kBombThreshold;
+    static constexpr int kBombRatio = HttpInflater::kBombRatio;
     // Tests shorten the window of the fetches started after; 0 restores it.
     static void setStallWindowForTesting(int ms);
 
@@ -158,7 +160,6 @@ public:
 
 private:
     friend class HostQueue;
-    class Inflater;
 
     // Hands the request to the network once the host has a free connection.
     void send();
@@ -221,7 +222,7 @@ private:
     QString m_redirectError;
     // The answer's Content-Encoding when it is not identity.
     QByteArray m_encoding;
-    std::unique_ptr<Inflater> m_inflater;
+    std::unique_ptr<HttpInflater> m_inflater;
     QString m_host;
     QPointer<QObject> m_queue;
     bool m_onWire = false;
