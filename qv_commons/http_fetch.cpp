@@ -377,7 +377,7 @@ void HttpFetch::readAvailable()
             return;
         }
         if (m_inflater) {
-            const QString why = m_inflater->feed(chunk, [this](QByteArrayView bytes) { return take(bytes); });
+            const QString why = m_inflater->feed(chunk, [this](QByteArrayView bytes) { return take(bytes); }).error;
             if (!why.isEmpty())
                 undecodable(why);
             if (!why.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())

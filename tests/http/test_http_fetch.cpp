@@ -6,6 +6,7 @@
 #include "launcher/custom_code/platform/file_replace.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/http_fetch.h"
+#include "tests/support/compressed_body.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,12 @@ private Q_SLOTS:
         a["/gzip-wrong-crc"] = answer(wrongCrc, int(wrongCrc.size()), 200, "Content-Encoding: gzip\r\n");
         const QByteArray trailing = gzip + "more";
         a["/gzip-trailing"] = answer(trailing, int(trailing.size()), 200, "Content-Encoding: gzip\r\n");
+        // Members back to back, as gzip allows: the body is all of them.
+        const QByteArray members = testsupport::gzipMember(good.left(1000)) + testsupport::gzipMember(good.sliced(1000));
+        a["/gzip-members"] = answer(members, int(members.size()), 200, "Content-Encoding: gzip\r\n");
+        const QByteArray membersThenJunk = members + "more";
+        a["/gzip-members-trailing"] =
+            answer(membersThenJunk, int(membersThenJunk.size()), 200, "Content-Encoding: gzip\r\n");
         a["/unasked-encoding"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: compress\r\n");
         // A real chain of three, and one past the limit.
         a["/hop-1"] = answer({}, 0, 302, "Location: /hop-2\r\n");
@@ -264,6 +271,10 @@ private Q_SLOTS:
             << "/gzip-wrong-crc" << "" << int(F::Transport) << "the answer could not be decoded: gzip: incorrect data check";
         QTest::newRow("bytes after the gzip stream") << "/gzip-trailing" << "" << int(F::Transport)
                                                      << "the answer could not be decoded: bytes follow the end of its gzip stream";
+        QTest::newRow("two gzip members") << "/gzip-members" << all << int(F::None) << "";
+        QTest::newRow("bytes after the last gzip member")
+            << "/gzip-members-trailing" << "" << int(F::Transport)
+            << "the answer could not be decoded: bytes follow the end of its gzip stream";
         QTest::newRow("an encoding not asked for")
             << "/unasked-encoding" << "" << int(F::Transport) << "the answer could not be decoded: it is compressed as compress";
         // Without a cap the ratio still ends it; with one the cap comes first.
