@@ -12,6 +12,9 @@ namespace qv {
 
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
+// Bytes handed on in one turn of the event loop: a few milliseconds of
+// inflating and writing.
+constexpr qint64 kTurnBytes = 1024 * 1024;
 std::atomic<int> g_stallWindowMs{HttpFetch::kStallWindowMs};
 
 QString seconds(int ms)
@@ -359,35 +362,70 @@ bool HttpFetch::takeHead()
 
 void HttpFetch::readAvailable()
 {
-    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !m_decodeError.isEmpty() || !isAnswerHead()
-        || !takeHead())
+    // A turn already waits: reading now would hand on twice in one pass of the event loop.
+    if (m_nextTurnPosted)
         return;
-    while (m_reply->bytesAvailable() > 0) {
-        // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
-        const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
-        if (m_chunk.size() < want)
-            m_chunk.resize(want);
-        const qint64 n = m_reply->read(m_chunk.data(), want);
-        if (n <= 0)
-            break;
-        m_wireReceived += n;
-        const QByteArrayView chunk(m_chunk.constData(), n);
+    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !m_decodeError.isEmpty() || !m_timeout.isEmpty()
+        || !isAnswerHead() || !takeHead())
+        return;
+    // What this turn hands on; the rest waits for the next turn of the event
+    // loop, so a body that inflates forty times over never holds up the thread.
+    qint64 room = kTurnBytes;
+    while (room > 0) {
+        if (m_heldFrom == m_heldTo) {
+            // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
+            const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
+            if (want <= 0)
+                break;
+            if (m_chunk.size() < want)
+                m_chunk.resize(want);
+            const qint64 n = m_reply->read(m_chunk.data(), want);
+            if (n <= 0)
+                break;
+            m_wireReceived += n;
+            m_heldFrom = 0;
+            m_heldTo = n;
+        }
+        const QByteArrayView chunk(m_chunk.constData() + m_heldFrom, m_heldTo - m_heldFrom);
         if (!m_encoding.isEmpty() && !m_inflater) {
             undecodable(QStringLiteral("it is compressed as ") + QString::fromLatin1(m_encoding.left(100)));
             return;
         }
         if (m_inflater) {
-            const QString why = m_inflater->feed(chunk, [this](QByteArrayView bytes) { return take(bytes); }).error;
-            if (!why.isEmpty())
-                undecodable(why);
-            if (!why.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())
+            const HttpInflater::Fed fed = m_inflater->feed(chunk, [this, &room](QByteArrayView bytes) {
+                room -= bytes.size();
+                return take(bytes);
+            }, room);
+            m_heldFrom += fed.used;
+            if (!fed.error.isEmpty())
+                undecodable(fed.error);
+            if (!fed.error.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())
                 return;
-        } else if (!take(chunk)) {
-            return;
+        } else {
+            m_heldFrom = m_heldTo;
+            if (!take(chunk))
+                return;
+            room -= chunk.size();
         }
     }
+    if (room <= 0 && m_reply && (m_heldFrom < m_heldTo || m_reply->bytesAvailable() > 0))
+        readNextTurn();
     if (m_progress)
         m_progress(m_received, m_total);
+}
+
+void HttpFetch::readNextTurn()
+{
+    if (m_nextTurnPosted)
+        return;
+    m_nextTurnPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_nextTurnPosted = false;
+        if (m_endWhenRead)
+            transferFinished();
+        else
+            readAvailable();
+    }, Qt::QueuedConnection);
 }
 
 bool HttpFetch::take(QByteArrayView bytes)
@@ -415,8 +453,14 @@ void HttpFetch::transferFinished()
     if (!m_reply)
         return;
     // What a failed transfer left unread is no answer: its head is not shown to the checks.
-    if (!isTransportError(m_reply->error()))
+    if (!isTransportError(m_reply->error())) {
         readAvailable();
+        // The answer ends once what it left is read, a turn at a time.
+        if (m_nextTurnPosted) {
+            m_endWhenRead = true;
+            return;
+        }
+    }
     QNetworkReply *reply = m_reply;
     reply->disconnect(this);
     reply->deleteLater();

@@ -9,7 +9,9 @@
 // The fetch asks for gzip or deflate itself and inflates the body: Qt's own
 // inflating takes a stream cut short for a shorter answer. It holds its own
 // queue per host, so its clocks start when the request is sent, not while it
-// waits behind others for one of Qt's connections.
+// waits behind others for one of Qt's connections. It hands on at most a
+// megabyte (inflated) in one turn of its thread's event loop, so a body that
+// inflates forty times over never holds that thread up.
 #include "qv_commons/http_inflater.h"
 
 #include <QByteArray>
@@ -184,7 +186,9 @@ private:
     // Whether the reply's head is the answer's, not a redirect's or none.
     bool isAnswerHead() const;
     bool takeHead();
+    // Reads and hands on at most kTurnBytes, then leaves the rest to the next turn.
     void readAvailable();
+    void readNextTurn();
     // Hands inflated (or plain) bytes to the checks and the sink; false once refused.
     bool take(QByteArrayView bytes);
     void undecodable(const QString &why);
@@ -216,6 +220,12 @@ private:
     // The addresses this fetch was sent to, the first one and each redirect's.
     QList<QUrl> m_visited;
     QByteArray m_chunk;
+    // What of m_chunk is read but not yet handed on.
+    qsizetype m_heldFrom = 0;
+    qsizetype m_heldTo = 0;
+    bool m_nextTurnPosted = false;
+    // The transfer finished while bytes were still held: it ends once they are read.
+    bool m_endWhenRead = false;
     QString m_refusal;
     QString m_timeout;
     QString m_decodeError;

@@ -454,6 +454,58 @@ private Q_SLOTS:
         QVERIFY(m_server.asked.indexOf("/good") >= 6);
     }
 
+    // A body that inflates about 38 times over is handed on a few slices per
+    // turn of the event loop, never all that arrived at once: a probe that
+    // posts itself runs once a turn and counts what came in between.
+    void bigCompressedBodyIsHandedOnInTurns()
+    {
+        const QByteArray body = testsupport::repetitiveBytes(48 * 1024 * 1024);
+        const QByteArray gzip = testsupport::gzipMember(body);
+        QVERIFY(gzip.size() * 30 < body.size());
+        m_server.answers["/big-gzip"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: gzip\r\n");
+        QTemporaryDir dir;
+        const QString target = dir.filePath("update.exe");
+
+        struct Counted : qv::HttpCheck
+        {
+            qint64 sinceTurn = 0;
+            QString onChunk(QByteArrayView bytes, qint64) override
+            {
+                sinceTurn += bytes.size();
+                return {};
+            }
+        };
+        auto counted = std::make_shared<Counted>();
+        qint64 mostInATurn = 0;
+        bool probing = true;
+        QObject context;
+        std::function<void()> probe = [&] {
+            mostInATurn = std::max(mostInATurn, counted->sinceTurn);
+            counted->sinceTurn = 0;
+            if (probing)
+                QMetaObject::invokeMethod(&context, probe, Qt::QueuedConnection);
+        };
+        QNetworkAccessManager network;
+        auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(m_server.base() + "/big-gzip")));
+        fetch->addCheck(counted);
+        fetch->setSink(std::make_shared<qv::FileSink>(target + ".part", target, QStringLiteral("update.exe"),
+                                                      &file_replace::replaceFile));
+        std::optional<qv::HttpResult> result;
+        QEventLoop loop;
+        fetch->start([&](const qv::HttpResult &r) {
+            result = r;
+            loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        probe();
+        loop.exec();
+        probing = false;
+        probe();
+        QVERIFY2(result && result->ok(), result ? qPrintable(result->error) : "no end");
+        QCOMPARE(QFileInfo(target).size(), body.size());
+        QVERIFY2(mostInATurn <= 3 * 1024 * 1024, qPrintable(QString::number(mostInATurn)));
+    }
+
     // A manager deleted while fetches hold or wait for its host's connections
     // takes them all along: none is sent on the gone manager, none is left behind.
     void managerGoneWhileFetchesWait()
