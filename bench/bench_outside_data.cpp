@@ -6,7 +6,9 @@
 // the child's peak memory against the goal. A child that passes 2 GiB is
 // stopped. A row that could not run (no figures, stopped, out of time) or a
 // capped body read past its cap fails the run. Last, a background update
-// check against a feed nested 550,000 deep, with its longest UI stall.
+// check against a feed nested 550,000 deep, with its longest UI stall, and
+// the launcher update's download of 200 MiB sent gzip-compressed about 38:1,
+// with its longest UI stall beside the idle floor of the same child.
 // The wiki rows run on the X display when there is one (tools/bench gives
 // them Xvfb), so painting is measured too. Their lists are held back until the
 // page has started (its web view is the start's longest gap) and then for the
@@ -15,6 +17,7 @@
 #include "bench/bench_figures.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/custom_code/desktop/auto_updater.h"
+#include "launcher/custom_code/desktop/update_download.h"
 #include "launcher/environment_values.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
@@ -25,15 +28,18 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_theme/quorvin_theme.h"
+#include "tests/support/compressed_body.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QBuffer>
 #include <QMetaMethod>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -43,6 +49,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sodium.h>
 
 namespace {
 
@@ -55,6 +62,9 @@ constexpr int kWikiPictureGoalMs = 50;
 // The wiki's idle floor: the started page with nothing arriving for this
 // long; the floor is the longest stall of its first span as long as the row's.
 constexpr int kWikiIdleMs = 10000;
+// The update's download: at most this much over the idle floor.
+constexpr int kUpdateGoalMs = 50;
+constexpr qint64 kUpdateBytes = 200LL * 1024 * 1024;
 
 // A body made of a head, a filler repeated and a tail: a gigabyte costs nothing to hold.
 struct Body
@@ -64,6 +74,8 @@ struct Body
     qint64 repeat = 0;
     QByteArray tail;
     QByteArray type = "application/json";
+    // A Content-Encoding, when the bytes are compressed.
+    QByteArray encoding;
     // Unsized: no Content-Length, the end is the connection's close, so only
     // the reader's own count can stop it.
     bool sized = true;
@@ -149,8 +161,10 @@ private:
             const QByteArray framing = peer.body->sized
                 ? "\r\nContent-Length: " + QByteArray::number(peer.body->size()) + "\r\nConnection: keep-alive"
                 : QByteArray("\r\nConnection: close");
+            const QByteArray encoding =
+                peer.body->encoding.isEmpty() ? QByteArray() : "\r\nContent-Encoding: " + peer.body->encoding;
             socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + peer.body->type
-                          + framing + "\r\n\r\n");
+                          + encoding + framing + "\r\n\r\n");
             pump(socket, peer);
         }
     }
@@ -544,6 +558,59 @@ QByteArray nestedFeed()
              "sparkle:version=\"2.0\" length=\"10\"/></item></channel></rss>";
 }
 
+// The launcher update's download of the body at url (its length, signature
+// and key given): the UI thread's longest stall while it arrives and is
+// inflated, the idle floor measured before it, and how it ended.
+int runUpdate(int argc, char **argv, const QStringList &args)
+{
+    QCoreApplication app(argc, argv);
+    const double floorMs = bench::idleStallFloorMs(2);
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    AppcastItem item;
+    item.url = QUrl(args.value(0));
+    item.length = args.value(1).toLongLong();
+    item.edSignature = args.value(2);
+    UpdateDownload download(&network, item, args.value(3), folder.path());
+    download.setAutoDelete(false);
+    QString verdict = QStringLiteral("none");
+    QElapsedTimer clock;
+    bench::UiStallMeter meter;
+    QObject::connect(&download, &UpdateDownload::finished, &app, [&](const UpdateDownloadResult &result) {
+        verdict = result.ok() && QFileInfo(result.installerPath).size() == item.length ? QStringLiteral("verified")
+                                                                                        : QStringLiteral("FAILED");
+        if (!result.ok())
+            std::fprintf(stderr, "update download: %s\n", qPrintable(result.error));
+        app.quit();
+    });
+    QTimer::singleShot(300000, &app, &QCoreApplication::quit);
+    clock.start();
+    download.start();
+    app.exec();
+    std::printf("update %.0f %.0f %s %lld\n", meter.longestMs(), floorMs, qPrintable(verdict), clock.elapsed());
+    std::fflush(stdout);
+    return 0;
+}
+
+// kUpdateBytes that gzip packs about 38:1, as its gzip stream; `signature`
+// gets the Ed25519 signature of the inflated bytes under a new key, `key`
+// that key (both base64).
+QByteArray compressedUpdate(QString *signature, QString *key)
+{
+    const QByteArray plain = testsupport::repetitiveBytes(kUpdateBytes);
+    const QByteArray gzip = testsupport::gzipMember(plain);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    unsigned char signedBytes[crypto_sign_BYTES];
+    if (gzip.isEmpty() || sodium_init() < 0 || crypto_sign_keypair(publicKey, secretKey) != 0
+        || crypto_sign_detached(signedBytes, nullptr, reinterpret_cast<const unsigned char *>(plain.constData()),
+                                size_t(plain.size()), secretKey) != 0)
+        return {};
+    *signature = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signedBytes), sizeof signedBytes).toBase64());
+    *key = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64());
+    return gzip;
+}
+
 // --- the parent: server, children, table ----------------------------------------
 
 qint64 residentKiB(qint64 pid)
@@ -563,6 +630,9 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--feed")
         return runFeed(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 6 && QByteArray(argv[1]) == "--update")
+        return runUpdate(argc, argv, {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                      QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5])});
     if (argc >= 3 && QByteArray(argv[1]) == "--page")
         return runPage(argc, argv, QString::fromLocal8Bit(argv[2]), argc == 4 && QByteArray(argv[3]) == "knowledge");
 
@@ -726,6 +796,43 @@ int main(int argc, char **argv)
         std::printf("| %-22s | %10lld ms | %7s ms | %-8s | %-8s | %4s |\n", "nested update feed", stallMs,
                     ran ? figures[2].constData() : "-", ran ? figures[3].constData() : "-",
                     !ran ? "MISSING" : stallMs < kStallGoalMs ? "met" : "MISSED", qPrintable(loadAverage()));
+        std::fflush(stdout);
+        failed = failed || !ran;
+    }
+    if (QStringLiteral("update download").contains(only)) {
+        server.routes.clear();
+        QString signature, key;
+        Body update = Body::of(compressedUpdate(&signature, &key), "application/octet-stream");
+        update.encoding = "gzip";
+        server.routes["/launcher-2.0.exe"] = update;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setStandardErrorFile(QProcess::nullDevice());
+        if (!update.head.isEmpty())
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--update"), base + "/launcher-2.0.exe", QString::number(kUpdateBytes),
+                         signature, key});
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (!update.head.isEmpty())
+            loop.exec();
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const bool ran = figures.size() == 5 && figures[0] == "update" && figures[3] == "verified";
+        std::printf("\nThe launcher update's download: %lld MiB sent gzip-compressed %.0f:1 (%.1f MiB on the wire); "
+                    "goal the idle floor + %d ms\n\n",
+                    kUpdateBytes / (1024 * 1024), update.head.isEmpty() ? 0.0 : double(kUpdateBytes) / update.head.size(),
+                    update.head.size() / (1024.0 * 1024), kUpdateGoalMs);
+        std::printf("| %-22s | %13s | %10s | %-8s | %10s | %-8s | %4s |\n", "case", "longest stall", "idle floor",
+                    "update", "took", "goal", "load");
+        std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(24, '-').constData(), QByteArray(15, '-').constData(),
+                    QByteArray(12, '-').constData(), QByteArray(10, '-').constData(), QByteArray(12, '-').constData(),
+                    QByteArray(10, '-').constData(), QByteArray(6, '-').constData());
+        const qint64 stallMs = ran ? figures[1].toLongLong() : -1;
+        const qint64 floorMs = ran ? figures[2].toLongLong() : -1;
+        std::printf("| %-22s | %10lld ms | %7lld ms | %-8s | %7s ms | %-8s | %4s |\n", "gzip update download",
+                    stallMs, floorMs, figures.size() == 5 ? figures[3].constData() : "-",
+                    figures.size() == 5 ? figures[4].constData() : "-",
+                    !ran ? "MISSING" : stallMs < floorMs + kUpdateGoalMs ? "met" : "MISSED", qPrintable(loadAverage()));
         std::fflush(stdout);
         failed = failed || !ran;
     }

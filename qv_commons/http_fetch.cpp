@@ -1,18 +1,20 @@
 #include "qv_commons/http_fetch.h"
 
-#include <QHash>
+#include "qv_commons/host_queue.h"
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <atomic>
-#include <zlib.h>
 
 namespace qv {
 
 namespace {
 constexpr qint64 kReadChunk = 256 * 1024;
-constexpr char kQueueProperty[] = "qv_httpHostQueue";
+// Bytes handed on in one turn of the event loop: a few milliseconds of
+// inflating and writing.
+constexpr qint64 kTurnBytes = 1024 * 1024;
 std::atomic<int> g_stallWindowMs{HttpFetch::kStallWindowMs};
 
 QString seconds(int ms)
@@ -25,172 +27,6 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
 }
 } // namespace
-
-// Inflates a gzip or deflate body as it arrives, and knows whether its stream ended.
-class HttpFetch::Inflater
-{
-public:
-    // fromCache: an earlier version stored bodies Qt had inflated under their
-    // encoding's name; such a body is handed on as it is.
-    Inflater(const QByteArray &encoding, bool fromCache)
-        : m_gzip(encoding != "deflate"), m_name(m_gzip ? "gzip" : "deflate"), m_fromCache(fromCache)
-    {
-        m_ok = inflateInit2(&m_z, m_gzip ? 16 + MAX_WBITS : MAX_WBITS) == Z_OK;
-    }
-    ~Inflater() { inflateEnd(&m_z); }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    // Hands each inflated piece to out (which returns false to stop); "" or why the body cannot be inflated.
-    QString feed(QByteArrayView in, const std::function<bool(QByteArrayView)> &out)
-    {
-        if (!m_ok)
-            return QStringLiteral("no memory to inflate it");
-        if (in.isEmpty())
-            return {};
-        if (m_in == 0 && !m_plain && m_fromCache && !looksCompressed(in))
-            m_plain = true;
-        if (m_plain) {
-            m_in += in.size();
-            out(in);
-            return {};
-        }
-        if (m_ended)
-            return QStringLiteral("bytes follow the end of its %1 stream").arg(QLatin1String(m_name));
-        if (m_out.isEmpty())
-            m_out.resize(kReadChunk);
-        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-        m_z.avail_in = uInt(in.size());
-        for (;;) {
-            m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
-            m_z.avail_out = uInt(m_out.size());
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            // Some servers send "deflate" as a bare stream, without the zlib wrapper.
-            if (rc == Z_DATA_ERROR && !m_gzip && !m_bare && m_produced == 0 && m_in == 0) {
-                m_bare = true;
-                inflateReset2(&m_z, -MAX_WBITS);
-                m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-                m_z.avail_in = uInt(in.size());
-                continue;
-            }
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return QStringLiteral("%1: %2").arg(QLatin1String(m_name),
-                                                    m_z.msg ? QString::fromLatin1(m_z.msg) : QStringLiteral("broken stream"));
-            const qsizetype produced = m_out.size() - qsizetype(m_z.avail_out);
-            m_produced += produced;
-            const qint64 consumed = m_in + in.size() - m_z.avail_in;
-            if (m_produced > kBombThreshold && m_produced > kBombRatio * consumed)
-                return QStringLiteral("it inflates to more than %1 times its size").arg(kBombRatio);
-            if (produced > 0 && !out(QByteArrayView(m_out.constData(), produced)))
-                return {};
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                if (m_z.avail_in > 0)
-                    return QStringLiteral("bytes follow the end of its %1 stream").arg(QLatin1String(m_name));
-                break;
-            }
-            // Done with this piece once zlib holds no more output for it.
-            if ((m_z.avail_in == 0 && m_z.avail_out > 0) || (rc == Z_BUF_ERROR && produced == 0))
-                break;
-        }
-        m_in += in.size();
-        return {};
-    }
-
-    // "" when the body was whole: its stream ended, or it was empty.
-    QString finish() const
-    {
-        if (m_plain || m_ended || m_in == 0)
-            return {};
-        return QStringLiteral("the %1 stream is cut short").arg(QLatin1String(m_name));
-    }
-
-private:
-    bool looksCompressed(QByteArrayView in) const
-    {
-        const auto b0 = quint8(in[0]);
-        if (m_gzip)
-            return b0 == 0x1f && (in.size() < 2 || quint8(in[1]) == 0x8b);
-        return in.size() < 2 || ((b0 & 0x0f) == 8 && (b0 * 256 + quint8(in[1])) % 31 == 0);
-    }
-
-    z_stream m_z{};
-    bool m_gzip;
-    const char *m_name;
-    bool m_fromCache;
-    bool m_ok = false;
-    bool m_bare = false;
-    bool m_plain = false;
-    bool m_ended = false;
-    qint64 m_in = 0;
-    qint64 m_produced = 0;
-    QByteArray m_out;
-};
-
-// The fetches of one network manager that hold or wait for a connection to
-// each host. It lives as the manager's child: going with it, it ends the
-// fetches still waiting.
-class HostQueue : public QObject
-{
-public:
-    explicit HostQueue(QNetworkAccessManager *network) : QObject(network) {}
-    ~HostQueue() override
-    {
-        for (auto &fetches : m_waiting)
-            for (const QPointer<HttpFetch> &fetch : std::exchange(fetches, {}))
-                if (fetch)
-                    fetch->abandon();
-    }
-
-    static HostQueue *of(QNetworkAccessManager *network)
-    {
-        auto *queue = static_cast<HostQueue *>(network->property(kQueueProperty).value<QObject *>());
-        if (!queue) {
-            queue = new HostQueue(network);
-            network->setProperty(kQueueProperty, QVariant::fromValue<QObject *>(queue));
-        }
-        return queue;
-    }
-
-    // Sends the fetch now or once one of the host's connections frees.
-    void enter(HttpFetch *fetch)
-    {
-        if (m_running.value(fetch->m_host) < HttpFetch::kPerHost) {
-            ++m_running[fetch->m_host];
-            fetch->m_onWire = true;
-            fetch->send();
-        } else {
-            m_waiting[fetch->m_host].append(fetch);
-        }
-    }
-    void leave(HttpFetch *fetch)
-    {
-        if (!fetch->m_onWire) {
-            m_waiting[fetch->m_host].removeAll(fetch);
-            return;
-        }
-        fetch->m_onWire = false;
-        int &running = m_running[fetch->m_host];
-        --running;
-        auto &waiting = m_waiting[fetch->m_host];
-        while (!waiting.isEmpty() && running < HttpFetch::kPerHost) {
-            const QPointer<HttpFetch> next = waiting.takeFirst();
-            if (!next || next->m_ended)
-                continue;
-            ++running;
-            next->m_onWire = true;
-            // Not from inside the finished fetch's own signal handling.
-            QMetaObject::invokeMethod(next, [next] {
-                if (next)
-                    next->send();
-            }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    QHash<QString, int> m_running;
-    QHash<QString, QList<QPointer<HttpFetch>>> m_waiting;
-};
 
 QByteArray HttpResult::header(const QByteArray &name) const
 {
@@ -533,7 +369,7 @@ bool HttpFetch::takeHead()
         m_encoding = encoding;
         m_total = -1;
         if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
-            m_inflater = std::make_unique<Inflater>(
+            m_inflater = std::make_unique<HttpInflater>(
                 encoding, m_reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
     }
     if (!allAgree([&](HttpCheck &check) { return check.onHead(head); }))
@@ -545,35 +381,70 @@ bool HttpFetch::takeHead()
 
 void HttpFetch::readAvailable()
 {
-    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !m_decodeError.isEmpty() || !isAnswerHead()
-        || !takeHead())
+    // A turn already waits: reading now would hand on twice in one pass of the event loop.
+    if (m_nextTurnPosted)
         return;
-    while (m_reply->bytesAvailable() > 0) {
-        // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
-        const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
-        if (m_chunk.size() < want)
-            m_chunk.resize(want);
-        const qint64 n = m_reply->read(m_chunk.data(), want);
-        if (n <= 0)
-            break;
-        m_wireReceived += n;
-        const QByteArrayView chunk(m_chunk.constData(), n);
+    if (!m_reply || !m_refusal.isEmpty() || !m_sinkError.isEmpty() || !m_decodeError.isEmpty() || !m_timeout.isEmpty()
+        || !isAnswerHead() || !takeHead())
+        return;
+    // What this turn hands on; the rest waits for the next turn of the event
+    // loop, so a body that inflates forty times over never holds up the thread.
+    qint64 room = kTurnBytes;
+    while (room > 0) {
+        if (m_heldFrom == m_heldTo) {
+            // One buffer for every chunk: a game file of gigabytes costs no allocation per read.
+            const qint64 want = qMin(m_reply->bytesAvailable(), kReadChunk);
+            if (want <= 0)
+                break;
+            if (m_chunk.size() < want)
+                m_chunk.resize(want);
+            const qint64 n = m_reply->read(m_chunk.data(), want);
+            if (n <= 0)
+                break;
+            m_wireReceived += n;
+            m_heldFrom = 0;
+            m_heldTo = n;
+        }
+        const QByteArrayView chunk(m_chunk.constData() + m_heldFrom, m_heldTo - m_heldFrom);
         if (!m_encoding.isEmpty() && !m_inflater) {
             undecodable(QStringLiteral("it is compressed as ") + QString::fromLatin1(m_encoding.left(100)));
             return;
         }
         if (m_inflater) {
-            const QString why = m_inflater->feed(chunk, [this](QByteArrayView bytes) { return take(bytes); });
-            if (!why.isEmpty())
-                undecodable(why);
-            if (!why.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())
+            const HttpInflater::Fed fed = m_inflater->feed(chunk, [this, &room](QByteArrayView bytes) {
+                room -= bytes.size();
+                return take(bytes);
+            }, room);
+            m_heldFrom += fed.used;
+            if (!fed.error.isEmpty())
+                undecodable(fed.error);
+            if (!fed.error.isEmpty() || !m_refusal.isEmpty() || !m_sinkError.isEmpty())
                 return;
-        } else if (!take(chunk)) {
-            return;
+        } else {
+            m_heldFrom = m_heldTo;
+            if (!take(chunk))
+                return;
+            room -= chunk.size();
         }
     }
+    if (room <= 0 && m_reply && (m_heldFrom < m_heldTo || m_reply->bytesAvailable() > 0))
+        readNextTurn();
     if (m_progress)
         m_progress(m_received, m_total);
+}
+
+void HttpFetch::readNextTurn()
+{
+    if (m_nextTurnPosted)
+        return;
+    m_nextTurnPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_nextTurnPosted = false;
+        if (m_endWhenRead)
+            transferFinished();
+        else
+            readAvailable();
+    }, Qt::QueuedConnection);
 }
 
 bool HttpFetch::take(QByteArrayView bytes)
@@ -601,8 +472,14 @@ void HttpFetch::transferFinished()
     if (!m_reply)
         return;
     // What a failed transfer left unread is no answer: its head is not shown to the checks.
-    if (!isTransportError(m_reply->error()))
+    if (!isTransportError(m_reply->error())) {
         readAvailable();
+        // The answer ends once what it left is read, a turn at a time.
+        if (m_nextTurnPosted) {
+            m_endWhenRead = true;
+            return;
+        }
+    }
     QNetworkReply *reply = m_reply;
     reply->disconnect(this);
     reply->deleteLater();

@@ -9,7 +9,11 @@
 // The fetch asks for gzip or deflate itself and inflates the body: Qt's own
 // inflating takes a stream cut short for a shorter answer. It holds its own
 // queue per host, so its clocks start when the request is sent, not while it
-// waits behind others for one of Qt's connections.
+// waits behind others for one of Qt's connections. It hands on at most a
+// megabyte (inflated) in one turn of its thread's event loop, so a body that
+// inflates forty times over never holds that thread up.
+#include "qv_commons/http_inflater.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -142,9 +146,9 @@ public:
     static constexpr int kMaxRedirects = 5;
     // Requests to one host on the wire at once: what Qt sends, the rest wait in the fetch's queue.
     static constexpr int kPerHost = 6;
-    // Past this much inflated, a body that inflates more than kBombRatio times its size is refused.
-    static constexpr qint64 kBombThreshold = 10 * 1024 * 1024;
-    static constexpr int kBombRatio = 40;
+    // The inflater's bomb bounds (http_inflater.h).
+    static constexpr qint64 kBombThreshold = HttpInflater::kBombThreshold;
+    static constexpr int kBombRatio = HttpInflater::kBombRatio;
     // Tests shorten the window of the fetches started after; 0 restores it.
     static void setStallWindowForTesting(int ms);
 
@@ -160,7 +164,6 @@ public:
 
 private:
     friend class HostQueue;
-    class Inflater;
 
     // Hands the request to the network once the host has a free connection.
     void send();
@@ -185,7 +188,9 @@ private:
     // Whether the reply's head is the answer's, not a redirect's or none.
     bool isAnswerHead() const;
     bool takeHead();
+    // Reads and hands on at most kTurnBytes, then leaves the rest to the next turn.
     void readAvailable();
+    void readNextTurn();
     // Hands inflated (or plain) bytes to the checks and the sink; false once refused.
     bool take(QByteArrayView bytes);
     void undecodable(const QString &why);
@@ -219,13 +224,19 @@ private:
     // The addresses this fetch was sent to, the first one and each redirect's.
     QList<QUrl> m_visited;
     QByteArray m_chunk;
+    // What of m_chunk is read but not yet handed on.
+    qsizetype m_heldFrom = 0;
+    qsizetype m_heldTo = 0;
+    bool m_nextTurnPosted = false;
+    // The transfer finished while bytes were still held: it ends once they are read.
+    bool m_endWhenRead = false;
     QString m_refusal;
     QString m_timeout;
     QString m_decodeError;
     QString m_redirectError;
     // The answer's Content-Encoding when it is not identity.
     QByteArray m_encoding;
-    std::unique_ptr<Inflater> m_inflater;
+    std::unique_ptr<HttpInflater> m_inflater;
     QString m_host;
     QPointer<QObject> m_queue;
     bool m_onWire = false;

@@ -2,6 +2,7 @@
 // body encoding, answers with and without JSON, and every way of getting no
 // answer (refused, time-out, cross-origin redirect, bad URL).
 #include "qv_commons/api_manager.h"
+#include "tests/support/compressed_body.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 
@@ -340,6 +341,29 @@ private Q_SLOTS:
         const auto response = call(backend.baseUrl() + QStringLiteral("/cut"), ApiCallType::GET);
         QCOMPARE(response.statusCode, -1);
         QCOMPARE(response.error, QStringLiteral("the answer could not be decoded: the deflate stream is cut short"));
+    }
+
+    // gzip members back to back are one answer; bytes after the last member
+    // that are no member fail the call with their reason.
+    void gzipMembersAreOneAnswer()
+    {
+        const QByteArray members = testsupport::gzipMember("{\"versions\":[1,2,") + testsupport::gzipMember("3]}");
+        FakeReply whole = FakeReply::text(members, 200, "application/json");
+        whole.headers = {{"Content-Encoding", "gzip"}};
+        FakeReply trailing = whole;
+        trailing.body += "\r\n";
+        backend.setReply(QStringLiteral("/members"), whole);
+        backend.setReply(QStringLiteral("/members-trailing"), trailing);
+
+        const auto good = call(backend.baseUrl() + QStringLiteral("/members"), ApiCallType::GET);
+        QCOMPARE(good.error, QString());
+        QCOMPARE(good.statusCode, 200);
+        QVERIFY(good.jsonBody.has_value());
+        QCOMPARE(good.jsonBody->toObject().value(QStringLiteral("versions")).toArray(), (QJsonArray{1, 2, 3}));
+
+        const auto response = call(backend.baseUrl() + QStringLiteral("/members-trailing"), ApiCallType::GET);
+        QCOMPARE(response.statusCode, -1);
+        QCOMPARE(response.error, QStringLiteral("the answer could not be decoded: bytes follow the end of its gzip stream"));
     }
 
     void tricklingAnswerMeetsTheCallDeadline()

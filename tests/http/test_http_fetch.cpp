@@ -6,6 +6,7 @@
 #include "launcher/custom_code/platform/file_replace.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/http_fetch.h"
+#include "tests/support/compressed_body.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,6 +220,12 @@ private Q_SLOTS:
         a["/gzip-wrong-crc"] = answer(wrongCrc, int(wrongCrc.size()), 200, "Content-Encoding: gzip\r\n");
         const QByteArray trailing = gzip + "more";
         a["/gzip-trailing"] = answer(trailing, int(trailing.size()), 200, "Content-Encoding: gzip\r\n");
+        // Members back to back, as gzip allows: the body is all of them.
+        const QByteArray members = testsupport::gzipMember(good.left(1000)) + testsupport::gzipMember(good.sliced(1000));
+        a["/gzip-members"] = answer(members, int(members.size()), 200, "Content-Encoding: gzip\r\n");
+        const QByteArray membersThenJunk = members + "more";
+        a["/gzip-members-trailing"] =
+            answer(membersThenJunk, int(membersThenJunk.size()), 200, "Content-Encoding: gzip\r\n");
         a["/unasked-encoding"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: compress\r\n");
         // A real chain of three, and one past the limit.
         a["/hop-1"] = answer({}, 0, 302, "Location: /hop-2\r\n");
@@ -264,6 +271,10 @@ private Q_SLOTS:
             << "/gzip-wrong-crc" << "" << int(F::Transport) << "the answer could not be decoded: gzip: incorrect data check";
         QTest::newRow("bytes after the gzip stream") << "/gzip-trailing" << "" << int(F::Transport)
                                                      << "the answer could not be decoded: bytes follow the end of its gzip stream";
+        QTest::newRow("two gzip members") << "/gzip-members" << all << int(F::None) << "";
+        QTest::newRow("bytes after the last gzip member")
+            << "/gzip-members-trailing" << "" << int(F::Transport)
+            << "the answer could not be decoded: bytes follow the end of its gzip stream";
         QTest::newRow("an encoding not asked for")
             << "/unasked-encoding" << "" << int(F::Transport) << "the answer could not be decoded: it is compressed as compress";
         // Without a cap the ratio still ends it; with one the cap comes first.
@@ -441,6 +452,58 @@ private Q_SLOTS:
         QCOMPARE(sinks.first()->takeBody(), slow);
         // Only six were ever on the wire at once: the good one went after a slow one.
         QVERIFY(m_server.asked.indexOf("/good") >= 6);
+    }
+
+    // A body that inflates about 38 times over is handed on a few slices per
+    // turn of the event loop, never all that arrived at once: a probe that
+    // posts itself runs once a turn and counts what came in between.
+    void bigCompressedBodyIsHandedOnInTurns()
+    {
+        const QByteArray body = testsupport::repetitiveBytes(48 * 1024 * 1024);
+        const QByteArray gzip = testsupport::gzipMember(body);
+        QVERIFY(gzip.size() * 30 < body.size());
+        m_server.answers["/big-gzip"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: gzip\r\n");
+        QTemporaryDir dir;
+        const QString target = dir.filePath("update.exe");
+
+        struct Counted : qv::HttpCheck
+        {
+            qint64 sinceTurn = 0;
+            QString onChunk(QByteArrayView bytes, qint64) override
+            {
+                sinceTurn += bytes.size();
+                return {};
+            }
+        };
+        auto counted = std::make_shared<Counted>();
+        qint64 mostInATurn = 0;
+        bool probing = true;
+        QObject context;
+        std::function<void()> probe = [&] {
+            mostInATurn = std::max(mostInATurn, counted->sinceTurn);
+            counted->sinceTurn = 0;
+            if (probing)
+                QMetaObject::invokeMethod(&context, probe, Qt::QueuedConnection);
+        };
+        QNetworkAccessManager network;
+        auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(m_server.base() + "/big-gzip")));
+        fetch->addCheck(counted);
+        fetch->setSink(std::make_shared<qv::FileSink>(target + ".part", target, QStringLiteral("update.exe"),
+                                                      &file_replace::replaceFile));
+        std::optional<qv::HttpResult> result;
+        QEventLoop loop;
+        fetch->start([&](const qv::HttpResult &r) {
+            result = r;
+            loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        probe();
+        loop.exec();
+        probing = false;
+        probe();
+        QVERIFY2(result && result->ok(), result ? qPrintable(result->error) : "no end");
+        QCOMPARE(QFileInfo(target).size(), body.size());
+        QVERIFY2(mostInATurn <= 3 * 1024 * 1024, qPrintable(QString::number(mostInATurn)));
     }
 
     // A manager deleted while fetches hold or wait for its host's connections
