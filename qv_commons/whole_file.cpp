@@ -155,7 +155,7 @@ bool restrictToOwner(const QString &path)
     return QFile::setPermissions(path, QFile::permissions(path) & kOwnerBits);
 }
 
-QString claimOwnFolder(const QString &path, bool moveAside)
+FolderClaim claimOwnFolder(const QString &path, bool moveAside)
 {
     // The profile's ACLs keep other users out of the per-user folders.
     Q_UNUSED(path);
@@ -201,13 +201,13 @@ bool restrictToOwner(const QString &path)
     return done;
 }
 
-QString claimOwnFolder(const QString &path, bool moveAside)
+FolderClaim claimOwnFolder(const QString &path, bool moveAside)
 {
     const QString clean = QDir::cleanPath(path);
     const QByteArray name = QFile::encodeName(clean);
     struct stat entry = {};
     if (::lstat(name.constData(), &entry) != 0)
-        return errno == ENOENT ? QString() : QStringLiteral("%1 cannot be checked: %2").arg(clean, systemError());
+        return errno == ENOENT ? FolderClaim{} : FolderClaim{false, QStringLiteral("%1 cannot be checked: %2").arg(clean, systemError())};
     const uid_t self = ::geteuid();
     // Follows only a link of this user's, and checks what it opened, not
     // what the name meant a moment before.
@@ -223,25 +223,25 @@ QString claimOwnFolder(const QString &path, bool moveAside)
         if (tightened)
             return {};
         if (ours)
-            return QStringLiteral("%1 cannot be made this user's only: %2").arg(clean, why);
+            return {true, QStringLiteral("%1 cannot be made this user's only: %2").arg(clean, why)};
         if (!checked)
-            return QStringLiteral("%1 cannot be checked: %2").arg(clean, why);
+            return {false, QStringLiteral("%1 cannot be checked: %2").arg(clean, why)};
     } else if (entry.st_uid == self) {
         // Not a folder, or one this user cannot open: the readers say why.
         return {};
     }
     const QString owner = QStringLiteral("%1 belongs to another user (uid %2)").arg(clean).arg(info.st_uid);
     if (!moveAside)
-        return owner + QStringLiteral(": it is left as it is");
+        return {false, owner + QStringLiteral(": it is left as it is")};
     QString why;
     const std::optional<QString> aside = moveAsideAsAnotherUsers(clean, &why);
     if (!aside)
-        return owner + QStringLiteral(" and cannot be moved aside (%1): the launcher's files there are hers").arg(why);
+        return {false, owner + QStringLiteral(" and cannot be moved aside (%1): the launcher's files there are hers").arg(why)};
+    // Missing now: whoever makes it next makes it owner-only.
     if (::mkdir(name.constData(), 0700) != 0)
-        return owner + QStringLiteral("; moved aside to %1, and no folder of this user's can be made there (%2)")
-                           .arg(*aside, systemError());
-    return owner + QStringLiteral(": neither used nor changed, moved aside to %1; the launcher keeps its files in "
-                                  "a new folder there")
-                       .arg(*aside);
+        return {errno != EEXIST, owner + QStringLiteral("; moved aside to %1, and no folder of this user's can be made "
+                                                        "there (%2)").arg(*aside, systemError())};
+    return {true, owner + QStringLiteral(": neither used nor changed, moved aside to %1; the launcher keeps its files "
+                                         "in a new folder there").arg(*aside)};
 }
 #endif

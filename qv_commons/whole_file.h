@@ -44,6 +44,12 @@ std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *err
 // this user owns it (a link of this user's to a folder of this user's
 // counts). One another user owns, or her link, is neither tightened nor
 // used: with `moveAside`, it is renamed whole to "<path>.another-user-<time>"
-// and an empty owner-only folder takes its place. What was seen, for the day
-// log; empty when the folder was this user's or missing.
-QString claimOwnFolder(const QString &path, bool moveAside);
+// and an empty owner-only folder takes its place.
+struct FolderClaim
+{
+    // The folder at `path` is this user's now, or missing.
+    bool ours = true;
+    // What was seen, for the day log; empty when all was as it should be.
+    QString notice;
+};
+FolderClaim claimOwnFolder(const QString &path, bool moveAside);

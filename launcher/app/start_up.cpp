@@ -46,9 +46,9 @@ void initPlatform()
 QStringList tightenOwnFolders()
 {
     QStringList notices;
-    auto note = [&notices](const QString &notice) {
-        if (!notice.isEmpty())
-            notices << notice;
+    auto note = [&notices](const FolderClaim &claim) {
+        if (!claim.notice.isEmpty())
+            notices << claim.notice;
     };
     for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
                                 QStandardPaths::CacheLocation}) {

@@ -1146,6 +1146,52 @@ private Q_SLOTS:
         QVERIFY(!again.acquire());
         QVERIFY(asked.wait(5000));
     }
+
+    // The data folder itself is another user's (put in the launcher's place
+    // while the vendor folder was open), and so is what is at the guard's
+    // path in it: neither is tightened, removed nor used; hers is moved aside
+    // whole and the guard holds in a new folder of this user's.
+    void guardNeverUsesADataFolderOfAnotherUser()
+    {
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        QVERIFY(letOthersThrough(home.path()));
+        const QString vendor = home.filePath("data/Holvane");
+        QVERIFY(QDir().mkpath(vendor));
+        const QString folder = QDir(vendor).filePath("Launcher");
+        SingleInstance first(folder);
+        AnotherUser squatter;
+        if (!squatter.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(squatter.cannotSwitch()));
+        const AbstractAddress name = abstractAddress(first.name());
+        const QByteArray path = QFile::encodeName(folder);
+        const QByteArray planted = QFile::encodeName(first.fallbackPath());
+        QVERIFY(squatter.run([&](int ready) {
+            if (::mkdir(path.constData(), 0777) != 0)
+                return 8;
+            const int fd = ::open(planted.constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            if (fd < 0 || ::close(fd) != 0)
+                return 8;
+            return holdName(name, NameUse::Listens, ready);
+        }));
+        QVERIFY(squatter.ready());
+
+        QVERIFY(first.acquire());
+        QVERIFY2(first.notice().contains("belongs to another user") && first.notice().contains("listens at"),
+                 qPrintable(first.notice()));
+        const QStringList aside = QDir(vendor).entryList({"Launcher.another-user-*"}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        const QString hers = QDir(vendor).filePath(aside.first());
+        QCOMPARE(modeOf(hers), 0777);
+        QVERIFY(QFileInfo(QDir(hers).filePath(".launcher-guard")).isFile());
+        QVERIFY(isSocketOfThisUser(first.fallbackPath()));
+        QCOMPARE(modeOf(folder), 0700);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppState)

@@ -124,11 +124,14 @@ bool SingleInstance::listen()
 bool SingleInstance::listenInDataFolder()
 {
     const QString path = fallbackPath();
-    // Only a folder of this user's alone keeps other users' sockets out of it.
-    if (!makeOwnerOnlyFolder(m_dataFolder) || !restrictToOwner(m_dataFolder)) {
-        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user or does not answer, "
-                                  "and %2 is not this user's alone: a second launcher would go unnoticed")
-                       .arg(m_name, QDir::toNativeSeparators(m_dataFolder));
+    // Only a folder of this user's alone keeps other users' sockets out of
+    // it; one of another user's is moved aside, as start-up would do next.
+    const FolderClaim folder = claimOwnFolder(m_dataFolder, true);
+    m_notice = folder.notice.isEmpty() ? QString() : folder.notice + QStringLiteral(". ");
+    m_notice += QStringLiteral("The one-launcher guard's name %1 is held by another user or does not answer").arg(m_name);
+    if (!folder.ours || !makeOwnerOnlyFolder(m_dataFolder)) {
+        m_notice += QStringLiteral(", and %1 is not this user's alone: a second launcher would go unnoticed")
+                        .arg(QDir::toNativeSeparators(m_dataFolder));
         qWarning().noquote() << m_notice;
         return true;
     }
@@ -140,20 +143,17 @@ bool SingleInstance::listenInDataFolder()
         if (ask(path, false)) {
             delete m_fallback;
             m_fallback = nullptr;
+            m_notice.clear();
             return false;
         }
         clearFallbackPath(path);
         listening = m_fallback->listen(path);
     }
-    if (listening) {
-        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user or does not answer; "
-                                  "this launcher listens at %2 instead")
-                       .arg(m_name, QDir::toNativeSeparators(path));
-    } else {
-        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user or does not answer, "
-                                  "and %2 cannot be listened at (%3): a second launcher would go unnoticed")
-                       .arg(m_name, QDir::toNativeSeparators(path), m_fallback->errorString());
-    }
+    if (listening)
+        m_notice += QStringLiteral("; this launcher listens at %1 instead").arg(QDir::toNativeSeparators(path));
+    else
+        m_notice += QStringLiteral(", and %1 cannot be listened at (%2): a second launcher would go unnoticed")
+                        .arg(QDir::toNativeSeparators(path), m_fallback->errorString());
     qWarning().noquote() << m_notice;
     return true;
 }
