@@ -1,9 +1,9 @@
 #include "qv_commons/whole_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QSaveFile>
 
 #ifndef Q_OS_WIN
@@ -207,7 +207,8 @@ FolderClaim claimOwnFolder(const QString &path, bool moveAside)
     const QByteArray name = QFile::encodeName(clean);
     struct stat entry = {};
     if (::lstat(name.constData(), &entry) != 0)
-        return errno == ENOENT ? FolderClaim{} : FolderClaim{false, QStringLiteral("%1 cannot be checked: %2").arg(clean, systemError())};
+        return errno == ENOENT ? FolderClaim{}
+                               : FolderClaim{false, QStringLiteral("%1 cannot be checked: %2").arg(clean, systemError())};
     const uid_t self = ::geteuid();
     // Follows only a link of this user's, and checks what it opened, not
     // what the name meant a moment before.
@@ -223,7 +224,7 @@ FolderClaim claimOwnFolder(const QString &path, bool moveAside)
         if (tightened)
             return {};
         if (ours)
-            return {true, QStringLiteral("%1 cannot be made this user's only: %2").arg(clean, why)};
+            return {false, QStringLiteral("%1 cannot be made this user's only: %2").arg(clean, why)};
         if (!checked)
             return {false, QStringLiteral("%1 cannot be checked: %2").arg(clean, why)};
     } else if (entry.st_uid == self) {

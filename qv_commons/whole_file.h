@@ -47,7 +47,7 @@ std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *err
 // and an empty owner-only folder takes its place.
 struct FolderClaim
 {
-    // The folder at `path` is this user's now, or missing.
+    // The folder at `path` is this user's alone now, or missing.
     bool ours = true;
     // What was seen, for the day log; empty when all was as it should be.
     QString notice;
