@@ -32,5 +32,24 @@ bool makeFolder(const QString &path);
 // Whether users other than the owner may read or write the file (POSIX modes;
 // always false on Windows, where the profile's ACLs decide).
 bool isOpenToOthers(const QString &path);
-// Takes the access of other users away from an existing file or folder.
+// Takes the access of other users away from an existing file or folder of
+// this user. Changes nothing and gives false for a link (its mode is its
+// target's) and for what another user owns: that is never ours to change.
 bool restrictToOwner(const QString &path);
+// Renames what another user left at `path` (a file, a folder, a link) whole
+// to a free "<path>.another-user-<time>" beside it: the new name, or none
+// with `error` set.
+std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *error = nullptr);
+// Makes an existing folder the launcher keeps its files in owner-only when
+// this user owns it (a link of this user's to a folder of this user's
+// counts). One another user owns, or her link, is neither tightened nor
+// used: with `moveAside`, it is renamed whole to "<path>.another-user-<time>"
+// and an empty owner-only folder takes its place.
+struct FolderClaim
+{
+    // The folder at `path` is this user's alone now, or missing.
+    bool ours = true;
+    // What was seen, for the day log; empty when all was as it should be.
+    QString notice;
+};
+FolderClaim claimOwnFolder(const QString &path, bool moveAside);

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 void startSystemId()
@@ -42,16 +43,32 @@ void initPlatform()
     state->appVersion = getAppVersion();
 }
 
-void tightenOwnFolders()
+QStringList tightenOwnFolders()
 {
+    QStringList notices;
+    auto note = [&notices](const FolderClaim &claim) {
+        if (!claim.notice.isEmpty())
+            notices << claim.notice;
+    };
     for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
-                                QStandardPaths::CacheLocation})
-        restrictToOwner(QStandardPaths::writableLocation(location));
+                                QStandardPaths::CacheLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        // The vendor folder first: while it is open, another user can put her
+        // own folder in the launcher's place. Above it is the user's own.
+        const QFileInfo above(QFileInfo(folder).absolutePath());
+        if (!QCoreApplication::organizationName().isEmpty()
+            && above.fileName() == QCoreApplication::organizationName())
+            note(claimOwnFolder(above.absoluteFilePath(), false));
+        note(claimOwnFolder(folder, true));
+    }
+    return notices;
 }
 
 void startServices()
 {
-    tightenOwnFolders();
+    // Before anything in them is read; the day log, which needs the store,
+    // says what was seen.
+    const QStringList folderNotices = tightenOwnFolders();
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();
     environment.initialize();
@@ -76,6 +93,8 @@ void startServices()
     startSystemId();
     QVLocalizations::initialize();
     QVAppState::instance()->initializePersistedState();
+    for (const QString &notice : folderNotices)
+        logMessage(notice);
     initPlatform();
     initializeWindow();
     clearLogs();

@@ -2,6 +2,7 @@
 // The launcher's start-up, in its documented order, shared with the
 // screenshot program: every step finishes before the next begins, but for
 // the identity, which the calls that need it wait for.
+#include <QStringList>
 
 // Environment, knowledge-base values, error reporting, tray, updates, the
 // PC's identity (started only, see below), texts, the stored state, the
@@ -14,9 +15,12 @@ void startServices();
 void startSystemId();
 // QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
 void initPlatform();
-// The data, config and cache folders of this user made owner-only (0700):
-// an earlier version may have left them open, and their files are read later.
-void tightenOwnFolders();
+// The data, config and cache folders of this user, and the vendor folder
+// above them, made owner-only (0700): an earlier version may have left them
+// open, and their files are read later. A data, config or cache folder of
+// another user's is moved aside and a new one made (claimOwnFolder). Gives
+// what the day log should say.
+QStringList tightenOwnFolders();
 // The style and the language (the knowledge base follows it).
 void startLook();
 // The theme's fonts and the program's font made from them. The launcher runs

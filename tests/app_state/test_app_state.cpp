@@ -12,6 +12,7 @@
 #include "tests/support/day_log_folder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -34,59 +36,142 @@ namespace {
 
 QStringList &g_messages = testsupport::capturedLines();
 
-// Another local user, for the guard's tests: a forked child drops to "nobody"
-// and either connects `connections` times to the abstract name, or
-// (connections == 0) binds it and holds it until killed. Only system calls
-// after the fork. The child's pid, or -1 with `why` set where this machine
-// cannot switch users.
-pid_t runAsAnotherUser(const QString &abstractName, int connections, int readyPipe, QString *why)
-{
-    if (::getuid() != 0) {
-        *why = QStringLiteral("switching to another user needs root; the test runs as uid %1").arg(::getuid());
-        return -1;
-    }
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody || nobody->pw_uid == 0) {
-        *why = QStringLiteral("this machine has no user \"nobody\" to switch to");
-        return -1;
-    }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    const QByteArray name = abstractName.toUtf8();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-        ::_exit(3);
-    if (connections == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 64) != 0)
-            ::_exit(4);
-        const char ready = 'r';
-        if (::write(readyPipe, &ready, 1) != 1)
-            ::_exit(5);
-        for (;;)
-            ::pause();
-    }
-    for (int i = 0; i < connections; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0)
-            ::_exit(6);
-        ::close(fd);
-    }
-    ::_exit(0);
-}
-
 int exitCodeOf(pid_t pid)
 {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Another local user, for the guard's and the folders' tests: a forked child
+// that drops to "nobody" and runs a body of system calls only (the parent has
+// threads). A body that holds something calls holdUntilKilled() once it does;
+// the child is killed with this object.
+class AnotherUser
+{
+public:
+    AnotherUser()
+    {
+        if (::getuid() != 0) {
+            m_why = QStringLiteral("switching to another user needs root; the test runs as uid %1").arg(::getuid());
+            return;
+        }
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody || nobody->pw_uid == 0) {
+            m_why = QStringLiteral("this machine has no user \"nobody\" to switch to");
+            return;
+        }
+        m_uid = nobody->pw_uid;
+        m_gid = nobody->pw_gid;
+    }
+    ~AnotherUser()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            exitCodeOf(m_pid);
+        }
+        if (m_ready >= 0)
+            ::close(m_ready);
+    }
+    AnotherUser(const AnotherUser &) = delete;
+    AnotherUser &operator=(const AnotherUser &) = delete;
+
+    // Why this machine cannot play another user; empty when it can.
+    QString cannotSwitch() const { return m_why; }
+    uid_t uid() const { return m_uid; }
+
+    // `body(readyFd)` runs as the other user; its result is the child's exit code.
+    template <typename Body>
+    bool run(Body body)
+    {
+        int ready[2];
+        if (!m_why.isEmpty() || ::pipe(ready) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(m_gid) != 0 || ::setuid(m_uid) != 0)
+                ::_exit(3);
+            ::_exit(body(ready[1]));
+        }
+        ::close(ready[1]);
+        m_ready = ready[0];
+        return m_pid > 0;
+    }
+    // True once the body holds what it holds; false when it ended first.
+    bool ready() const
+    {
+        char byte = 0;
+        return ::read(m_ready, &byte, 1) == 1;
+    }
+    int exitCode()
+    {
+        const int code = exitCodeOf(m_pid);
+        m_pid = -1;
+        return code;
+    }
+
+private:
+    QString m_why;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    pid_t m_pid = -1;
+    int m_ready = -1;
+};
+
+[[noreturn]] void holdUntilKilled(int ready)
+{
+    const char byte = 'r';
+    if (::write(ready, &byte, 1) != 1)
+        ::_exit(5);
+    for (;;)
+        ::pause();
+}
+
+struct AbstractAddress
+{
+    sockaddr_un address{};
+    socklen_t length = 0;
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
+};
+
+AbstractAddress abstractAddress(const QString &name)
+{
+    const QByteArray bytes = name.toUtf8();
+    AbstractAddress a;
+    a.address.sun_family = AF_UNIX;
+    std::memcpy(a.address.sun_path + 1, bytes.constData(), size_t(bytes.size()));
+    a.length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(bytes.size()));
+    return a;
+}
+
+// What the other user does with the guard's name.
+enum class NameUse { Listens, Binds, FillsBacklog };
+
+// In the other user's child: takes the name and holds it.
+int holdName(const AbstractAddress &name, NameUse use, int ready)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, name.get(), name.length) != 0)
+        return 4;
+    if (use == NameUse::Binds)
+        holdUntilKilled(ready);
+    // A backlog of 0 takes one connection before it is full.
+    if (::listen(fd, use == NameUse::FillsBacklog ? 0 : 64) != 0)
+        return 4;
+    if (use == NameUse::FillsBacklog) {
+        for (int i = 0;; ++i) {
+            const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (peer < 0 || i == 64)
+                return 6;
+            if (::connect(peer, name.get(), name.length) != 0)
+                break;
+        }
+        if (errno != EAGAIN)
+            return 7;
+    }
+    holdUntilKilled(ready);
 }
 
 QByteArray readFile(const QString &path)
@@ -108,6 +193,52 @@ int modeOf(const QString &path)
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
+
+// The other user's child must reach the folders of the test in it.
+bool letOthersThrough(const QString &folder)
+{
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                             | QFile::ExeOther);
+}
+
+// True when `path` itself (not what a link points to) is a socket of this user.
+bool isSocketOfThisUser(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
+        && info.st_uid == ::geteuid();
+}
+
+// The data, config and cache folders of one test: XDG_DATA_HOME,
+// XDG_CONFIG_HOME and XDG_CACHE_HOME in `home`, with `vendor` as the
+// organisation name (so each is <home>/<XDG name>/<vendor>/<program>).
+class OwnLocations
+{
+public:
+    OwnLocations(const QString &home, const QString &vendor) : m_vendor(QCoreApplication::organizationName())
+    {
+        QCoreApplication::setOrganizationName(vendor);
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            m_env.append({name, qgetenv(name)});
+            qputenv(name, QFile::encodeName(QDir(home).filePath(QString::fromLatin1(name))));
+        }
+        for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
+                                    QStandardPaths::CacheLocation})
+            m_folders << QStandardPaths::writableLocation(location);
+    }
+    ~OwnLocations()
+    {
+        for (const auto &[name, value] : std::as_const(m_env))
+            qputenv(name.constData(), value);
+        QCoreApplication::setOrganizationName(m_vendor);
+    }
+    QStringList folders() const { return m_folders; }
+
+private:
+    QString m_vendor;
+    QList<std::pair<QByteArray, QByteArray>> m_env;
+    QStringList m_folders;
+};
 
 // The settings readers the launcher has, by name: each reads its file and
 // says what it printed or reported.
@@ -140,6 +271,8 @@ QString readSettings(const QString &reader, DeviceAgentSettings *agent = nullptr
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(NameUse)
 
 class TestAppState : public QObject
 {
@@ -661,33 +794,94 @@ private Q_SLOTS:
     }
 
     // A data, config or cache folder an earlier version left open to all is
-    // the user's only once the launcher starts.
+    // the user's only once the launcher starts, and so is the vendor folder
+    // above it; the folder above that is not the launcher's to change.
+    void openFoldersTightenedAtStart_data()
+    {
+        QTest::addColumn<QString>("vendor");
+        QTest::newRow("under the vendor folder") << "Holvane";
+        QTest::newRow("no vendor name") << "";
+    }
     void openFoldersTightenedAtStart()
+    {
+        QFETCH(QString, vendor);
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        const OwnLocations locations(home.path(), vendor);
+        for (const QString &folder : locations.folders()) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(modeOf(folder), 0777);
+        }
+        QCOMPARE(tightenOwnFolders(), QStringList());
+        for (const QString &folder : locations.folders()) {
+            const QString above = QFileInfo(folder).absolutePath();
+            const QString base = vendor.isEmpty() ? above : QFileInfo(above).absolutePath();
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(modeOf(folder), 0, 8)));
+            if (!vendor.isEmpty())
+                QVERIFY2(modeOf(above) == 0700, qPrintable(QStringLiteral("%1: %2").arg(above).arg(modeOf(above), 0, 8)));
+            QCOMPARE(modeOf(base), 0777);
+        }
+    }
+
+    // Another user renamed a folder of the launcher away inside an open
+    // vendor folder and put her own in its place: hers is neither tightened
+    // nor read (moved aside whole, the day log says so), the launcher keeps
+    // its files in a new folder of its own, and what she moved is untouched.
+    void foldersOfAnotherUserAreNeitherTightenedNorRead()
     {
         const mode_t oldMask = ::umask(0);
         const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
         QTemporaryDir home;
-        QList<std::pair<QByteArray, QByteArray>> old;
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            old.append({name, qgetenv(name)});
-            qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+        QVERIFY(letOthersThrough(home.path()));
+        const OwnLocations locations(home.path(), QStringLiteral("Holvane"));
+        QList<QByteArray> paths;
+        for (const QString &folder : locations.folders()) {
+            QVERIFY(writeFile(QDir(folder).filePath("ours.txt"), "mine"));
+            QCOMPARE(modeOf(QFileInfo(folder).absolutePath()), 0777);
+            paths << QFile::encodeName(folder);
         }
-        const auto restoreEnv = qScopeGuard([old] {
-            for (const auto &[name, value] : old)
-                qputenv(name.constData(), value);
-        });
-        QStringList folders;
-        for (const auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppConfigLocation,
-                                    QStandardPaths::CacheLocation}) {
-            const QString folder = QStandardPaths::writableLocation(location);
-            QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
-            QVERIFY(QDir().mkpath(folder));
-            QCOMPARE(modeOf(folder), 0777);
-            folders << folder;
+        const QByteArray store = R"({"qv_gameZoneCode": {"type": "string", "value": "HERS"}})";
+        AnotherUser stranger;
+        if (!stranger.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(stranger.cannotSwitch()));
+        QVERIFY(stranger.run([&](int) {
+            for (const QByteArray &path : std::as_const(paths)) {
+                const QByteArray moved = path + ".moved";
+                const QByteArray file = path + "/shared_preferences.json";
+                if (::rename(path.constData(), moved.constData()) != 0 || ::mkdir(path.constData(), 0777) != 0)
+                    return 8;
+                const int fd = ::open(file.constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+                if (fd < 0 || ::write(fd, store.constData(), size_t(store.size())) != store.size() || ::close(fd) != 0)
+                    return 9;
+            }
+            return 0;
+        }));
+        QCOMPARE(stranger.exitCode(), 0);
+
+        const QStringList notices = tightenOwnFolders();
+        for (const QString &folder : locations.folders()) {
+            struct stat info = {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_uid, ::geteuid());
+            QCOMPARE(modeOf(folder), 0700);
+            QVERIFY(!QFileInfo::exists(QDir(folder).filePath("shared_preferences.json")));
+            const QStringList said = notices.filter(folder);
+            QVERIFY2(said.size() == 1 && said.first().contains("another user"), qPrintable(notices.join('\n')));
+            // Hers, moved aside whole and as open as she left it.
+            const QString name = QFileInfo(folder).fileName();
+            const QStringList aside = QDir(QFileInfo(folder).absolutePath())
+                                          .entryList({name + ".*"}, QDir::Dirs | QDir::Hidden)
+                                          .filter(QRegularExpression("^(?!.*\\.moved$)"));
+            QCOMPARE(aside.size(), 1);
+            const QString hers = QDir(QFileInfo(folder).absolutePath()).filePath(aside.first());
+            QVERIFY(!restrictToOwner(hers));
+            QCOMPARE(modeOf(hers), 0777);
+            QCOMPARE(readFile(QDir(hers).filePath("shared_preferences.json")), store);
+            QCOMPARE(readFile(folder + ".moved/ours.txt"), QByteArray("mine"));
+            QCOMPARE(modeOf(QFileInfo(folder).absolutePath()), 0700);
         }
-        tightenOwnFolders();
-        for (const QString &folder : std::as_const(folders))
-            QVERIFY2(modeOf(folder) == 0700, qPrintable(QStringLiteral("%1: %2").arg(folder).arg(modeOf(folder), 0, 8)));
+        QVERIFY(!PreferencesStore(PreferencesStore::defaultFilePath()).contains("qv_gameZoneCode"));
     }
 
     // The guard against a second launcher writes nothing to disk: a full disk
@@ -829,11 +1023,20 @@ private Q_SLOTS:
         SingleInstance first(folder);
         QVERIFY(first.acquire());
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        QString why;
-        const pid_t stranger = runAsAnotherUser(first.name(), 20, -1, &why);
-        if (stranger < 0)
-            QSKIP(qPrintable(why));
-        QCOMPARE(exitCodeOf(stranger), 0);  // all 20 reached the guard
+        AnotherUser stranger;
+        if (!stranger.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(stranger.cannotSwitch()));
+        const AbstractAddress name = abstractAddress(first.name());
+        QVERIFY(stranger.run([&](int) {
+            for (int i = 0; i < 20; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                if (fd < 0 || ::connect(fd, name.get(), name.length) != 0)
+                    return 6;
+                ::close(fd);
+            }
+            return 0;
+        }));
+        QCOMPARE(stranger.exitCode(), 0);  // all 20 reached the guard
         QTRY_COMPARE(first.ignoredPeers(), 20);
         QCOMPARE(asked.count(), 0);
         SingleInstance again(folder);
@@ -845,39 +1048,146 @@ private Q_SLOTS:
         QVERIFY2(lines.first().contains("ignored 1 "), qPrintable(lines.first()));
     }
 
-    // Another user took the guard's name first: the launcher starts, says so,
-    // and listens in its data folder, where this user's next start finds it
-    // and leaves. What a crashed launcher left there is taken over.
+    // Another user took the guard's name first, whatever she does with it:
+    // the launcher starts, says so, and listens in its data folder, where this
+    // user's next start finds it and leaves. What a crashed launcher left
+    // there is taken over.
+    void guardNameOfAnotherUserFallsBackToTheDataFolder_data()
+    {
+        QTest::addColumn<NameUse>("use");
+        QTest::newRow("listens, never accepts") << NameUse::Listens;
+        QTest::newRow("binds, never listens") << NameUse::Binds;
+        QTest::newRow("fills its backlog") << NameUse::FillsBacklog;
+    }
     void guardNameOfAnotherUserFallsBackToTheDataFolder()
     {
+        QFETCH(NameUse, use);
         QTemporaryDir home;
         const QString folder = home.filePath("data/Holvane/Launcher");
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        const auto closePipe = qScopeGuard([&] {
-            ::close(ready[0]);
-            ::close(ready[1]);
-        });
         SingleInstance first(folder);
-        QString why;
-        const pid_t squatter = runAsAnotherUser(first.name(), 0, ready[1], &why);
-        if (squatter < 0)
-            QSKIP(qPrintable(why));
-        const auto stop = qScopeGuard([&] {
-            ::kill(squatter, SIGKILL);
-            exitCodeOf(squatter);
-        });
-        char byte = 0;
-        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        AnotherUser squatter;
+        if (!squatter.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(squatter.cannotSwitch()));
+        const AbstractAddress name = abstractAddress(first.name());
+        QVERIFY(squatter.run([&](int ready) { return holdName(name, use, ready); }));
+        QVERIFY(squatter.ready());
         QVERIFY(writeFile(first.fallbackPath(), ""));  // left by a crash
 
         QVERIFY(first.acquire());
         QVERIFY2(first.notice().contains("held by another user"), qPrintable(first.notice()));
         QVERIFY2(first.notice().contains(first.fallbackPath()), qPrintable(first.notice()));
-        QVERIFY(QFileInfo(first.fallbackPath()).exists());
+        QVERIFY(isSocketOfThisUser(first.fallbackPath()));
         QCOMPARE(modeOf(folder) & 077, 0);
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
+        // The first one keeps its place for the next start too.
+        QVERIFY(isSocketOfThisUser(first.fallbackPath()));
+    }
+
+    // Another user planted something where the launcher listens instead of
+    // the name she holds, in a data folder an earlier version left open: it
+    // is cleared away (nothing it points to is touched) and the guard holds.
+    void guardFallbackPathPlantedByAnotherUser_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("an empty folder") << "folder";
+        QTest::newRow("a folder with files") << "full folder";
+        QTest::newRow("a link to a file of this user") << "link";
+    }
+    void guardFallbackPathPlantedByAnotherUser()
+    {
+        QFETCH(QString, planted);
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        QVERIFY(letOthersThrough(home.path()));
+        const QString folder = home.filePath("data/Holvane/Launcher");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(modeOf(folder), 0777);
+        const QString victim = home.filePath("data/Holvane/Launcher/shared_preferences.json");
+        QVERIFY(writeFile(victim, "{\"qv_pin\": \"1234\"}"));
+        SingleInstance first(folder);
+        AnotherUser squatter;
+        if (!squatter.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(squatter.cannotSwitch()));
+        const AbstractAddress name = abstractAddress(first.name());
+        const QByteArray path = QFile::encodeName(first.fallbackPath());
+        const QByteArray inside = path + "/hers";
+        const QByteArray target = QFile::encodeName(victim);
+        const int kind = planted == "file" ? 0 : planted == "folder" ? 1 : planted == "full folder" ? 2 : 3;
+        QVERIFY(squatter.run([&](int ready) {
+            bool made = false;
+            if (kind == 0) {
+                const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+                made = fd >= 0 && ::close(fd) == 0;
+            } else if (kind == 3) {
+                made = ::symlink(target.constData(), path.constData()) == 0;
+            } else {
+                made = ::mkdir(path.constData(), 0700) == 0;
+                if (made && kind == 2) {
+                    const int fd = ::open(inside.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+                    made = fd >= 0 && ::close(fd) == 0;
+                }
+            }
+            return made ? holdName(name, NameUse::Listens, ready) : 8;
+        }));
+        QVERIFY(squatter.ready());
+
+        QVERIFY(first.acquire());
+        QVERIFY2(first.notice().contains("listens at"), qPrintable(first.notice()));
+        QVERIFY(isSocketOfThisUser(first.fallbackPath()));
+        QCOMPARE(readFile(victim), QByteArray("{\"qv_pin\": \"1234\"}"));
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        SingleInstance again(folder);
+        QVERIFY(!again.acquire());
+        QVERIFY(asked.wait(5000));
+    }
+
+    // The data folder itself is another user's (put in the launcher's place
+    // while the vendor folder was open), and so is what is at the guard's
+    // path in it: neither is tightened, removed nor used; hers is moved aside
+    // whole and the guard holds in a new folder of this user's.
+    void guardNeverUsesADataFolderOfAnotherUser()
+    {
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        QVERIFY(letOthersThrough(home.path()));
+        const QString vendor = home.filePath("data/Holvane");
+        QVERIFY(QDir().mkpath(vendor));
+        const QString folder = QDir(vendor).filePath("Launcher");
+        SingleInstance first(folder);
+        AnotherUser squatter;
+        if (!squatter.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(squatter.cannotSwitch()));
+        const AbstractAddress name = abstractAddress(first.name());
+        const QByteArray path = QFile::encodeName(folder);
+        const QByteArray planted = QFile::encodeName(first.fallbackPath());
+        QVERIFY(squatter.run([&](int ready) {
+            if (::mkdir(path.constData(), 0777) != 0)
+                return 8;
+            const int fd = ::open(planted.constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            if (fd < 0 || ::close(fd) != 0)
+                return 8;
+            return holdName(name, NameUse::Listens, ready);
+        }));
+        QVERIFY(squatter.ready());
+
+        QVERIFY(first.acquire());
+        QVERIFY2(first.notice().contains("belongs to another user") && first.notice().contains("listens at"),
+                 qPrintable(first.notice()));
+        const QStringList aside = QDir(vendor).entryList({"Launcher.another-user-*"}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        const QString hers = QDir(vendor).filePath(aside.first());
+        QCOMPARE(modeOf(hers), 0777);
+        QVERIFY(QFileInfo(QDir(hers).filePath(".launcher-guard")).isFile());
+        QVERIFY(isSocketOfThisUser(first.fallbackPath()));
+        QCOMPARE(modeOf(folder), 0700);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
         SingleInstance again(folder);
         QVERIFY(!again.acquire());
         QVERIFY(asked.wait(5000));

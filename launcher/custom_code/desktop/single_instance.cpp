@@ -2,6 +2,7 @@
 
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/local_peer.h"
+#include "qv_commons/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -35,6 +36,19 @@ QString earlierSocketPath(const QString &name)
     return QDir(runtime).filePath(name);
 }
 
+// Whatever is at the path and answers as no launcher of ours goes: a
+// socket a crashed launcher left, or what another user put there while the
+// folder was open to her. A link goes, never what it points to; a folder of
+// hers may hold what this user cannot remove, so it is moved aside whole.
+void clearFallbackPath(const QString &path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink() || !entry.isDir())
+        QFile::remove(path);
+    else if (!QDir().rmdir(path))
+        moveAsideAsAnotherUsers(path);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
@@ -56,8 +70,9 @@ bool SingleInstance::acquire()
     if (listen())
         return true;
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Taken: by a launcher started just now, or by another user.
-        if (askRunningInstance()) {
+        // Taken: by a launcher started just now (between its bind and its
+        // listen), or by another user. A full queue is no such moment.
+        if (!m_nameStalled && askRunningInstance()) {
             delete m_server;
             m_server = nullptr;
             return false;
@@ -65,7 +80,10 @@ bool SingleInstance::acquire()
         if (listen())
             return true;
     }
-    if (m_heldByOtherUser) {
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        // A name this user can neither bind nor reach is not this user's,
+        // whatever its holder does with it: binds it only, never accepts,
+        // lets its queue fill.
         delete m_server;
         m_server = nullptr;
         return listenInDataFolder();
@@ -106,30 +124,36 @@ bool SingleInstance::listen()
 bool SingleInstance::listenInDataFolder()
 {
     const QString path = fallbackPath();
-    // The folder is this user's alone, so no other user can put a socket there.
-    QDir().mkpath(m_dataFolder);
-    QFile::setPermissions(m_dataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Only a folder of this user's alone keeps other users' sockets out of
+    // it; one of another user's is moved aside, as start-up would do next.
+    const FolderClaim folder = claimOwnFolder(m_dataFolder, true);
+    m_notice = folder.notice.isEmpty() ? QString() : folder.notice + QStringLiteral(". ");
+    m_notice += QStringLiteral("The one-launcher guard's name %1 is held by another user or does not answer").arg(m_name);
+    if (!folder.ours || !makeOwnerOnlyFolder(m_dataFolder)) {
+        m_notice += QStringLiteral(", and %1 is not this user's alone: a second launcher would go unnoticed")
+                        .arg(QDir::toNativeSeparators(m_dataFolder));
+        qWarning().noquote() << m_notice;
+        return true;
+    }
     m_fallback = makeServer(false);
     bool listening = m_fallback->listen(path);
-    if (!listening && m_fallback->serverError() == QAbstractSocket::AddressInUseError) {
-        // A launcher of this user that started just now, or what a crashed one left.
+    if (!listening) {
+        // A launcher of this user that started just now, what a crashed one
+        // left, or what another user put there while the folder was open.
         if (ask(path, false)) {
             delete m_fallback;
             m_fallback = nullptr;
+            m_notice.clear();
             return false;
         }
-        QLocalServer::removeServer(path);
+        clearFallbackPath(path);
         listening = m_fallback->listen(path);
     }
-    if (listening) {
-        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user; this launcher "
-                                  "listens at %2 instead")
-                       .arg(m_name, QDir::toNativeSeparators(path));
-    } else {
-        m_notice = QStringLiteral("The one-launcher guard's name %1 is held by another user and %2 cannot be "
-                                  "listened at (%3): a second launcher would go unnoticed")
-                       .arg(m_name, QDir::toNativeSeparators(path), m_fallback->errorString());
-    }
+    if (listening)
+        m_notice += QStringLiteral("; this launcher listens at %1 instead").arg(QDir::toNativeSeparators(path));
+    else
+        m_notice += QStringLiteral(", and %1 cannot be listened at (%2): a second launcher would go unnoticed")
+                        .arg(QDir::toNativeSeparators(path), m_fallback->errorString());
     qWarning().noquote() << m_notice;
     return true;
 }
@@ -152,11 +176,13 @@ bool SingleInstance::ask(const QString &name, bool abstract)
     if (abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name);
-    if (!socket.waitForConnected(kAskTimeoutMs))
+    if (!socket.waitForConnected(kAskTimeoutMs)) {
+        // Still connecting when the time is up: bound, and its queue full.
+        m_nameStalled = m_nameStalled || (abstract && socket.state() == QLocalSocket::ConnectingState);
         return false;
+    }
     // Another user may hold the name; that is no launcher of ours.
     if (!isPeerOfThisUser(socket.socketDescriptor())) {
-        m_heldByOtherUser = m_heldByOtherUser || abstract;
         qWarning().noquote() << "The one-launcher guard's name " + name + " is held by another user";
         return false;
     }
@@ -168,10 +194,11 @@ bool SingleInstance::ask(const QString &name, bool abstract)
 
 bool SingleInstance::askRunningInstance()
 {
-    if (ask(m_name, true))
-        return true;
-    // Where this user's launcher listens while another user holds the name.
+    // Where this user's launcher listens while the name is not this user's;
+    // first, as a name whose queue is full answers only when the time is up.
     if (QFileInfo::exists(fallbackPath()) && ask(fallbackPath(), false))
+        return true;
+    if (ask(m_name, true))
         return true;
     const QString earlier = earlierSocketPath(m_name);
     return !earlier.isEmpty() && QFileInfo::exists(earlier) && ask(earlier, false);

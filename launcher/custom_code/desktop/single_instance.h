@@ -5,8 +5,9 @@
 // Windows); a later start reaches it, asks it to show its window and leaves.
 // Nothing is written to disk, so a full disk or a missing runtime folder
 // leaves the guard on. Both sides count only a peer of this same user: when
-// another user holds the name first, the launcher listens on a socket inside
-// its own (owner-only) data folder, where a later start of this user finds it.
+// the name is not this user's (another user holds it, or it is bound and does
+// not answer), the launcher listens on a socket inside its own (owner-only)
+// data folder, where a later start of this user finds it.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -25,11 +26,11 @@ public:
     bool acquire();
 
     // The abstract name (the pipe's on Windows) and the socket in the data
-    // folder used when another user holds that name.
+    // folder used when that name is not this user's.
     QString name() const { return m_name; }
     QString fallbackPath() const;
-    // What acquire() saw that the day log should say (another user holding
-    // the name), once the day log is there; empty when all went as usual.
+    // What acquire() saw that the day log should say (the name not this
+    // user's), once the day log is there; empty when all went as usual.
     QString notice() const { return m_notice; }
     // Connections of another user ignored so far.
     int ignoredPeers() const { return m_ignored; }
@@ -51,7 +52,8 @@ private:
     QString m_notice;
     QLocalServer *m_server = nullptr;
     QLocalServer *m_fallback = nullptr;
-    bool m_heldByOtherUser = false;
+    // The name is bound and its queue full: waiting for it again is no use.
+    bool m_nameStalled = false;
     int m_strangers = 0;
     int m_ignored = 0;
     QElapsedTimer m_strangerLog;
