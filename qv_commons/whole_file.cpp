@@ -122,6 +122,17 @@ bool isOpenToOthers(const QString &path)
 #endif
 }
 
+bool belongsToAnotherUser(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid != ::geteuid();
+#endif
+}
+
 std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *error)
 {
     const QString clean = QDir::cleanPath(path);
@@ -237,7 +248,8 @@ FolderClaim claimOwnFolder(const QString &path, bool moveAside)
     QString why;
     const std::optional<QString> aside = moveAsideAsAnotherUsers(clean, &why);
     if (!aside)
-        return {false, owner + QStringLiteral(" and cannot be moved aside (%1): the launcher's files there are hers").arg(why)};
+        return {false, owner + QStringLiteral(" and cannot be moved aside (%1): the launcher neither reads nor writes its store there "
+                                          "this run").arg(why)};
     // Missing now: whoever makes it next makes it owner-only.
     if (::mkdir(name.constData(), 0700) != 0)
         return {errno != EEXIST, owner + QStringLiteral("; moved aside to %1, and no folder of this user's can be made "

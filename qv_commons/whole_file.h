@@ -36,6 +36,10 @@ bool isOpenToOthers(const QString &path);
 // this user. Changes nothing and gives false for a link (its mode is its
 // target's) and for what another user owns: that is never ours to change.
 bool restrictToOwner(const QString &path);
+// Whether what is at `path` (not following a link) belongs to another user:
+// nothing of hers is read or written as the launcher's own. Always false on
+// Windows, where the profile's ACLs decide.
+bool belongsToAnotherUser(const QString &path);
 // Renames what another user left at `path` (a file, a folder, a link) whole
 // to a free "<path>.another-user-<time>" beside it: the new name, or none
 // with `error` set.

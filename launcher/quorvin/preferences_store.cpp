@@ -41,6 +41,15 @@ void PreferencesStore::reload()
     m_values = {};
     m_keptAside = false;
     const QFileInfo info(m_filePath);
+    // A folder another user put in the launcher's place (one start-up could
+    // not move aside): her store is not read, and ours is not written there.
+    if (belongsToAnotherUser(info.absolutePath()) || belongsToAnotherUser(m_filePath)) {
+        m_keptAside = true;
+        qWarning().noquote() << "Preferences: " + m_filePath
+                                    + " belongs to another user; neither read nor written, this run keeps its "
+                                      "settings in memory only";
+        return;
+    }
     if (!info.exists())
         return;
     if (!info.isFile()) {
@@ -187,7 +196,7 @@ bool PreferencesStore::set(const QString &key, const QString &type, const QJsonV
 bool PreferencesStore::write()
 {
     if (m_keptAside) {
-        qWarning().noquote() << "Preferences: not written, " + m_filePath + " is an unreadable store kept as it is";
+        qWarning().noquote() << "Preferences: not written, " + m_filePath + " is not a store of this user's to replace";
         return false;
     }
     QString error;

@@ -51,6 +51,7 @@ private:
 
     QString m_filePath;
     QJsonObject m_values;
-    // An unreadable file that could not be moved aside: nothing replaces it.
+    // An unreadable file that could not be moved aside, or a file or folder
+    // of another user's: nothing replaces it.
     bool m_keptAside = false;
 };

@@ -884,6 +884,30 @@ private Q_SLOTS:
         QVERIFY(!PreferencesStore(PreferencesStore::defaultFilePath()).contains("qv_gameZoneCode"));
     }
 
+    // A folder of hers that start-up could not move aside: her store is not
+    // read as ours, and ours is not written into it.
+    void storeInAnotherUsersFolderIsNeitherReadNorWritten()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir home;
+        const QString folder = QDir(home.path()).filePath("Launcher");
+        QVERIFY(QDir().mkdir(folder));
+        const QString file = QDir(folder).filePath("shared_preferences.json");
+        const QByteArray store = R"({"qv_gameZoneCode": {"type": "string", "value": "HERS"}})";
+        QVERIFY(writeFile(file, store));
+        for (const QString &path : {folder, file})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        PreferencesStore hers(file);
+        QVERIFY(!hers.contains("qv_gameZoneCode"));
+        QVERIFY(!hers.setString("qv_pinCode", "1234"));
+        QCOMPARE(readFile(file), store);
+        // The same file is ours again once the folder and file are.
+        for (const QString &path : {folder, file})
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), ::geteuid(), ::getegid()), 0);
+        QCOMPARE(PreferencesStore(file).getString("qv_gameZoneCode"), std::optional<QString>("HERS"));
+    }
+
     // The guard against a second launcher writes nothing to disk: a full disk
     // (a file-size limit of 0 here) or no folder to put a socket in (no
     // runtime folder, one that is missing, and no temporary folder either)

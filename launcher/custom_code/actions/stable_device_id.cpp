@@ -101,7 +101,8 @@ namespace stable_device_id {
 QString persistedIdFile()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty() || !makeOwnerOnlyFolder(folder))
+    // Another user's folder in the launcher's place holds no identity of ours.
+    if (folder.isEmpty() || !makeOwnerOnlyFolder(folder) || belongsToAnotherUser(folder))
         return {};
     return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("machine_id.txt")));
 }
