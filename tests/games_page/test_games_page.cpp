@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -391,6 +392,22 @@ private Q_SLOTS:
         const QRect inViewport(last->mapTo(page->scrollArea()->viewport(), QPoint()), last->size());
         QVERIFY(page->scrollArea()->viewport()->rect().intersects(inViewport));
         QVERIFY(last->isVisibleTo(window.get()));
+    }
+
+    // No style sheet reaches the cards' widgets (a card's badge has one of
+    // its own): the list's sheet held a style cache in each of them.
+    void noStyleSheetReachesTheCards()
+    {
+        setGames({game(1, true), game(2, false)});
+        openPage();
+        QCOMPARE(page->cards().size(), 2);
+        for (GameCardWidget *card : page->cards()) {
+            QList<QWidget *> widgets = card->findChildren<QWidget *>();
+            widgets << card;
+            for (QWidget *widget : std::as_const(widgets))
+                if (widget != card->badge())
+                    QVERIFY2(!widget->style()->inherits("QStyleSheetStyle"), widget->metaObject()->className());
+        }
     }
 
     // --- pictures -----------------------------------------------------------

@@ -193,7 +193,6 @@ void GamesPageWidget::buildContent()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#gamesList { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
@@ -225,6 +224,10 @@ void GamesPageWidget::buildContent()
     listColumn->addWidget(m_unavailableCardsBox);
     listColumn->addStretch(1);
     m_scroll->setWidget(list);
+    // Transparent by its attribute, not by a style sheet: a sheet on the
+    // list reaches every widget of every card, and its style cache held
+    // about 130 KB a card (2,000 cards: 260 MB) and slowed each card's polish.
+    list->setAutoFillBackground(false);
     m_cardPictures = new NearViewPictures(m_scroll);
 
     // Loading overlay, centred over the list.
