@@ -417,7 +417,10 @@ void GamesPageWidget::setHoveredGame(const GameMetadataStruct &game, bool entere
         m_model->hoveredGame = game;
     else
         m_model->hoveredGame.reset();
-    refresh();
+    // Only the frames follow a hover: a whole refresh went over every card's
+    // texts twice for each card the pointer crossed.
+    for (GameCardWidget *card : std::as_const(m_cards))
+        card->setHovered(sameGame(m_model->hoveredGame, card->game()));
 }
 
 void GamesPageWidget::rebuildCardsIfChanged()
