@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
+#include <map>
 #include <utility>
 
 // One filter on the application for all trackers: after a pointer event it
@@ -94,21 +96,64 @@ private:
                 tracker->watchParents();
         // Every leave before any enter, as when a layout moves the cards. A
         // page that hears one may rebuild its cards: each is looked up anew.
+        // The widget under the pointer is found once a window, not once a
+        // card, and only the trackers that change are followed by pointer:
+        // with thousands of cards, one look instead of a mapping each.
         const QPoint pointer = QCursor::pos();
-        QList<QPointer<HoverTracker>> all(trackers.cbegin(), trackers.cend());
+        QList<QPointer<HoverTracker>> left;
         QList<QPointer<HoverTracker>> entered;
-        for (const QPointer<HoverTracker> &tracker : std::as_const(all)) {
-            if (!tracker || !tracker->m_card->isVisible())
+        PointersPath under(pointer);
+        for (HoverTracker *tracker : std::as_const(trackers)) {
+            if (!tracker->m_card->isVisible())
                 continue;
-            if (!tracker->pointerInside(pointer))
-                tracker->set(false);
-            else if (!tracker->m_hovered)
+            const bool inside = under.contains(tracker);
+            if (!inside && tracker->m_hovered)
+                left.append(tracker);
+            else if (inside && !tracker->m_hovered)
                 entered.append(tracker);
         }
+        for (const QPointer<HoverTracker> &tracker : std::as_const(left))
+            if (tracker)
+                tracker->set(false);
+        // The leaves may have changed the widgets: looked at again.
+        PointersPath underNow(pointer);
         for (const QPointer<HoverTracker> &tracker : std::as_const(entered))
-            if (tracker && tracker->pointerInside(pointer))
+            if (tracker && tracker->m_card->isVisible() && underNow.contains(tracker))
                 tracker->set(true);
     }
+
+    // The widget under the pointer in each window asked about, and its parents.
+    class PointersPath
+    {
+    public:
+        explicit PointersPath(QPoint pointer) : m_pointer(pointer) {}
+        // Whether the tracker's card is that widget or one of its parents.
+        bool contains(const HoverTracker *tracker)
+        {
+            // The top of the parents it watches is its window.
+            const QWidget *window = tracker->m_watched.isEmpty() ? tracker->m_card : tracker->m_watched.last();
+            if (window != m_lastWindow) {
+                auto it = m_paths.find(window);
+                if (it == m_paths.end()) {
+                    QSet<const QWidget *> path;
+                    const QWidget *top = window->childAt(window->mapFromGlobal(m_pointer));
+                    for (const QWidget *w = top; w && w != window; w = w->parentWidget())
+                        path.insert(w);
+                    it = m_paths.emplace(window, std::move(path)).first;
+                }
+                m_lastWindow = window;
+                m_lastPath = &it->second;
+            }
+            return m_lastPath->contains(tracker->m_card);
+        }
+
+    private:
+        QPoint m_pointer;
+        // Its values stay where they are as others are added.
+        std::map<const QWidget *, QSet<const QWidget *>> m_paths;
+        const QWidget *m_lastWindow = nullptr;
+        const QSet<const QWidget *> *m_lastPath = nullptr;
+    };
 
     static inline QPointer<PointerWatch> s_watch;
     QHash<const QObject *, int> m_parents;

@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -391,6 +392,60 @@ private Q_SLOTS:
         const QRect inViewport(last->mapTo(page->scrollArea()->viewport(), QPoint()), last->size());
         QVERIFY(page->scrollArea()->viewport()->rect().intersects(inViewport));
         QVERIFY(last->isVisibleTo(window.get()));
+    }
+
+    // Cards added below the view repaint none of the cards in it: as the list
+    // grew a pass at a time, every pass repainted the whole view.
+    void passesBelowTheViewRepaintNoCardInIt()
+    {
+        openPage();
+        TimedPasses::setBudgetForTesting(std::chrono::milliseconds(0));
+        QList<GameMetadataStruct> games;
+        for (int id = 1; id <= 40; ++id) {
+            GameMetadataStruct record;
+            record.setId(id);
+            record.setIsAvailable(true);
+            record.setTitle(QStringLiteral("Game %1").arg(id));
+            games.append(record);
+        }
+        struct PaintCount : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } first;
+        state->update([&] { state->games = games; });
+        QTRY_VERIFY(page->cards().size() >= 16);
+        page->cards().first()->installEventFilter(&first);
+        page->cards().first()->repaint();
+        QCOMPARE(first.paints, 1);
+        first.paints = 0;
+        QTRY_VERIFY(!page->cardPasses()->isRunning());
+        QCOMPARE(page->cards().size(), 40);
+        // One turn more, for a paint the last pass asked for.
+        QSignalSpy turn(page->cardPasses(), &QObject::objectNameChanged);
+        QTimer::singleShot(0, page->cardPasses(), [&] { page->cardPasses()->setObjectName(QStringLiteral("t")); });
+        QVERIFY(turn.wait());
+        QCOMPARE(first.paints, 0);
+    }
+
+    // No style sheet reaches the cards' widgets (a card's badge has one of
+    // its own): the list's sheet held a style cache in each of them.
+    void noStyleSheetReachesTheCards()
+    {
+        setGames({game(1, true), game(2, false)});
+        openPage();
+        QCOMPARE(page->cards().size(), 2);
+        for (GameCardWidget *card : page->cards()) {
+            QList<QWidget *> widgets = card->findChildren<QWidget *>();
+            widgets << card;
+            for (QWidget *widget : std::as_const(widgets))
+                if (widget != card->badge())
+                    QVERIFY2(!widget->style()->inherits("QStyleSheetStyle"), widget->metaObject()->className());
+        }
     }
 
     // --- pictures -----------------------------------------------------------
