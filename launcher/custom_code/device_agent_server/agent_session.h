@@ -30,6 +30,8 @@ struct AgentSession
     QString fallbackId;
     QString address;
     qint64 arrival = 0;
+    // When its TCP connection was accepted, and when it upgraded.
+    qint64 acceptedMs = 0;
     qint64 connectedMs = 0;
     int messagesBeforeAuth = 0;
     // Bytes of the frames we queued (and what the handshake left queued)
@@ -40,6 +42,8 @@ struct AgentSession
     qint64 lastCheckMs = 0;
     bool isAuthenticated = false;
     bool isClosing = false;
+    // Why we closed it, for the line its end writes.
+    QString closeReason;
     std::optional<WaitingAuth> waitingAuth;
     std::optional<QString> agentId;
     // The newest report, read into a record at the next hand-over: the

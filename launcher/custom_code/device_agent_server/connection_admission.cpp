@@ -3,30 +3,37 @@
 #include <QDebug>
 #include <QHash>
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpSocket>
 #include <algorithm>
+#include <utility>
 
-namespace {
-
-constexpr const char *kSpokeProperty = "agentSpoke";
-
-} // namespace
+using agent_server::nowMs;
 
 ConnectionAdmission::ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions,
-                                         std::function<void(AgentSession *)> closeSession)
+                                         Callbacks callbacks)
     : m_sessions(sessions)
-    , m_closeSession(std::move(closeSession))
+    , m_callbacks(std::move(callbacks))
 {
-}
-
-void ConnectionAdmission::markSpoke(QTcpSocket *socket)
-{
-    socket->setProperty(kSpokeProperty, true);
 }
 
 void ConnectionAdmission::addHandshake(QTcpSocket *socket, const QString &address)
 {
-    m_handshakes.append({socket, address, ++m_arrivals});
+    m_handshakes.append({socket, address, ++m_arrivals, nowMs(), false});
+}
+
+bool ConnectionAdmission::holdsHandshake(const QTcpSocket *socket) const
+{
+    return std::any_of(m_handshakes.cbegin(), m_handshakes.cend(),
+                       [socket](const Handshake &held) { return held.socket == socket; });
+}
+
+void ConnectionAdmission::markSpoke(const QTcpSocket *socket)
+{
+    for (Handshake &held : m_handshakes) {
+        if (held.socket == socket)
+            held.spoke = true;
+    }
 }
 
 ConnectionAdmission::Upgraded ConnectionAdmission::takeHandshake(const QHostAddress &address, quint16 port)
@@ -34,12 +41,12 @@ ConnectionAdmission::Upgraded ConnectionAdmission::takeHandshake(const QHostAddr
     for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
         QTcpSocket *tcp = m_handshakes[i].socket;
         if (tcp && tcp->peerPort() == port && tcp->peerAddress() == address) {
-            const Upgraded upgraded{tcp, m_handshakes[i].arrival};
+            const Upgraded upgraded{tcp, m_handshakes[i].arrival, m_handshakes[i].acceptedMs};
             m_handshakes.removeAt(i);
             return upgraded;
         }
     }
-    return {nullptr, ++m_arrivals};
+    return {nullptr, ++m_arrivals, nowMs()};
 }
 
 void ConnectionAdmission::forgetClosedHandshakes()
@@ -67,81 +74,99 @@ int ConnectionAdmission::placesOf(const QString &address) const
     return int(handshakes + sessions);
 }
 
-// The address's silent handshake (idle, or aborted by its peer and not yet
-// seen to be) goes first, else its oldest place without auth: handshakes
-// and sessions by arrival, so a session that has just upgraded outlasts the
-// handshakes held before it.
-bool ConnectionAdmission::closeOldestPlaceOf(const QString &address)
+// Of the places of the addresses `ofAddress` takes, the one with the fewest
+// steps goes (silent, head arriving, upgraded), the oldest among equals; with
+// `spareYoung` never a young one that has spoken. A silent one is looked at
+// before it goes: in a burst of accepts no head has been read yet. False
+// when no place may go.
+bool ConnectionAdmission::closeWeakestPlace(const std::function<bool(const QString &)> &ofAddress,
+                                            bool spareYoung, const QString &reason)
 {
-    qsizetype handshake = -1;
-    for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
-        if (m_handshakes[i].address == address && !m_handshakes[i].socket->property(kSpokeProperty).toBool())
-            handshake = i;
-    }
-    AgentSession *session = nullptr;
-    if (handshake < 0) {
-        for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
-            if (m_handshakes[i].address == address)
+    const qint64 now = nowMs();
+    for (;;) {
+        qsizetype handshake = -1;
+        AgentSession *session = nullptr;
+        std::pair<int, qint64> weakest;
+        auto weaker = [&](int steps, qint64 arrival, qint64 acceptedMs) {
+            if (spareYoung && steps > 0 && now - acceptedMs < kYoungPlaceMs)
+                return false;
+            if ((handshake >= 0 || session) && std::pair(steps, arrival) >= weakest)
+                return false;
+            weakest = {steps, arrival};
+            return true;
+        };
+        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
+            const Handshake &held = m_handshakes[i];
+            if (ofAddress(held.address) && weaker(held.spoke ? 1 : 0, held.arrival, held.acceptedMs)) {
                 handshake = i;
+                session = nullptr;
+            }
         }
         for (const auto &held : m_sessions) {
-            if (!held->isAuthenticated && !held->isClosing && held->address == address
-                && (!session || held->arrival < session->arrival))
+            if (!held->isAuthenticated && !held->isClosing && ofAddress(held->address)
+                && weaker(2, held->arrival, held->acceptedMs)) {
                 session = held.get();
+                handshake = -1;
+            }
         }
-        if (session && handshake >= 0 && m_handshakes[handshake].arrival < session->arrival)
-            session = nullptr;
-    }
-    if (session) {
-        m_closeSession(session);
+        if (session) {
+            m_callbacks.closeSession(session, reason);
+            return true;
+        }
+        if (handshake < 0)
+            return false;
+        Handshake &held = m_handshakes[handshake];
+        if (!held.spoke && m_callbacks.headArrived(held.socket)) {
+            held.spoke = true;
+            continue;
+        }
+        QTcpSocket *socket = m_handshakes.takeAt(handshake).socket;
+        // One its peer closed meanwhile has left room of itself.
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+            m_callbacks.closeHandshake(socket, reason);
         return true;
     }
-    if (handshake < 0)
-        return false;
-    QTcpSocket *socket = m_handshakes.takeAt(handshake).socket;
-    socket->abort();
-    return true;
 }
 
 // Room for a newcomer from `address`: beyond its places before auth it
-// takes its own oldest; at the limit the address holding the most places
-// without auth (the oldest one on a tie) gives one up. False when every
-// connection is a headset.
-bool ConnectionAdmission::makeRoomForConnection(const QString &address)
+// takes one of its own address's, or is refused when each of them is young
+// and has spoken; at the limit the address holding the most places gives
+// one up. Refused too when every connection is a headset.
+bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString *refusal)
 {
     forgetClosedHandshakes();
-    if (placesOf(address) >= m_maxPlacesPerAddress && closeOldestPlaceOf(address))
-        return true;
+    if (placesOf(address) >= m_maxPlacesPerAddress) {
+        if (closeWeakestPlace([&](const QString &held) { return held == address; }, true,
+                              QStringLiteral("room for a newcomer of its address")))
+            return true;
+        *refusal = QStringLiteral("its address holds %1 places, each young and under way").arg(m_maxPlacesPerAddress);
+        return false;
+    }
     if (connectionCount() < m_maxConnections)
         return true;
     if (agent_server::lineDue(m_lastLimitLineMs))
         qWarning().noquote()
             << QStringLiteral("Headset server: %1 connections; the address holding most without auth gives one up")
                    .arg(m_maxConnections);
-    struct Holding
-    {
-        int places = 0;
-        qint64 oldest = 0;
-    };
-    QHash<QString, Holding> holdings;
-    auto hold = [&](const QString &held, qint64 arrival) {
-        Holding &holding = holdings[held];
-        holding.oldest = holding.places == 0 ? arrival : std::min(holding.oldest, arrival);
-        ++holding.places;
-    };
+    QHash<QString, int> holdings;
     for (const Handshake &held : std::as_const(m_handshakes))
-        hold(held.address, held.arrival);
+        ++holdings[held.address];
     for (const auto &held : m_sessions) {
         if (!held->isAuthenticated && !held->isClosing)
-            hold(held->address, held->arrival);
+            ++holdings[held->address];
     }
-    const QString *most = nullptr;
-    Holding best;
+    int most = 0;
+    for (const int places : std::as_const(holdings))
+        most = std::max(most, places);
+    QSet<QString> holders;
     for (auto it = holdings.cbegin(); it != holdings.cend(); ++it) {
-        if (!most || it->places > best.places || (it->places == best.places && it->oldest < best.oldest)) {
-            most = &it.key();
-            best = *it;
-        }
+        if (*it == most)
+            holders.insert(it.key());
     }
-    return most && closeOldestPlaceOf(*most);
+    if (most > 0
+        && closeWeakestPlace([&](const QString &held) { return holders.contains(held); }, false,
+                             QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections)))
+        return true;
+    *refusal = QStringLiteral("%1 connections, each a headset").arg(m_maxConnections);
+    return false;
 }

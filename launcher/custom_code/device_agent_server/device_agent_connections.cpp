@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,6 +45,9 @@ qint64 textFrameBytes(qint64 payloadBytes)
     return payloadBytes + (payloadBytes < 126 ? 2 : payloadBytes < 65536 ? 4 : 10);
 }
 
+// Set on a handshake we end ourselves, so its end writes no second line.
+constexpr const char *kEndedProperty = "agentEnded";
+
 // Reports longer than this are read every time they come; a headset's usual
 // report is a few hundred characters.
 constexpr qsizetype kMaxKeptReportLength = 4096;
@@ -74,7 +79,10 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_host(host)
     , m_path(path.toUtf8())
     , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
-    , m_admission(m_sessions, [this](Session *session) { closeSession(session, {}); })
+    , m_admission(m_sessions,
+                  {[this](Session *session, const QString &reason) { closeSession(session, reason); },
+                   [this](QTcpSocket *socket, const QString &reason) { closeHandshake(socket, reason); },
+                   [this](QTcpSocket *socket) { return headArrived(socket); }})
     , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
                                    const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
                             [this](Session *session, const QString &reason, bool afterWrite) {
@@ -87,7 +95,11 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
     , m_peerCheck(new QTimer(this))
+    , m_endLinesTimer(new QTimer(this))
+    , m_log([](const QString &line) { qInfo().noquote() << line; })
 {
+    m_endLinesTimer->setSingleShot(true);
+    connect(m_endLinesTimer, &QTimer::timeout, this, &DeviceAgentConnections::writeEndSummary);
     m_brake->setAuthDeadline(m_authDeadlineMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
@@ -165,7 +177,9 @@ void DeviceAgentConnections::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        if (!m_admission.makeRoomForConnection(address)) {
+        QString refusal;
+        if (!m_admission.makeRoomForConnection(address, &refusal)) {
+            logEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -174,20 +188,69 @@ void DeviceAgentConnections::acceptConnections()
         auto *deadline = new QTimer(socket);
         deadline->setObjectName(QStringLiteral("handshakeDeadline"));
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        connect(deadline, &QTimer::timeout, this, [this, socket] {
+            closeHandshake(socket, QStringLiteral("no upgrade within %1 ms").arg(m_handshakeTimeoutMs));
+        });
         deadline->start(m_handshakeTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { handshakeEnded(socket); });
         if (socket->bytesAvailable() > 0)
             readHttpRequest(socket);
     }
+}
+
+QString DeviceAgentConnections::peerId(const QTcpSocket *socket)
+{
+    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
+}
+
+void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &reason)
+{
+    if (socket->property(kEndedProperty).toBool())
+        return;
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
+    socket->abort();
+}
+
+void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
+{
+    if (!socket->property(kEndedProperty).toBool()) {
+        socket->setProperty(kEndedProperty, true);
+        logEnd(peerId(socket), false, QStringLiteral("the peer left before its upgrade"));
+    }
+    socket->deleteLater();
+}
+
+// A look at the socket itself, for a handshake about to go as silent: its
+// head may wait unread behind a burst of accepts. What it has sent is read
+// on the next turn, as its own signal would have.
+bool DeviceAgentConnections::headArrived(QTcpSocket *socket)
+{
+    if (!socket)
+        return false;
+    if (socket->bytesAvailable() == 0) {
+        const QSignalBlocker quiet(socket);
+        socket->waitForReadyRead(0);
+    }
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        handshakeEnded(socket);
+        return false;
+    }
+    if (socket->bytesAvailable() == 0)
+        return false;
+    QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
+        if (socket && m_admission.holdsHandshake(socket))
+            readHttpRequest(socket);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 // The request head is only peeked at: an upgrade is handed on with its bytes
 // unread, so the WebSocket server reads the handshake itself.
 void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 {
-    ConnectionAdmission::markSpoke(socket);
+    m_admission.markSpoke(socket);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -244,6 +307,8 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 void DeviceAgentConnections::answerHttp(QTcpSocket *socket, int status)
 {
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("answered %1").arg(status));
     const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -279,6 +344,7 @@ void DeviceAgentConnections::handleUpgradedConnection()
         // The session keeps the arrival of the socket it grew from.
         const ConnectionAdmission::Upgraded upgraded = m_admission.takeHandshake(socket->peerAddress(), socket->peerPort());
         session->arrival = upgraded.arrival;
+        session->acceptedMs = upgraded.acceptedMs;
         ClientFrameCheck *check = upgraded.socket
             ? upgraded.socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly)
             : nullptr;
@@ -586,9 +652,7 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
         return;
     session->isClosing = true;
     m_brake->dropWaitingAuth(session);
-    // Hostile peers can be many: one line per 10 s names one of them.
-    if (!reason.isEmpty() && lineDue(m_lastCloseLineMs))
-        qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
+    session->closeReason = reason;
     QWebSocket *socket = session->socket;
     if (afterWrite) {
         // A closing handshake after the answer; a peer that does not read
@@ -613,6 +677,8 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     std::unique_ptr<Session> closed = std::move(*it);
     m_sessions.erase(it);
     m_brake->dropWaitingAuth(closed.get());
+    logEnd(closed->agentId ? QStringLiteral("%1 (%2)").arg(closed->fallbackId, *closed->agentId) : closed->fallbackId,
+           closed->isAuthenticated, whoEnded(*closed));
     closed->socket->disconnect(this);
     if (closed->frameCheck)
         closed->frameCheck->disconnect(this);
@@ -624,6 +690,53 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
         if (index >= 0 && m_devices[index].owner == closed.get())
             removeDevice(index);
     }
+}
+
+// Our rules, the peer's close frame, or else Qt's own close (a read time-out,
+// a message too big) or the connection dropped under it.
+QString DeviceAgentConnections::whoEnded(const Session &session)
+{
+    if (session.isClosing)
+        return QStringLiteral("closed by the server: ")
+            + (session.closeReason.isEmpty() ? QStringLiteral("the server stops") : session.closeReason);
+    const QWebSocket *socket = session.socket;
+    const QString code = QStringLiteral("%1 \"%2\"").arg(int(socket->closeCode())).arg(socket->closeReason());
+    if (session.frameCheck && session.frameCheck->sawClose())
+        return QStringLiteral("closed by the peer (%1)").arg(code);
+    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !socket->closeReason().isEmpty())
+        return QStringLiteral("closed by Qt (%1)").arg(code);
+    if (socket->error() != QAbstractSocket::UnknownSocketError
+        && socket->error() != QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("socket error: ") + socket->errorString();
+    return QStringLiteral("the peer dropped the connection");
+}
+
+// One line for each connection that ends, a few per 10 s: the rest are
+// counted into one line at the end of those 10 s. Headsets that had
+// authenticated have a budget of their own, so a flood of others never
+// hides them.
+void DeviceAgentConnections::logEnd(const QString &peer, bool authenticated, const QString &how)
+{
+    int &written = authenticated ? m_endLinesOfHeadsets : m_endLinesOfOthers;
+    if (written < (authenticated ? kEndLinesOfHeadsets : kEndLinesOfOthers)) {
+        ++written;
+        m_log(QStringLiteral("Headset connection %1%2 ended: %3")
+                  .arg(peer, authenticated ? QStringLiteral(", authenticated,") : QString(), how));
+    } else {
+        ++m_endsUnwritten;
+    }
+    if (!m_endLinesTimer->isActive())
+        m_endLinesTimer->start(kEndLinesPeriodMs);
+}
+
+void DeviceAgentConnections::writeEndSummary()
+{
+    if (m_endsUnwritten > 0)
+        m_log(QStringLiteral("Headset server: %1 more connections ended in the last %2 s").arg(m_endsUnwritten)
+                  .arg(kEndLinesPeriodMs / 1000));
+    m_endsUnwritten = 0;
+    m_endLinesOfHeadsets = 0;
+    m_endLinesOfOthers = 0;
 }
 
 QString DeviceAgentConnections::nextRequestId()

@@ -120,6 +120,13 @@ public:
     void handOver();
     // One pass of the checks the peer timer makes (for tests).
     void checkPeers();
+    // Where the line of each connection's end goes (the console until set).
+    void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
+    // Lines for connection ends per period, for authenticated headsets and
+    // for the others; ends beyond them are summed up in one line.
+    static constexpr int kEndLinesPeriodMs = 10000;
+    static constexpr int kEndLinesOfHeadsets = 64;
+    static constexpr int kEndLinesOfOthers = 8;
     // The clock hand-overs are scheduled by, in milliseconds (for tests).
     void setHandOverClock(std::function<qint64()> clock) { m_handOverClock = std::move(clock); }
 
@@ -135,6 +142,13 @@ private:
     };
 
     void acceptConnections();
+    static QString peerId(const QTcpSocket *socket);
+    void closeHandshake(QTcpSocket *socket, const QString &reason);
+    void handshakeEnded(QTcpSocket *socket);
+    bool headArrived(QTcpSocket *socket);
+    static QString whoEnded(const Session &session);
+    void logEnd(const QString &peer, bool authenticated, const QString &how);
+    void writeEndSummary();
     void readHttpRequest(QTcpSocket *socket);
     void answerHttp(QTcpSocket *socket, int status);
     void handleUpgradedConnection();
@@ -177,7 +191,6 @@ private:
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_authDeadlineMs = kAuthDeadlineMs;
     int m_acceptPauseMs = kAcceptPauseMs;
-    qint64 m_lastCloseLineMs = 0;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
     std::vector<std::unique_ptr<Session>> m_sessions;
@@ -196,6 +209,11 @@ private:
     std::function<void()> m_wake;
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
+    QTimer *m_endLinesTimer = nullptr;
+    std::function<void(const QString &)> m_log;
+    int m_endLinesOfHeadsets = 0;
+    int m_endLinesOfOthers = 0;
+    int m_endsUnwritten = 0;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.
