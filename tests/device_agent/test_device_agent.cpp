@@ -1321,6 +1321,49 @@ private slots:
         QVERIFY(again.texts.last().contains(QStringLiteral("authAck")));
     }
 
+    // In a burst of accepts no head has been read yet: headsets whose heads
+    // wait unread are not taken for silent sockets. The server runs on this
+    // thread here, so the three connections wait in the backlog together.
+    void headsUnreadInABurstAreNotSilent()
+    {
+        DeviceAgentSettings settings;
+        settings.token = kToken;
+        settings.port = 0;
+        DeviceAgentConnections connections(settings, QHostAddress::LocalHost, QStringLiteral("/agent"),
+                                           std::make_shared<DeviceSlotOutbox>(), [] {});
+        connections.setMaxPlacesPerAddress(2);
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        std::vector<int> headsets;
+        auto closeAll = qScopeGuard([&] {
+            for (const int fd : headsets)
+                ::close(fd);
+        });
+        for (int i = 0; i < 2; ++i) {
+            const int fd = connectFrom(started.port, "127.0.0.1");
+            QVERIFY(fd >= 0);
+            headsets.push_back(fd);
+            QCOMPARE(::send(fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL), ssize_t(upgrade.size()));
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        HalfHead newcomer(started.port, "127.0.0.1", true);
+        QVERIFY(newcomer.sent());
+        QTRY_VERIFY(newcomer.isClosed());
+        for (const int fd : headsets) {
+            QByteArray answer;
+            QTRY_VERIFY([&] {
+                char buffer[512];
+                ssize_t got;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, got);
+                return answer.contains("\r\n\r\n") || got == 0;
+            }());
+            QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+        }
+    }
+
     // At the connection limit with every address holding one place, a
     // session under way outlives older silent sockets: they make room first.
     void placeUnderWayOutlivesSilentOnesAtTheLimit()
