@@ -13,6 +13,9 @@
 // much the process grows. Then the places at the connection limit (half heads
 // held from one address, then from many, against a headset from another) and
 // the guessing brake's line (a fresh address after 3,000 dropped tries).
+// Last, headsets on Wi-Fi (30-200 ms between their steps) behind one address:
+// 32 coming back at once, and one beside a device of that address that
+// reconnects 500 times a second.
 #include "bench/bench_figures.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
@@ -34,6 +37,7 @@
 #include <optional>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -552,8 +556,9 @@ bool honestHeadsetServed(quint16 port, const std::string &source)
 // `count` connections from `sources` (in turn) that send half a request head
 // and connect again whenever they are dropped, 1,500 connects a second at
 // most (what one attacking script reached), until `stop`.
+// With `silent` they send nothing (a scanner, a broken agent), at `perSecond`.
 void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int count, const std::atomic<bool> &stop,
-                   std::atomic<long long> &connects)
+                   std::atomic<long long> &connects, int perSecond = 1500, bool silent = false)
 {
     const std::string half = "GET /agent HTTP/1.1\r\nHost: x\r\n";
     std::vector<pollfd> fds(static_cast<size_t>(count), pollfd{-1, 0, 0});
@@ -573,7 +578,7 @@ void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int co
         sent[i] = false;
         ++connects;
     };
-    const Clock::duration perConnect = std::chrono::microseconds(1000000 / 1500);
+    const Clock::duration perConnect = std::chrono::microseconds(1000000 / perSecond);
     Clock::time_point nextConnect = Clock::now();
     std::vector<size_t> dropped;
     for (size_t i = 0; i < fds.size(); ++i)
@@ -600,7 +605,7 @@ void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int co
                 continue;
             }
             if ((got & POLLOUT) && !sent[i]) {
-                sent[i] = ::send(fds[i].fd, half.data(), half.size(), MSG_NOSIGNAL) == ssize_t(half.size());
+                sent[i] = silent || ::send(fds[i].fd, half.data(), half.size(), MSG_NOSIGNAL) == ssize_t(half.size());
                 fds[i].events = POLLIN;
             }
         }
@@ -661,6 +666,121 @@ void placesAtTheLimitRow(const char *figure, int addresses)
     char text[192];
     std::snprintf(text, sizeof text, "%d of %d served; %d held, %lld connects (goal >= 9 of 10)", served.load(),
                   tried.load(), held.load(), connects.load());
+    bench::Figures::note(figure, text);
+}
+
+// A headset on Wi-Fi from `source`: 30-200 ms between connecting, its
+// upgrade and its auth. Whether it got its ack; `fd` stays open when it did.
+bool wifiHeadsetTry(quint16 port, const std::string &source, std::mt19937 &random, int &fd)
+{
+    std::uniform_int_distribution<int> step(30, 200);
+    fd = connectFrom(port, source, 3);
+    if (fd < 0)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
+    bool served = upgrade(fd);
+    if (served) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
+        const std::string auth = "{\"type\":\"auth\",\"token\":\"" + std::string(kToken) + "\"}";
+        served = writeAll(fd, frame(auth)) && readText(fd).find("authAck") != std::string::npos;
+    }
+    if (!served) {
+        ::close(fd);
+        fd = -1;
+    }
+    return served;
+}
+
+// `count` Wi-Fi headsets behind one address (one router) coming back at
+// once, each trying again 0.5-1.5 s after a cut: the time until all are in,
+// and the tries cut on the way (30 s at most).
+void oneAddressRow(const char *figure, int count)
+{
+    DeviceAgentSettings settings;
+    settings.token = QString::fromLatin1(kToken);
+    settings.port = 0;
+    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
+    if (server.start()) {
+        bench::Figures::note(figure, "server did not start");
+        return;
+    }
+    const quint16 port = server.listeningPort();
+    std::atomic<int> in{0}, cut{0}, done{0};
+    std::atomic<bool> finished{false};
+    std::vector<int> fds(size_t(count), -1);
+    std::vector<std::thread> headsets;
+    const Clock::time_point start = Clock::now();
+    std::atomic<long long> lastInUs{0};
+    for (int h = 0; h < count; ++h) {
+        headsets.emplace_back([&, h] {
+            std::mt19937 random(unsigned(h) * 7919u + 17u);
+            std::uniform_int_distribution<int> retry(500, 1500);
+            while (Clock::now() - start < std::chrono::seconds(30)) {
+                if (wifiHeadsetTry(port, "127.0.6.1", random, fds[size_t(h)])) {
+                    ++in;
+                    lastInUs = std::max<long long>(lastInUs.load(), std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+                    break;
+                }
+                ++cut;
+                std::this_thread::sleep_for(std::chrono::milliseconds(retry(random)));
+            }
+            if (++done == count)
+                finished = true;
+        });
+    }
+    runEventsUntil(finished);
+    for (std::thread &headset : headsets)
+        headset.join();
+    for (const int fd : fds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    char text[192];
+    std::snprintf(text, sizeof text, "%d of %d in by %.2f s, %d tries cut (goal: all within 2.5 s, <= 3 cut)", in.load(),
+                  count, double(lastInUs.load()) / 1e6, cut.load());
+    bench::Figures::note(figure, text);
+}
+
+// A device on the headset's address reconnecting 500 times a second, its
+// sockets silent; a Wi-Fi headset from that address tries 10 times.
+void reconnectorRow(const char *figure)
+{
+    DeviceAgentSettings settings;
+    settings.token = QString::fromLatin1(kToken);
+    settings.port = 0;
+    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
+    if (server.start()) {
+        bench::Figures::note(figure, "server did not start");
+        return;
+    }
+    const quint16 port = server.listeningPort();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> connects{0};
+    std::atomic<int> served{0};
+    long long connectsAtStart = 0;
+    double seconds = 0;
+    std::thread device([&] { holdHalfHeads(port, {"127.0.6.1"}, 600, stop, connects, 500, true); });
+    std::thread honest([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        connectsAtStart = connects;
+        const Clock::time_point start = Clock::now();
+        std::mt19937 random(42);
+        for (int i = 0; i < 10; ++i) {
+            int fd = -1;
+            served += wifiHeadsetTry(port, "127.0.6.1", random, fd) ? 1 : 0;
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        seconds = secondsSince(start);
+        stop = true;
+    });
+    runEventsUntil(stop);
+    honest.join();
+    device.join();
+    char text[192];
+    std::snprintf(text, sizeof text, "%d of 10 served beside %.0f connects/s (goal >= 9 of 10)", served.load(),
+                  double(connects - connectsAtStart) / seconds);
     bench::Figures::note(figure, text);
 }
 
@@ -761,5 +881,7 @@ int main(int argc, char **argv)
     placesAtTheLimitRow("600 half heads from 1 address, headset", 1);
     placesAtTheLimitRow("600 half heads from 100 addresses, headset", 100);
     droppedTriesRow("fresh address after 3,000 dropped tries");
+    oneAddressRow("32 Wi-Fi headsets behind 1 address, at once", 32);
+    reconnectorRow("Wi-Fi headset beside a 500/s reconnector");
     return figures.failed() ? 1 : 0;
 }

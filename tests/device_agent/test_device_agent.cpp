@@ -126,8 +126,7 @@ public:
         ::send(m_fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL);
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         m_upgraded = QTest::qWaitFor([this] {
-            receive();
-            return m_in.contains("\r\n\r\n");
+            return receive() == 0 || m_in.contains("\r\n\r\n");
         }, 5000) && m_in.startsWith("HTTP/1.1 101");
         m_in.remove(0, m_in.indexOf("\r\n\r\n") + 4);
     }
@@ -231,16 +230,17 @@ private:
     QByteArray m_in;
 };
 
-// A connection from `source` that sends half a request head and waits.
+// A connection from `source` that sends half a request head (or, `silent`,
+// nothing) and waits.
 class HalfHead
 {
 public:
-    HalfHead(quint16 port, const char *source)
+    HalfHead(quint16 port, const char *source, bool silent = false)
     {
         m_fd = connectFrom(port, source);
         if (m_fd < 0)
             return;
-        const QByteArray head = "GET /agent HTTP/1.1\r\nHost: x\r\n";
+        const QByteArray head = silent ? QByteArray() : QByteArray("GET /agent HTTP/1.1\r\nHost: x\r\n");
         m_sent = ::send(m_fd, head.constData(), head.size(), MSG_NOSIGNAL) == head.size();
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     }
@@ -1256,24 +1256,135 @@ private slots:
         QVERIFY(headset->isConnected());
     }
 
-    // One address holds a few places before its auth: a newcomer beyond them
-    // takes the place of its oldest. Its headsets, authenticated, do not count.
-    void oneAddressHoldsAFewPlacesBeforeAuth()
+    // One address holds a bound of places before its auth: a newcomer beyond
+    // them takes the place of a silent one of its address, and is refused
+    // when each place is young and under way. Its headsets, authenticated,
+    // do not count.
+    void oneAddressHoldsABoundOfPlacesBeforeAuth()
     {
-        const int places = DeviceAgentServer::kMaxPlacesPerAddress;
+        constexpr int kPlaces = 4;
+        m_server->setMaxPlacesPerAddress(kPlaces);
         QList<AgentClient *> headsets;
-        for (int i = 0; i < places + 1; ++i)
+        for (int i = 0; i < kPlaces + 1; ++i)
             headsets << authedAgent(QStringLiteral("quest-%1").arg(i));
         std::vector<std::unique_ptr<HalfHead>> held;
-        for (int i = 0; i < places + 3; ++i) {
+        for (int i = 0; i < kPlaces; ++i) {
+            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1", i < 2));
+            QVERIFY(held.back()->sent());
+            QTRY_COMPARE(m_server->connectionCount(), int(headsets.size()) + i + 1);
+        }
+        // Two newcomers take the silent places, oldest first; a third is refused.
+        for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1"));
             QVERIFY(held.back()->sent());
-            QTRY_COMPARE(m_server->connectionCount(), int(headsets.size()) + std::min(i + 1, places));
+            QTRY_VERIFY(held[size_t(i < 2 ? i : kPlaces + 2)]->isClosed());
         }
-        for (int i = 0; i < 3; ++i)
-            QTRY_VERIFY(held[size_t(i)]->isClosed());
-        QVERIFY(!held[3]->isClosed());
+        QCOMPARE(m_server->connectionCount(), int(headsets.size()) + kPlaces);
+        QVERIFY(!held[2]->isClosed() && !held[3]->isClosed() && !held[4]->isClosed() && !held[5]->isClosed());
         QCOMPARE(launch(m_server).count, int(headsets.size()));
+    }
+
+    // Headsets behind one router share its address: one that has upgraded
+    // keeps its place while it authenticates, whatever newcomer of its
+    // address comes; the newcomer is refused and gets in once they are in.
+    void headsetsBehindOneAddressKeepTheirPlaces_data()
+    {
+        QTest::addColumn<int>("newcomer");
+        QTest::newRow("a silent socket") << 0;
+        QTest::newRow("a half head") << 1;
+        QTest::newRow("another headset") << 2;
+    }
+    void headsetsBehindOneAddressKeepTheirPlaces()
+    {
+        QFETCH(int, newcomer);
+        m_server->setMaxPlacesPerAddress(2);
+        const quint16 port = m_server->listeningPort();
+        RawPeer first(port), second(port);
+        QVERIFY(first.upgraded() && second.upgraded());
+        if (newcomer == 2) {
+            RawPeer third(port);
+            QVERIFY(!third.upgraded());
+        } else {
+            HalfHead third(port, "127.0.0.1", newcomer == 0);
+            QVERIFY(third.sent());
+            QTRY_VERIFY(third.isClosed());
+        }
+        for (RawPeer *peer : {&first, &second}) {
+            peer->sendText(kAuthFrame);
+            QVERIFY(peer->waitForTexts(1));
+            QVERIFY2(peer->texts.last().contains(QStringLiteral("authAck")), qPrintable(peer->texts.last()));
+        }
+        RawPeer again(port);
+        QVERIFY(again.upgraded());
+        again.sendText(kAuthFrame);
+        QVERIFY(again.waitForTexts(1));
+        QVERIFY(again.texts.last().contains(QStringLiteral("authAck")));
+    }
+
+    // In a burst of accepts no head has been read yet: headsets whose heads
+    // wait unread are not taken for silent sockets. The server runs on this
+    // thread here, so the three connections wait in the backlog together.
+    void headsUnreadInABurstAreNotSilent()
+    {
+        DeviceAgentSettings settings;
+        settings.token = kToken;
+        settings.port = 0;
+        DeviceAgentConnections connections(settings, QHostAddress::LocalHost, QStringLiteral("/agent"),
+                                           std::make_shared<DeviceSlotOutbox>(), [] {});
+        connections.setMaxPlacesPerAddress(2);
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        std::vector<int> headsets;
+        auto closeAll = qScopeGuard([&] {
+            for (const int fd : headsets)
+                ::close(fd);
+        });
+        for (int i = 0; i < 2; ++i) {
+            const int fd = connectFrom(started.port, "127.0.0.1");
+            QVERIFY(fd >= 0);
+            headsets.push_back(fd);
+            QCOMPARE(::send(fd, upgrade.constData(), upgrade.size(), MSG_NOSIGNAL), ssize_t(upgrade.size()));
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        HalfHead newcomer(started.port, "127.0.0.1", true);
+        QVERIFY(newcomer.sent());
+        QTRY_VERIFY(newcomer.isClosed());
+        for (const int fd : headsets) {
+            QByteArray answer;
+            QTRY_VERIFY([&] {
+                char buffer[512];
+                ssize_t got;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, got);
+                return answer.contains("\r\n\r\n") || got == 0;
+            }());
+            QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+        }
+    }
+
+    // At the connection limit with every address holding one place, a
+    // session under way outlives older silent sockets: they make room first.
+    void placeUnderWayOutlivesSilentOnesAtTheLimit()
+    {
+        constexpr int kLimit = 4;
+        m_server->setMaxConnections(kLimit);
+        const quint16 port = m_server->listeningPort();
+        RawPeer headset(port, "127.0.0.1");
+        QVERIFY(headset.upgraded());
+        std::vector<std::unique_ptr<HalfHead>> silent;
+        for (int i = 0; i < 2 * kLimit; ++i) {
+            const QByteArray source = "127.0.1." + QByteArray::number(i + 1);
+            silent.push_back(std::make_unique<HalfHead>(port, source.constData(), true));
+            QVERIFY(silent.back()->sent());
+            QTRY_COMPARE(m_server->connectionCount(), std::min(i + 2, kLimit));
+            if (i + 2 > kLimit)
+                QTRY_VERIFY(silent[size_t(i + 1 - kLimit)]->isClosed());
+        }
+        headset.sendText(kAuthFrame);
+        QVERIFY(headset.waitForTexts(1));
+        QVERIFY(headset.texts.last().contains(QStringLiteral("authAck")));
     }
 
     // At the connection limit half heads held from one address never push out
@@ -1317,6 +1428,64 @@ private slots:
         QCOMPARE(headset->take()["type"].toString(), QStringLiteral("authAck"));
         QVERIFY(headset->isConnected());
         QVERIFY(!held[1]->isClosed() && !held[3]->isClosed());
+    }
+
+    // Every connection that ends writes a line saying who ended it and why:
+    // our rules, the peer, or Qt itself (its read time-out: 5 s).
+    void connectionEndsAreLogged_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the peer's close") << 0 << QStringLiteral("ended: closed by the peer (1000 \"bye\")");
+        QTest::newRow("the peer gone") << 1 << QStringLiteral("ended: the peer dropped the connection");
+        QTest::newRow("our rule") << 2 << QStringLiteral("ended: closed by the server: a frame without a mask");
+        QTest::newRow("Qt's read time-out")
+            << 3 << QStringLiteral("ended: closed by Qt (1001 \"Timeout when reading data from socket.\")");
+    }
+    void connectionEndsAreLogged()
+    {
+        QFETCH(int, ending);
+        QFETCH(QString, line);
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        auto peer = std::make_unique<RawPeer>(m_server->listeningPort());
+        QVERIFY(peer->upgraded());
+        peer->sendText(kAuthFrame);
+        QVERIFY(peer->waitForTexts(1));
+        if (ending == 0) {
+            QByteArray close("\x03\xe8" "bye", 5);
+            peer->write(maskedFrame(close, 0x8));
+        } else if (ending == 1) {
+            peer.reset();
+        } else if (ending == 2) {
+            peer->write(unmaskedFrame("{}"));
+        } else {
+            // A frame that says 100 bytes and brings 10.
+            peer->write(maskedFrame(QByteArray(100, 'x')).left(16));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::capturedLines().filter(line).isEmpty(), 10000);
+        const QString written = testsupport::capturedLines().filter(line).first();
+        QVERIFY2(written.contains(QStringLiteral(", authenticated,")), qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral("(flood)")), qPrintable(written));
+    }
+
+    // A flood of ends writes a few lines, not one each; an authenticated
+    // headset's end still has its line.
+    void connectionEndLinesAreFew()
+    {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(httpExchange("GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 404"));
+        AgentClient *headset = authedAgent(QStringLiteral("quest"));
+        headset->socket().close();
+        // Lines come in the order they were written: the headset's is last.
+        QTRY_VERIFY(!testsupport::capturedLines().filter(QStringLiteral("(quest), authenticated, ended")).isEmpty());
+        const QStringList ends = testsupport::capturedLines().filter(QStringLiteral("answered 404"));
+        QVERIFY2(ends.size() > 0 && ends.size() <= DeviceAgentConnections::kEndLinesOfOthers,
+                 qPrintable(QString::number(ends.size())));
     }
 
     // Qt answers pings itself: pongs nobody reads count as unread answers,

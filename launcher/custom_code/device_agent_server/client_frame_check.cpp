@@ -84,6 +84,7 @@ void ClientFrameCheck::readFrames(qint64 from, qint64 end)
             m_headerNeed = 2 + (length == 126 ? 2 : length == 127 ? 8 : 0) + 4;
         }
         if (m_headerHave == m_headerNeed) {
+            m_sawClose = m_sawClose || (m_header[0] & 0x0f) == 0x8;
             const int length = m_header[1] & 0x7f;
             quint64 payload = quint64(length);
             if (length >= 126) {

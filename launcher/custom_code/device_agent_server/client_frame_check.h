@@ -24,6 +24,8 @@ public:
     // connected, so a slot connected now runs after it.
     void watchAfterUpgrade();
     State state() const { return m_state; }
+    // Whether the peer has sent a close frame: who ended the connection.
+    bool sawClose() const { return m_sawClose; }
 
 signals:
     // An unmasked frame came, or the check lost its place in the stream.
@@ -43,4 +45,5 @@ private:
     int m_headerHave = 0;
     int m_headerNeed = 2;
     quint64 m_payloadLeft = 0;
+    bool m_sawClose = false;
 };

@@ -5,11 +5,11 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <climits>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
+#include <QMetaObject>
+#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -39,44 +39,23 @@ bool headerHasToken(const QByteArray &value, const QByteArray &token)
     return false;
 }
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-// Failed auths of an address are forgotten after this long without one.
-constexpr qint64 kAuthFailureMemoryMs = 10 * 60 * 1000;
-// Set once a handshake socket has sent something: a headset in its handshake
-// is not closed to make room while silent (idle or aborted) sockets are held.
-constexpr const char *kSpokeProperty = "agentSpoke";
-
 // What a server text frame of `payloadBytes` takes on the wire (unmasked).
 qint64 textFrameBytes(qint64 payloadBytes)
 {
     return payloadBytes + (payloadBytes < 126 ? 2 : payloadBytes < 65536 ? 4 : 10);
 }
 
-// A hostile peer can repeat what causes a line; one line per 10 s is enough.
-bool lineDue(qint64 &lastMs)
-{
-    const qint64 now = nowMs();
-    if (lastMs != 0 && now - lastMs < 10000)
-        return false;
-    lastMs = now;
-    return true;
-}
-
-// Times stay 64-bit until here: what a timer takes.
-int timerInterval(qint64 milliseconds)
-{
-    return int(std::clamp<qint64>(milliseconds, 0, INT_MAX));
-}
+// Set on a handshake we end ourselves, so its end writes no second line.
+constexpr const char *kEndedProperty = "agentEnded";
 
 // Reports longer than this are read every time they come; a headset's usual
 // report is a few hundred characters.
 constexpr qsizetype kMaxKeptReportLength = 4096;
 
 } // namespace
+
+using agent_server::lineDue;
+using agent_server::nowMs;
 
 DeviceInfoStruct DeviceAgentConnections::emptySlot(qint64 number)
 {
@@ -100,14 +79,28 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_host(host)
     , m_path(path.toUtf8())
     , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
+    , m_admission(m_sessions,
+                  {[this](Session *session, const QString &reason) { closeSession(session, reason); },
+                   [this](QTcpSocket *socket, const QString &reason) { closeHandshake(socket, reason); },
+                   [this](QTcpSocket *socket) { return headArrived(socket); }})
+    , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
+                                   const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
+                            [this](Session *session, const QString &reason, bool afterWrite) {
+                                closeSession(session, reason, afterWrite);
+                            },
+                            this))
     , m_slotOwner(size_t(kMaxSlots) + 1, -1)
     , m_slotChanged(size_t(kMaxSlots) + 1, false)
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
     , m_peerCheck(new QTimer(this))
-    , m_authLineTimer(new QTimer(this))
+    , m_endLinesTimer(new QTimer(this))
+    , m_log([](const QString &line) { qInfo().noquote() << line; })
 {
+    m_endLinesTimer->setSingleShot(true);
+    connect(m_endLinesTimer, &QTimer::timeout, this, &DeviceAgentConnections::writeEndSummary);
+    m_brake->setAuthDeadline(m_authDeadlineMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);
@@ -118,8 +111,6 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     connect(m_handOverTimer, &QTimer::timeout, this, &DeviceAgentConnections::handOver);
     m_peerCheck->setInterval(kPeerCheckMs);
     connect(m_peerCheck, &QTimer::timeout, this, &DeviceAgentConnections::checkPeers);
-    m_authLineTimer->setSingleShot(true);
-    connect(m_authLineTimer, &QTimer::timeout, this, &DeviceAgentConnections::serveWaitingAuths);
 }
 
 DeviceAgentConnections::~DeviceAgentConnections()
@@ -129,6 +120,17 @@ DeviceAgentConnections::~DeviceAgentConnections()
         if (session->frameCheck)
             session->frameCheck->disconnect(this);
     }
+}
+
+void DeviceAgentConnections::setAuthDeadline(int milliseconds)
+{
+    m_authDeadlineMs = milliseconds;
+    m_brake->setAuthDeadline(milliseconds);
+}
+
+int DeviceAgentConnections::connectionCount()
+{
+    return m_admission.connectionCount();
 }
 
 void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
@@ -171,137 +173,84 @@ void DeviceAgentConnections::onAcceptError()
     QTimer::singleShot(m_acceptPauseMs, m_server, [server = m_server] { server->resumeAccepting(); });
 }
 
-void DeviceAgentConnections::forgetClosedHandshakes()
-{
-    m_handshakes.removeIf([](const Handshake &handshake) {
-        return !handshake.socket || handshake.socket->state() == QAbstractSocket::UnconnectedState;
-    });
-}
-
-int DeviceAgentConnections::connectionCount()
-{
-    forgetClosedHandshakes();
-    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
-                                        [](const auto &session) { return !session->isClosing; });
-    return int(m_handshakes.size() + sessions);
-}
-
-int DeviceAgentConnections::placesOf(const QString &address) const
-{
-    const auto handshakes = std::count_if(m_handshakes.cbegin(), m_handshakes.cend(),
-                                          [&](const Handshake &held) { return held.address == address; });
-    const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(), [&](const auto &held) {
-        return !held->isAuthenticated && !held->isClosing && held->address == address;
-    });
-    return int(handshakes + sessions);
-}
-
-// The address's silent handshake (idle, or aborted by its peer and not yet
-// seen to be) goes first, else its oldest place without auth: handshakes
-// and sessions by arrival, so a session that has just upgraded outlasts the
-// handshakes held before it.
-bool DeviceAgentConnections::closeOldestPlaceOf(const QString &address)
-{
-    qsizetype handshake = -1;
-    for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
-        if (m_handshakes[i].address == address && !m_handshakes[i].socket->property(kSpokeProperty).toBool())
-            handshake = i;
-    }
-    Session *session = nullptr;
-    if (handshake < 0) {
-        for (qsizetype i = 0; i < m_handshakes.size() && handshake < 0; ++i) {
-            if (m_handshakes[i].address == address)
-                handshake = i;
-        }
-        for (const auto &held : m_sessions) {
-            if (!held->isAuthenticated && !held->isClosing && held->address == address
-                && (!session || held->arrival < session->arrival))
-                session = held.get();
-        }
-        if (session && handshake >= 0 && m_handshakes[handshake].arrival < session->arrival)
-            session = nullptr;
-    }
-    if (session) {
-        closeSession(session, {});
-        return true;
-    }
-    if (handshake < 0)
-        return false;
-    QTcpSocket *socket = m_handshakes.takeAt(handshake).socket;
-    socket->abort();
-    return true;
-}
-
-// Room for a newcomer from `address`: beyond its places before auth it
-// takes its own oldest; at the limit the address holding the most places
-// without auth (the oldest one on a tie) gives one up. False when every
-// connection is a headset.
-bool DeviceAgentConnections::makeRoomForConnection(const QString &address)
-{
-    forgetClosedHandshakes();
-    if (placesOf(address) >= m_maxPlacesPerAddress && closeOldestPlaceOf(address))
-        return true;
-    if (connectionCount() < m_maxConnections)
-        return true;
-    if (lineDue(m_lastLimitLineMs))
-        qWarning().noquote()
-            << QStringLiteral("Headset server: %1 connections; the address holding most without auth gives one up")
-                   .arg(m_maxConnections);
-    struct Holding
-    {
-        int places = 0;
-        qint64 oldest = 0;
-    };
-    QHash<QString, Holding> holdings;
-    auto hold = [&](const QString &held, qint64 arrival) {
-        Holding &holding = holdings[held];
-        holding.oldest = holding.places == 0 ? arrival : std::min(holding.oldest, arrival);
-        ++holding.places;
-    };
-    for (const Handshake &held : std::as_const(m_handshakes))
-        hold(held.address, held.arrival);
-    for (const auto &held : m_sessions) {
-        if (!held->isAuthenticated && !held->isClosing)
-            hold(held->address, held->arrival);
-    }
-    const QString *most = nullptr;
-    Holding best;
-    for (auto it = holdings.cbegin(); it != holdings.cend(); ++it) {
-        if (!most || it->places > best.places || (it->places == best.places && it->oldest < best.oldest)) {
-            most = &it.key();
-            best = *it;
-        }
-    }
-    return most && closeOldestPlaceOf(*most);
-}
-
 void DeviceAgentConnections::acceptConnections()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        if (!makeRoomForConnection(address)) {
+        QString refusal;
+        if (!m_admission.makeRoomForConnection(address, &refusal)) {
+            logEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_handshakes.append({socket, address, ++m_arrivals});
+        m_admission.addHandshake(socket, address);
         auto *deadline = new QTimer(socket);
         deadline->setObjectName(QStringLiteral("handshakeDeadline"));
         deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        connect(deadline, &QTimer::timeout, this, [this, socket] {
+            closeHandshake(socket, QStringLiteral("no upgrade within %1 ms").arg(m_handshakeTimeoutMs));
+        });
         deadline->start(m_handshakeTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [socket] { socket->deleteLater(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { handshakeEnded(socket); });
         if (socket->bytesAvailable() > 0)
             readHttpRequest(socket);
     }
+}
+
+QString DeviceAgentConnections::peerId(const QTcpSocket *socket)
+{
+    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
+}
+
+void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &reason)
+{
+    if (socket->property(kEndedProperty).toBool())
+        return;
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
+    socket->abort();
+}
+
+void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
+{
+    if (!socket->property(kEndedProperty).toBool()) {
+        socket->setProperty(kEndedProperty, true);
+        logEnd(peerId(socket), false, QStringLiteral("the peer left before its upgrade"));
+    }
+    socket->deleteLater();
+}
+
+// A look at the socket itself, for a handshake about to go as silent: its
+// head may wait unread behind a burst of accepts. What it has sent is read
+// on the next turn, as its own signal would have.
+bool DeviceAgentConnections::headArrived(QTcpSocket *socket)
+{
+    if (!socket)
+        return false;
+    if (socket->bytesAvailable() == 0) {
+        const QSignalBlocker quiet(socket);
+        socket->waitForReadyRead(0);
+    }
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        handshakeEnded(socket);
+        return false;
+    }
+    if (socket->bytesAvailable() == 0)
+        return false;
+    QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
+        if (socket && m_admission.holdsHandshake(socket))
+            readHttpRequest(socket);
+    }, Qt::QueuedConnection);
+    return true;
 }
 
 // The request head is only peeked at: an upgrade is handed on with its bytes
 // unread, so the WebSocket server reads the handshake itself.
 void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 {
-    socket->setProperty(kSpokeProperty, true);
+    m_admission.markSpoke(socket);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -358,6 +307,8 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 void DeviceAgentConnections::answerHttp(QTcpSocket *socket, int status)
 {
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("answered %1").arg(status));
     const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -391,17 +342,12 @@ void DeviceAgentConnections::handleUpgradedConnection()
         // The handshake's answer may still wait to be written.
         session->ownBytes = socket->bytesToWrite();
         // The session keeps the arrival of the socket it grew from.
-        session->arrival = ++m_arrivals;
-        ClientFrameCheck *check = nullptr;
-        for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
-            const QTcpSocket *tcp = m_handshakes[i].socket;
-            if (tcp && tcp->peerPort() == socket->peerPort() && tcp->peerAddress() == socket->peerAddress()) {
-                check = tcp->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly);
-                session->arrival = m_handshakes[i].arrival;
-                m_handshakes.removeAt(i);
-                break;
-            }
-        }
+        const ConnectionAdmission::Upgraded upgraded = m_admission.takeHandshake(socket->peerAddress(), socket->peerPort());
+        session->arrival = upgraded.arrival;
+        session->acceptedMs = upgraded.acceptedMs;
+        ClientFrameCheck *check = upgraded.socket
+            ? upgraded.socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly)
+            : nullptr;
         Session *raw = session.get();
         m_sessions.push_back(std::move(session));
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -475,7 +421,7 @@ void DeviceAgentConnections::handleTextMessage(Session *session, const QString &
         requestId.reset();
 
     if (type == QLatin1String("auth")) {
-        tryAuth(session, message, requestId);
+        m_brake->tryAuth(session, message, requestId);
         return;
     }
     if (!session->isAuthenticated) {
@@ -493,114 +439,16 @@ void DeviceAgentConnections::handleTextMessage(Session *session, const QString &
               requestId);
 }
 
-// Guessing the token is slowed down: after a few failures an address gets one
-// try per delay, and while the table of addresses is full every try also
-// waits for a turn of one shared line. One waiting try per connection;
-// others sent meanwhile drop.
-void DeviceAgentConnections::tryAuth(Session *session, const QJsonObject &message,
-                                     const std::optional<QString> &requestId)
-{
-    forgetOldAuthFailures(nowMs());
-    const auto failures = m_authFailures.constFind(session->address);
-    const bool braked = failures != m_authFailures.cend() && failures->count >= kFreeAuthFailures;
-    const bool tableFull = m_authFailures.size() >= m_maxAuthFailureAddresses;
-    if (!braked && !tableFull) {
-        handleAuth(session, message, requestId);
-        return;
-    }
-    if (session->waitingAuth)
-        return;
-    session->waitingAuth = WaitingAuth{message, requestId, tableFull};
-    m_waitingAuths.push_back(session);
-    serveWaitingAuths();
-}
-
-// The lines move on only for answered tries: an address's next try is due a
-// delay after its last failure, the shared line's a tenth of a delay after
-// the last answered try that took one of its turns. Oldest tries first; a
-// try its address is not ready for leaves the shared turn to the next. A
-// try still waiting at its connection's deadline plus one delay goes with
-// the connection.
-void DeviceAgentConnections::serveWaitingAuths()
-{
-    const qint64 lineStep = std::max(1, m_authRetryDelayMs / kFullTableTriesPerDelay);
-    qint64 nextDue = -1;
-    auto dueAt = [&](qint64 due) { nextDue = nextDue < 0 ? due : std::min(nextDue, due); };
-    QSet<QString> addressTaken;
-    bool lineTaken = false;
-    for (size_t i = 0; i < m_waitingAuths.size();) {
-        Session *session = m_waitingAuths[i];
-        const qint64 now = nowMs();
-        const qint64 expiry = session->connectedMs + m_authDeadlineMs + m_authRetryDelayMs;
-        if (!session->isAuthenticated && now >= expiry) {
-            closeSession(session, QStringLiteral("no auth within %1 ms").arg(expiry - session->connectedMs));
-            continue;  // it left the list
-        }
-        forgetOldAuthFailures(now);
-        const auto failures = m_authFailures.constFind(session->address);
-        const bool needsLineTurn = session->waitingAuth->needsLineTurn;
-        qint64 due = now;
-        if (failures != m_authFailures.cend() && failures->count >= kFreeAuthFailures) {
-            if (addressTaken.contains(session->address)) {
-                ++i;
-                continue;
-            }
-            addressTaken.insert(session->address);
-            due = failures->lastMs + m_authRetryDelayMs;
-        }
-        if (due <= now && needsLineTurn) {
-            if (lineTaken) {
-                ++i;
-                continue;
-            }
-            lineTaken = true;
-            due = m_lineLastTurnMs + lineStep;
-        }
-        if (due > now) {
-            dueAt(session->isAuthenticated ? due : std::min(due, expiry));
-            ++i;
-            continue;
-        }
-        const WaitingAuth waiting = *std::exchange(session->waitingAuth, std::nullopt);
-        m_waitingAuths.erase(m_waitingAuths.begin() + qsizetype(i));
-        if (needsLineTurn)
-            m_lineLastTurnMs = now;
-        handleAuth(session, waiting.message, waiting.requestId);
-        // One try behind the brake per connection: a failed one is answered,
-        // then the connection closes.
-        if (!session->isAuthenticated)
-            closeSession(session, QStringLiteral("a failed try behind the brake"), true);
-        // What it changed may let tries passed over go: look again.
-        addressTaken.clear();
-        lineTaken = false;
-        i = 0;
-    }
-    if (nextDue < 0)
-        m_authLineTimer->stop();
-    else
-        m_authLineTimer->start(timerInterval(nextDue - nowMs()));
-}
-
-void DeviceAgentConnections::dropWaitingAuth(Session *session)
-{
-    if (!session->waitingAuth)
-        return;
-    session->waitingAuth.reset();
-    std::erase(m_waitingAuths, session);
-    // Its turn was never taken; the next try may now be due sooner.
-    QTimer::singleShot(0, this, &DeviceAgentConnections::serveWaitingAuths);
-}
-
 void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &message,
                                         const std::optional<QString> &requestId)
 {
     const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
     if (!deviceAgentTokenMatches(m_settings.token, token)) {
-        recordAuthFailure(session->address);
+        m_brake->recordAuthFailure(session->address);
         sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
         return;
     }
-    forgetAuthFailures(session->address);
+    m_brake->forgetAuthFailures(session->address);
     // Reports sent before this auth belong to the id they were sent under.
     readPendingReports();
     QString agentId =
@@ -620,51 +468,6 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
     session->reportText.clear();
     session->recordText.clear();
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
-}
-
-void DeviceAgentConnections::forgetOldAuthFailures(qint64 now)
-{
-    while (!m_authFailureOrder.empty()) {
-        const auto oldest = m_authFailures.constFind(m_authFailureOrder.front());
-        if (now - oldest->lastMs <= kAuthFailureMemoryMs)
-            break;
-        m_authFailures.erase(oldest);
-        m_authFailureOrder.pop_front();
-    }
-}
-
-void DeviceAgentConnections::forgetAuthFailures(const QString &address)
-{
-    const auto failures = m_authFailures.constFind(address);
-    if (failures == m_authFailures.cend())
-        return;
-    m_authFailureOrder.erase(failures->place);
-    m_authFailures.erase(failures);
-}
-
-void DeviceAgentConnections::recordAuthFailure(const QString &address)
-{
-    const qint64 now = nowMs();
-    auto failures = m_authFailures.find(address);
-    if (failures == m_authFailures.end()) {
-        // The newest addresses are kept: the oldest one makes room.
-        forgetOldAuthFailures(now);
-        while (!m_authFailureOrder.empty() && m_authFailures.size() >= m_maxAuthFailureAddresses) {
-            m_authFailures.remove(m_authFailureOrder.front());
-            m_authFailureOrder.pop_front();
-        }
-        failures = m_authFailures.insert(address, {});
-        failures->place = m_authFailureOrder.insert(m_authFailureOrder.end(), address);
-    } else {
-        m_authFailureOrder.splice(m_authFailureOrder.end(), m_authFailureOrder, failures->place);
-    }
-    ++failures->count;
-    failures->lastMs = now;
-    if (failures->count == kFreeAuthFailures)
-        qWarning().noquote() << QStringLiteral("Headset auth from %1 failed %2 times; each further try waits %3 ms")
-                                    .arg(address)
-                                    .arg(failures->count)
-                                    .arg(m_authRetryDelayMs);
 }
 
 qsizetype DeviceAgentConnections::deviceIndex(const QString &agentId) const
@@ -848,10 +651,8 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
     if (session->isClosing)
         return;
     session->isClosing = true;
-    dropWaitingAuth(session);
-    // Hostile peers can be many: one line per 10 s names one of them.
-    if (!reason.isEmpty() && lineDue(m_lastCloseLineMs))
-        qWarning().noquote() << QStringLiteral("Headset connection %1 closed: %2").arg(session->fallbackId, reason);
+    m_brake->dropWaitingAuth(session);
+    session->closeReason = reason;
     QWebSocket *socket = session->socket;
     if (afterWrite) {
         // A closing handshake after the answer; a peer that does not read
@@ -875,7 +676,9 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     readPendingReports();
     std::unique_ptr<Session> closed = std::move(*it);
     m_sessions.erase(it);
-    dropWaitingAuth(closed.get());
+    m_brake->dropWaitingAuth(closed.get());
+    logEnd(closed->agentId ? QStringLiteral("%1 (%2)").arg(closed->fallbackId, *closed->agentId) : closed->fallbackId,
+           closed->isAuthenticated, whoEnded(*closed));
     closed->socket->disconnect(this);
     if (closed->frameCheck)
         closed->frameCheck->disconnect(this);
@@ -887,6 +690,53 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
         if (index >= 0 && m_devices[index].owner == closed.get())
             removeDevice(index);
     }
+}
+
+// Our rules, the peer's close frame, or else Qt's own close (a read time-out,
+// a message too big) or the connection dropped under it.
+QString DeviceAgentConnections::whoEnded(const Session &session)
+{
+    if (session.isClosing)
+        return QStringLiteral("closed by the server: ")
+            + (session.closeReason.isEmpty() ? QStringLiteral("the server stops") : session.closeReason);
+    const QWebSocket *socket = session.socket;
+    const QString code = QStringLiteral("%1 \"%2\"").arg(int(socket->closeCode())).arg(socket->closeReason());
+    if (session.frameCheck && session.frameCheck->sawClose())
+        return QStringLiteral("closed by the peer (%1)").arg(code);
+    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !socket->closeReason().isEmpty())
+        return QStringLiteral("closed by Qt (%1)").arg(code);
+    if (socket->error() != QAbstractSocket::UnknownSocketError
+        && socket->error() != QAbstractSocket::RemoteHostClosedError)
+        return QStringLiteral("socket error: ") + socket->errorString();
+    return QStringLiteral("the peer dropped the connection");
+}
+
+// One line for each connection that ends, a few per 10 s: the rest are
+// counted into one line at the end of those 10 s. Headsets that had
+// authenticated have a budget of their own, so a flood of others never
+// hides them.
+void DeviceAgentConnections::logEnd(const QString &peer, bool authenticated, const QString &how)
+{
+    int &written = authenticated ? m_endLinesOfHeadsets : m_endLinesOfOthers;
+    if (written < (authenticated ? kEndLinesOfHeadsets : kEndLinesOfOthers)) {
+        ++written;
+        m_log(QStringLiteral("Headset connection %1%2 ended: %3")
+                  .arg(peer, authenticated ? QStringLiteral(", authenticated,") : QString(), how));
+    } else {
+        ++m_endsUnwritten;
+    }
+    if (!m_endLinesTimer->isActive())
+        m_endLinesTimer->start(kEndLinesPeriodMs);
+}
+
+void DeviceAgentConnections::writeEndSummary()
+{
+    if (m_endsUnwritten > 0)
+        m_log(QStringLiteral("Headset server: %1 more connections ended in the last %2 s").arg(m_endsUnwritten)
+                  .arg(kEndLinesPeriodMs / 1000));
+    m_endsUnwritten = 0;
+    m_endLinesOfHeadsets = 0;
+    m_endLinesOfOthers = 0;
 }
 
 QString DeviceAgentConnections::nextRequestId()
@@ -956,7 +806,7 @@ void DeviceAgentConnections::checkPeers()
         Session *session = held.get();
         if (session->isClosing || closeWhenNotReading(session))
             continue;
-        const qint64 deadline = m_authDeadlineMs + (session->waitingAuth ? m_authRetryDelayMs : 0);
+        const qint64 deadline = m_authDeadlineMs + (session->waitingAuth ? m_brake->authRetryDelay() : 0);
         if (!session->isAuthenticated && now - session->connectedMs > deadline) {
             closeSession(session, QStringLiteral("no auth within %1 ms").arg(deadline));
             continue;

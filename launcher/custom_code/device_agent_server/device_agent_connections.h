@@ -5,6 +5,9 @@
 // number the headset reports, and hands what changed to the UI thread at most
 // once per hand-over period.
 #include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/agent_session.h"
+#include "launcher/custom_code/device_agent_server/auth_brake.h"
+#include "launcher/custom_code/device_agent_server/connection_admission.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 
 #include <QDateTime>
@@ -20,7 +23,6 @@
 #include <QString>
 #include <QWebSocketProtocol>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,14 +54,10 @@ public:
     // connecting to a finished WebSocket handshake.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
     static constexpr int kHandshakeTimeoutMs = 10000;
-    // What a peer on the venue network may hold: connections in all (well
-    // above 256 headsets), answers it has not read, and the requestId echoed
-    // back. Before its auth one address holds a few places (handshakes and
-    // sessions without auth together): a newcomer beyond them takes the
-    // place of that address's oldest. At the limit the address holding the
-    // most places without auth gives up its oldest one.
-    static constexpr int kMaxConnections = 512;
-    static constexpr int kMaxPlacesPerAddress = 8;
+    // What a peer on the venue network may hold: places (see the
+    // admission), answers it has not read, and the requestId echoed back.
+    static constexpr int kMaxConnections = ConnectionAdmission::kMaxConnections;
+    static constexpr int kMaxPlacesPerAddress = ConnectionAdmission::kMaxPlacesPerAddress;
     static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
     static constexpr qsizetype kMaxRequestIdLength = 128;
     // Before its auth a connection has a small budget: this many messages,
@@ -77,18 +75,10 @@ public:
     // every few seconds) close the peer.
     static constexpr int kPeerCheckMs = 250;
     static constexpr qint64 kMaxPongBytesPerSecond = 16 * 1024;
-    // After this many failed auths from one address each further try waits
-    // until this long after the address's last failure. A connection waits
-    // with one try at most; when that try fails it is answered and closed.
-    static constexpr int kFreeAuthFailures = 5;
-    static constexpr int kAuthRetryDelayMs = 1000;
-    // Addresses remembered with their failures, the oldest forgotten first.
-    // While the table is full every try waits for a turn of one shared line
-    // too, this many turns per retry delay over all. Only an answered try
-    // uses a turn: a try whose connection goes first leaves the line as it
-    // was.
-    static constexpr int kMaxAuthFailureAddresses = 4096;
-    static constexpr int kFullTableTriesPerDelay = 10;
+    // The guessing brake's (see there).
+    static constexpr int kFreeAuthFailures = AuthBrake::kFreeAuthFailures;
+    static constexpr int kAuthRetryDelayMs = AuthBrake::kAuthRetryDelayMs;
+    static constexpr int kMaxAuthFailureAddresses = AuthBrake::kMaxAuthFailureAddresses;
     // How long accepting pauses after an accept error (out of descriptors).
     static constexpr int kAcceptPauseMs = 500;
     // Slots laid out, whatever the table's size: a broken stored count must
@@ -115,11 +105,11 @@ public:
     // Everything below runs on this object's thread.
     StartResult start();
     void setHandshakeTimeout(int milliseconds);
-    void setMaxConnections(int count) { m_maxConnections = count; }
-    void setMaxPlacesPerAddress(int count) { m_maxPlacesPerAddress = count; }
-    void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
-    void setAuthDeadline(int milliseconds) { m_authDeadlineMs = milliseconds; }
-    void setMaxAuthFailureAddresses(int count) { m_maxAuthFailureAddresses = count; }
+    void setMaxConnections(int count) { m_admission.setMaxConnections(count); }
+    void setMaxPlacesPerAddress(int count) { m_admission.setMaxPlacesPerAddress(count); }
+    void setAuthRetryDelay(int milliseconds) { m_brake->setAuthRetryDelay(milliseconds); }
+    void setAuthDeadline(int milliseconds);
+    void setMaxAuthFailureAddresses(int count) { m_brake->setMaxAuthFailureAddresses(count); }
     void setAcceptPause(int milliseconds) { m_acceptPauseMs = milliseconds; }
     int connectionCount();
     // Sends the launch envelope with `payloadText` to every authenticated
@@ -130,56 +120,18 @@ public:
     void handOver();
     // One pass of the checks the peer timer makes (for tests).
     void checkPeers();
+    // Where the line of each connection's end goes (the console until set).
+    void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
+    // Lines for connection ends per period, for authenticated headsets and
+    // for the others; ends beyond them are summed up in one line.
+    static constexpr int kEndLinesPeriodMs = 10000;
+    static constexpr int kEndLinesOfHeadsets = 64;
+    static constexpr int kEndLinesOfOthers = 8;
     // The clock hand-overs are scheduled by, in milliseconds (for tests).
     void setHandOverClock(std::function<qint64()> clock) { m_handOverClock = std::move(clock); }
 
 private:
-    // A try waiting behind the brake.
-    struct WaitingAuth
-    {
-        QJsonObject message;
-        std::optional<QString> requestId;
-        // Made while the failure table was full: it needs a turn of the line.
-        bool needsLineTurn = false;
-    };
-    struct Session
-    {
-        QWebSocket *socket = nullptr;
-        // Reads the headers of the frames the peer sends (on the TCP socket).
-        QPointer<ClientFrameCheck> frameCheck;
-        QString fallbackId;
-        QString address;
-        qint64 arrival = 0;
-        qint64 connectedMs = 0;
-        int messagesBeforeAuth = 0;
-        // Bytes of the frames we queued (and what the handshake left queued)
-        // and bytes the socket wrote: the rest of what it queued is pongs.
-        qint64 ownBytes = 0;
-        qint64 writtenBytes = 0;
-        qint64 pongBytesAtCheck = 0;
-        qint64 lastCheckMs = 0;
-        bool isAuthenticated = false;
-        bool isClosing = false;
-        std::optional<WaitingAuth> waitingAuth;
-        std::optional<QString> agentId;
-        // The newest report, read into a record at the next hand-over: the
-        // ones it replaced before that are never shown.
-        bool hasPendingReport = false;
-        QJsonValue pendingPayload;
-        QDateTime pendingAt;
-        // The text of the newest report and of the one last read into
-        // `lastRecord`; a headset that repeats itself is neither parsed nor
-        // read again. Null for reports too long to keep.
-        QString reportText;
-        QString recordText;
-        DeviceInfoStruct lastRecord;
-    };
-    struct AuthFailures
-    {
-        int count = 0;
-        qint64 lastMs = 0;
-        std::list<QString>::iterator place;  // in m_authFailureOrder
-    };
+    using Session = AgentSession;
     // The latest report of an agent and the session that sent it: only that
     // session's end removes the entry.
     struct DeviceEntry
@@ -190,6 +142,13 @@ private:
     };
 
     void acceptConnections();
+    static QString peerId(const QTcpSocket *socket);
+    void closeHandshake(QTcpSocket *socket, const QString &reason);
+    void handshakeEnded(QTcpSocket *socket);
+    bool headArrived(QTcpSocket *socket);
+    static QString whoEnded(const Session &session);
+    void logEnd(const QString &peer, bool authenticated, const QString &how);
+    void writeEndSummary();
     void readHttpRequest(QTcpSocket *socket);
     void answerHttp(QTcpSocket *socket, int status);
     void handleUpgradedConnection();
@@ -215,18 +174,8 @@ private:
     bool closeWhenNotReading(Session *session);
     bool spendBudgetBeforeAuth(Session *session);
     static qint64 pongBytes(const Session *session);
-    void tryAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
-    void serveWaitingAuths();
-    void dropWaitingAuth(Session *session);
-    void forgetOldAuthFailures(qint64 now);
-    void forgetAuthFailures(const QString &address);
     bool isLive(const Session *session) const;
-    void forgetClosedHandshakes();
-    bool makeRoomForConnection(const QString &address);
-    int placesOf(const QString &address) const;
-    bool closeOldestPlaceOf(const QString &address);
     void onAcceptError();
-    void recordAuthFailure(const QString &address);
     QString nextRequestId();
     void sendEnvelope(Session *session, const QString &type, const QString &payloadText,
                       const std::optional<QString> &requestId);
@@ -240,33 +189,13 @@ private:
     QTcpServer *m_server = nullptr;
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
-    int m_maxConnections = kMaxConnections;
-    int m_maxPlacesPerAddress = kMaxPlacesPerAddress;
-    int m_authRetryDelayMs = kAuthRetryDelayMs;
     int m_authDeadlineMs = kAuthDeadlineMs;
-    int m_maxAuthFailureAddresses = kMaxAuthFailureAddresses;
     int m_acceptPauseMs = kAcceptPauseMs;
-    qint64 m_arrivals = 0;
-    // Accepted sockets that are no session yet, oldest first.
-    struct Handshake
-    {
-        QPointer<QTcpSocket> socket;
-        QString address;
-        qint64 arrival = 0;
-    };
-    QList<Handshake> m_handshakes;
-    QHash<QString, AuthFailures> m_authFailures;
-    std::list<QString> m_authFailureOrder;  // oldest failure first
-    // Tries behind the brake, oldest first, and when the shared line last
-    // gave a turn to an answered try.
-    std::vector<Session *> m_waitingAuths;
-    qint64 m_lineLastTurnMs = 0;
-    QTimer *m_authLineTimer = nullptr;
-    qint64 m_lastCloseLineMs = 0;
-    qint64 m_lastLimitLineMs = 0;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
     std::vector<std::unique_ptr<Session>> m_sessions;
+    ConnectionAdmission m_admission;
+    AuthBrake *m_brake = nullptr;
     // Sessions with a report not yet read, in the order their reports came.
     std::vector<Session *> m_pendingReports;
     QList<DeviceEntry> m_devices;
@@ -280,6 +209,11 @@ private:
     std::function<void()> m_wake;
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
+    QTimer *m_endLinesTimer = nullptr;
+    std::function<void(const QString &)> m_log;
+    int m_endLinesOfHeadsets = 0;
+    int m_endLinesOfOthers = 0;
+    int m_endsUnwritten = 0;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.

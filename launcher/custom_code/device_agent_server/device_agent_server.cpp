@@ -45,6 +45,10 @@ DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const 
     m_connections = new DeviceAgentConnections(settings, QHostAddress(host), m_path, m_outbox, [this] {
         QMetaObject::invokeMethod(this, [this] { takeHandOver(false); }, Qt::QueuedConnection);
     });
+    // The day log is written on this thread.
+    m_connections->setLog([this](const QString &line) {
+        QMetaObject::invokeMethod(this, [line] { logMessage(line); }, Qt::QueuedConnection);
+    });
     m_connections->moveToThread(&m_thread);
     // Its sockets are deleted on their own thread, as the thread ends.
     connect(&m_thread, &QThread::finished, m_connections, &QObject::deleteLater);
