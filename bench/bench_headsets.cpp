@@ -631,17 +631,27 @@ void runEventsUntil(const std::atomic<bool> &flag)
     loop.exec();
 }
 
-void placesAtTheLimitRow(const char *figure, int addresses)
+// The server the rows load, on an ephemeral loopback port; none (and a note
+// on `figure`) when it cannot start.
+std::unique_ptr<DeviceAgentServer> startedServer(const char *figure)
 {
     DeviceAgentSettings settings;
     settings.token = QString::fromLatin1(kToken);
     settings.port = 0;
-    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
-    if (server.start()) {
+    auto server = std::make_unique<DeviceAgentServer>(settings, QStringLiteral("127.0.0.1"));
+    if (server->start()) {
         bench::Figures::note(figure, "server did not start");
-        return;
+        return nullptr;
     }
-    const quint16 port = server.listeningPort();
+    return server;
+}
+
+void placesAtTheLimitRow(const char *figure, int addresses)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    const quint16 port = server->listeningPort();
     std::vector<std::string> sources;
     for (int i = 0; i < addresses; ++i)
         sources.push_back("127.0.2." + std::to_string(i + 1));
@@ -651,7 +661,7 @@ void placesAtTheLimitRow(const char *figure, int addresses)
     std::thread attack([&] { holdHalfHeads(port, sources, 600, stop, connects); });
     std::thread honest([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        held = server.connectionCount();
+        held = server->connectionCount();
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < 15; ++i) {
             std::this_thread::sleep_until(start + i * std::chrono::milliseconds(200));
@@ -696,15 +706,10 @@ bool wifiHeadsetTry(quint16 port, const std::string &source, std::mt19937 &rando
 // and the tries cut on the way (30 s at most).
 void oneAddressRow(const char *figure, int count)
 {
-    DeviceAgentSettings settings;
-    settings.token = QString::fromLatin1(kToken);
-    settings.port = 0;
-    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
-    if (server.start()) {
-        bench::Figures::note(figure, "server did not start");
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
         return;
-    }
-    const quint16 port = server.listeningPort();
+    const quint16 port = server->listeningPort();
     std::atomic<int> in{0}, cut{0}, done{0};
     std::atomic<bool> finished{false};
     std::vector<int> fds(size_t(count), -1);
@@ -745,15 +750,10 @@ void oneAddressRow(const char *figure, int count)
 // sockets silent; a Wi-Fi headset from that address tries 10 times.
 void reconnectorRow(const char *figure)
 {
-    DeviceAgentSettings settings;
-    settings.token = QString::fromLatin1(kToken);
-    settings.port = 0;
-    DeviceAgentServer server(settings, QStringLiteral("127.0.0.1"));
-    if (server.start()) {
-        bench::Figures::note(figure, "server did not start");
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
         return;
-    }
-    const quint16 port = server.listeningPort();
+    const quint16 port = server->listeningPort();
     std::atomic<bool> stop{false};
     std::atomic<long long> connects{0};
     std::atomic<int> served{0};

@@ -49,8 +49,11 @@ void TimedPasses::runPass(quint64 run)
     emit passEnded(m_next);
     if (run != m_run)
         return;
+    // A zero singleShot is a posted event, and posted events run before any
+    // timer: passes chained that way held the UI's own timers back for the
+    // whole build. A real timer lets those due run between two passes.
     if (m_next < m_count)
-        QTimer::singleShot(0, this, [this, run] { runPass(run); });
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, run] { runPass(run); });
     else
         emit finished();
 }

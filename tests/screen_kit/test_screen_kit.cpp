@@ -9,6 +9,7 @@
 #include "qv_commons/focus_drop.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/masked_input.h"
+#include "qv_commons/timed_passes.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -51,6 +54,37 @@ class TestScreenKit : public QObject
     Q_OBJECT
 
 private slots:
+    // A long build in passes lets the UI's timers (the paint clock, an
+    // animation, a watchdog) run between every two passes: each pass here
+    // outlasts the timer's interval, so the timer is due at every pass's end.
+    void timersRunBetweenEveryTwoPasses()
+    {
+        TimedPasses::setBudgetForTesting(std::chrono::milliseconds(4));
+        const auto restore = qScopeGuard([] { TimedPasses::setBudgetForTesting(std::nullopt); });
+        TimedPasses passes(this);
+        int ticks = 0;
+        int passesWithoutTick = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        int ticksAtLastPass = -1;
+        connect(&passes, &TimedPasses::passEnded, this, [&] {
+            if (ticksAtLastPass >= 0 && ticks == ticksAtLastPass)
+                ++passesWithoutTick;
+            ticksAtLastPass = ticks;
+        });
+        tick.start();
+        passes.start(60, [](qsizetype) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < 2'000'000) {
+            }
+        });
+        QTRY_VERIFY(!passes.isRunning());
+        QCOMPARE(passesWithoutTick, 0);
+    }
+
     void dialogCentredAndShrunkToWindow();
     void outsideTapClosesOnlyOnRequest_data();
     void outsideTapClosesOnlyOnRequest();
