@@ -10,6 +10,14 @@
 
 using agent_server::nowMs;
 
+namespace {
+// A session holds a place before auth until it authenticates or closes.
+bool holdsPlaceBeforeAuth(const AgentSession &session)
+{
+    return !session.isAuthenticated && !session.isClosing;
+}
+} // namespace
+
 ConnectionAdmission::ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions,
                                          Callbacks callbacks)
     : m_sessions(sessions)
@@ -69,7 +77,7 @@ int ConnectionAdmission::placesOf(const QString &address) const
     const auto handshakes = std::count_if(m_handshakes.cbegin(), m_handshakes.cend(),
                                           [&](const Handshake &held) { return held.address == address; });
     const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(), [&](const auto &held) {
-        return !held->isAuthenticated && !held->isClosing && held->address == address;
+        return holdsPlaceBeforeAuth(*held) && held->address == address;
     });
     return int(handshakes + sessions);
 }
@@ -103,7 +111,7 @@ bool ConnectionAdmission::closeWeakestPlace(const std::function<bool(const QStri
             }
         }
         for (const auto &held : m_sessions) {
-            if (!held->isAuthenticated && !held->isClosing && ofAddress(held->address)
+            if (holdsPlaceBeforeAuth(*held) && ofAddress(held->address)
                 && weaker(2, held->arrival, held->acceptedMs)) {
                 session = held.get();
                 handshake = -1;
@@ -152,7 +160,7 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     for (const Handshake &held : std::as_const(m_handshakes))
         ++holdings[held.address];
     for (const auto &held : m_sessions) {
-        if (!held->isAuthenticated && !held->isClosing)
+        if (holdsPlaceBeforeAuth(*held))
             ++holdings[held->address];
     }
     int most = 0;
