@@ -19,5 +19,10 @@ int dropShadowMargin(double blurRadius);
 // The same for `shape` filled with `fill` within `size`, drawn at `dpr`.
 QPixmap dropShadowPicture(const QPainterPath &shape, const QColor &fill, const QSizeF &size, qreal dpr,
                           double blurRadius, const QColor &color);
+// The same for a rounded rectangle, made from the shadow of a small one: along
+// a straight edge the shadow does not change, so its middle is stretched. The
+// effect's time grows with the area it blurs (20 ms for a 375 x 400 card).
+QPixmap roundedRectShadowPicture(const QSizeF &size, qreal radius, const QColor &fill, qreal dpr,
+                                 double blurRadius, const QColor &color);
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include "launcher/custom_code/widgets/windows_buttons_bar.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "qv_commons/auto_size_text.h"
+#include "qv_commons/cached_drop_shadow.h"
 #include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
@@ -139,6 +140,8 @@ private slots:
     void rainbowMaskFollowsTheChild();
     void rainbowClockRunsOnlyWhileSeen();
     void grayImage();
+    void cardShadowAtEveryScale_data();
+    void cardShadowAtEveryScale();
     void markdownStyles();
     void markdownRefusesRawHtmlAndOpensNoLinks();
     void markdownReadsNoLocalFile_data();
@@ -843,6 +846,65 @@ void TestUiKit::rainbowMaskFollowsTheChild()
     QTRY_VERIFY(inkInColumn(grabImage(&stage.root), 200));
     QVERIFY(rainbow->effect()->masksTaken() > taken);
     QVERIFY(rainbow->effect()->inkRegion().contains(QPoint(200, 30)));
+}
+
+// A card's shadow at the screen's scale: the whole effect's picture lies
+// around the shape at every scale, and the one stretched from a small card's
+// shadow is the same picture, but for a level of rounding.
+void TestUiKit::cardShadowAtEveryScale_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<QSizeF>("size");
+    for (const qreal dpr : {1.0, 1.25, 1.5, 2.0}) {
+        QTest::addRow("card at %g", dpr) << dpr << QSizeF(375, 400);
+        QTest::addRow("wide, odd at %g", dpr) << dpr << QSizeF(561, 301);
+        QTest::addRow("small at %g", dpr) << dpr << QSizeF(90, 80);
+    }
+}
+
+void TestUiKit::cardShadowAtEveryScale()
+{
+    QFETCH(qreal, dpr);
+    QFETCH(QSizeF, size);
+    constexpr double kBlur = 8;
+    constexpr qreal kRadius = 16;
+    const QColor shadow(0, 0, 0, 60);
+    const int margin = qv::dropShadowMargin(kBlur);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(QPointF(), size), kRadius, kRadius);
+    const QImage whole = qv::dropShadowPicture(body, Qt::white, size, dpr, kBlur, shadow)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize expected = ((size + QSizeF(2 * margin, 2 * margin)) * dpr).toSize();
+    QCOMPARE(whole.size(), expected);
+    QCOMPARE(whole.devicePixelRatio(), dpr);
+    // Under the shape the shadow is whole, just outside each side it fades,
+    // and it is gone at the picture's edge.
+    const QPoint centre(expected.width() / 2, expected.height() / 2);
+    QVERIFY2(qAbs(qAlpha(whole.pixel(centre)) - shadow.alpha()) <= 1, qPrintable(QString::number(qAlpha(whole.pixel(centre)))));
+    const int out = qRound((margin - 2) * dpr);
+    for (const QPoint at : {QPoint(out, centre.y()), QPoint(expected.width() - 1 - out, centre.y()),
+                            QPoint(centre.x(), out), QPoint(centre.x(), expected.height() - 1 - out)})
+        QVERIFY2(qAlpha(whole.pixel(at)) > 0 && qAlpha(whole.pixel(at)) < shadow.alpha(),
+                 qPrintable(QStringLiteral("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(qAlpha(whole.pixel(at)))));
+    QCOMPARE(qAlpha(whole.pixel(0, centre.y())), 0);
+
+    const QImage stretched = qv::roundedRectShadowPicture(size, kRadius, Qt::white, dpr, kBlur, shadow)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(stretched.size(), whole.size());
+    QCOMPARE(stretched.devicePixelRatio(), dpr);
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const int apart = qAbs(qAlpha(whole.pixel(x, y)) - qAlpha(stretched.pixel(x, y)));
+            if (apart > worst) {
+                worst = apart;
+                worstAt = QPoint(x, y);
+            }
+        }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 apart at (%2, %3)").arg(worst).arg(worstAt.x()).arg(worstAt.y())));
 }
 
 void TestUiKit::grayImage()

@@ -251,8 +251,8 @@ QPixmap GameCardWidget::shadowPixmap(qreal dpr)
     if (!cached.isNull() && qFuzzyCompare(cached.devicePixelRatio(), dpr))
         return cached;
     // What the effect saw: the card's rounded body.
-    cached = qv::dropShadowPicture(cardPath(QRectF(0, 0, kWidth, kHeight)), kCardColor, QSizeF(kWidth, kHeight),
-                                   dpr, kShadowBlur, QuorvinTheme::of().raisedShadow);
+    cached = qv::roundedRectShadowPicture(QSizeF(kWidth, kHeight), kRadius, kCardColor, dpr, kShadowBlur,
+                                          QuorvinTheme::of().raisedShadow);
     return cached;
 }
 
