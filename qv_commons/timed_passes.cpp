@@ -20,7 +20,7 @@ void TimedPasses::start(qsizetype count, std::function<void(qsizetype index)> st
     m_count = count;
     m_next = 0;
     m_longestPassMs = 0;
-    runPass(m_run);
+    scheduleNextPass(m_run);
 }
 
 void TimedPasses::stop()
@@ -49,13 +49,19 @@ void TimedPasses::runPass(quint64 run)
     emit passEnded(m_next);
     if (run != m_run)
         return;
-    // A zero singleShot is a posted event, and posted events run before any
-    // timer: passes chained that way held the UI's own timers back for the
-    // whole build. A real timer lets those due run between two passes.
     if (m_next < m_count)
-        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, run] { runPass(run); });
+        scheduleNextPass(run);
     else
         emit finished();
+}
+
+void TimedPasses::scheduleNextPass(quint64 run)
+{
+    // A zero singleShot is a posted event, and posted events run before any
+    // timer: passes chained that way held the UI's own timers back for the
+    // whole build. A real timer lets those due run between two passes, and
+    // between the first pass and the work that started the run.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, run] { runPass(run); });
 }
 
 void TimedPasses::setBudgetForTesting(std::optional<std::chrono::milliseconds> budget)

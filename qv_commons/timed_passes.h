@@ -14,12 +14,12 @@ class TimedPasses : public QObject
 public:
     // The work of one pass: with the layout and paint that follow it, a pass
     // stays well under 50 ms on a calm machine. At least one step a pass.
-    static constexpr std::chrono::milliseconds kBudget{16};
+    static constexpr std::chrono::milliseconds kBudget{8};
 
     explicit TimedPasses(QObject *owner) : QObject(owner) {}
 
     // Stops the run in progress and runs step(0) .. step(count - 1) in order,
-    // the first pass at once.
+    // the first pass on the next turn of the event loop.
     void start(qsizetype count, std::function<void(qsizetype index)> step);
     void stop();
     bool isRunning() const { return m_next < m_count; }
@@ -36,6 +36,7 @@ signals:
 
 private:
     void runPass(quint64 run);
+    void scheduleNextPass(quint64 run);
 
     std::function<void(qsizetype)> m_step;
     qsizetype m_count = 0;

@@ -324,9 +324,10 @@ private Q_SLOTS:
         QVERIFY(testsupport::capturedLines().contains(QStringLiteral("\"GamesPage reload\"")));
     }
 
-    // A long list comes in passes (here one card each): the headings show the
-    // whole list from the first pass, the cards end whole and in order, and
-    // a new list while building replaces the one before.
+    // A long list comes in passes (here one card each), the first on the next
+    // turn of the event loop: the headings show the whole list at once, the
+    // cards end whole and in order, and a new list while building replaces
+    // the one before.
     void cardsComeInPasses()
     {
         openPage();
@@ -344,7 +345,7 @@ private Q_SLOTS:
         };
         QSignalSpy passes(page->cardPasses(), &TimedPasses::passEnded);
         state->update([&] { state->games = list({{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}); });
-        QCOMPARE(page->cards().size(), 1);
+        QCOMPARE(page->cards().size(), 0);
         QVERIFY(page->unavailableHeading()->isVisibleTo(window.get()));
         QTRY_COMPARE(page->cards().size(), 5);
         QCOMPARE(passes.size(), 5);

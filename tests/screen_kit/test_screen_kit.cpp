@@ -55,8 +55,9 @@ class TestScreenKit : public QObject
 
 private slots:
     // A long build in passes lets the UI's timers (the paint clock, an
-    // animation, a watchdog) run between every two passes: each pass here
-    // outlasts the timer's interval, so the timer is due at every pass's end.
+    // animation, a watchdog) run between every two passes, and between the
+    // work that started the run and its first pass: each pass here outlasts
+    // the timer's interval, so the timer is due at every pass's end.
     void timersRunBetweenEveryTwoPasses()
     {
         TimedPasses::setBudgetForTesting(std::chrono::milliseconds(4));
@@ -68,19 +69,27 @@ private slots:
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
-        int ticksAtLastPass = -1;
+        int ticksAtLastPass = 0;
         connect(&passes, &TimedPasses::passEnded, this, [&] {
-            if (ticksAtLastPass >= 0 && ticks == ticksAtLastPass)
+            if (ticks == ticksAtLastPass)
                 ++passesWithoutTick;
             ticksAtLastPass = ticks;
         });
-        tick.start();
-        passes.start(60, [](qsizetype) {
-            QElapsedTimer busy;
-            busy.start();
-            while (busy.nsecsElapsed() < 2'000'000) {
+        auto busy = [] {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < 2'000'000) {
             }
+        };
+        tick.start();
+        // The run starts at the end of a long piece of work (a list's answer
+        // read), with the timer due.
+        QTimer::singleShot(0, this, [&] {
+            busy();
+            ticksAtLastPass = ticks;
+            passes.start(60, [&](qsizetype) { busy(); });
         });
+        QTRY_VERIFY(passes.isRunning());
         QTRY_VERIFY(!passes.isRunning());
         QCOMPARE(passesWithoutTick, 0);
     }
