@@ -2,8 +2,9 @@
 // a version download of many small files from a loopback file server of the
 // bench's own (a child process, each answer held a few milliseconds as a slow
 // link would), once with no panel (the download run by itself) and once with
-// the panel showing it; the process's CPU time over the run's wall time, as a
-// share of one core, and the difference, the panel's own share. One pair
+// the panel showing it; the UI thread's CPU time over the run's wall time, as
+// a share of one core, and the difference, the panel's own share (the
+// process's time is printed beside it). One pair
 // warms up uncounted; then pairs in alternating order until the 95 % range of
 // the median share is at most half the 3 % goal wide, or the time budget is
 // spent (on a loaded machine a pair moves by several points). Then the panel over an empty list for 10 s, its animations
@@ -90,11 +91,19 @@ pid_t forkFileServer(int *port)
 
 // ---- the launcher side ----
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The UI thread's: all the panel does (layout, paint, progress) runs there,
+// while the process's time also holds the download's workers, whose time
+// moved by 10 points of a core from one run to the next.
+double uiCpuSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 struct Rail
@@ -138,7 +147,8 @@ VersionSyncStateStruct listOf(const QString &systemName, const QString &baseUrl)
 
 struct Share
 {
-    double percent = 0;
+    double percent = 0; // the UI thread's
+    double processPercent = 0;
     double seconds = 0;
     bool complete = false;
 };
@@ -157,7 +167,8 @@ Share downloadShare(const QString &systemName, const QString &baseUrl, bool pane
         loop.quit();
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = uiCpuSeconds();
+    const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     if (panel) {
@@ -175,7 +186,8 @@ Share downloadShare(const QString &systemName, const QString &baseUrl, bool pane
     }
     loop.exec();
     out.seconds = wall.nsecsElapsed() / 1e9;
-    out.percent = 100.0 * (processCpuSeconds() - cpuBefore) / out.seconds;
+    out.percent = 100.0 * (uiCpuSeconds() - cpuBefore) / out.seconds;
+    out.processPercent = 100.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) / out.seconds;
     state->update([&] {
         state->downloadingVersion = VersionStruct();
         state->downloadingSyncState = VersionSyncStateStruct();
@@ -187,13 +199,13 @@ Share downloadShare(const QString &systemName, const QString &baseUrl, bool pane
 double idleShare(int seconds)
 {
     Rail rail;
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = uiCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
-    return 100.0 * (processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
+    return 100.0 * (uiCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1000.0);
 }
 
 } // namespace
@@ -224,14 +236,15 @@ int main(int argc, char **argv)
     state->setCurrentGameVersion(current);
     const QString baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
-    std::printf("\nDownload panel (%s), share of one core: %d x %d B from a loopback server answering "
+    std::printf("\nDownload panel (%s), the UI thread's share of one core (the whole process's beside it): %d x %d B from a loopback server answering "
                 "after %lld ms, without and with the panel; a warm-up pair (not counted), then %d to %d pairs in alternating "
                 "order until the median's 95 %% range is at most %.1f points wide (%.0f s at most)\n\n",
                 display ? "on the X display" : "offscreen, no display", kFiles, kFileBytes,
                 qint64(std::chrono::milliseconds(kAnswerDelay).count()), kMinPairs, kMaxPairs, kResolution,
                 kBudgetSeconds);
-    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "run", "alone", "panel", "share", "load (1/5/15)");
-    std::printf("|------------------------------------------|----------|----------|----------|-------------------|\n");
+    std::printf("| %-40s | %8s | %8s | %8s | %-17s | %-17s |\n", "run", "alone", "panel", "share", "process alone, panel",
+                "load (1/5/15)");
+    std::printf("|------------------------------------------|----------|----------|----------|----------------------|-------------------|\n");
     bool failed = false;
     std::vector<double> shares;
     bench::Interval range;
@@ -250,12 +263,13 @@ int main(int argc, char **argv)
         if (pair >= 0)
             shares.push_back(share);
         const QString run = pair < 0 ? QStringLiteral("warm-up") : QStringLiteral("download %1").arg(pair + 1);
-        std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n",
+        std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %6.1f %%, %6.1f %%     | %-17s |\n",
                     qPrintable(QStringLiteral("%1 (%2 first; %3 s, %4 s)")
                                    .arg(run, std::max(pair, 0) % 2 ? QStringLiteral("panel") : QStringLiteral("alone"))
                                    .arg(alone.seconds, 0, 'f', 1)
                                    .arg(shown.seconds, 0, 'f', 1)),
-                    alone.percent, shown.percent, share, bench::loadAverage().c_str());
+                    alone.percent, shown.percent, share, alone.processPercent, shown.processPercent,
+                    bench::loadAverage().c_str());
         if (!alone.complete || !shown.complete)
             std::printf("| WRONG: a download did not complete\n");
         std::fflush(stdout);
@@ -270,20 +284,20 @@ int main(int argc, char **argv)
                           : range.high < kGoalPercent ? "met"
                           : range.low >= kGoalPercent ? "MISSED"
                                                       : "unresolved";
-    std::printf("| %-40s |          |          | %6.1f %% | goal: under %.0f %%: %s |\n",
+    std::printf("| %-40s |          |          | %6.1f %% |                      | goal: under %.0f %%: %s |\n",
                 qPrintable(QStringLiteral("the panel's share, median of %1").arg(shares.size())), middle, kGoalPercent,
                 verdict);
-    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "  95 % range of the median", "", "",
+    std::printf("| %-40s | %8s | %8s | %8s |                      | %-17s |\n", "  95 % range of the median", "", "",
                 qPrintable(QStringLiteral("%1 to %2 %").arg(range.low, 0, 'f', 1).arg(range.high, 0, 'f', 1)),
                 qPrintable(QStringLiteral("%1 points wide").arg(range.width(), 0, 'f', 1)));
-    std::printf("| %-40s | %8s | %8s | %8s | %-17s |\n", "  middle half of the pairs (IQR)", "", "",
+    std::printf("| %-40s | %8s | %8s | %8s |                      | %-17s |\n", "  middle half of the pairs (IQR)", "", "",
                 qPrintable(QStringLiteral("%1 to %2 %")
                                .arg(bench::quantile(shares, 0.25), 0, 'f', 1)
                                .arg(bench::quantile(shares, 0.75), 0, 'f', 1)),
                 qPrintable(QStringLiteral("%1 s of pairs").arg(budget.elapsed() / 1000)));
     // The range narrows as one over the root of the count: what this spread would need.
     if (range.valid && range.width() > kResolution)
-        std::printf("| %-40s | %8s | %8s | %8d | %-17s |\n", "  pairs needed at this spread, about", "", "",
+        std::printf("| %-40s | %8s | %8s | %8d |                      | %-17s |\n", "  pairs needed at this spread, about", "", "",
                     int(std::ceil(shares.size() * std::pow(range.width() / kResolution, 2))), "time budget spent");
     std::fflush(stdout);
 
@@ -297,7 +311,7 @@ int main(int argc, char **argv)
     sync.setSystemName(QStringLiteral("bench"));
     state->downloadingSyncState = sync;
     const double withPanel = idleShare(10);
-    std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% | %-17s |\n", "nothing to fetch, 10 s", railAlone,
+    std::printf("| %-40s | %6.1f %% | %6.1f %% | %6.1f %% |                      | %-17s |\n", "nothing to fetch, 10 s", railAlone,
                 withPanel, withPanel - railAlone, bench::loadAverage().c_str());
     std::fflush(stdout);
 
