@@ -84,12 +84,14 @@ private slots:
         tick.start();
         // The run starts at the end of a long piece of work (a list's answer
         // read), with the timer due.
+        bool started = false;
         QTimer::singleShot(0, this, [&] {
             busy();
             ticksAtLastPass = ticks;
             passes.start(60, [&](qsizetype) { busy(); });
+            started = true;
         });
-        QTRY_VERIFY(passes.isRunning());
+        QTRY_VERIFY(started);
         QTRY_VERIFY(!passes.isRunning());
         QCOMPARE(passesWithoutTick, 0);
     }
