@@ -330,7 +330,7 @@ private slots:
         startBackend(backend, FakeReply::json(QJsonArray{newsItem(1, "One")}));
         Host host;
         auto *page = host.show(new NewsPageWidget);
-        QTRY_COMPARE(page->listState(), NewsPageWidget::ListState::Cards);
+        QTRY_COMPARE(page->cards().size(), 1);
 
         backend.setReply(kNewsPath, FakeReply::json(QJsonArray{newsItem(1, "One"), newsItem(2, "Two")}));
         bool done = false;
