@@ -723,7 +723,11 @@ void oneAddressRow(const char *figure, int count)
             while (Clock::now() - start < std::chrono::seconds(30)) {
                 if (wifiHeadsetTry(port, "127.0.6.1", random, fds[size_t(h)])) {
                     ++in;
-                    lastInUs = std::max<long long>(lastInUs.load(), std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+                    const long long at =
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+                    long long seen = lastInUs.load();
+                    while (seen < at && !lastInUs.compare_exchange_weak(seen, at)) {
+                    }
                     break;
                 }
                 ++cut;
@@ -789,14 +793,9 @@ void reconnectorRow(const char *figure)
 // them; the time a fresh address then waits for its ack (30 s at most).
 void droppedTriesRow(const char *figure)
 {
-    DeviceAgentSettings settings;
-    settings.token = QString::fromLatin1(kToken);
-    settings.port = 0;
-    auto server = std::make_unique<DeviceAgentServer>(settings, QStringLiteral("127.0.0.1"));
-    if (server->start()) {
-        bench::Figures::note(figure, "server did not start");
+    auto server = startedServer(figure);
+    if (!server)
         return;
-    }
     const quint16 port = server->listeningPort();
     constexpr int kAddresses = DeviceAgentConnections::kMaxAuthFailureAddresses;
     auto source = [](int i) { return "127.3." + std::to_string(i / 250) + '.' + std::to_string(i % 250 + 1); };

@@ -69,7 +69,7 @@ void AuthBrake::serveWaitingAuths()
     for (size_t i = 0; i < m_waitingAuths.size();) {
         AgentSession *session = m_waitingAuths[i];
         const qint64 now = nowMs();
-        const qint64 expiry = session->connectedMs + m_authDeadlineMs + m_authRetryDelayMs;
+        const qint64 expiry = session->connectedMs + authDeadlineOf(*session);
         if (!session->isAuthenticated && now >= expiry) {
             m_closeSession(session, QStringLiteral("no auth within %1 ms").arg(expiry - session->connectedMs), false);
             continue;  // it left the list

@@ -38,8 +38,13 @@ public:
     AuthBrake(HandleAuth handleAuth, CloseSession closeSession, QObject *parent = nullptr);
 
     void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
-    int authRetryDelay() const { return m_authRetryDelayMs; }
     void setAuthDeadline(int milliseconds) { m_authDeadlineMs = milliseconds; }
+    // The time a connection has to authenticate: a try waiting behind the
+    // brake gets one retry delay more.
+    qint64 authDeadlineOf(const AgentSession &session) const
+    {
+        return m_authDeadlineMs + (session.waitingAuth ? m_authRetryDelayMs : 0);
+    }
     void setMaxAuthFailureAddresses(int count) { m_maxAuthFailureAddresses = count; }
 
     // An auth try: answered now, or waiting behind the brake.

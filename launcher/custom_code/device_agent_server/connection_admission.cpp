@@ -166,14 +166,8 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     int most = 0;
     for (const int places : std::as_const(holdings))
         most = std::max(most, places);
-    QSet<QString> holders;
-    for (auto it = holdings.cbegin(); it != holdings.cend(); ++it) {
-        if (*it == most)
-            holders.insert(it.key());
-    }
-    if (most > 0
-        && closeWeakestPlace([&](const QString &held) { return holders.contains(held); }, false,
-                             QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections)))
+    if (closeWeakestPlace([&](const QString &held) { return holdings.value(held) == most; }, false,
+                          QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections)))
         return true;
     *refusal = QStringLiteral("%1 connections, each a headset").arg(m_maxConnections);
     return false;

@@ -100,7 +100,7 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
 {
     m_endLinesTimer->setSingleShot(true);
     connect(m_endLinesTimer, &QTimer::timeout, this, &DeviceAgentConnections::writeEndSummary);
-    m_brake->setAuthDeadline(m_authDeadlineMs);
+    m_brake->setAuthDeadline(kAuthDeadlineMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);
@@ -124,7 +124,6 @@ DeviceAgentConnections::~DeviceAgentConnections()
 
 void DeviceAgentConnections::setAuthDeadline(int milliseconds)
 {
-    m_authDeadlineMs = milliseconds;
     m_brake->setAuthDeadline(milliseconds);
 }
 
@@ -806,7 +805,7 @@ void DeviceAgentConnections::checkPeers()
         Session *session = held.get();
         if (session->isClosing || closeWhenNotReading(session))
             continue;
-        const qint64 deadline = m_authDeadlineMs + (session->waitingAuth ? m_brake->authRetryDelay() : 0);
+        const qint64 deadline = m_brake->authDeadlineOf(*session);
         if (!session->isAuthenticated && now - session->connectedMs > deadline) {
             closeSession(session, QStringLiteral("no auth within %1 ms").arg(deadline));
             continue;

@@ -189,7 +189,6 @@ private:
     QTcpServer *m_server = nullptr;
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
-    int m_authDeadlineMs = kAuthDeadlineMs;
     int m_acceptPauseMs = kAcceptPauseMs;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
