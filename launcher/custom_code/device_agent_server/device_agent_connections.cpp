@@ -249,6 +249,11 @@ bool DeviceAgentConnections::headArrived(QTcpSocket *socket)
 // unread, so the WebSocket server reads the handshake itself.
 void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
 {
+    // A read queued by the probe may come after the socket's own signal
+    // answered the head or handed the socket on.
+    if (socket->property(kEndedProperty).toBool()
+        || socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     m_admission.markSpoke(socket);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
