@@ -1,6 +1,7 @@
 #include "qv_commons/http_fetch.h"
 
 #include "qv_commons/host_queue.h"
+#include "qv_commons/http_inflater.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -20,6 +21,13 @@ std::atomic<int> g_stallWindowMs{HttpFetch::kStallWindowMs};
 QString seconds(int ms)
 {
     return QString::number(ms / 1000.0);
+}
+
+// A timer that fires more than half late found this thread busy, not the
+// other side slow: what came meanwhile still waits in our queue.
+bool cameLate(QElapsedTimer &since, int windowMs)
+{
+    return since.restart() > windowMs + windowMs / 2;
 }
 
 bool isRedirectStatus(int status)
@@ -169,21 +177,20 @@ void HttpFetch::send()
     if (m_deadlineMs > 0) {
         auto *deadline = new QTimer(this);
         deadline->setSingleShot(true);
-        auto since = std::make_shared<QElapsedTimer>();
-        connect(deadline, &QTimer::timeout, this, [this, deadline, since] {
-            if (since->restart() > m_deadlineMs + m_deadlineMs / 2) {
+        connect(deadline, &QTimer::timeout, this, [this, deadline] {
+            if (cameLate(m_sinceDeadline, m_deadlineMs)) {
                 deadline->start(m_deadlineMs);
                 return;
             }
             timeOut(QStringLiteral("timed out: no whole answer within %1 s").arg(seconds(m_deadlineMs)));
         });
         connect(m_reply, &QNetworkReply::requestSent, deadline,
-                [this, deadline, since] {
-                    since->start();
+                [this, deadline] {
+                    m_sinceDeadline.start();
                     deadline->start(m_deadlineMs);
                 },
                 Qt::SingleShotConnection);
-        since->start();
+        m_sinceDeadline.start();
         deadline->start(m_deadlineMs);
     }
 }
@@ -268,9 +275,8 @@ void HttpFetch::timeOut(const QString &why)
 void HttpFetch::checkStall()
 {
     const qint64 moved = m_wireReceived + m_sent;
-    // A look that comes late found this thread busy, not the other side
-    // silent: what came meanwhile still waits in our queue. The window starts anew.
-    const bool late = m_sinceLook.restart() > m_stallWindowMs + m_stallWindowMs / 2;
+    // A late look starts the window anew.
+    const bool late = cameLate(m_sinceLook, m_stallWindowMs);
     if (!late && moved - m_movedAtLastLook < kStallLeastBytes)
         timeOut(QStringLiteral("timed out: less than %1 KiB arrived in %2 s")
                     .arg(kStallLeastBytes / 1024)

@@ -12,7 +12,6 @@
 // waits behind others for one of Qt's connections. It hands on at most a
 // megabyte (inflated) in one turn of its thread's event loop, so a body that
 // inflates forty times over never holds that thread up.
-#include "qv_commons/http_inflater.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,6 +32,8 @@ class QHttpMultiPart;
 class QNetworkAccessManager;
 
 namespace qv {
+
+class HttpInflater;
 
 // What the final answer (after the redirects followed) says of itself.
 struct HttpHead
@@ -146,9 +147,6 @@ public:
     static constexpr int kMaxRedirects = 5;
     // Requests to one host on the wire at once: what Qt sends, the rest wait in the fetch's queue.
     static constexpr int kPerHost = 6;
-    // The inflater's bomb bounds (http_inflater.h).
-    static constexpr qint64 kBombThreshold = HttpInflater::kBombThreshold;
-    static constexpr int kBombRatio = HttpInflater::kBombRatio;
     // Tests shorten the window of the fetches started after; 0 restores it.
     static void setStallWindowForTesting(int ms);
 
@@ -221,6 +219,7 @@ private:
     int m_stallWindowMs = 0;
     // Since the last look at the stall rule.
     QElapsedTimer m_sinceLook;
+    QElapsedTimer m_sinceDeadline;
     // The addresses this fetch was sent to, the first one and each redirect's.
     QList<QUrl> m_visited;
     QByteArray m_chunk;

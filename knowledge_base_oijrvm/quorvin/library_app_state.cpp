@@ -18,14 +18,16 @@ QString failureOf(const ApiCallResponse &response)
 {
     if (!response.response)
         return response.error.isEmpty() ? QStringLiteral("No answer from the backend") : response.error;
-    const ApiCallResponse parsed = ApiCallResponse::fromHttpResponse(*response.response);
-    if (parsed.jsonBody && parsed.jsonBody->isObject()) {
-        const QJsonValue error = parsed.jsonBody->toObject().value(QLatin1String("error"));
+    // A list asked unparsed has its body parsed only now.
+    const std::optional<QJsonValue> json =
+        response.jsonBody ? response.jsonBody : ApiCallResponse::fromHttpResponse(*response.response).jsonBody;
+    if (json && json->isObject()) {
+        const QJsonValue error = json->toObject().value(QLatin1String("error"));
         const QString text = error.isString() ? error.toString() : error.toVariant().toString();
         if (!text.trimmed().isEmpty())
             return text;
     }
-    const QString body = parsed.bodyText().trimmed();
+    const QString body = response.bodyText().trimmed();
     return body.isEmpty() ? QStringLiteral("HTTP %1").arg(response.statusCode) : body;
 }
 

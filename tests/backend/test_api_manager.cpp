@@ -324,7 +324,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2000; ++i)
             list += (i ? "," : "") + QByteArray::number(i * 7919 % 100003);
         list += "]";
-        const QByteArray deflated = qCompress(list).mid(4);
+        const QByteArray deflated = testsupport::deflated(list, testsupport::Wrapper::Zlib);
         FakeReply whole = FakeReply::text(deflated, 200, "application/json");
         whole.headers = {{"Content-Encoding", "deflate"}};
         FakeReply cut = whole;

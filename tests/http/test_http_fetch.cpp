@@ -126,21 +126,6 @@ QByteArray chunked(const QByteArray &body, int length = -1)
     return answer(text + "0\r\n\r\n", length, 200, "Transfer-Encoding: chunked\r\n");
 }
 
-// gzip framing around a raw deflate stream, as a web server sends it.
-QByteArray gzipped(const QByteArray &body)
-{
-    const QByteArray zlib = qCompress(body).mid(4);
-    QByteArray gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-    gzip += zlib.mid(2, zlib.size() - 6);
-    auto le32 = [&gzip](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            gzip += char((v >> (8 * i)) & 0xff);
-    };
-    le32(getCRC32(body));
-    le32(quint32(body.size()));
-    return gzip;
-}
-
 constexpr int kListed = 3000;
 constexpr qint64 kCap = 4096;
 using F = qv::HttpResult::Failure;
@@ -189,30 +174,30 @@ private Q_SLOTS:
         a["/cut"] = answer(good.left(1000), kListed);
         a["/damaged"] = answer(damaged, kListed);
         // A compressed answer: its Content-Length counts other bytes than the inflated ones that arrive.
-        const QByteArray deflated = qCompress(good).mid(4);
+        const QByteArray deflated = testsupport::deflated(good, testsupport::Wrapper::Zlib);
         a["/deflated"] = answer(deflated, int(deflated.size()), 200, "Content-Encoding: deflate\r\n");
-        const QByteArray gzip = gzipped(good);
+        const QByteArray gzip = testsupport::gzipMember(good);
         a["/gzipped"] = answer(gzip, int(gzip.size()), 200, "Content-Encoding: gzip\r\n");
         QByteArray broken = gzip;
         broken.replace(10, 64, QByteArray(64, '\xff'));
         a["/broken-gzip"] = answer(broken, int(broken.size()), 200, "Content-Encoding: gzip\r\n");
         // 64 MiB of zeros in 64 KiB on the wire.
-        const QByteArray bomb = gzipped(QByteArray(64 * 1024 * 1024, '\0'));
+        const QByteArray bomb = testsupport::gzipMember(QByteArray(64 * 1024 * 1024, '\0'));
         a["/gzip-bomb"] = answer(bomb, int(bomb.size()), 200, "Content-Encoding: gzip\r\n");
         // Random hex digits inflate about twice: under Qt's bomb limit, so the cap counts them.
         QByteArray hex(8 * 1024 * 1024, Qt::Uninitialized);
         for (char &c : hex)
             c = "0123456789abcdef"[QRandomGenerator::global()->bounded(16)];
-        const QByteArray gzipBig = gzipped(hex);
+        const QByteArray gzipBig = testsupport::gzipMember(hex);
         a["/gzip-big"] = answer(gzipBig, int(gzipBig.size()), 200, "Content-Encoding: gzip\r\n");
         // Cut where a whole stream would go on, each with its Content-Length matching what is sent:
         // the transfer itself ends well, only the stream says the answer is short.
-        const QByteArray hexGzip = gzipped(hex.left(100 * 1024));
+        const QByteArray hexGzip = testsupport::gzipMember(hex.left(100 * 1024));
         const QByteArray halfGzip = hexGzip.left(hexGzip.size() / 2);
         a["/cut-gzip"] = answer(halfGzip, int(halfGzip.size()), 200, "Content-Encoding: gzip\r\n");
         const QByteArray noTrailer = hexGzip.chopped(8);
         a["/cut-gzip-trailer"] = answer(noTrailer, int(noTrailer.size()), 200, "Content-Encoding: gzip\r\n");
-        const QByteArray hexDeflate = qCompress(hex.left(100 * 1024)).mid(4);
+        const QByteArray hexDeflate = testsupport::deflated(hex.left(100 * 1024), testsupport::Wrapper::Zlib);
         const QByteArray halfDeflate = hexDeflate.left(hexDeflate.size() / 2);
         a["/cut-deflate"] = answer(halfDeflate, int(halfDeflate.size()), 200, "Content-Encoding: deflate\r\n");
         QByteArray wrongCrc = gzip;
