@@ -23,7 +23,9 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::FakeTools;
 
@@ -245,6 +247,24 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(idFile));  // a folder where the file should be
         QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
         QCOMPARE(consoleLines.filter(QStringLiteral("getStableDeviceID: write persisted error: ")).size(), 1);
+    }
+
+    // A stored id that another user put in our folder is not read, and ours
+    // takes its place.
+    void storedIdOfAnotherUserIsNotRead()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody || nobody->pw_uid == 0)
+            QSKIP("this machine has no user \"nobody\"");
+        FakeTools tools;
+        tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
+        writeFile(idFile, "hers");
+        QCOMPARE(::chown(QFile::encodeName(idFile).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(getStableDeviceID(), std::optional<QString>(QStringLiteral("U:B:D")));
+        QCOMPARE(readFile(idFile), QStringLiteral("U:B:D"));
+        QCOMPARE(QFileInfo(idFile).ownerId(), ::geteuid());
     }
 
     // The file holds what the device hash is made of: the user's only, and

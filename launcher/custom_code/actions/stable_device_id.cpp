@@ -34,6 +34,12 @@ std::optional<QString> readPersistedId(const IdentityLog &log)
     }
     if (!QFileInfo::exists(path))
         return std::nullopt;
+    // One another user put in our folder while an earlier version left it
+    // open is not this PC's identity; ours replaces it.
+    if (belongsToAnotherUser(path)) {
+        log(QStringLiteral("getStableDeviceID: read persisted error: the file belongs to another user; not read"));
+        return std::nullopt;
+    }
     // Earlier versions left it readable by every user.
     restrictToOwner(path);
     QString error;
