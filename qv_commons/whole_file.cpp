@@ -133,13 +133,13 @@ bool belongsToAnotherUser(const QString &path)
 #endif
 }
 
-std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *error)
+std::optional<QString> moveAside(const QString &path, const QString &tag, QString *error)
 {
     const QString clean = QDir::cleanPath(path);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = clean + QStringLiteral(".another-user-") + stamp;
+    QString aside = clean + u'.' + tag + u'-' + stamp;
     for (int n = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = clean + QStringLiteral(".another-user-%1-%2").arg(stamp).arg(n);
+        aside = clean + QStringLiteral(".%1-%2-%3").arg(tag, stamp).arg(n);
 #ifdef Q_OS_WIN
     const bool moved = QDir().rename(clean, aside);
     const QString why = QStringLiteral("cannot rename");
@@ -246,7 +246,7 @@ FolderClaim claimOwnFolder(const QString &path, bool moveAside)
     if (!moveAside)
         return {false, owner + QStringLiteral(": it is left as it is")};
     QString why;
-    const std::optional<QString> aside = moveAsideAsAnotherUsers(clean, &why);
+    const std::optional<QString> aside = ::moveAside(clean, QStringLiteral("another-user"), &why);
     if (!aside)
         return {false, owner + QStringLiteral(" and cannot be moved aside (%1): the launcher neither reads nor writes its store there "
                                           "this run").arg(why)};

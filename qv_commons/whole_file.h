@@ -40,10 +40,9 @@ bool restrictToOwner(const QString &path);
 // nothing of hers is read or written as the launcher's own. Always false on
 // Windows, where the profile's ACLs decide.
 bool belongsToAnotherUser(const QString &path);
-// Renames what another user left at `path` (a file, a folder, a link) whole
-// to a free "<path>.another-user-<time>" beside it: the new name, or none
-// with `error` set.
-std::optional<QString> moveAsideAsAnotherUsers(const QString &path, QString *error = nullptr);
+// Renames what stands at `path` (a file, a folder, a link) whole to a free
+// "<path>.<tag>-<time>" beside it: the new name, or none with `error` set.
+std::optional<QString> moveAside(const QString &path, const QString &tag, QString *error = nullptr);
 // Makes an existing folder the launcher keeps its files in owner-only when
 // this user owns it (a link of this user's to a folder of this user's
 // counts). One another user owns, or her link, is neither tightened nor

@@ -1,7 +1,6 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "qv_commons/whole_file.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -76,13 +75,9 @@ void PreferencesStore::moveAside(const QString &why)
 {
     // The sign-in, PIN and settings may still be in there: the file is kept
     // under another name before a new store is written in its place.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_filePath + QStringLiteral(".broken-") + stamp;
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = m_filePath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
-    if (QFile::rename(m_filePath, aside)) {
+    if (const std::optional<QString> aside = ::moveAside(m_filePath, QStringLiteral("broken"))) {
         qWarning().noquote() << "Preferences: " + m_filePath + " could not be read (" + why
-                                    + "); moved aside to " + aside + ", starting empty";
+                                    + "); moved aside to " + *aside + ", starting empty";
         return;
     }
     m_keptAside = true;

@@ -80,6 +80,7 @@ public:
     // Why this machine cannot play another user; empty when it can.
     QString cannotSwitch() const { return m_why; }
     uid_t uid() const { return m_uid; }
+    gid_t gid() const { return m_gid; }
 
     // `body(readyFd)` runs as the other user; its result is the child's exit code.
     template <typename Body>
@@ -888,8 +889,9 @@ private Q_SLOTS:
     // read as ours, and ours is not written into it.
     void storeInAnotherUsersFolderIsNeitherReadNorWritten()
     {
-        if (::geteuid() != 0)
-            QSKIP("giving a folder to another user needs root");
+        const AnotherUser her;
+        if (!her.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(her.cannotSwitch()));
         QTemporaryDir home;
         const QString folder = QDir(home.path()).filePath("Launcher");
         QVERIFY(QDir().mkdir(folder));
@@ -897,7 +899,7 @@ private Q_SLOTS:
         const QByteArray store = R"({"qv_gameZoneCode": {"type": "string", "value": "HERS"}})";
         QVERIFY(writeFile(file, store));
         for (const QString &path : {folder, file})
-            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), her.uid(), her.gid()), 0);
         PreferencesStore hers(file);
         QVERIFY(!hers.contains("qv_gameZoneCode"));
         QVERIFY(!hers.setString("qv_pinCode", "1234"));

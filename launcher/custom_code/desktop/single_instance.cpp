@@ -46,7 +46,7 @@ void clearFallbackPath(const QString &path)
     if (entry.isSymLink() || !entry.isDir())
         QFile::remove(path);
     else if (!QDir().rmdir(path))
-        moveAsideAsAnotherUsers(path);
+        moveAside(path, QStringLiteral("another-user"));
 }
 
 } // namespace
