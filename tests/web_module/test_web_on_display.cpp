@@ -93,14 +93,15 @@ private slots:
     }
 
     // Each row in a window that has had no web view: the launcher's view,
-    // its video player (made apart, then put into the window) and the
-    // knowledge base's page.
+    // its video player (made apart, then put into the window), the
+    // knowledge base's page and its fixed-size view.
     void firstWebViewKeepsTheWindowsSurface_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("launcher view") << QStringLiteral("view");
         QTest::newRow("video player") << QStringLiteral("player");
         QTest::newRow("knowledge page") << QStringLiteral("knowledge");
+        QTest::newRow("knowledge fixed view") << QStringLiteral("fixed");
     }
     void firstWebViewKeepsTheWindowsSurface()
     {
@@ -120,10 +121,11 @@ private slots:
         server.setReply("/page", testsupport::FakeReply::text(html));
         QWidget *view = nullptr;
         bool loaded = false;
-        if (kind == QLatin1String("knowledge")) {
+        if (kind == QLatin1String("knowledge") || kind == QLatin1String("fixed")) {
             knowledge_base_oijrvm::KnowledgeWebFactory *factory = knowledge_base_oijrvm::webFactory();
             QVERIFY(factory);
-            view = factory->createContentView(QString::fromUtf8(html), {}, &window);
+            view = kind == QLatin1String("fixed") ? factory->createFixedView(QString::fromUtf8(html), 320, 240, &window)
+                                                  : factory->createContentView(QString::fromUtf8(html), {}, &window);
         } else {
             QVWebContentFactory *factory = web_content::factory();
             QVERIFY(factory);
@@ -137,12 +139,16 @@ private slots:
                 view = factory->createWebView({QString::fromUtf8(html), 320, 240, /*html=*/true}, &window);
             }
         }
-        if (kind != QLatin1String("player"))
+        if (kind != QLatin1String("player") && kind != QLatin1String("fixed"))
             connect(view, SIGNAL(loadFinished(bool)), this, SLOT(noteLoaded(bool)));
         m_loaded = false;
         view->setGeometry(20, 20, 320, 240);
         view->show();
-        QTRY_VERIFY_WITH_TIMEOUT(loaded || m_loaded, 30000);
+        // The fixed view tells no load: its page on the screen is its end.
+        if (kind == QLatin1String("fixed"))
+            QTRY_VERIFY_WITH_TIMEOUT(shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 30000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(loaded || m_loaded, 30000);
         QCOMPARE(losses.lost, 0);
         QCOMPARE(window.winId(), before);
         // The page's colour on the screen: the view paints in the window it was put in.
