@@ -79,12 +79,12 @@ public:
         QObject::connect(m_combo, &QComboBox::activated, this, [this](int index) {
             if (!m_controller || index < 0 || index >= m_params.options.size())
                 return;
-            const bool held = m_controller->value() == m_params.options[index];
-            m_controller->setValue(m_params.options[index]);
             // The held value picked again (another of two equal options)
             // changes nothing, so the box goes back to the held item.
-            if (held)
+            if (m_controller->value() == m_params.options[index])
                 refresh();
+            else
+                m_controller->setValue(m_params.options[index]);
         });
         refresh();
     }

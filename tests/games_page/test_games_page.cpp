@@ -427,8 +427,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->cardPasses()->isRunning());
         QCOMPARE(page->cards().size(), 40);
         // One turn more, for a paint the last pass asked for.
-        QSignalSpy turn(page->cardPasses(), &QObject::objectNameChanged);
-        QTimer::singleShot(0, page->cardPasses(), [&] { page->cardPasses()->setObjectName(QStringLiteral("t")); });
+        QObject marker;
+        QSignalSpy turn(&marker, &QObject::objectNameChanged);
+        QTimer::singleShot(0, &marker, [&] { marker.setObjectName(QStringLiteral("t")); });
         QVERIFY(turn.wait());
         QCOMPARE(first.paints, 0);
     }

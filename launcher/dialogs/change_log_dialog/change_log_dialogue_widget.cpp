@@ -65,8 +65,7 @@ ChangeLogDialogueWidget::ChangeLogDialogueWidget(const QString &text, const QStr
     m_scroll->setWidget(inner);
     // setWidget turns the background filling on; the panel shows through.
     inner->setAutoFillBackground(false);
-    // No rule for the scroll bar: it keeps the app style's themed thumb.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     m_body->installEventFilter(this);
 }

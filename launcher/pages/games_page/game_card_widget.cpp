@@ -228,8 +228,8 @@ GameCardWidget::GameCardWidget(const GameMetadataStruct &game, bool available, H
 
 void GameCardWidget::refresh()
 {
-    // The page refreshes every card on each hover and state change: only a
-    // new language touches the texts (the trailer button rebuilds itself).
+    // The page refreshes every card on each state change: only a new
+    // language touches the texts (the trailer button rebuilds itself).
     const QVLocalizations loc = QVLocalizations::of(this);
     const QString badge = loc.getText(m_available ? QStringLiteral("8ctd7ktk") : QStringLiteral("bc0aob6p"));
     const QString trailer = loc.getText(m_available ? QStringLiteral("8qp12h4f") : QStringLiteral("pf8zqjf4"));

@@ -70,8 +70,6 @@ NewsPageWidget::NewsPageWidget(QWidget *parent) : QWidget(parent)
     m_scroll->setWidget(m_cardsBox);
     m_cardsBox->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // No rule for the scroll bar: it keeps the app style's themed thumb.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_stack->addWidget(m_scroll);
 
     m_empty = new QWidget(listArea);
