@@ -21,6 +21,14 @@ QVRoute plainRoute(const QString &name, const QString &path)
 {
     return {name, path, {}, [](QWidget *context, const QVParameters &) -> QWidget * { return new Page(context); }, {}};
 }
+// The start route ("_initialize", the splash, then the starting page) is the
+// router's own: "StartingPage" opens that page.
+QList<QVRoute> openableRoutes()
+{
+    QList<QVRoute> routes = launcherRoutes(nullptr);
+    routes.removeIf([](const QVRoute &route) { return route.name.startsWith(QLatin1Char('_')); });
+    return routes;
+}
 } // namespace
 
 QList<QVRoute> launcherRoutes(AppStateNotifier *notifier)
@@ -53,6 +61,22 @@ QList<QVRoute> launcherRoutes(AppStateNotifier *notifier)
         plainRoute<StartingPageWidget>(QStringLiteral("StartingPage"), QStringLiteral("/startingPage")),
         knowledgeBase,
     };
+}
+
+QStringList openableRouteNames()
+{
+    QStringList names;
+    for (const QVRoute &route : openableRoutes())
+        names << route.name;
+    return names;
+}
+
+std::optional<QString> openableRouteName(const QString &text)
+{
+    for (const QVRoute &route : openableRoutes())
+        if (text.compare(route.name, Qt::CaseInsensitive) == 0 || text.compare(route.path, Qt::CaseInsensitive) == 0)
+            return route.name;
+    return std::nullopt;
 }
 
 QVRouter *createRouter(AppStateNotifier *notifier, QWidget *pageHost, QObject *parent, const QString &start)

@@ -1,3 +1,5 @@
+#include "launcher/app/launch_options.h"
+#include "launcher/app/launcher_routes.h"
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -8,7 +10,10 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 // Start-up: every step finishes before the next begins, and only then is the
 // first screen shown; the PC's identity and the splash picture alone are made
@@ -19,24 +24,51 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
-
-    // Before anything is read or written: a second launcher on this PC would
-    // share the store and the headsets' port. It shows the first one and leaves.
-    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    if (!instance.acquire()) {
-        qInfo().noquote() << "The launcher is already running; its window was asked to come to the front.";
+    const LaunchOptions options = readLaunchOptions(QCoreApplication::arguments());
+    if (!options.help.isEmpty()) {
+        std::fputs(qPrintable(options.help), stdout);
         return 0;
     }
-    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [] { desktop_shell::showMainWindow(); });
+
+    // Before anything is read or written: a second launcher on this PC would
+    // share the store and the headsets' port. It shows the first one (on the
+    // page asked for) and leaves.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    instance.setRoutes(openableRouteNames());
+    if (!instance.acquire(options.route)) {
+        for (const QString &problem : options.problems)
+            qWarning().noquote() << problem;
+        qInfo().noquote() << (options.route.isEmpty()
+                                  ? QStringLiteral("The launcher is already running; its window was asked to come to the front.")
+                                  : QStringLiteral("The launcher is already running; its window was asked to come to the "
+                                                   "front on %1.").arg(options.route));
+        return 0;
+    }
+    // A later start may ask before the window is made: its page is then the first one.
+    QPointer<MyApp> window;
+    QString firstRoute = options.route;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, [&window, &firstRoute](const QString &route) {
+        if (window)
+            window->bringToFront(route);
+        else if (!route.isEmpty())
+            firstRoute = route;
+    });
     SplashPage::preload();
 
     startServices();
     if (!instance.notice().isEmpty())
         logMessage(instance.notice());
+    // On the console too.
+    for (const QString &problem : options.problems)
+        logMessage(problem);
     startLook();
 
-    // The root screen shows the splash for one second, then the starting page.
+    // The root screen shows the splash for one second, then the starting page
+    // or the page the command line named.
     MyApp root;
+    window = &root;
+    if (!firstRoute.isEmpty())
+        root.openRoute(firstRoute);
     root.runAfterFirstFrame(startFonts);
     snack_bar::setMainWindow(&root);
     return app.exec();

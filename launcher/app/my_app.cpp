@@ -32,12 +32,7 @@ MyApp::MyApp(QWidget *parent, const QString &startRoute) : QWidget(parent, Qt::W
 
     AppStateNotifier *notifier = AppStateNotifier::instance();
     m_router = createRouter(notifier, m_pageHost, this, startRoute);
-    QPointer<AppStateNotifier> guard(notifier);
-    QTimer::singleShot(kSplashMs, this, [this, guard] {
-        runFirstFrameWork();
-        if (guard && guard->showSplashImage)
-            guard->stopShowingSplashImage();
-    });
+    QTimer::singleShot(kSplashMs, this, &MyApp::endSplash);
 
     desktop_shell::setMainWindow(this);
     desktop_shell::runWindowSetup(this);
@@ -48,6 +43,42 @@ MyApp::~MyApp() = default;
 MyApp *MyApp::of(const QWidget *context)
 {
     return context ? qobject_cast<MyApp *>(context->window()) : nullptr;
+}
+
+void MyApp::endSplash()
+{
+    runFirstFrameWork();
+    // Before the splash stops: a route the splash routes on would make the
+    // starting page, and its first reads, only to leave it.
+    if (!m_routeAfterSplash.isEmpty())
+        m_router->goNamed(std::exchange(m_routeAfterSplash, {}), {}, {}, instantFadeExtra());
+    AppStateNotifier *notifier = AppStateNotifier::instance();
+    if (notifier->showSplashImage)
+        notifier->stopShowingSplashImage();
+}
+
+bool MyApp::splashShown() const
+{
+    const QVRoute *shown = nullptr;
+    for (const QVRoute &route : m_router->routes())
+        if (route.name == m_router->currentRouteName())
+            shown = &route;
+    return shown && shown->followsNotifier && AppStateNotifier::instance()->showSplashImage;
+}
+
+void MyApp::openRoute(const QString &name)
+{
+    if (splashShown())
+        m_routeAfterSplash = name;
+    else
+        m_router->goNamed(name, {}, {}, instantFadeExtra());
+}
+
+void MyApp::bringToFront(const QString &route)
+{
+    desktop_shell::showMainWindow();
+    if (!route.isEmpty())
+        openRoute(route);
 }
 
 void MyApp::runAfterFirstFrame(std::function<void()> work)

@@ -22,6 +22,12 @@ public:
     QWidget *pageHost() const { return m_pageHost; }
     // Closing the window ends the launcher; tests turn that off.
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
+    // Goes to the route `name` of the table; while the splash shows, once it
+    // is over, in place of the starting page (which is then not made).
+    void openRoute(const QString &name);
+    // What a later start asks: the window to the front and, when `route` is
+    // not empty, on that page.
+    void bringToFront(const QString &route);
     // Runs `work` once, after the first frame is painted, or before the page
     // after the splash is made if the window has not painted by then.
     void runAfterFirstFrame(std::function<void()> work);
@@ -35,9 +41,12 @@ protected:
 
 private:
     void runFirstFrameWork();
+    void endSplash();
+    bool splashShown() const;
 
     std::function<void()> m_afterFirstFrame;
     QWidget *m_pageHost = nullptr;
     QVRouter *m_router = nullptr;
+    QString m_routeAfterSplash;
     bool m_quitOnClose = true;
 };

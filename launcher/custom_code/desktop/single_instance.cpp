@@ -11,10 +11,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
 constexpr int kAskTimeoutMs = 2000;
+// A request is one line, "show" or "show <route name>": far shorter than this.
+constexpr qint64 kMaxRequestBytes = 256;
 constexpr qint64 kStrangerLogIntervalMs = 60000;
 
 // One name per data folder, so each user (and each test) has its own. On
@@ -63,8 +68,9 @@ QString SingleInstance::fallbackPath() const
     return QDir(m_dataFolder).filePath(QStringLiteral(".launcher-guard"));
 }
 
-bool SingleInstance::acquire()
+bool SingleInstance::acquire(const QString &route)
 {
+    m_request = route.isEmpty() ? QByteArray("show\n") : "show " + route.toUtf8() + '\n';
     if (askRunningInstance())
         return false;
     if (listen())
@@ -100,15 +106,14 @@ QLocalServer *SingleInstance::makeServer(bool abstract)
     server->setSocketOptions(abstract ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket *socket = server->nextPendingConnection()) {
-            // What the other start says does not matter; that it came, and
-            // as this user, does.
-            const bool ours = isPeerOfThisUser(socket->socketDescriptor());
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            socket->disconnectFromServer();
-            if (ours)
-                Q_EMIT activationRequested();
-            else
+            // Another user's is not even read.
+            if (isPeerOfThisUser(socket->socketDescriptor())) {
+                readRequest(socket);
+            } else {
+                socket->disconnectFromServer();
                 ignoreStranger();
+            }
         }
     });
     return server;
@@ -158,6 +163,47 @@ bool SingleInstance::listenInDataFolder()
     return true;
 }
 
+void SingleInstance::readRequest(QLocalSocket *socket)
+{
+    // That a start of this user came shows the window, whatever it says, as
+    // it always has; what it says is still outside text: one short line, read
+    // within the ask's time, and only a page of setRoutes' is taken.
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [this, socket, answered](bool last) {
+        const bool whole = socket->canReadLine();
+        const bool tooLong = socket->bytesAvailable() > kMaxRequestBytes;
+        if (*answered || !(whole || tooLong || last))
+            return;
+        *answered = true;
+        const QByteArray request = whole && !tooLong ? socket->readLine(kMaxRequestBytes + 1) : socket->read(kMaxRequestBytes);
+        const QString route = routeAsked(request, whole && !tooLong);
+        socket->disconnectFromServer();
+        Q_EMIT activationRequested(route);
+    };
+    connect(socket, &QLocalSocket::readyRead, socket, [answer] { answer(false); });
+    connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer(true); });
+    QTimer::singleShot(kAskTimeoutMs, socket, [answer] { answer(true); });
+    answer(false);
+}
+
+QString SingleInstance::routeAsked(const QByteArray &request, bool whole) const
+{
+    if (request.isEmpty() || request == "show\n")
+        return {};
+    if (whole && request.startsWith("show ")) {
+        const QString route = QString::fromUtf8(request.mid(5).chopped(1));
+        if (m_routes.contains(route))
+            return route;
+    }
+    // The day log makes it printable; it is short already.
+    QByteArray shown = request.left(64);
+    if (shown.endsWith('\n'))
+        shown.chop(1);
+    logMessage(QStringLiteral("A later start asked for a page this launcher does not know; ignored: \"%1\"%2")
+                   .arg(QString::fromUtf8(shown), request.size() > 64 ? QStringLiteral("...") : QString()));
+    return {};
+}
+
 void SingleInstance::ignoreStranger()
 {
     // A flood of them would flood the day log: one line a minute at most.
@@ -186,7 +232,7 @@ bool SingleInstance::ask(const QString &name, bool abstract)
         qWarning().noquote() << "The one-launcher guard's name " + name + " is held by another user";
         return false;
     }
-    socket.write("show\n");
+    socket.write(m_request.isEmpty() ? QByteArray("show\n") : m_request);
     socket.waitForBytesWritten(kAskTimeoutMs);
     socket.disconnectFromServer();
     return true;

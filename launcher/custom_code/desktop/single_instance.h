@@ -2,7 +2,8 @@
 // One launcher per user on a PC: two would write one preferences store and
 // both want the headsets' port. The first start listens on a local socket
 // named after the per-user data folder (an abstract name on Linux, a pipe on
-// Windows); a later start reaches it, asks it to show its window and leaves.
+// Windows); a later start reaches it, asks it to show its window (on a page,
+// when it names one) and leaves.
 // Nothing is written to disk, so a full disk or a missing runtime folder
 // leaves the guard on. Both sides count only a peer of this same user: when
 // the name is not this user's (another user holds it, or it is bound and does
@@ -11,8 +12,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 class SingleInstance : public QObject
 {
@@ -22,8 +25,11 @@ public:
     ~SingleInstance() override;
 
     // True when no other launcher answers (this one listens now). False when
-    // another does; it has been asked to show its window.
-    bool acquire();
+    // another does; it has been asked to show its window, on the page
+    // `route` (a route name) when that is not empty.
+    bool acquire(const QString &route = {});
+    // The route names a later start may ask for; any other is ignored.
+    void setRoutes(const QStringList &names) { m_routes = names; }
 
     // The abstract name (the pipe's on Windows) and the socket in the data
     // folder used when that name is not this user's.
@@ -36,8 +42,9 @@ public:
     int ignoredPeers() const { return m_ignored; }
 
 Q_SIGNALS:
-    // A later start of this user asked for this launcher's window.
-    void activationRequested();
+    // A later start of this user asked for this launcher's window, on the
+    // page `route` (one of setRoutes') or, when empty, as it is.
+    void activationRequested(const QString &route);
 
 private:
     bool listen();
@@ -46,10 +53,14 @@ private:
     bool askRunningInstance();
     bool ask(const QString &name, bool abstract);
     void ignoreStranger();
+    void readRequest(QLocalSocket *socket);
+    QString routeAsked(const QByteArray &request, bool whole) const;
 
     QString m_dataFolder;
     QString m_name;
     QString m_notice;
+    QByteArray m_request;
+    QStringList m_routes;
     QLocalServer *m_server = nullptr;
     QLocalServer *m_fallback = nullptr;
     // The name is bound and its queue full: waiting for it again is no use.
