@@ -14,6 +14,7 @@
 
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -147,29 +148,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<bool>("keepOpen");
+        QTest::addColumn<int>("requestMs");  // the time a later start has to say it
         QTest::addColumn<QString>("route");
         QTest::addColumn<int>("logLines");
-        QTest::newRow("known route") << QByteArray("show DevicesPage\n") << false << "DevicesPage" << 0;
-        QTest::newRow("plain show") << QByteArray("show\n") << false << "" << 0;
-        QTest::newRow("nothing (an earlier version)") << QByteArray() << false << "" << 0;
-        QTest::newRow("unknown route") << QByteArray("show Nowhere\n") << false << "" << 1;
-        QTest::newRow("not the route's own case") << QByteArray("show devicespage\n") << false << "" << 1;
-        QTest::newRow("a path") << QByteArray("show /devicesPage\n") << false << "" << 1;
-        QTest::newRow("no line end") << QByteArray("show DevicesPage") << false << "" << 1;
-        QTest::newRow("another word") << QByteArray("open DevicesPage\n") << false << "" << 1;
-        QTest::newRow("carriage return") << QByteArray("show DevicesPage\r\n") << false << "" << 1;
-        QTest::newRow("long, kept open") << QByteArray("show " + QByteArray(100000, 'D')) << true << "" << 1;
+        QTest::newRow("known route") << QByteArray("show DevicesPage\n") << false << 60000 << "DevicesPage" << 0;
+        QTest::newRow("plain show") << QByteArray("show\n") << false << 60000 << "" << 0;
+        QTest::newRow("nothing, closed") << QByteArray() << false << 60000 << "" << 0;
+        QTest::newRow("unknown route") << QByteArray("show Nowhere\n") << false << 60000 << "" << 1;
+        QTest::newRow("not the route's own case") << QByteArray("show devicespage\n") << false << 60000 << "" << 1;
+        QTest::newRow("a path") << QByteArray("show /devicesPage\n") << false << 60000 << "" << 1;
+        QTest::newRow("no line end") << QByteArray("show DevicesPage") << false << 60000 << "" << 1;
+        QTest::newRow("another word") << QByteArray("open DevicesPage\n") << false << 60000 << "" << 1;
+        QTest::newRow("carriage return") << QByteArray("show DevicesPage\r\n") << false << 60000 << "" << 1;
+        QTest::newRow("long, kept open") << QByteArray("show " + QByteArray(10000, 'D')) << true << 60000 << "" << 1;
         QTest::newRow("route after a long line")
-            << QByteArray(300, 'x') + "\nshow DevicesPage\n" << true << "" << 1;
-        QTest::newRow("silent, kept open") << QByteArray() << true << "" << 0;
+            << QByteArray(300, 'x') + "\nshow DevicesPage\n" << true << 60000 << "" << 1;
+        QTest::newRow("silent, kept open") << QByteArray() << true << 300 << "" << 0;
     }
     void requestsOtherThanAKnownRouteAreIgnored()
     {
         QFETCH(QByteArray, request);
         QFETCH(bool, keepOpen);
+        QFETCH(int, requestMs);
         QFETCH(QString, route);
         QFETCH(int, logLines);
         testsupport::DayLogFolder dayLog;
+        // A long time: what is answered is answered by what came, not by the clock.
+        SingleInstance::requestTime = std::chrono::milliseconds(requestMs);
+        const auto restore = qScopeGuard([] { SingleInstance::requestTime = std::chrono::milliseconds(2000); });
         QTemporaryDir home;
         SingleInstance first(home.filePath("data/Holvane/Launcher"));
         first.setRoutes(openableRouteNames());

@@ -168,6 +168,7 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     // That a start of this user came shows the window, whatever it says, as
     // it always has; what it says is still outside text: one short line, read
     // within the ask's time, and only a page of setRoutes' is taken.
+    socket->setReadBufferSize(kMaxRequestBytes + 1);
     auto answered = std::make_shared<bool>(false);
     auto answer = [this, socket, answered](bool last) {
         const bool whole = socket->canReadLine();
@@ -182,7 +183,7 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     };
     connect(socket, &QLocalSocket::readyRead, socket, [answer] { answer(false); });
     connect(socket, &QLocalSocket::disconnected, socket, [answer] { answer(true); });
-    QTimer::singleShot(kAskTimeoutMs, socket, [answer] { answer(true); });
+    QTimer::singleShot(requestTime, socket, [answer] { answer(true); });
     answer(false);
 }
 

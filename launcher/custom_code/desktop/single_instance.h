@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -28,6 +30,9 @@ public:
     // another does; it has been asked to show its window, on the page
     // `route` (a route name) when that is not empty.
     bool acquire(const QString &route = {});
+    // How long a later start of this user has to say what it wants; tests
+    // change it.
+    static inline std::chrono::milliseconds requestTime{2000};
     // The route names a later start may ask for; any other is ignored.
     void setRoutes(const QStringList &names) { m_routes = names; }
 
