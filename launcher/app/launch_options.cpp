@@ -33,12 +33,12 @@ LaunchOptions readLaunchOptions(const QStringList &arguments)
         return options;
     const QString wanted = parser.value(route);
     if (wanted.isEmpty()) {
-        options.problems << QStringLiteral("--route needs a page; the known routes are: %1. The launcher starts as usual.")
+        options.problems << QStringLiteral("--route needs a page; the known routes are: %1. Going on without it.")
                                 .arg(known);
     } else if (const std::optional<QString> name = openableRouteName(wanted)) {
         options.route = *name;
     } else {
-        options.problems << QStringLiteral("Unknown route \"%1\"; the known routes are: %2. The launcher starts as usual.")
+        options.problems << QStringLiteral("Unknown route \"%1\"; the known routes are: %2. Going on without it.")
                                 .arg(wanted, known);
     }
     return options;

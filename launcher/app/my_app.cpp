@@ -70,7 +70,8 @@ void MyApp::openRoute(const QString &name)
 {
     if (splashShown())
         m_routeAfterSplash = name;
-    else
+    // Asked again for the page it shows: kept as it is, not made anew.
+    else if (m_router->currentRouteName() != name)
         m_router->goNamed(name, {}, {}, instantFadeExtra());
 }
 
