@@ -13,6 +13,7 @@
 #include "tests/support/day_log_folder.h"
 
 #include <QLocalSocket>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -132,21 +133,21 @@ private slots:
         QTRY_COMPARE(window.router()->currentRouteName(), QStringLiteral("DevicesPage"));
         QVERIFY(window.isVisible());
 
-        QWidget *const page = window.router()->currentPage();
+        const QPointer<QWidget> page = window.router()->currentPage();
         window.hide();
         SingleInstance third(folder);
         QVERIFY(!third.acquire());
         QTRY_COMPARE(asked.count(), 2);
         QCOMPARE(asked.at(1).at(0).toString(), QString());
         QVERIFY(window.isVisible());
-        QCOMPARE(window.router()->currentPage(), page);
+        QVERIFY(page && window.router()->currentPage() == page);
 
         // Asked for the page it shows, the window keeps it as it is.
         SingleInstance fourth(folder);
         QVERIFY(!fourth.acquire(QStringLiteral("DevicesPage")));
         QTRY_COMPARE(asked.count(), 3);
         QCOMPARE(asked.at(2).at(0).toString(), QStringLiteral("DevicesPage"));
-        QCOMPARE(window.router()->currentPage(), page);
+        QVERIFY(page && window.router()->currentPage() == page);
     }
 
     // What reaches the guard is outside text even from this user: only a
