@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
