@@ -16,7 +16,7 @@
 #include "launcher/quorvin/qv_async_callback.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 

@@ -1,4 +1,5 @@
 #include "launcher/quorvin/preferences_store.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDebug>

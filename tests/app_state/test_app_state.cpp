@@ -7,6 +7,7 @@
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/pages/settings_page/downloads_root_check.h"
 #include "launcher/venue_settings.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/day_log_folder.h"
