@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -18,6 +22,9 @@ constexpr QFileDevice::Permissions kOwnerBits =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions kOthersBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+QMutex g_movedMutex;
+QList<MovedAside> g_moved;
 } // namespace
 
 bool makeOwnerOnlyFolder(const QString &path)
@@ -77,11 +84,20 @@ std::optional<QString> moveAside(const QString &path, const QString &tag, QStrin
     const bool moved = ::rename(QFile::encodeName(clean).constData(), QFile::encodeName(aside).constData()) == 0;
     const QString why = QString::fromLocal8Bit(std::strerror(errno));
 #endif
-    if (moved)
+    if (moved) {
+        const QMutexLocker lock(&g_movedMutex);
+        g_moved.append({clean, aside, tag});
         return aside;
+    }
     if (error)
         *error = why;
     return std::nullopt;
+}
+
+QList<MovedAside> takeMovedAside()
+{
+    const QMutexLocker lock(&g_movedMutex);
+    return std::exchange(g_moved, {});
 }
 
 #ifdef Q_OS_WIN

@@ -2,6 +2,7 @@
 // Keeps the launcher's files and folders this user's own: made owner-only,
 // told apart from what another user put there, and what is not ours to use
 // moved aside whole under a stamped name.
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -25,6 +26,15 @@ bool belongsToAnotherUser(const QString &path);
 // Renames what stands at `path` (a file, a folder, a link) whole to a free
 // "<path>.<tag>-<time>" beside it: the new name, or none with `error` set.
 std::optional<QString> moveAside(const QString &path, const QString &tag, QString *error = nullptr);
+// One thing moveAside moved: the operator is told of each, not only the log.
+struct MovedAside
+{
+    QString path;
+    QString aside;
+    QString tag;
+};
+// What moveAside moved since the last call, in order, from any thread.
+QList<MovedAside> takeMovedAside();
 // Makes an existing folder the launcher keeps its files in owner-only when
 // this user owns it (a link of this user's to a folder of this user's
 // counts). One another user owns, or her link, is neither tightened nor

@@ -1,4 +1,7 @@
 #include "launcher/app/start_up.h"
+#include "launcher/app_state.h"
+#include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "qv_commons/file_ownership.h"
@@ -7,6 +10,7 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/day_log_folder.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -190,6 +194,150 @@ private Q_SLOTS:
     // (a file-size limit of 0 here) or no folder to put a socket in (no
     // runtime folder, one that is missing, and no temporary folder either)
 
+
+    // What another user put at the store's path in a folder of ours (a file,
+    // a link to a file of ours, a folder) is never read as our settings: it
+    // is moved aside whole, as hers, and the store written in its place is
+    // what the next start reads.
+    void storeOfAnotherUserInOurFolderIsMovedAside_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("her file") << "file";
+        QTest::newRow("her link to a file of ours") << "link";
+        QTest::newRow("her folder") << "folder";
+    }
+    void storeOfAnotherUserInOurFolderIsMovedAside()
+    {
+        QFETCH(QString, planted);
+        const AnotherUser her;
+        if (!her.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(her.cannotSwitch()));
+        QTemporaryDir home;
+        const QString folder = QDir(home.path()).filePath("Launcher");
+        QVERIFY(QDir().mkdir(folder));
+        const QString file = QDir(folder).filePath("shared_preferences.json");
+        const QByteArray hers = R"({"qv_gameZoneCode": {"type": "string", "value": "HERS"}})";
+        const QString target = home.filePath("ours.json");
+        QVERIFY(writeFile(target, hers));
+        if (planted == QLatin1String("file"))
+            QVERIFY(writeFile(file, hers));
+        else if (planted == QLatin1String("link"))
+            QVERIFY(QFile::link(target, file));
+        else
+            QVERIFY(writeFile(QDir(file).filePath("inside"), hers));
+        QCOMPARE(::lchown(QFile::encodeName(file).constData(), her.uid(), her.gid()), 0);
+        takeMovedAside();
+
+        PreferencesStore store(file);
+        QVERIFY(!store.contains("qv_gameZoneCode"));
+        QVERIFY2(store.notice().contains("belongs to another user") && store.notice().contains("moved aside"),
+                 qPrintable(store.notice()));
+        const QStringList aside = QDir(folder).entryList({"shared_preferences.json.another-user-*"},
+                                                         QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        const QString moved = QDir(folder).filePath(aside.first());
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(moved).constData(), &info), 0);
+        QCOMPARE(info.st_uid, her.uid());
+        const QList<MovedAside> told = takeMovedAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().aside, moved);
+
+        QVERIFY(store.setString("qv_gameZoneCode", "OURS"));
+        QCOMPARE(PreferencesStore(file).getString("qv_gameZoneCode"), std::optional<QString>("OURS"));
+        QCOMPARE(QFileInfo(file).ownerId(), ::geteuid());
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(modeOf(file), 0600);
+        // What the link pointed to is as it was.
+        QCOMPARE(readFile(target), hers);
+    }
+
+    // Another user planted her store in the data folder an earlier version
+    // left open, or her own cache folder in the open vendor folder: the
+    // operator is told in the window once it is up, even through the clear of
+    // a failed request's bar, and in the day log when the store just read
+    // turns it on (a store moved aside leaves it at its default, off); what
+    // the operator enters then is there at the next start.
+    void startTellsOfWhatItMovedAside_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("her store in our data folder") << "store";
+        QTest::newRow("her cache folder") << "cache";
+    }
+    void startTellsOfWhatItMovedAside()
+    {
+        QFETCH(QString, planted);
+        const mode_t oldMask = ::umask(0);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir home;
+        QVERIFY(letOthersThrough(home.path()));
+        const OwnLocations locations(home.path(), QStringLiteral("Holvane"));
+        const QString data = locations.folders().at(0);
+        const QString cache = locations.folders().at(2);
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(QFileInfo(cache).absolutePath()));
+        const QString storePath = PreferencesStore::defaultFilePath();
+        if (planted == QLatin1String("cache"))
+            QVERIFY(PreferencesStore(storePath).setInt("qv_logRetentionDays", 7));
+        const QString hers = planted == QLatin1String("store") ? storePath : cache;
+        const QByteArray path = QFile::encodeName(hers);
+        const QByteArray store = R"({"qv_logRetentionDays": {"type": "int", "value": "7"}})";
+        AnotherUser stranger;
+        if (!stranger.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(stranger.cannotSwitch()));
+        const bool file = planted == QLatin1String("store");
+        QVERIFY(stranger.run([&](int) {
+            if (!file)
+                return ::mkdir(path.constData(), 0777) == 0 ? 0 : 8;
+            const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            return fd >= 0 && ::write(fd, store.constData(), size_t(store.size())) == store.size() && ::close(fd) == 0
+                ? 0 : 9;
+        }));
+        QCOMPARE(stranger.exitCode(), 0);
+
+        testsupport::DayLogFolder dayLog;
+        file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
+        QVAppState *state = QVAppState::instance();
+        state->reset();
+        const auto resetState = qScopeGuard([state] { state->reset(); });
+        takeMovedAside();
+        QStringList notices = tightenOwnFolders();
+        PreferencesStore opened(storePath);
+        state->initializePersistedState(&opened);
+        if (!opened.notice().isEmpty())
+            notices << opened.notice();
+        QWidget window;
+        window.resize(1024, 800);
+        snack_bar::setMainWindow(&window);
+        const auto noWindow = qScopeGuard([] { snack_bar::setMainWindow(nullptr); });
+        window.show();
+        testsupport::capturedLines().clear();
+        reportStartNotices(notices);
+
+        SnackBarHost *host = SnackBarHost::of(&window);
+        QTRY_VERIFY(host->isVisible());
+        const QString shown = host->label()->text();
+        QVERIFY2(shown.contains(hers) && shown.contains("belonged to another user")
+                     && shown.contains(QFileInfo(hers).fileName() + ".another-user-"),
+                 qPrintable(shown));
+        clearSnackBars(&window);
+        QVERIFY(host->isVisible());
+        QCOMPARE(host->label()->text(), shown);
+
+        const QStringList logged = dayLog.lines().filter(hers);
+        const QStringList console = testsupport::capturedLines().filter(hers);
+        if (file) {
+            QCOMPARE(state->logRetentionDays(), 0);
+            QCOMPARE(logged, QStringList());
+            QVERIFY2(console.size() == 1 && console.first().contains("belongs to another user"),
+                     qPrintable(testsupport::capturedLines().join('\n')));
+            state->setGameZoneCode("ZONE-7");
+            QCOMPARE(PreferencesStore(storePath).getString("qv_gameZoneCode"), std::optional<QString>("ZONE-7"));
+        } else {
+            QCOMPARE(state->logRetentionDays(), 7);
+            QVERIFY2(logged.size() == 1 && logged.first().contains("another user"), qPrintable(dayLog.lines().join('\n')));
+        }
+    }
 
     // Connections of another user (a flood of them) raise no window; the
     // day log says they came; this user's start still does.
