@@ -3,7 +3,7 @@
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/web_address.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QDirIterator>
 #include <QNetworkDiskCache>

@@ -22,37 +22,3 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes, QString *error = nullptr);
 // A venue's settings file holds a few keys; anything bigger is not one.
 inline constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
-
-// Creates `path` with its missing parents, each readable by the owner only.
-bool makeOwnerOnlyFolder(const QString &path);
-// How the launcher makes every other folder (versions, downloads): on POSIX
-// the same, 0700 whatever the umask; on Windows, where the bits say nothing,
-// with the access its parent hands down, as before.
-bool makeFolder(const QString &path);
-// Whether users other than the owner may read or write the file (POSIX modes;
-// always false on Windows, where the profile's ACLs decide).
-bool isOpenToOthers(const QString &path);
-// Takes the access of other users away from an existing file or folder of
-// this user. Changes nothing and gives false for a link (its mode is its
-// target's) and for what another user owns: that is never ours to change.
-bool restrictToOwner(const QString &path);
-// Whether what is at `path` (not following a link) belongs to another user:
-// nothing of hers is read or written as the launcher's own. Always false on
-// Windows, where the profile's ACLs decide.
-bool belongsToAnotherUser(const QString &path);
-// Renames what stands at `path` (a file, a folder, a link) whole to a free
-// "<path>.<tag>-<time>" beside it: the new name, or none with `error` set.
-std::optional<QString> moveAside(const QString &path, const QString &tag, QString *error = nullptr);
-// Makes an existing folder the launcher keeps its files in owner-only when
-// this user owns it (a link of this user's to a folder of this user's
-// counts). One another user owns, or her link, is neither tightened nor
-// used: with `moveAside`, it is renamed whole to "<path>.another-user-<time>"
-// and an empty owner-only folder takes its place.
-struct FolderClaim
-{
-    // The folder at `path` is this user's alone now, or missing.
-    bool ours = true;
-    // What was seen, for the day log; empty when all was as it should be.
-    QString notice;
-};
-FolderClaim claimOwnFolder(const QString &path, bool moveAside);

@@ -8,15 +8,17 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
+#include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
 #include "launcher/custom_code/actions/stable_device_id.h"
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/qv_async_callback.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 void startSystemId()
 {
@@ -64,6 +67,41 @@ QStringList tightenOwnFolders()
     return notices;
 }
 
+QString movedAsideNotice(const QList<MovedAside> &moved)
+{
+    QStringList lines;
+    for (const MovedAside &item : moved) {
+        const QString path = QDir::toNativeSeparators(item.path);
+        const QString aside = QFileInfo(item.aside).fileName();
+        if (item.tag == QLatin1String("broken"))
+            lines << QStringLiteral("%1 could not be read and was moved aside as %2.").arg(path, aside);
+        else if (item.tag == QLatin1String("another-user"))
+            lines << QStringLiteral("%1 belonged to another user of this PC and was moved aside as %2.").arg(path, aside);
+        else
+            lines << QStringLiteral("%1 was moved aside as %2.").arg(path, aside);
+    }
+    if (lines.isEmpty())
+        return {};
+    lines << QStringLiteral("The launcher uses new ones in their place.");
+    return lines.join(u'\n');
+}
+
+void reportStartNotices(const QStringList &notices)
+{
+    for (const QString &notice : notices)
+        logMessage(notice);
+    // A zero timer runs once the event loop does: the window is made and shown by then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        const QString text = movedAsideNotice(takeMovedAside());
+        if (text.isEmpty())
+            return;
+        const auto theme = QuorvinTheme::of();
+        // Longer than the 4 s of a failed request: it names files to look at,
+        // and the first failed request's clear does not take it away.
+        showSnackBar(nullptr, SnackBarMessage{text, theme.alternate, theme.warning, 10000, true});
+    });
+}
+
 void startServices()
 {
     // Before anything in them is read; the day log, which needs the store,
@@ -93,8 +131,11 @@ void startServices()
     startSystemId();
     QVLocalizations::initialize();
     QVAppState::instance()->initializePersistedState();
-    for (const QString &notice : folderNotices)
-        logMessage(notice);
+    // Only now: a store moved aside leaves the day log at its default, off.
+    QStringList notices = folderNotices;
+    if (const QString store = PreferencesStore::instance()->notice(); !store.isEmpty())
+        notices << store;
+    reportStartNotices(notices);
     initPlatform();
     initializeWindow();
     clearLogs();

@@ -2,7 +2,10 @@
 // The launcher's start-up, in its documented order, shared with the
 // screenshot program: every step finishes before the next begins, but for
 // the identity, which the calls that need it wait for.
+#include <QList>
 #include <QStringList>
+
+struct MovedAside;
 
 // Environment, knowledge-base values, error reporting, tray, updates, the
 // PC's identity (started only, see below), texts, the stored state, the
@@ -21,6 +24,12 @@ void initPlatform();
 // another user's is moved aside and a new one made (claimOwnFolder). Gives
 // what the day log should say.
 QStringList tightenOwnFolders();
+// Writes what start-up saw to the day log (on or off as the store just read
+// says) and, once the event loop runs and the window is up, tells the
+// operator in one snack bar of everything moved aside so far.
+void reportStartNotices(const QStringList &notices);
+// That snack bar's text; empty when nothing was moved.
+QString movedAsideNotice(const QList<MovedAside> &moved);
 // The style and the language (the knowledge base follows it).
 void startLook();
 // The theme's fonts and the program's font made from them. The launcher runs

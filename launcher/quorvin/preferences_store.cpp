@@ -1,4 +1,5 @@
 #include "launcher/quorvin/preferences_store.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDebug>
@@ -39,14 +40,28 @@ void PreferencesStore::reload()
 {
     m_values = {};
     m_keptAside = false;
+    m_notice.clear();
     const QFileInfo info(m_filePath);
     // A folder another user put in the launcher's place (one start-up could
     // not move aside): her store is not read, and ours is not written there.
-    if (belongsToAnotherUser(info.absolutePath()) || belongsToAnotherUser(m_filePath)) {
+    if (belongsToAnotherUser(info.absolutePath())) {
         m_keptAside = true;
-        qWarning().noquote() << "Preferences: " + m_filePath
-                                    + " belongs to another user; neither read nor written, this run keeps its "
-                                      "settings in memory only";
+        warn(m_filePath + " is in a folder of another user; neither read nor written, this run keeps its "
+                          "settings in memory only");
+        return;
+    }
+    // Hers in a folder of ours (planted while an earlier version left it
+    // open): never read as ours, and moved aside whole so that the next start
+    // finds what the operator enters now.
+    if (belongsToAnotherUser(m_filePath)) {
+        QString why;
+        if (const std::optional<QString> aside = ::moveAside(m_filePath, QStringLiteral("another-user"), &why)) {
+            warn(m_filePath + " belongs to another user; not read, moved aside to " + *aside + ", starting empty");
+            return;
+        }
+        m_keptAside = true;
+        warn(m_filePath + " belongs to another user and cannot be moved aside (" + why
+             + "); neither read nor written, this run keeps its settings in memory only");
         return;
     }
     if (!info.exists())
@@ -76,13 +91,17 @@ void PreferencesStore::moveAside(const QString &why)
     // The sign-in, PIN and settings may still be in there: the file is kept
     // under another name before a new store is written in its place.
     if (const std::optional<QString> aside = ::moveAside(m_filePath, QStringLiteral("broken"))) {
-        qWarning().noquote() << "Preferences: " + m_filePath + " could not be read (" + why
-                                    + "); moved aside to " + *aside + ", starting empty";
+        warn(m_filePath + " could not be read (" + why + "); moved aside to " + *aside + ", starting empty");
         return;
     }
     m_keptAside = true;
-    qWarning().noquote() << "Preferences: " + m_filePath + " could not be read (" + why
-                                + ") nor moved aside; nothing is written over it this time";
+    warn(m_filePath + " could not be read (" + why + ") nor moved aside; nothing is written over it this time");
+}
+
+void PreferencesStore::warn(const QString &text)
+{
+    m_notice = QStringLiteral("Preferences: ") + text;
+    qWarning().noquote() << m_notice;
 }
 
 bool PreferencesStore::contains(const QString &key) const

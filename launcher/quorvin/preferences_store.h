@@ -2,7 +2,9 @@
 // The key-value preferences store: one JSON file in the per-user application
 // data folder. Each value keeps its type across a reload (an integer stays an
 // integer, a real a real), and the file is written whole or not at all. A file
-// that cannot be read is moved aside ("<file>.broken-<time>"), never overwritten.
+// that cannot be read is moved aside ("<file>.broken-<time>"), never overwritten;
+// one of another user's in a folder of ours is moved aside unread
+// ("<file>.another-user-<time>") and a new store made in its place.
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -43,15 +45,20 @@ public:
 
     // Reads the file again (what a restart would see).
     void reload();
+    // What the last read saw and did when the file was not a store of ours
+    // to read (moved aside, kept in memory only), for the day log; else empty.
+    QString notice() const { return m_notice; }
 
 private:
     bool set(const QString &key, const QString &type, const QJsonValue &value);
     bool write();
     void moveAside(const QString &why);
+    void warn(const QString &text);
 
     QString m_filePath;
     QJsonObject m_values;
     // An unreadable file that could not be moved aside, or a file or folder
     // of another user's: nothing replaces it.
     bool m_keptAside = false;
+    QString m_notice;
 };

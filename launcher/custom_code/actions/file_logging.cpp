@@ -2,7 +2,7 @@
 
 #include "qv_commons/api_manager.h"
 #include "qv_commons/display_text.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QDebug>
 #include <QDir>

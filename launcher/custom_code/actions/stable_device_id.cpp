@@ -2,6 +2,7 @@
 
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/hardware_identity.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QCryptographicHash>

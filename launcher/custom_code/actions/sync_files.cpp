@@ -9,7 +9,7 @@
 #include "launcher/custom_code/actions/version_manifest.h"
 #include "launcher/custom_code/actions/listed_file_reader.h"
 #include "qv_commons/web_address.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>

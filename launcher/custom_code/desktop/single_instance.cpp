@@ -2,7 +2,7 @@
 
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/platform/local_peer.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

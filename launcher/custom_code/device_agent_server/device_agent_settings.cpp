@@ -1,4 +1,5 @@
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDir>

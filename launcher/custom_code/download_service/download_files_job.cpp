@@ -4,7 +4,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/relative_path_check.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -102,10 +102,12 @@ void SnackBarHost::enqueue(const SnackBarMessage &message)
 
 void SnackBarHost::clear()
 {
-    m_queue.clear();
+    m_queue.removeIf([](const SnackBarMessage &message) { return !message.keptOnClear; });
+    if (m_current && m_current->keptOnClear)
+        return;
     m_timer->stop();
     m_current.reset();
-    hide();
+    showNext();
 }
 
 void SnackBarHost::showNext()

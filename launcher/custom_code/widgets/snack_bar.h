@@ -17,6 +17,9 @@ struct SnackBarMessage
     QColor background;
     std::optional<QColor> textColor;  // none: the default text colour
     int durationMs = 4000;
+    // Stays through clearSnackBars: what start-up tells the operator is not
+    // swept away by the first failed request's own bar.
+    bool keptOnClear = false;
 };
 
 // Queues the message on the window of context (or the app's main window when
@@ -24,7 +27,7 @@ struct SnackBarMessage
 void showSnackBar(const QWidget *context, const SnackBarMessage &message);
 void showSnackBar(const QWidget *context, const QString &text, int durationMs, const QColor &background,
                   std::optional<QColor> textColor = std::nullopt);
-// Hides the one showing and drops every queued one.
+// Hides the one showing and drops every queued one, but those kept on clear.
 void clearSnackBars(const QWidget *context);
 
 namespace snack_bar {

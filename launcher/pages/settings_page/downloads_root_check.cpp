@@ -1,6 +1,6 @@
 #include "launcher/pages/settings_page/downloads_root_check.h"
 
-#include "qv_commons/whole_file.h"
+#include "qv_commons/file_ownership.h"
 
 #include <QDir>
 #include <QFileInfo>
