@@ -188,7 +188,7 @@ private slots:
     {
         KBPageWidgetWidget browser(KBPageParams{});
         browser.show();
-        QCOMPARE(browser.gridKey(), QStringLiteral("en232null"));
+        QCOMPARE(browser.gridKey(), QStringLiteral("en/232/folder/top"));
         QVERIFY(!browser.isBackEnabled());
         QTRY_COMPARE(browser.shownCards().size(), 2);
         QTRY_COMPARE(browser.treeCells().size(), 2);
@@ -432,7 +432,7 @@ private slots:
         first->tapArrow();
         browser.refresh();
         QVERIFY(!browser.treeCells().first()->model()->isExpanded);
-        QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru232sublist15"));
+        QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru/232/children/15"));
     }
 
     // 100,000 items on every list, the first titled with 10 MB, and a cap of
@@ -731,7 +731,7 @@ private slots:
                  QStringLiteral("id=5&partner_id=17"));
         // The library's language follows the host: the next build asks in Russian.
         QVLibraryLanguage::instance()->setLocale("ru");
-        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
+        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru/17/tree"));
     }
 
     // A backend that never answers, on its own port: its open requests take

@@ -93,7 +93,7 @@ private slots:
         QVLanguageController::instance()->setLocale("ru");
         QCOMPARE(page.heading()->text(), QStringLiteral("База знаний"));
         QCOMPARE(page.browser()->params().languageCode, QStringLiteral("ru"));
-        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
+        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru/17/tree"));
         QVLanguageController::instance()->setLocale("en");
     }
 
