@@ -670,6 +670,25 @@ private slots:
         QTRY_COMPARE(browser.shownCards().size(), 2);
     }
 
+    // The tree's list, asked again once the cache let it go, fails: the
+    // cells it showed stay, and nothing claims the tree failed.
+    void failedRefreshKeepsTheShownList()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(503, "down"));
+        QVAppState::instance().clearKnowledgesCacheKey(browser.treeKey());
+        m_backend.clearRequests();
+        testsupport::startCapturingConsole();
+        browser.refresh();
+        QTRY_VERIFY(testsupport::capturedLines().contains("Knowledge list failed: down"));
+        testsupport::stopCapturingConsole();
+        QCOMPARE(m_backend.requestsTo("/functions/v1/get_knowledges_v1").size(), 1);
+        QCOMPARE(browser.treeCells().size(), 2);
+        QVERIFY(m_notices.isEmpty());
+    }
+
     void cardThenBackFetchesTheFolderAgain()
     {
         KBPageWidgetWidget browser(KBPageParams{});
