@@ -16,7 +16,6 @@
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_grid.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
-#include "qv_commons/display_text.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
@@ -113,8 +112,7 @@ QWidget *clearLayout(QVBoxLayout *layout)
 
 KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *parent)
     : QWidget(parent), m_params(params), m_debouncer(new KeyedDebouncer(this)), m_treePasses(new TimedPasses(this)),
-      m_gridPasses(new TimedPasses(this)), m_tree(new KnowledgeListPanel(QStringLiteral("Knowledge list"), this)),
-      m_grid(new KnowledgeListPanel(QStringLiteral("Knowledge cards"), this))
+      m_gridPasses(new TimedPasses(this))
 {
     setObjectName(QStringLiteral("KBPageWidget"));
     m_model = createModel<KBPageWidgetModel>(this);
@@ -288,6 +286,9 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_spinner->setFixedSize(33, 33);
     m_spinner->hide();
 
+    // Each list is asked again after a failure while its own panel shows.
+    m_tree = new KnowledgeListPanel(QStringLiteral("Knowledge list"), m_treePanel);
+    m_grid = new KnowledgeListPanel(QStringLiteral("Knowledge cards"), m_gridScroll);
     connect(m_tree, &KnowledgeListPanel::changed, this, [this] {
         showTreeItems();
         closeListFailureIfMended();
