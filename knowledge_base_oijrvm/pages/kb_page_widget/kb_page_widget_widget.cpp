@@ -472,6 +472,7 @@ void KBPageWidgetWidget::showTreeItems()
         return;
     }
     case KnowledgeListPanel::State::Failed:
+        // Told by the error dialog; "No data found" is for a list that came empty.
         return;
     case KnowledgeListPanel::State::Empty:
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
