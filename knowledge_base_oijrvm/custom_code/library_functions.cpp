@@ -5,9 +5,27 @@
 
 namespace knowledge_base_oijrvm {
 
+namespace {
+
+std::function<void(const QString &)> &logWriter()
+{
+    static std::function<void(const QString &)> writer;
+    return writer;
+}
+
+} // namespace
+
 void logMessage(const QString &text)
 {
-    qInfo().noquote() << text;
+    if (logWriter())
+        logWriter()(text);
+    else
+        qInfo().noquote() << text;
+}
+
+void setLogWriter(std::function<void(const QString &)> writer)
+{
+    logWriter() = std::move(writer);
 }
 
 std::optional<QDateTime> getDateTime(const QString &text)

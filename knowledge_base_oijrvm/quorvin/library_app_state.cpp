@@ -33,6 +33,15 @@ QString failureOf(const ApiCallResponse &response)
 
 } // namespace
 
+QString knowledgeListKey(const QStringList &parts)
+{
+    QStringList escaped;
+    escaped.reserve(parts.size());
+    for (QString part : parts)
+        escaped.append(part.replace(u'\\', QLatin1String("\\\\")).replace(u'/', QLatin1String("\\/")));
+    return escaped.join(u'/');
+}
+
 KnowledgeList KnowledgeList::of(ApiCallResponse response, qsizetype most)
 {
     KnowledgeList list;

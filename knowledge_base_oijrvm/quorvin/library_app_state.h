@@ -30,6 +30,10 @@ struct KnowledgeList
     static KnowledgeList of(ApiCallResponse response, qsizetype most);
 };
 
+// A cache key made of `parts` ("en/232/search/5"): each part is escaped, so
+// two lists of parts never give one key, whatever text a search holds.
+QString knowledgeListKey(const QStringList &parts);
+
 class QVAppState
 {
 public:

@@ -21,20 +21,20 @@ LibraryNoticeObserver &observer()
     return instance;
 }
 
-// A transparent layer over the whole window: it takes every tap outside the
-// box (the page below stays out of reach) and keeps the box centred.
+// A transparent layer over the screen that asks: it takes every tap outside
+// the box on that screen (its controls stay out of reach) and keeps the box
+// centred. Over the whole window it took the side rail's taps as well.
 class LibraryDialogLayer : public QWidget
 {
 public:
-    LibraryDialogLayer(QWidget *window, QWidget *content, QSize size, double cornerRadius, std::function<void()> done,
-                       QWidget *context)
-        : QWidget(window), m_content(content), m_size(size), m_radius(cornerRadius), m_done(std::move(done)),
+    LibraryDialogLayer(QWidget *context, QWidget *content, QSize size, double cornerRadius, std::function<void()> done)
+        : QWidget(context), m_content(content), m_size(size), m_radius(cornerRadius), m_done(std::move(done)),
           m_context(context)
     {
         setObjectName(QStringLiteral("LibraryDialogLayer"));
         setAttribute(Qt::WA_NoSystemBackground);
         content->setParent(this);
-        window->installEventFilter(this);
+        context->installEventFilter(this);
         place();
         show();
         raise();
@@ -59,6 +59,10 @@ protected:
     {
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             place();
+        // A widget the screen adds later would stack above the layer.
+        if (watched == parentWidget() && event->type() == QEvent::ChildAdded
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            QTimer::singleShot(0, this, [this] { raise(); });
         return QWidget::eventFilter(watched, event);
     }
     void mousePressEvent(QMouseEvent *) override {}
@@ -133,16 +137,17 @@ QWidget *makeErrorAlert(const QString &text)
 
 } // namespace
 
-void showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius, std::function<void()> done)
+QWidget *showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius,
+                           std::function<void()> done)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
+    if (!context) {
         delete content;
         if (done)
             done();
-        return;
+        return nullptr;
     }
-    new LibraryDialogLayer(window, content, size, cornerRadius, std::move(done), context);
+    new LibraryDialogLayer(context, content, size, cornerRadius, std::move(done));
+    return content;
 }
 
 bool closeLibraryDialogOf(const QWidget *inside)
@@ -159,7 +164,7 @@ QList<QWidget *> openLibraryDialogs(const QWidget *window)
     QList<QWidget *> out;
     if (!window)
         return out;
-    for (QObject *child : window->children())
+    for (QWidget *child : window->findChildren<QWidget *>(QStringLiteral("LibraryDialogLayer")))
         if (auto *layer = dynamic_cast<LibraryDialogLayer *>(child); layer && layer->isVisible() && layer->content())
             out.append(layer->content());
     return out;

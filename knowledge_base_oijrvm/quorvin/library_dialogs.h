@@ -1,7 +1,9 @@
 #pragma once
-// How the library shows its dialogs, alerts and snack bars: in the window of
-// the screen that asks, above its web views (a child widget of the window,
-// not a window of its own). A dialog closes through its own controls only.
+// How the library shows its dialogs, alerts and snack bars. A dialog covers
+// the screen that asks, above its web views (a child layer of that screen,
+// not a window of its own): the rest of the window, the side rail too, stays
+// in reach, and the dialog goes with its screen. It closes through its own
+// controls only. A snack bar spans the window.
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -11,13 +13,13 @@
 namespace knowledge_base_oijrvm {
 
 // Shows `content` in a box of `size` with corners of `cornerRadius`, centred
-// over the window of `context`; `done` runs once after it closed, while
-// `context` lives.
-void showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius,
-                       std::function<void()> done = {});
+// over `context`; `done` runs once after it closed, while `context` lives.
+// Gives `content`, or none when there was no context to show it over.
+QWidget *showLibraryDialog(QWidget *context, QWidget *content, QSize size, double cornerRadius,
+                           std::function<void()> done = {});
 // Closes the dialog that `inside` sits in; false when it sits in none.
 bool closeLibraryDialogOf(const QWidget *inside);
-// The contents of the open library dialogs over `window`, bottom first.
+// The contents of the open library dialogs inside `window`.
 QList<QWidget *> openLibraryDialogs(const QWidget *window);
 
 // The plain alert "Error" with the text and "Ok" (both English everywhere).

@@ -2,6 +2,7 @@
 
 #include "launcher/actions/version_folders.h"
 
+#include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/actions/system_id_wait.h"
@@ -102,6 +103,13 @@ void reportStartNotices(const QStringList &notices)
     });
 }
 
+void connectLowerFloorLogs()
+{
+    QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
+    bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
+    knowledge_base_oijrvm::setLogWriter([](const QString &text) { logMessage(text); });
+}
+
 void startServices()
 {
     // Before anything in them is read; the day log, which needs the store,
@@ -121,10 +129,8 @@ void startServices()
     library.telegramBotRu = VenueSettings::value(VenueSettings::kTelegramBotRu);
     library.telegramBotInternational = VenueSettings::value(VenueSettings::kTelegramBotInternational);
 
-    // The lower floors log through what start-up hands them.
     file_logging::setRetentionProvider([] { return QVAppState::instance()->logRetentionDays(); });
-    QVAsyncCallback::setFailureLog([](const QString &text) { logMessage(text); });
-    bounded_picture::setRefusalLog([](const QString &text) { logMessage(text); });
+    connectLowerFloorLogs();
     initSentry([] { return QVAppState::instance()->pinCode(); });
     initSystemTray();
     initAutoUpdates();

@@ -16,6 +16,9 @@ void startServices();
 // the backend calls that send its hash do, and QVAppState::systemID holds the
 // hash once it is known.
 void startSystemId();
+// The lower floors log through what start-up hands them: a failing button
+// handler, a refused picture and the knowledge base write to the day log.
+void connectLowerFloorLogs();
 // QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
 void initPlatform();
 // The data, config and cache folders of this user, and the vendor folder

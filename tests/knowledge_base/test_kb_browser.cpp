@@ -2,6 +2,7 @@
 // on 127.0.0.1: opening the first item, the list keys and the search
 // debounce, Back, share, the link rules, and answers that come too late.
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/custom_code/widgets/custom_web_view_widget.h"
 #include "knowledge_base_oijrvm/pages/demo_knowledge_base_page/demo_knowledge_base_page_widget.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
@@ -188,7 +189,7 @@ private slots:
     {
         KBPageWidgetWidget browser(KBPageParams{});
         browser.show();
-        QCOMPARE(browser.gridKey(), QStringLiteral("en232null"));
+        QCOMPARE(browser.gridKey(), QStringLiteral("en/232/folder/top"));
         QVERIFY(!browser.isBackEnabled());
         QTRY_COMPARE(browser.shownCards().size(), 2);
         QTRY_COMPARE(browser.treeCells().size(), 2);
@@ -219,6 +220,80 @@ private slots:
         browser.setSearchText("null");
         QTRY_VERIFY(browser.isNotFoundShown());
         QCOMPARE(browser.shownCards().size(), 0);
+    }
+
+    // Keys that a run-together text made equal: partner 2325's tree and
+    // partner 232's folder 5, a search for "5" and folder 5, a search for
+    // "null" and the empty trail, a search holding the separator.
+    void listKeysNeverCollide()
+    {
+        // The tree key, else the grid key, of a browser of `partner` with `trail` and `search`.
+        const auto key = [](bool tree, qint64 partner, QList<KnowledgeItemStruct> trail, const QString &search) {
+            KBPageParams params;
+            params.partnerId = partner;
+            KBPageWidgetWidget browser(params);
+            browser.model()->knowledgesStack = trail;
+            browser.model()->searchText = search;
+            return tree ? browser.treeKey() : browser.gridKey();
+        };
+        const KnowledgeItemStruct five = record(item(5, "Five"));
+        const QStringList keys{key(true, 2325, {}, {}),      key(true, 232, {}, {}),
+                               key(false, 232, {five}, {}),  key(false, 232, {}, "5"),
+                               key(false, 232, {}, {}),      key(false, 232, {}, "null"),
+                               key(false, 23, {}, "25"),     key(false, 232, {}, "5/tree"),
+                               KBCellWidgetWidget::childrenKey("en", 232, 5),
+                               KBCellWidgetWidget::childrenKey("en", 2325, 5)};
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    }
+
+    // Hidden, a failed list waits; shown again, it is asked at once.
+    void failedListIsAskedAgainOnlyWhileShown()
+    {
+        KnowledgeListPanel::setFirstPauseForTesting(20);
+        const auto restore = qScopeGuard([] { KnowledgeListPanel::setFirstPauseForTesting(std::nullopt); });
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(503, "down"));
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        // Asked again by itself, the pause short.
+        QTRY_VERIFY(m_backend.requestsTo("/functions/v1/get_knowledges_v1").size() >= 4);
+        browser.hide();
+        // A request already on its way when the page went lands first.
+        QTest::qWait(100);
+        const qsizetype hidden = m_backend.requestsTo("/functions/v1/get_knowledges_v1").size();
+        // Many first pauses: a hidden page that still asked would have by now.
+        QTest::qWait(400);
+        QCOMPARE(m_backend.requestsTo("/functions/v1/get_knowledges_v1").size(), hidden);
+        // A long pause now: only the showing asks within the wait below.
+        KnowledgeListPanel::setFirstPauseForTesting(KnowledgeListPanel::kLongestPauseMs);
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
+        browser.show();
+        QTRY_COMPARE(browser.shownCards().size(), 2);
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+    }
+
+    // The real dialog: closed by the operator, the failed lists are asked
+    // again at once, not after their pause.
+    void closingTheErrorDialogAsksAgainAtOnce()
+    {
+        setLibraryNoticeObserverForTesting({});
+        const auto restore = qScopeGuard([this] {
+            setLibraryNoticeObserverForTesting([this](LibraryNotice kind, const QString &text) {
+                m_notices.append({kind, text});
+            });
+        });
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(503, "down"));
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.resize(1000, 700);
+        browser.show();
+        QTRY_COMPARE(openLibraryDialogs(&browser).size(), 1);
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
+        auto *close = openLibraryDialogs(&browser).first()->findChild<QWidget *>("KBErrorDialogClose");
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        QTRY_VERIFY(openLibraryDialogs(&browser).isEmpty());
+        // Well inside the first pause of 5 s.
+        QTRY_COMPARE_WITH_TIMEOUT(browser.shownCards().size(), 2, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(browser.treeCells().size(), 2, 2500);
     }
 
     void backRemovesTheTopItem()
@@ -432,7 +507,7 @@ private slots:
         first->tapArrow();
         browser.refresh();
         QVERIFY(!browser.treeCells().first()->model()->isExpanded);
-        QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru232sublist15"));
+        QCOMPARE(KBCellWidgetWidget::childrenKey("ru", 232, 15), QStringLiteral("ru/232/children/15"));
     }
 
     // 100,000 items on every list, the first titled with 10 MB, and a cap of
@@ -564,7 +639,7 @@ private slots:
         QVERIFY(browser.shownCards().isEmpty());
     }
 
-    void failedListShowsItsErrorAndAsksNoMore()
+    void failedListShowsItsErrorAndIsNotAskedInALoop()
     {
         m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(500, "down"));
         KBPageWidgetWidget browser(KBPageParams{});
@@ -593,6 +668,25 @@ private slots:
         m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
         browser.home();
         QTRY_COMPARE(browser.shownCards().size(), 2);
+    }
+
+    // The tree's list, asked again once the cache let it go, fails: the
+    // cells it showed stay, and nothing claims the tree failed.
+    void failedRefreshKeepsTheShownList()
+    {
+        KBPageWidgetWidget browser(KBPageParams{});
+        browser.show();
+        QTRY_COMPARE(browser.treeCells().size(), 2);
+        m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::error(503, "down"));
+        QVAppState::instance().clearKnowledgesCacheKey(browser.treeKey());
+        m_backend.clearRequests();
+        testsupport::startCapturingConsole();
+        browser.refresh();
+        QTRY_VERIFY(testsupport::capturedLines().contains("Knowledge list failed: down"));
+        testsupport::stopCapturingConsole();
+        QCOMPARE(m_backend.requestsTo("/functions/v1/get_knowledges_v1").size(), 1);
+        QCOMPARE(browser.treeCells().size(), 2);
+        QVERIFY(m_notices.isEmpty());
     }
 
     void cardThenBackFetchesTheFolderAgain()
@@ -731,7 +825,7 @@ private slots:
                  QStringLiteral("id=5&partner_id=17"));
         // The library's language follows the host: the next build asks in Russian.
         QVLibraryLanguage::instance()->setLocale("ru");
-        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
+        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru/17/tree"));
     }
 
     // A backend that never answers, on its own port: its open requests take

@@ -2,6 +2,7 @@
 // against a fake backend on 127.0.0.1.
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
+#include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
@@ -50,6 +51,24 @@ private slots:
         values.backendUrl = m_backend.baseUrl();
         values.anonKey = QStringLiteral("anon-jwt");
         values.apiKey = QStringLiteral("fnkey123ABCD");
+    }
+
+    // A failed list's next try: a few seconds, doubling, never past a minute.
+    void retryPauseGrowsToAMinute_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("pause");
+        QTest::newRow("first") << 1 << 5000;
+        QTest::newRow("second") << 2 << 10000;
+        QTest::newRow("fourth") << 4 << 40000;
+        QTest::newRow("fifth") << 5 << 60000;
+        QTest::newRow("a day of them") << 1440 << 60000;
+    }
+    void retryPauseGrowsToAMinute()
+    {
+        QFETCH(int, failures);
+        QFETCH(int, pause);
+        QCOMPARE(KnowledgeListPanel::pauseAfter(failures), pause);
     }
 
     void cacheEvictsOldestFirstAndKeepsHeldKeys()

@@ -1,10 +1,17 @@
 // The wiki page hands the browser the zone record's partner, the launcher's
-// language and the support tag, anew at every app-state notification.
+// language and the support tag, anew at every app-state notification; a
+// knowledge outage mends itself on it while the rail stays in reach.
+#include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/quorvin/library_dialogs.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "launcher/app/start_up.h"
 #include "launcher/app_state.h"
 #include "launcher/pages/wiki_page/wiki_page_widget.h"
 #include "launcher/quorvin/localizations.h"
+#include "launcher/widgets/side_nav/side_nav_entry.h"
+#include "launcher/widgets/side_nav/side_nav_widget.h"
+#include "tests/support/day_log_folder.h"
 #include "tests/support/fake_backend.h"
 
 #include <QJsonArray>
@@ -93,8 +100,48 @@ private slots:
         QVLanguageController::instance()->setLocale("ru");
         QCOMPARE(page.heading()->text(), QStringLiteral("База знаний"));
         QCOMPARE(page.browser()->params().languageCode, QStringLiteral("ru"));
-        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru17"));
+        QCOMPARE(page.browser()->treeKey(), QStringLiteral("ru/17/tree"));
         QVLanguageController::instance()->setLocale("en");
+    }
+
+    // Every list answers 503 for a while: the page shows the error dialog
+    // over the content only, logs each failure, asks again by itself and,
+    // once the backend is back, shows the items and closes the dialog.
+    void outageMendsItselfWithoutAClick()
+    {
+        testsupport::DayLogFolder dayLog;
+        connectLowerFloorLogs();
+        knowledge_base_oijrvm::KnowledgeListPanel::setFirstPauseForTesting(50);
+        const auto restore = qScopeGuard([this] {
+            knowledge_base_oijrvm::KnowledgeListPanel::setFirstPauseForTesting(std::nullopt);
+            m_backend.setReply("/functions/v1/get_knowledges_v1", FakeReply::json(QJsonArray{}));
+        });
+        bool down = true;
+        m_backend.setHandler("/functions/v1/get_knowledges_v1", [&down](const testsupport::RecordedRequest &) {
+            return down ? FakeReply::error(503, "Knowledge base under maintenance")
+                        : FakeReply::json(QJsonArray{QJsonObject{{"id", 1}, {"title", "Back again"}, {"parent_id", 0}}});
+        });
+        QVLanguageController::instance()->setLocale("en");
+        setPartner(std::nullopt);
+        WikiPageWidget page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(knowledge_base_oijrvm::openLibraryDialogs(&page).size(), 1);
+
+        // A tap on the rail reaches the rail, not the dialog's layer.
+        auto *rail = page.findChild<SideNavWidget *>();
+        QVERIFY(rail && !rail->entries().isEmpty());
+        QWidget *entry = rail->entries().first();
+        QWidget *hit = page.childAt(entry->mapTo(&page, entry->rect().center()));
+        QVERIFY2(hit && (hit == entry || entry->isAncestorOf(hit)), hit ? qPrintable(hit->objectName()) : "none");
+
+        QTRY_VERIFY(dayLog.lines().filter("Knowledge list failed: Knowledge base under maintenance").size() >= 1);
+        QTRY_VERIFY(dayLog.lines().filter("Knowledge cards failed: Knowledge base under maintenance").size() >= 1);
+        down = false;
+        QTRY_COMPARE(page.browser()->treeCells().size(), 1);
+        QTRY_COMPARE(page.browser()->shownCards().size(), 1);
+        QCOMPARE(page.browser()->shownCards().first().title(), QStringLiteral("Back again"));
+        QTRY_VERIFY(knowledge_base_oijrvm::openLibraryDialogs(&page).isEmpty());
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_model.h"
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
@@ -15,7 +16,6 @@
 #include "knowledge_base_oijrvm/widgets/kb_no_found_widget/kb_no_found_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_grid.h"
 #include "knowledge_base_oijrvm/widgets/knowledge_card/knowledge_card_widget.h"
-#include "qv_commons/display_text.h"
 #include "qv_commons/keyed_debouncer.h"
 #include "qv_commons/loading_indicator.h"
 #include "qv_commons/quorvin_util.h"
@@ -286,6 +286,27 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
     m_spinner->setFixedSize(33, 33);
     m_spinner->hide();
 
+    // Each list is asked again after a failure while its own panel shows.
+    m_tree = new KnowledgeListPanel(QStringLiteral("Knowledge list"), m_treePanel);
+    m_grid = new KnowledgeListPanel(QStringLiteral("Knowledge cards"), m_gridScroll);
+    connect(m_tree, &KnowledgeListPanel::changed, this, [this] {
+        showTreeItems();
+        closeListFailureIfMended();
+    });
+    connect(m_grid, &KnowledgeListPanel::changed, this, [this] {
+        showGridItems();
+        closeListFailureIfMended();
+    });
+    connect(m_tree, &KnowledgeListPanel::failed, this, &KBPageWidgetWidget::showListFailure);
+    connect(m_grid, &KnowledgeListPanel::failed, this, &KBPageWidgetWidget::showListFailure);
+    connect(m_grid, &KnowledgeListPanel::arrived, this, [this] {
+        m_model->apiRequestCompleted = true;
+        m_model->lastRequestKey = gridKey();
+        // Queued: a held answer arrives inside a build, and waiters rebuild.
+        QMetaObject::invokeMethod(this, &KBPageWidgetWidget::gridAnswered, Qt::QueuedConnection);
+    });
+    showTreeItems();
+
     QVLibraryLanguage::follow(this, [this] { refresh(); });
     build();
     // After the first frame: the cache is emptied, then the first item opens.
@@ -335,16 +356,17 @@ void KBPageWidgetWidget::updateModel(const std::function<void()> &fn)
 
 QString KBPageWidgetWidget::treeKey() const
 {
-    return m_params.languageCode + QString::number(m_params.partnerId);
+    return knowledgeListKey({m_params.languageCode, QString::number(m_params.partnerId), QStringLiteral("tree")});
 }
 
 QString KBPageWidgetWidget::gridKey() const
 {
-    const QString base = treeKey();
+    const QString language = m_params.languageCode, partner = QString::number(m_params.partnerId);
     if (!m_model->searchText.isEmpty())
-        return base + QStringLiteral("search:") + m_model->searchText;
+        return knowledgeListKey({language, partner, QStringLiteral("search"), m_model->searchText});
     const std::optional<KnowledgeItemStruct> top = m_model->topItem();
-    return base + (top ? QString::number(top->id()) : QStringLiteral("null"));
+    return knowledgeListKey(
+        {language, partner, QStringLiteral("folder"), top ? QString::number(top->id()) : QStringLiteral("top")});
 }
 
 bool KBPageWidgetWidget::isPageShown() const
@@ -423,66 +445,45 @@ void KBPageWidgetWidget::build()
 
 void KBPageWidgetWidget::buildTree()
 {
-    const QString key = treeKey();
-    m_treeAskedKey = key;
     const KBPageParams p = m_params;
-    QVAppState::instance().knowledges(
-        [p](QObject *context, ApiCallCallback done) {
-            ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, 0, QString(), context,
-                                                    std::move(done), /*parseJson=*/false);
-        },
-        key, this, [this, key](const KnowledgeList &list) {
-            if (key != m_treeAskedKey)
-                return;
-            m_treeShownKey = key;
-            showTreeItems(list.items, list.total);
-            if (list.failed())
-                showListFailure(list.error);
-        });
-    // Cells already shown for this key stay while their list is asked for again.
-    if (m_treeShownKey == key && !m_treeNotFound) {
-        for (int i = 0; i < m_cells.size(); ++i) {
-            KBCellWidgetWidget *cell = m_cells.at(i);
-            m_model->kBCellWidgetModels->getModel(QString::number(cell->item().id()), i);
-            cell->setBrowserValues(m_params.partnerId, m_params.languageCode, m_params.accentColor, m_params.tags);
-            cell->refresh();
-        }
-    } else if (m_treeShownKey != key) {
-        showTreeItems(std::nullopt, 0);
+    m_tree->ask(treeKey(), [p](QObject *context, ApiCallCallback done) {
+        ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, 0, QString(), context,
+                                                std::move(done), /*parseJson=*/false);
+    });
+    // Cells already shown stay, with the browser's values of this build.
+    for (int i = 0; i < m_cells.size(); ++i) {
+        KBCellWidgetWidget *cell = m_cells.at(i);
+        m_model->kBCellWidgetModels->getModel(QString::number(cell->item().id()), i);
+        cell->setBrowserValues(m_params.partnerId, m_params.languageCode, m_params.accentColor, m_params.tags);
+        cell->refresh();
     }
 }
 
-void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total)
+void KBPageWidgetWidget::showTreeItems()
 {
-    const bool waiting = m_treeShownKey != m_treeAskedKey;
-    if (!waiting && items && m_treeItems == items && !m_cells.isEmpty())
-        return;
-    m_treeItems = waiting ? std::nullopt : items;
     m_treePasses->stop();
     m_cells.clear();
     clearLayout(m_treeLayout);
-    m_treeNotFound = false;
-    if (waiting) {
+    switch (m_tree->state()) {
+    case KnowledgeListPanel::State::Waiting: {
         auto *spinner = new LoadingIndicator(33, kPrimary, 4);
         spinner->setFixedSize(33, 33);
         m_treeLayout->addWidget(spinner, 0, Qt::AlignCenter);
         return;
     }
-    // A failed list is told by the error dialog; "No data found" is for a list that came empty.
-    if (!items)
+    case KnowledgeListPanel::State::Failed:
+        // Told by the error dialog; "No data found" is for a list that came empty.
         return;
-    if (items->isEmpty()) {
-        m_treeNotFound = true;
+    case KnowledgeListPanel::State::Empty:
         m_treeLayout->addWidget(new KBNoFoundWidgetWidget, 1);
         return;
+    case KnowledgeListPanel::State::Items:
+        break;
     }
-    const qsizetype shown = qMin<qsizetype>(items->size(), QVAppState::instance().listCap());
-    if (total > shown)
-        logMessage(qv::leftOutLine(QStringLiteral("Knowledge list"), total, shown));
     m_treeLayout->addStretch(1);
     // Cells come in timed passes, each placed above the closing stretch.
-    m_treePasses->start(shown, [this](qsizetype i) {
-        const KnowledgeItemStruct item = m_treeItems->at(i);
+    m_treePasses->start(m_tree->items().size(), [this](qsizetype i) {
+        const KnowledgeItemStruct item = m_tree->items().at(i);
         auto cellModel = m_model->kBCellWidgetModels->getModel(QString::number(item.id()), int(i));
         KBCellWidgetWidget *cell = nullptr;
         QWidget *host = wrapWithModel<KBCellWidgetModel>(
@@ -511,64 +512,39 @@ void KBPageWidgetWidget::showTreeItems(const std::optional<QList<KnowledgeItemSt
 
 void KBPageWidgetWidget::buildGrid()
 {
-    const QString key = gridKey();
-    m_gridAskedKey = key;
     const KBPageParams p = m_params;
     const QString search = m_model->searchText;
     const std::optional<KnowledgeItemStruct> top = m_model->topItem();
     const qint64 parent = top ? top->id() : 0;
-    QVAppState::instance().knowledges(
-        [p, search, parent](QObject *context, ApiCallCallback done) {
-            ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, parent, search, context,
-                                                    std::move(done), /*parseJson=*/false);
-        },
-        key, this, [this, key](const KnowledgeList &list) {
-            m_model->apiRequestCompleted = true;
-            m_model->lastRequestKey = gridKey();
-            if (key == m_gridAskedKey) {
-                m_gridShownKey = key;
-                showGridItems(list.items, list.total);
-                if (list.failed())
-                    showListFailure(list.error);
-            }
-            // Queued: a held answer arrives inside a build, and waiters rebuild.
-            QMetaObject::invokeMethod(this, &KBPageWidgetWidget::gridAnswered, Qt::QueuedConnection);
-        });
-    if (m_gridShownKey != key && m_gridAskedKey == key && m_gridShownKey != m_gridAskedKey)
-        showGridItems(std::nullopt, 0);
+    m_grid->ask(gridKey(), [p, search, parent](QObject *context, ApiCallCallback done) {
+        ServiceAPIGroup::getKnowledgesCall.call(p.languageCode, p.partnerId, p.tags, parent, search, context,
+                                                std::move(done), /*parseJson=*/false);
+    });
 }
 
-void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total)
+void KBPageWidgetWidget::showGridItems()
 {
-    const bool waiting = m_gridShownKey != m_gridAskedKey;
-    if (!waiting && items && m_gridItems == items && m_gridLayout->count() > 0)
-        return;
-    m_gridItems = waiting ? std::nullopt : items;
     m_gridPasses->stop();
     clearLayout(m_gridLayout);
-    m_gridNotFound = false;
-    if (waiting) {
-        // Nothing visible while the list is asked for.
+    switch (m_grid->state()) {
+    case KnowledgeListPanel::State::Waiting: // nothing visible while the list is asked for
+    case KnowledgeListPanel::State::Failed:
         return;
-    }
-    if (!items)
-        return;
-    if (items->isEmpty()) {
-        m_gridNotFound = true;
+    case KnowledgeListPanel::State::Empty: {
         auto *notFound = new KBNoFoundWidgetWidget;
         notFound->setFixedHeight(800);
         m_gridLayout->addWidget(notFound);
         return;
     }
+    case KnowledgeListPanel::State::Items:
+        break;
+    }
     auto *cards = new KnowledgeCardGrid;
     auto *flow = new FlowLayout(cards, 16);
-    const qsizetype shown = qMin<qsizetype>(items->size(), QVAppState::instance().listCap());
-    if (total > shown)
-        logMessage(qv::leftOutLine(QStringLiteral("Knowledge cards"), total, shown));
     m_gridLayout->addWidget(cards);
     m_gridLayout->addStretch(1);
-    m_gridPasses->start(shown, [this, cards, flow](qsizetype i) {
-        const KnowledgeItemStruct item = m_gridItems->at(i);
+    m_gridPasses->start(m_grid->items().size(), [this, cards, flow](qsizetype i) {
+        const KnowledgeItemStruct item = m_grid->items().at(i);
         auto *card = new KnowledgeCardWidget(item, [this, item] { openCard(item); }, cards);
         flow->addWidget(card);
         card->show();
@@ -577,12 +553,29 @@ void KBPageWidgetWidget::showGridItems(const std::optional<QList<KnowledgeItemSt
 
 void KBPageWidgetWidget::showListFailure(const QString &reason)
 {
-    logMessage(QStringLiteral("Knowledge list failed: ") + reason);
     // The tree and the grid often fail together: one dialog at a time says so.
     if (m_listFailureOpen)
         return;
     m_listFailureOpen = true;
-    showKBErrorDialog(this, reason, [this] { m_listFailureOpen = false; });
+    m_listFailureDialog = showKBErrorDialog(this, reason, [this] { listFailureClosed(); });
+}
+
+void KBPageWidgetWidget::listFailureClosed()
+{
+    m_listFailureOpen = false;
+    // A dialog a test took closes at once: no asking again for it.
+    if (!std::exchange(m_listFailureDialog, nullptr))
+        return;
+    m_tree->retryNow();
+    m_grid->retryNow();
+}
+
+void KBPageWidgetWidget::closeListFailureIfMended()
+{
+    if (!m_listFailureDialog || m_tree->isFailed() || m_grid->isFailed())
+        return;
+    QPointer<QWidget> dialog = std::exchange(m_listFailureDialog, nullptr);
+    closeLibraryDialogOf(dialog);
 }
 
 void KBPageWidgetWidget::dropGridKey()
@@ -591,7 +584,7 @@ void KBPageWidgetWidget::dropGridKey()
         QVAppState::instance().clearKnowledgesCacheKey(*m_model->lastRequestKey);
     m_model->apiRequestCompleted = false;
     // The grid shows its new answer, not the one it still holds for the key.
-    m_gridShownKey.clear();
+    m_grid->forgetShown();
     build();
 }
 
@@ -615,8 +608,8 @@ void KBPageWidgetWidget::waitForApiRequestCompleted(std::function<void()> done)
 void KBPageWidgetWidget::firstFrame()
 {
     QVAppState::instance().clearKnowledgesCache();
-    m_treeShownKey.clear();
-    m_gridShownKey.clear();
+    m_tree->forgetShown();
+    m_grid->forgetShown();
     build();
     if (!m_params.pageId)
         return;
@@ -886,14 +879,14 @@ bool KBPageWidgetWidget::isShareShown() const
 
 bool KBPageWidgetWidget::isNotFoundShown() const
 {
-    return m_gridNotFound && !m_gridScroll->isHidden();
+    return m_grid->state() == KnowledgeListPanel::State::Empty && !m_gridScroll->isHidden();
 }
 
 QList<KnowledgeItemStruct> KBPageWidgetWidget::shownCards() const
 {
-    if (m_gridScroll->isHidden() || m_gridNotFound)
+    if (m_gridScroll->isHidden())
         return {};
-    return m_gridItems.value_or(QList<KnowledgeItemStruct>{});
+    return m_grid->items();
 }
 
 QList<KBCellWidgetWidget *> KBPageWidgetWidget::treeCells() const

@@ -31,6 +31,7 @@ class ElidedText;
 class FlowLayout;
 class KBCellWidgetWidget;
 class KBPageWidgetModel;
+class KnowledgeListPanel;
 class QVButtonWidget;
 class QuorvinIconButton;
 
@@ -66,7 +67,7 @@ public:
     // A build: everything drawn anew from the model; the lists are asked for.
     void refresh();
 
-    // Cache keys. A search key can never equal a folder key.
+    // Cache keys: no two lists share one (knowledgeListKey).
     QString treeKey() const;
     QString gridKey() const;
 
@@ -118,10 +119,15 @@ private:
     void buildTree();
     void buildGrid();
     // `total`: the elements of the answer's list, shown or not.
-    void showTreeItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
-    void showGridItems(const std::optional<QList<KnowledgeItemStruct>> &items, qsizetype total);
+    // Draw what each list panel shows.
+    void showTreeItems();
+    void showGridItems();
     // The error dialog with why a list failed, unless one is open already.
     void showListFailure(const QString &reason);
+    // Closed by the operator: the failed lists are asked again at once.
+    void listFailureClosed();
+    // Items came: the dialog goes once no list is failed.
+    void closeListFailureIfMended();
     void dropGridKey();
     bool isPageShown() const;
     void reloadItem(const KnowledgeItemStruct &item, std::function<void()> done);
@@ -164,14 +170,13 @@ private:
     QString m_pageViewHtml; // the HTML m_pageView was made with
     LoadingIndicator *m_spinner;
 
-    QString m_treeAskedKey, m_treeShownKey;
-    std::optional<QList<KnowledgeItemStruct>> m_treeItems;
+    KnowledgeListPanel *m_tree;
+    KnowledgeListPanel *m_grid;
     QList<KBCellWidgetWidget *> m_cells;
-    bool m_treeNotFound = false;
-    QString m_gridAskedKey, m_gridShownKey;
-    std::optional<QList<KnowledgeItemStruct>> m_gridItems;
-    bool m_gridNotFound = false;
+    // The one error dialog of the failed lists: open (also when a test took
+    // it), and on screen.
     bool m_listFailureOpen = false;
+    QPointer<QWidget> m_listFailureDialog;
 };
 
 } // namespace knowledge_base_oijrvm

@@ -1,7 +1,7 @@
 #include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
-#include "knowledge_base_oijrvm/custom_code/library_functions.h"
+#include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/quorvin/elided_text.h"
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/qv_button_widget.h"
@@ -68,6 +68,10 @@ KBCellWidgetWidget::KBCellWidgetWidget(const KnowledgeItemStruct &item, KBItemTa
     m_childrenLayout->setContentsMargins(32, 0, 0, 0);
     m_childrenLayout->setSpacing(12);
     column->addWidget(m_childrenPanel);
+    // Asked again after a failure only while the children are open.
+    m_children = new KnowledgeListPanel(QStringLiteral("Knowledge items under ") + QString::number(item.id()),
+                                        m_childrenPanel);
+    connect(m_children, &KnowledgeListPanel::changed, this, &KBCellWidgetWidget::showChildren);
     refresh();
 }
 
@@ -78,7 +82,8 @@ KBCellWidgetWidget::~KBCellWidgetWidget()
 
 QString KBCellWidgetWidget::childrenKey(const QString &languageCode, qint64 partnerId, qint64 itemId)
 {
-    return languageCode + QString::number(partnerId) + QStringLiteral("sublist") + QString::number(itemId);
+    return knowledgeListKey(
+        {languageCode, QString::number(partnerId), QStringLiteral("children"), QString::number(itemId)});
 }
 
 void KBCellWidgetWidget::setBrowserValues(qint64 partnerId, const QString &languageCode, const QColor &accentColor,
@@ -112,35 +117,25 @@ void KBCellWidgetWidget::refresh()
         return;
 
     // Asked at every build; the cache answers a held key at once.
-    const QString key = childrenKey(m_languageCode, m_partnerId, m_item.id());
-    m_askedKey = key;
     const QString language = m_languageCode;
     const qint64 partner = m_partnerId;
     const QStringList tags = m_tags;
     const qint64 parent = m_item.id();
-    QVAppState::instance().knowledges(
-        [language, partner, tags, parent](QObject *context, ApiCallCallback done) {
-            ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done),
-                                                    /*parseJson=*/false);
-        },
-        key, this, [this, key](const KnowledgeList &list) {
-            if (key != m_askedKey)
-                return;
-            // A failed or odd answer shows no children; the tree stays as it is.
-            const QList<KnowledgeItemStruct> children = list.items.value_or(QList<KnowledgeItemStruct>{});
-            if (m_shownKey == key && m_children == children)
-                return;
-            m_shownKey = key;
-            m_children = children;
-            m_childrenTotal = list.total;
-            showChildren();
-        });
-    if (m_shownKey != key) {
-        // Still waiting: the spinner.
-        m_children.reset();
-        m_shownKey.clear();
+    m_children->ask(childrenKey(language, partner, parent), [language, partner, tags, parent](QObject *context,
+                                                                                           ApiCallCallback done) {
+        ServiceAPIGroup::getKnowledgesCall.call(language, partner, tags, parent, QString(), context, std::move(done),
+                                                /*parseJson=*/false);
+    });
+    // Opened for the first time: the spinner until the children come.
+    if (m_children->state() == KnowledgeListPanel::State::Waiting && m_childrenLayout->isEmpty())
         showChildren();
-    }
+}
+
+std::optional<QList<KnowledgeItemStruct>> KBCellWidgetWidget::shownChildren() const
+{
+    if (m_children->state() == KnowledgeListPanel::State::Waiting)
+        return std::nullopt;
+    return m_children->items();
 }
 
 void KBCellWidgetWidget::showChildren()
@@ -150,17 +145,14 @@ void KBCellWidgetWidget::showChildren()
         delete old->widget();
         delete old;
     }
-    if (!m_children) {
+    if (m_children->state() == KnowledgeListPanel::State::Waiting) {
         auto *spinner = new LoadingIndicator(24, QuorvinTheme::of().primary, 3, m_childrenPanel);
         spinner->setFixedSize(24, 24);
         m_childrenLayout->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
-    const qsizetype shown = qMin<qsizetype>(m_children->size(), QVAppState::instance().listCap());
-    if (m_childrenTotal > shown)
-        logMessage(qv::leftOutLine(QStringLiteral("Knowledge items under ") + QString::number(m_item.id()),
-                                   m_childrenTotal, shown));
-    m_rowPasses->start(shown, [this](qsizetype i) { addChildRow(int(i)); });
+    // A failed or odd answer shows no children; the tree stays as it is.
+    m_rowPasses->start(m_children->items().size(), [this](qsizetype i) { addChildRow(int(i)); });
 }
 
 void KBCellWidgetWidget::addChildRow(int i)
@@ -176,7 +168,7 @@ void KBCellWidgetWidget::addChildRow(int i)
     auto *title = new ElidedText(2, row);
     title->setObjectName(QStringLiteral("KBCellChild"));
     title->setFont(style.font());
-    title->setText(qv::displayText(m_children->at(i).title(), qv::kNameChars));
+    title->setText(qv::displayText(m_children->items().at(i).title(), qv::kNameChars));
     title->setProperty("childIndex", i);
     title->setCursor(Qt::PointingHandCursor);
     title->installEventFilter(this);
@@ -201,9 +193,9 @@ void KBCellWidgetWidget::tapArrow()
 
 void KBCellWidgetWidget::tapChild(int index)
 {
-    if (!m_children || index < 0 || index >= m_children->size() || !m_onSubItemTap)
+    if (index < 0 || index >= m_children->items().size() || !m_onSubItemTap)
         return;
-    m_onSubItemTap(m_children->at(index), [] {});
+    m_onSubItemTap(m_children->items().at(index), [] {});
 }
 
 bool KBCellWidgetWidget::eventFilter(QObject *watched, QEvent *event)

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -21,6 +22,7 @@ namespace knowledge_base_oijrvm {
 
 class ElidedText;
 class KBCellWidgetModel;
+class KnowledgeListPanel;
 
 // An item tap the browser handles; `done` runs when it has finished.
 using KBItemTap = std::function<void(const KnowledgeItemStruct &item, std::function<void()> done)>;
@@ -44,7 +46,7 @@ public:
     KBCellWidgetModel *model() const { return m_model.get(); }
     const KnowledgeItemStruct &item() const { return m_item; }
     // The children shown (none while their list is asked for).
-    std::optional<QList<KnowledgeItemStruct>> shownChildren() const { return m_children; }
+    std::optional<QList<KnowledgeItemStruct>> shownChildren() const;
     void tapTitle();
     void tapArrow();
     void tapChild(int index);
@@ -71,11 +73,8 @@ private:
     ElidedText *m_title;
     QWidget *m_childrenPanel;
     QVBoxLayout *m_childrenLayout;
-    QString m_askedKey;
-    QString m_shownKey;
-    std::optional<QList<KnowledgeItemStruct>> m_children;
-    qsizetype m_childrenTotal = 0;
     TimedPasses *m_rowPasses;
+    KnowledgeListPanel *m_children;
 };
 
 } // namespace knowledge_base_oijrvm

@@ -204,11 +204,11 @@ void KBErrorDialogWidget::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect().adjusted(0, 0, 0, -3), 16, 16);
 }
 
-void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done)
+QWidget *showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done)
 {
     if (passToLibraryNoticeObserver(LibraryNotice::ErrorDialog, errorText, done))
-        return;
-    showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), 16, std::move(done));
+        return nullptr;
+    return showLibraryDialog(context, new KBErrorDialogWidget(errorText), QSize(400, 400), 16, std::move(done));
 }
 
 } // namespace knowledge_base_oijrvm

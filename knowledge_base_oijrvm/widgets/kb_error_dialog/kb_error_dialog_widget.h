@@ -31,8 +31,8 @@ private:
     std::shared_ptr<KBErrorDialogModel> m_model;
 };
 
-// Shows the dialog (400 x 400) over the window of `context`, as a library
-// dialog; `done` runs once after it closed.
-void showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done = {});
+// Shows the dialog (400 x 400) over `context`, as a library dialog; `done`
+// runs once after it closed. Gives the dialog, or none when it is not shown.
+QWidget *showKBErrorDialog(QWidget *context, const QString &errorText, std::function<void()> done = {});
 
 } // namespace knowledge_base_oijrvm

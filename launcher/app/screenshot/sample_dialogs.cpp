@@ -1,5 +1,6 @@
 #include "launcher/app/screenshot/sample_dialogs.h"
 
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "knowledge_base_oijrvm/widgets/kb_error_dialog/kb_error_dialog_widget.h"
 #include "launcher/actions/show_system_id.h"
 #include "launcher/app_state.h"
@@ -155,7 +156,12 @@ const QMap<QString, SampleDialogOpener> &sampleDialogs()
         {QStringLiteral("SideNav"), showSampleSideNav},
         {QStringLiteral("StartBusinessText"), showSampleStartBusinessText},
         {QStringLiteral("SystemID"), [](QWidget *page) { showSystemID(page); }},
-        {QStringLiteral("KBErrorDialog"), [](QWidget *page) { knowledge_base_oijrvm::showKBErrorDialog(page, QStringLiteral("Страница не найдена: <b>id 5</b> · 未找到页面")); }},
+        // Over the knowledge base, as its browser shows it, where the page embeds one.
+        {QStringLiteral("KBErrorDialog"), [](QWidget *page) {
+             auto *browser = page->findChild<knowledge_base_oijrvm::KBPageWidgetWidget *>();
+             knowledge_base_oijrvm::showKBErrorDialog(browser ? static_cast<QWidget *>(browser) : page,
+                                                      QStringLiteral("Страница не найдена: <b>id 5</b> · 未找到页面"));
+         }},
         {QStringLiteral("ChangeLogDialog"), [](QWidget *page) { showChangeLogDialog(page, QStringLiteral("2.4.1"), sampleLongChangeLog()); }},
         {QStringLiteral("GameInfoDialog"), [](QWidget *page) { showGameInfoDialog(page, sampleGame()); }},
         {QStringLiteral("GetUpdatesDialog"), openSampleVersionSync},
