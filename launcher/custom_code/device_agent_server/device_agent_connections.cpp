@@ -57,21 +57,6 @@ constexpr qsizetype kMaxKeptReportLength = 4096;
 using agent_server::lineDue;
 using agent_server::nowMs;
 
-DeviceInfoStruct DeviceAgentConnections::emptySlot(qint64 number)
-{
-    DeviceInfoStruct empty;
-    empty.setTitle(QString());
-    empty.setNumber(number);
-    empty.setMemory(QString());
-    empty.setBattery(0);
-    empty.setTemperature(0.0);
-    empty.setActiveApp(QString());
-    empty.setHasData(false);
-    empty.setOsVersion(QString());
-    empty.setFirmware(QString());
-    return empty;
-}
-
 DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settings, const QHostAddress &host,
                                                const QString &path, std::shared_ptr<DeviceSlotOutbox> outbox,
                                                std::function<void()> wake)
@@ -89,8 +74,6 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
                                 closeSession(session, reason, afterWrite);
                             },
                             this))
-    , m_slotOwner(size_t(kMaxSlots) + 1, -1)
-    , m_slotChanged(size_t(kMaxSlots) + 1, false)
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
@@ -461,22 +444,14 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
         agentId = session->fallbackId;
 
     // A session that changes its id leaves no entry behind under the old one.
-    if (session->agentId && *session->agentId != agentId) {
-        const qsizetype old = deviceIndex(*session->agentId);
-        if (old >= 0 && m_devices[old].owner == session)
-            removeDevice(old);
-    }
+    if (session->agentId && *session->agentId != agentId)
+        removeDevice(*session->agentId, session);
     session->isAuthenticated = true;
     session->agentId = agentId;
     // The id may be the title: a repeated report is read again.
     session->reportText.clear();
     session->recordText.clear();
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
-}
-
-qsizetype DeviceAgentConnections::deviceIndex(const QString &agentId) const
-{
-    return m_deviceIndex.value(agentId, -1);
 }
 
 // Only the newest report of a session is read into a record, at the next
@@ -522,73 +497,13 @@ void DeviceAgentConnections::readPendingReports()
 
 void DeviceAgentConnections::storeReport(Session *session, DeviceInfoStruct info)
 {
-    const QString agentId = session->agentId.value_or(session->fallbackId);
-    qsizetype index = deviceIndex(agentId);
-    std::optional<qint64> oldNumber;
-    if (index >= 0) {
-        DeviceEntry &entry = m_devices[index];
-        if (entry.info.hasNumber())
-            oldNumber = entry.info.number();
-        entry.info = std::move(info);
-        entry.owner = session;
-    } else {
-        index = m_devices.size();
-        m_devices.append({agentId, std::move(info), session});
-        m_deviceIndex.insert(agentId, index);
-    }
-    showInSlots(index, oldNumber);
+    m_devices.store(session->agentId.value_or(session->fallbackId), std::move(info), session);
 }
 
-// Later entries win a shared number: an agent enters the list with its first
-// report on its current connection. A report changes its own slot only.
-void DeviceAgentConnections::showInSlots(qsizetype index, std::optional<qint64> oldNumber)
+void DeviceAgentConnections::removeDevice(const QString &agentId, const Session *owner)
 {
-    const DeviceInfoStruct &info = m_devices[index].info;
-    const std::optional<qint64> number = info.hasNumber() ? std::optional<qint64>(info.number()) : std::nullopt;
-    auto inRange = [](std::optional<qint64> n) { return n && *n >= 1 && *n <= kMaxSlots; };
-    if (inRange(oldNumber) && oldNumber != number && m_slotOwner[size_t(*oldNumber)] == index)
-        showLatestOf(*oldNumber);
-    if (inRange(number) && m_slotOwner[size_t(*number)] <= index) {
-        m_slotOwner[size_t(*number)] = index;
-        markSlotChanged(*number);
-    }
-}
-
-void DeviceAgentConnections::showLatestOf(qint64 number)
-{
-    qsizetype owner = -1;
-    for (qsizetype i = m_devices.size() - 1; i >= 0 && owner < 0; --i) {
-        const DeviceInfoStruct &info = m_devices[i].info;
-        if (info.hasNumber() && info.number() == number)
-            owner = i;
-    }
-    m_slotOwner[size_t(number)] = owner;
-    markSlotChanged(number);
-}
-
-void DeviceAgentConnections::markSlotChanged(qint64 number)
-{
-    if (!m_slotChanged[size_t(number)]) {
-        m_slotChanged[size_t(number)] = true;
-        m_changedSlots.push_back(number);
-    }
-}
-
-void DeviceAgentConnections::removeDevice(qsizetype index)
-{
-    const DeviceInfoStruct removed = m_devices[index].info;
-    m_devices.removeAt(index);
-    m_deviceIndex.clear();
-    for (qsizetype i = 0; i < m_devices.size(); ++i)
-        m_deviceIndex.insert(m_devices[i].agentId, i);
-    // The entries after it move up one place; their slots show what they did.
-    for (qsizetype &owner : m_slotOwner) {
-        if (owner > index)
-            --owner;
-    }
-    if (removed.hasNumber() && removed.number() >= 1 && removed.number() <= kMaxSlots
-        && m_slotOwner[size_t(removed.number())] == index)
-        showLatestOf(removed.number());
+    if (!m_devices.removeIfOwnedBy(agentId, owner))
+        return;
     m_hasNews = true;
     scheduleHandOver();
 }
@@ -624,20 +539,15 @@ void DeviceAgentConnections::handOver()
     m_handOverPending = false;
     readPendingReports();
     m_batchTime.reset();
-    if (!m_hasNews && m_changedSlots.empty())
+    if (!m_hasNews && !m_devices.hasChangedSlots())
         return;
     bool wake = false;
     {
         QMutexLocker lock(&m_outbox->mutex);
-        for (const qint64 number : m_changedSlots) {
-            const qsizetype owner = m_slotOwner[size_t(number)];
-            m_outbox->changes.insert(number, owner >= 0 ? m_devices[owner].info : emptySlot(number));
-            m_slotChanged[size_t(number)] = false;
-        }
+        m_devices.takeChangedSlots(m_outbox->changes);
         m_outbox->hasNews = m_outbox->hasNews || m_hasNews;
         wake = !std::exchange(m_outbox->wakePosted, true);
     }
-    m_changedSlots.clear();
     m_hasNews = false;
     if (wake)
         m_wake();
@@ -687,13 +597,8 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     if (closed->frameCheck)
         closed->frameCheck->disconnect(this);
     closed->socket->deleteLater();
-    if (closed->agentId) {
-        // Only the session that sent the entry removes it: a stale connection
-        // of a headset that has already reconnected leaves the new entry alone.
-        const qsizetype index = deviceIndex(*closed->agentId);
-        if (index >= 0 && m_devices[index].owner == closed.get())
-            removeDevice(index);
-    }
+    if (closed->agentId)
+        removeDevice(*closed->agentId, closed.get());
 }
 
 // Our rules, the peer's close frame, or else Qt's own close (a read time-out,
