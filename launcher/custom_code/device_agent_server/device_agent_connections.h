@@ -73,6 +73,11 @@ public:
     // every few seconds) close the peer.
     static constexpr int kPeerCheckMs = 250;
     static constexpr qint64 kMaxPongBytesPerSecond = 16 * 1024;
+    // A session silent this long is pinged (every client answers a ping),
+    // and one silent this long is let go: a headset powered off or a stopped
+    // agent whose socket lives on frees its place and its card within 2 min.
+    static constexpr int kPingAfterSilenceMs = 30000;
+    static constexpr int kLetGoAfterSilenceMs = 90000;
     // The guessing brake's (see there).
     static constexpr int kFreeAuthFailures = AuthBrake::kFreeAuthFailures;
     static constexpr int kAuthRetryDelayMs = AuthBrake::kAuthRetryDelayMs;
@@ -106,6 +111,11 @@ public:
     void setAuthDeadline(int milliseconds);
     void setMaxAuthFailureAddresses(int count) { m_brake->setMaxAuthFailureAddresses(count); }
     void setAcceptPause(int milliseconds) { m_acceptPauseMs = milliseconds; }
+    void setSilenceLimits(int pingAfterMs, int letGoAfterMs)
+    {
+        m_pingAfterSilenceMs = pingAfterMs;
+        m_letGoAfterSilenceMs = letGoAfterMs;
+    }
     int connectionCount();
     // Sends the launch envelope with `payloadText` to every authenticated
     // session and gives their number.
@@ -115,6 +125,9 @@ public:
     void handOver();
     // One pass of the checks the peer timer makes (for tests).
     void checkPeers();
+    // Stops listening and the peer checks, and writes the line of the stop
+    // with the connections it ends (they go with this object).
+    void stop();
     // Where the line of each connection's end goes (the console until set).
     void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
     // Lines for connection ends per period, for authenticated headsets and
@@ -150,6 +163,8 @@ private:
     QDateTime batchTime();
     void scheduleHandOver();
     void onSessionClosed(Session *session);
+    void replaceOlderSessions(Session *session);
+    bool letGoWhenSilent(Session *session, qint64 now);
     // `afterWrite`: what is queued for the peer is written before the close.
     void closeSession(Session *session, const QString &reason, bool afterWrite = false,
                       QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated);
@@ -173,6 +188,9 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_acceptPauseMs = kAcceptPauseMs;
+    int m_pingAfterSilenceMs = kPingAfterSilenceMs;
+    int m_letGoAfterSilenceMs = kLetGoAfterSilenceMs;
+    bool m_stopped = false;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
     std::vector<std::unique_ptr<Session>> m_sessions;

@@ -48,6 +48,13 @@ bool DeviceReportTable::removeIfOwnedBy(const QString &agentId, const AgentSessi
     return true;
 }
 
+void DeviceReportTable::passOn(const QString &agentId, const AgentSession *from, const AgentSession *to)
+{
+    const qsizetype index = m_deviceIndex.value(agentId, -1);
+    if (index >= 0 && m_devices[index].owner == from)
+        m_devices[index].owner = to;
+}
+
 // Later entries win a shared number: an agent enters the list with its first
 // report on its current connection. A report changes its own slot only.
 void DeviceReportTable::showInSlots(qsizetype index, std::optional<qint64> oldNumber)

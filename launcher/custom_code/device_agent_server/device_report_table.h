@@ -30,6 +30,9 @@ public:
     // Removes the agent's entry when `owner` sent it; whether it did. A stale
     // connection of a headset that has reconnected leaves the new entry alone.
     bool removeIfOwnedBy(const QString &agentId, const AgentSession *owner);
+    // The entry `from` sent is `to`'s from now on: a session that replaces
+    // another keeps the headset's card.
+    void passOn(const QString &agentId, const AgentSession *from, const AgentSession *to);
     bool hasChangedSlots() const { return !m_changedSlots.empty(); }
     // Puts the record of every slot changed since the last take into `changes`.
     void takeChangedSlots(QMap<qint64, DeviceInfoStruct> &changes);
