@@ -795,7 +795,7 @@ private slots:
         testsupport::capturedLines().clear();
         testsupport::startCapturingConsole();
         auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
-        m_server->setSilenceLimits(150, 600);
+        m_server->setSilenceLimits(200, 1500);
         AgentClient *quiet = authedAgent(QStringLiteral("quiet"));
         QVERIFY(report(quiet, json(R"({"number":1})")));
         // Upgraded by hand, it never reads nor answers a ping.
