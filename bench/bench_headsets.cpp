@@ -854,6 +854,97 @@ void floodRow(const char *figure, int peers, int count, const std::string &messa
     bench::Figures::note(figure, text);
 }
 
+// `count` Wi-Fi headsets behind one address that vanish without a word (a
+// router restarted: their sockets stay open and silent) and come back under
+// their ids (or, without `withIds`, as new agents), `rounds` times. Per
+// round the share in and the time until the last was in; then the server's
+// connections after the last round and after the let-go time, which is made
+// short for the row.
+void vanishingHeadsetsRow(const char *figure, int count, int rounds, bool withIds)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    constexpr int kPingAfterMs = 500;
+    constexpr int kLetGoAfterMs = 1500;
+    server->setSilenceLimits(kPingAfterMs, kLetGoAfterMs);
+    const quint16 port = server->listeningPort();
+    std::vector<int> vanished;
+    std::string perRound;
+    std::atomic<bool> finished{false};
+    int afterLast = 0, afterLetGo = 0;
+    std::thread herd([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            std::vector<int> fds(size_t(count), -1);
+            // When each got in, in seconds from the round's start; -1 for not.
+            std::vector<double> inAt(size_t(count), -1);
+            std::vector<std::thread> headsets;
+            const Clock::time_point start = Clock::now();
+            for (int h = 0; h < count; ++h) {
+                headsets.emplace_back([&, h] {
+                    std::mt19937 random(unsigned(round * 1000 + h));
+                    std::uniform_int_distribution<int> step(30, 200), retry(500, 1500);
+                    const std::string id = withIds ? ",\"agentId\":\"quest-" + std::to_string(h + 1) + "\"" : "";
+                    const std::string auth = "{\"type\":\"auth\",\"token\":\"" + std::string(kToken) + "\"" + id + "}";
+                    while (Clock::now() - start < std::chrono::seconds(20)) {
+                        int &fd = fds[size_t(h)];
+                        fd = connectFrom(port, "127.0.7.1", 3);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
+                        bool served = fd >= 0 && upgrade(fd);
+                        if (served) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
+                            served = writeAll(fd, frame(auth)) && readText(fd).find("authAck") != std::string::npos;
+                        }
+                        if (served) {
+                            inAt[size_t(h)] = secondsSince(start);
+                            return;
+                        }
+                        if (fd >= 0)
+                            ::close(fd);
+                        fd = -1;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(retry(random)));
+                    }
+                });
+            }
+            for (std::thread &headset : headsets)
+                headset.join();
+            // They vanish: their sockets stay open, and nothing more is read
+            // or written on them.
+            for (const int fd : fds) {
+                if (fd >= 0)
+                    vanished.push_back(fd);
+            }
+            const auto in = std::count_if(inAt.cbegin(), inAt.cend(), [](double at) { return at >= 0; });
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%d %.1fs", round > 1 ? ", " : "", int(in),
+                          *std::max_element(inAt.cbegin(), inAt.cend()));
+            perRound += text;
+        }
+        afterLast = server->connectionCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLetGoAfterMs + 1000));
+        afterLetGo = server->connectionCount();
+        finished = true;
+    });
+    runEventsUntil(finished);
+    herd.join();
+    for (const int fd : vanished)
+        ::close(fd);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "in per round of %d: %s; %d connections after the last, %d after the let-go (%.1f s here); "
+                  "goal: all in each round, 0 after",
+                  count, perRound.c_str(), afterLast, afterLetGo, kLetGoAfterMs / 1000.0);
+    bench::Figures::note(figure, text);
+}
+
+// Back under their ids the old sessions are replaced; as new agents only the
+// let-go frees their places.
+void vanishingHeadsetsRows()
+{
+    vanishingHeadsetsRow("100 headsets behind 1 address vanish x6", 100, 6, true);
+    vanishingHeadsetsRow("the same, back under new ids", 100, 6, false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -882,5 +973,6 @@ int main(int argc, char **argv)
     droppedTriesRow("fresh address after 3,000 dropped tries");
     oneAddressRow("32 Wi-Fi headsets behind 1 address, at once", 32);
     reconnectorRow("Wi-Fi headset beside a 500/s reconnector");
+    vanishingHeadsetsRows();
     return figures.failed() ? 1 : 0;
 }

@@ -51,11 +51,18 @@ QString describe(const DeviceInfoStruct &info)
         .join(u'|');
 }
 
-quint16 freePort()
+// A free port below the range the kernel hands out for port 0 and for
+// outgoing connections: one found free stays free until we bind it, where a
+// port from that range can be taken meanwhile by any socket of the machine.
+quint16 freeFixedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    for (int i = 0; i < 8000; ++i) {
+        const auto port = quint16(20000 + (QCoreApplication::applicationPid() + i) % 8000);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
 }
 
 // A masked client frame: text (0x1), binary (0x2) or ping (0x9).
@@ -406,16 +413,61 @@ private slots:
         QTest::newRow("upgrade by POST") << "POST /agent HTTP/1.1\r\nHost: pc\r\n" + upgrade << 400;
         QTest::newRow("garbage request line") << QByteArray("HELLO\r\n\r\n") << 400;
         QTest::newRow("endless head") << "GET /agent HTTP/1.1\r\nX: " + QByteArray(9000, 'a') << 400;
+        // Upgrade heads Qt's handshake refuses (it would only close them).
+        const QByteArray get = "GET /agent HTTP/1.1\r\nHost: pc\r\n";
+        QTest::newRow("HTTP/1.0") << "GET /agent HTTP/1.0\r\nHost: pc\r\n" + upgrade << 400;
+        QTest::newRow("HTTP/1") << "GET /agent HTTP/1\r\nHost: pc\r\n" + upgrade << 400;
+        QTest::newRow("no Host") << "GET /agent HTTP/1.1\r\n" + upgrade << 400;
+        QTest::newRow("blank Host") << "GET /agent HTTP/1.1\r\nHost: \t\r\n" + upgrade << 400;
+        QTest::newRow("Upgrade with more than websocket")
+            << get + "Upgrade: websocket, h2c\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                     "Sec-WebSocket-Version: 13\r\n\r\n"
+            << 400;
+        QTest::newRow("line without a colon") << get + "no colon\r\n" + upgrade << 400;
+        QTest::newRow("name not a token") << get + "X-a b: c\r\n" + upgrade << 400;
+        QTest::newRow("NUL in a value") << get + QByteArray("X-a: b\0c\r\n", 10) + upgrade << 400;
+        QTest::newRow("101 fields") << get + QByteArray("X-a: b\r\n").repeated(96) + upgrade << 400;
     }
 
     void httpAnswers()
     {
         QFETCH(QByteArray, request);
         QFETCH(int, status);
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
         const QByteArray answer = httpExchange(request);
         QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.constData());
         QVERIFY(answer.endsWith("\r\n\r\n")); // empty body, then closed
         QVERIFY(answer.contains("Content-Length: 0\r\n"));
+        QTRY_VERIFY(!testsupport::capturedLines().filter(QStringLiteral("ended: answered %1").arg(status)).isEmpty());
+    }
+
+    // Heads Qt's handshake takes, near the ones it refuses, still upgrade.
+    void headsQtTakesUpgrade_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        const QByteArray get = "GET /agent HTTP/1.1\r\nHost: pc\r\n";
+        const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QTest::newRow("HTTP/2.0") << "GET /agent HTTP/2.0\r\nHost: pc\r\n" + upgrade;
+        QTest::newRow("Upgrade in another case, Connection a list")
+            << get + "Upgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n"
+                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QTest::newRow("a folded line") << get + "X-a: b\r\n c\r\n" + upgrade;
+        QTest::newRow("100 fields") << get + QByteArray("X-a: b\r\n").repeated(95) + upgrade;
+        QTest::newRow("token signs in a name") << get + "X.a~!#: b\r\n" + upgrade;
+    }
+    void headsQtTakesUpgrade()
+    {
+        QFETCH(QByteArray, head);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write(head);
+        QByteArray answer;
+        QTRY_VERIFY((answer += socket.readAll()).contains("\r\n\r\n") || socket.state() != QAbstractSocket::ConnectedState);
+        QVERIFY2(answer.startsWith("HTTP/1.1 101 "), answer.constData());
     }
 
     void authAndEnvelopes()
@@ -698,28 +750,108 @@ private slots:
         QCOMPARE(m_table[0].title(), QStringLiteral("new-id"));
     }
 
-    void staleSessionKeepsLiveEntry()
+    // A headset back under its id on a new connection (its old one gone
+    // without a close) replaces the old session; the card stays, and it is
+    // the new session's.
+    void sameIdReplacesOlderSession()
     {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
         AgentClient *stale = authedAgent(QStringLiteral("quest-5"));
         QVERIFY(report(stale, json(R"({"number":5,"device":{"name":"old link"}})")));
         AgentClient *live = authedAgent(QStringLiteral("quest-5"));
-        QVERIFY(report(live, json(R"({"number":5,"device":{"name":"new link"}})")));
-        QCOMPARE(m_table[4].title(), QStringLiteral("  new link"));
-
-        stale->socket().close();
         QVERIFY(stale->waitDisconnected());
-        // A round trip on the live link: the stale close has been handled by
+        QTRY_VERIFY(!testsupport::capturedLines()
+                         .filter(QStringLiteral("(quest-5), authenticated, ended: closed by the server: replaced by a "
+                                                "new connection"))
+                         .isEmpty());
+        // A round trip on the live link: the stale end has been handled by
         // then, and registering again gives the table the server has now.
         live->send({{QStringLiteral("type"), QStringLiteral("sync")}});
         QCOMPARE(live->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
         watch(m_server, 8);
-        QVERIFY(m_table[4].hasData());
+        QCOMPARE(m_table[4].title(), QStringLiteral("  old link"));
+
+        QVERIFY(report(live, json(R"({"number":5,"device":{"name":"new link"}})")));
         QCOMPARE(m_table[4].title(), QStringLiteral("  new link"));
+        // Another id on the same server is no one's replacement.
+        AgentClient *other = authedAgent(QStringLiteral("quest-6"));
+        QVERIFY(report(other, json(R"({"number":6})")));
+        QVERIFY(live->isConnected());
 
         const int before = m_emits;
         live->socket().close();
         QTRY_VERIFY(m_emits > before);
         QVERIFY(!m_table[4].hasData());
+        QVERIFY(m_table[5].hasData());
+    }
+
+    // A session silent past the let-go time is let go, its card with it,
+    // whether its peer is gone or a stopped agent holds the socket open; a
+    // headset that answers pings but reports nothing stays.
+    void silentSessionIsLetGo()
+    {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        m_server->setSilenceLimits(200, 1500);
+        AgentClient *quiet = authedAgent(QStringLiteral("quiet"));
+        QVERIFY(report(quiet, json(R"({"number":1})")));
+        // Upgraded by hand, it never reads nor answers a ping.
+        RawPeer stopped(m_server->listeningPort());
+        QVERIFY(stopped.upgraded());
+        stopped.sendText(R"({"type":"auth","token":"rotate-it","agentId":"stopped"})");
+        stopped.sendText(R"({"type":"telemetry","payload":{"number":2}})");
+        QTRY_VERIFY(m_table[1].hasData());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::capturedLines()
+                                      .filter(QStringLiteral("(stopped), authenticated, ended: closed by the server: "
+                                                             "no sign of life for"))
+                                      .isEmpty(),
+                                 5000);
+        QTRY_VERIFY(!m_table[1].hasData());
+        // The quiet one was silent longer, but for its pongs: a round trip
+        // shows it still served, with its card.
+        quiet->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(quiet->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QVERIFY(m_table[0].hasData());
+        QVERIFY(testsupport::capturedLines().filter(QStringLiteral("(quiet)")).isEmpty());
+    }
+
+    // Its stop writes one line with the connections it ends, even as the
+    // process goes.
+    void stopWritesItsLine()
+    {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        authedAgent(QStringLiteral("quest-1"));
+        authedAgent(QStringLiteral("quest-2"));
+        connectAgent();
+        QTRY_COMPARE(m_server->connectionCount(), 3);
+        delete m_server;
+        m_server = nullptr;
+        const QStringList lines = testsupport::capturedLines().filter(QStringLiteral("Headset server stops"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("it ends 3 sessions (2 authenticated)")), qPrintable(lines.first()));
+    }
+
+    // A wrong token is answered, the connection may try again, and its end
+    // at the deadline says it came with a wrong token.
+    void wrongTokenEndSaysSo()
+    {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        m_server->setAuthDeadline(300);
+        AgentClient *guesser = connectAgent();
+        guesser->auth(QStringLiteral("guess"), QStringLiteral("quest"));
+        QCOMPARE(guesser->take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        QVERIFY(guesser->waitDisconnected());
+        QTRY_VERIFY(!testsupport::capturedLines()
+                         .filter(QStringLiteral("ended: closed by the server: a wrong token, then no auth within 300 ms"))
+                         .isEmpty());
     }
 
     void launchReachesAuthenticatedAgents()
@@ -1835,7 +1967,7 @@ private slots:
         DeviceAgentSettings venue;
         venue.token = kToken;
         venue.packageName = QStringLiteral("com.holvane.arena");
-        venue.port = freePort();
+        venue.port = freeFixedPort();
         QVERIFY(venue.save());
 
         QObject page;
@@ -1912,7 +2044,7 @@ private slots:
         // tables <= activations + 1, where an unbatched server gives one
         // table per report.
         SocketActivations activations;
-        qApp->installEventFilter(&activations);
+        QCoreApplication::instance()->installEventFilter(&activations);
         m_emits = 0;
         QElapsedTimer reports;
         reports.start();
@@ -1933,7 +2065,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allLatest(), 60000);
         const qint64 reportsMs = reports.elapsed();
-        qApp->removeEventFilter(&activations);
+        QCoreApplication::instance()->removeEventFilter(&activations);
         QVERIFY2(m_emits >= 1 && m_emits <= activations.count + 1,
                  qPrintable(QStringLiteral("%1 tables after %2 socket activations for %3 reports")
                                 .arg(m_emits)

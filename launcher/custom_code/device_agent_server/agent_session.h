@@ -33,7 +33,13 @@ struct AgentSession
     // When its TCP connection was accepted, and when it upgraded.
     qint64 acceptedMs = 0;
     qint64 connectedMs = 0;
+    // The last sign of life (any bytes, a pong among them), and when we last
+    // pinged it for one.
+    qint64 lastHeardMs = 0;
+    qint64 lastPingMs = 0;
     int messagesBeforeAuth = 0;
+    // Tries with a wrong token it was answered for.
+    int wrongTokens = 0;
     // Bytes of the frames we queued (and what the handshake left queued)
     // and bytes the socket wrote: the rest of what it queued is pongs.
     qint64 ownBytes = 0;
@@ -74,6 +80,13 @@ inline bool lineDue(qint64 &lastMs)
         return false;
     lastMs = now;
     return true;
+}
+
+// Why a connection without auth is closed at its deadline.
+inline QString noAuthReason(const AgentSession &session, qint64 deadlineMs)
+{
+    const QString late = QStringLiteral("no auth within %1 ms").arg(deadlineMs);
+    return session.wrongTokens > 0 ? QStringLiteral("a wrong token, then ") + late : late;
 }
 
 } // namespace agent_server

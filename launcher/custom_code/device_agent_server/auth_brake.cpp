@@ -71,7 +71,7 @@ void AuthBrake::serveWaitingAuths()
         const qint64 now = nowMs();
         const qint64 expiry = session->connectedMs + authDeadlineOf(*session);
         if (!session->isAuthenticated && now >= expiry) {
-            m_closeSession(session, QStringLiteral("no auth within %1 ms").arg(expiry - session->connectedMs), false);
+            m_closeSession(session, agent_server::noAuthReason(*session, expiry - session->connectedMs), false);
             continue;  // it left the list
         }
         forgetOldAuthFailures(now);

@@ -20,7 +20,10 @@ void ClientFrameCheck::watchAfterUpgrade()
 {
     m_headBytes = 0;
     m_seen = m_socket->bytesAvailable();
-    connect(m_socket, &QIODevice::readyRead, this, [this] { m_seen = m_socket->bytesAvailable(); });
+    connect(m_socket, &QIODevice::readyRead, this, [this] {
+        m_seen = m_socket->bytesAvailable();
+        emit bytesArrived();
+    });
 }
 
 void ClientFrameCheck::readArrived()

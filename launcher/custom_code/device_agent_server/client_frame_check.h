@@ -30,6 +30,8 @@ public:
 signals:
     // An unmasked frame came, or the check lost its place in the stream.
     void failed();
+    // Bytes came after the upgrade (Qt has read them): the peer lives.
+    void bytesArrived();
 
 private:
     void readArrived();

@@ -39,6 +39,26 @@ bool headerHasToken(const QByteArray &value, const QByteArray &token)
     return false;
 }
 
+// Qt's handshake takes a head of at most this many header fields.
+constexpr int kMaxHeaderFields = 100;
+
+// A header name as HTTP has it: a token.
+bool isToken(const QByteArray &name)
+{
+    static const QByteArray kSigns = "!#$%&'*+-.^_`|~";
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || kSigns.contains(c);
+    });
+}
+
+// HTTP/1.1 or later, read the way Qt's handshake reads it (a number).
+bool isHttp11OrLater(const QByteArray &protocol)
+{
+    bool ok = false;
+    const float version = protocol.startsWith("HTTP/") ? protocol.mid(5).toFloat(&ok) : 0.0f;
+    return ok && version >= 1.1f;
+}
+
 // What a server text frame of `payloadBytes` takes on the wire (unmasked).
 qint64 textFrameBytes(qint64 payloadBytes)
 {
@@ -57,21 +77,6 @@ constexpr qsizetype kMaxKeptReportLength = 4096;
 using agent_server::lineDue;
 using agent_server::nowMs;
 
-DeviceInfoStruct DeviceAgentConnections::emptySlot(qint64 number)
-{
-    DeviceInfoStruct empty;
-    empty.setTitle(QString());
-    empty.setNumber(number);
-    empty.setMemory(QString());
-    empty.setBattery(0);
-    empty.setTemperature(0.0);
-    empty.setActiveApp(QString());
-    empty.setHasData(false);
-    empty.setOsVersion(QString());
-    empty.setFirmware(QString());
-    return empty;
-}
-
 DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settings, const QHostAddress &host,
                                                const QString &path, std::shared_ptr<DeviceSlotOutbox> outbox,
                                                std::function<void()> wake)
@@ -89,8 +94,6 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
                                 closeSession(session, reason, afterWrite);
                             },
                             this))
-    , m_slotOwner(size_t(kMaxSlots) + 1, -1)
-    , m_slotChanged(size_t(kMaxSlots) + 1, false)
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
@@ -115,11 +118,30 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
 
 DeviceAgentConnections::~DeviceAgentConnections()
 {
+    stop();
     for (const auto &session : m_sessions) {
         session->socket->disconnect(this);
         if (session->frameCheck)
             session->frameCheck->disconnect(this);
     }
+}
+
+// The sessions go with this object, their ends unwritten: this one line
+// says how many the stop ended.
+void DeviceAgentConnections::stop()
+{
+    if (m_stopped || !m_server)
+        return;
+    m_stopped = true;
+    m_server->close();
+    m_peerCheck->stop();
+    const auto authenticated = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                                             [](const auto &session) { return session->isAuthenticated; });
+    const int handshakes = std::max(0, m_admission.connectionCount() - int(m_sessions.size()));
+    m_log(QStringLiteral("Headset server stops: it ends %1 sessions (%2 authenticated) and %3 handshakes")
+              .arg(m_sessions.size())
+              .arg(authenticated)
+              .arg(handshakes));
 }
 
 void DeviceAgentConnections::setAuthDeadline(int milliseconds)
@@ -278,15 +300,25 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
         return;
     }
 
-    QByteArray upgrade, connection, key, version;
+    // Qt's handshake closes a head it refuses without a word: such a head
+    // is answered here instead.
+    QByteArray host, upgrade, connection, key, version;
+    int fields = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        const QByteArray &raw = lines[i];
+        if (raw.startsWith(' ') || raw.startsWith('\t'))
+            continue;  // a folded line goes on the field before it
+        const QByteArray line = raw.trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray name = line.left(std::max<qsizetype>(colon, 0)).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "upgrade")
+        if (!isToken(name) || value.contains('\0') || ++fields > kMaxHeaderFields) {
+            answerHttp(socket, 400);
+            return;
+        }
+        if (name == "host")
+            host = value;
+        else if (name == "upgrade")
             upgrade = value;
         else if (name == "connection")
             connection = value;
@@ -295,8 +327,9 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
         else if (name == "sec-websocket-version")
             version = value;
     }
-    const bool isUpgrade = requestLine[0] == "GET" && headerHasToken(upgrade, "websocket")
-        && headerHasToken(connection, "upgrade") && !key.isEmpty() && version == "13";
+    const bool isUpgrade = requestLine[0] == "GET" && isHttp11OrLater(requestLine[2]) && !host.isEmpty()
+        && upgrade.compare("websocket", Qt::CaseInsensitive) == 0 && headerHasToken(connection, "upgrade")
+        && !key.isEmpty() && version == "13";
     if (!isUpgrade) {
         answerHttp(socket, 400);
         return;
@@ -343,6 +376,7 @@ void DeviceAgentConnections::handleUpgradedConnection()
         session->address = socket->peerAddress().toString();
         session->connectedMs = nowMs();
         session->lastCheckMs = session->connectedMs;
+        session->lastHeardMs = session->connectedMs;
         // The handshake's answer may still wait to be written.
         session->ownBytes = socket->bytesToWrite();
         // The session keeps the arrival of the socket it grew from.
@@ -364,6 +398,7 @@ void DeviceAgentConnections::handleUpgradedConnection()
             raw->frameCheck = check;
             check->watchAfterUpgrade();
             connect(check, &ClientFrameCheck::failed, this, [this, raw] { onFrameCheckFailed(raw); });
+            connect(check, &ClientFrameCheck::bytesArrived, this, [raw] { raw->lastHeardMs = nowMs(); });
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             onSessionClosed(raw);
@@ -449,6 +484,7 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
     const QString token = agent_protocol::textForm(message.value(QLatin1String("token"))).value_or(QString());
     if (!deviceAgentTokenMatches(m_settings.token, token)) {
         m_brake->recordAuthFailure(session->address);
+        ++session->wrongTokens;
         sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
         return;
     }
@@ -461,22 +497,29 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
         agentId = session->fallbackId;
 
     // A session that changes its id leaves no entry behind under the old one.
-    if (session->agentId && *session->agentId != agentId) {
-        const qsizetype old = deviceIndex(*session->agentId);
-        if (old >= 0 && m_devices[old].owner == session)
-            removeDevice(old);
-    }
+    if (session->agentId && *session->agentId != agentId)
+        removeDevice(*session->agentId, session);
     session->isAuthenticated = true;
     session->agentId = agentId;
+    replaceOlderSessions(session);
     // The id may be the title: a repeated report is read again.
     session->reportText.clear();
     session->recordText.clear();
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
 }
 
-qsizetype DeviceAgentConnections::deviceIndex(const QString &agentId) const
+// A headset that comes back under its id on a new connection leaves its old
+// one behind when that one never said goodbye: the old one goes, and the
+// card it filled is the new one's until the new one reports.
+void DeviceAgentConnections::replaceOlderSessions(Session *session)
 {
-    return m_deviceIndex.value(agentId, -1);
+    for (const auto &held : m_sessions) {
+        Session *older = held.get();
+        if (older == session || older->isClosing || !older->isAuthenticated || older->agentId != session->agentId)
+            continue;
+        m_devices.passOn(*session->agentId, older, session);
+        closeSession(older, QStringLiteral("replaced by a new connection (%1)").arg(session->fallbackId));
+    }
 }
 
 // Only the newest report of a session is read into a record, at the next
@@ -522,73 +565,13 @@ void DeviceAgentConnections::readPendingReports()
 
 void DeviceAgentConnections::storeReport(Session *session, DeviceInfoStruct info)
 {
-    const QString agentId = session->agentId.value_or(session->fallbackId);
-    qsizetype index = deviceIndex(agentId);
-    std::optional<qint64> oldNumber;
-    if (index >= 0) {
-        DeviceEntry &entry = m_devices[index];
-        if (entry.info.hasNumber())
-            oldNumber = entry.info.number();
-        entry.info = std::move(info);
-        entry.owner = session;
-    } else {
-        index = m_devices.size();
-        m_devices.append({agentId, std::move(info), session});
-        m_deviceIndex.insert(agentId, index);
-    }
-    showInSlots(index, oldNumber);
+    m_devices.store(session->agentId.value_or(session->fallbackId), std::move(info), session);
 }
 
-// Later entries win a shared number: an agent enters the list with its first
-// report on its current connection. A report changes its own slot only.
-void DeviceAgentConnections::showInSlots(qsizetype index, std::optional<qint64> oldNumber)
+void DeviceAgentConnections::removeDevice(const QString &agentId, const Session *owner)
 {
-    const DeviceInfoStruct &info = m_devices[index].info;
-    const std::optional<qint64> number = info.hasNumber() ? std::optional<qint64>(info.number()) : std::nullopt;
-    auto inRange = [](std::optional<qint64> n) { return n && *n >= 1 && *n <= kMaxSlots; };
-    if (inRange(oldNumber) && oldNumber != number && m_slotOwner[size_t(*oldNumber)] == index)
-        showLatestOf(*oldNumber);
-    if (inRange(number) && m_slotOwner[size_t(*number)] <= index) {
-        m_slotOwner[size_t(*number)] = index;
-        markSlotChanged(*number);
-    }
-}
-
-void DeviceAgentConnections::showLatestOf(qint64 number)
-{
-    qsizetype owner = -1;
-    for (qsizetype i = m_devices.size() - 1; i >= 0 && owner < 0; --i) {
-        const DeviceInfoStruct &info = m_devices[i].info;
-        if (info.hasNumber() && info.number() == number)
-            owner = i;
-    }
-    m_slotOwner[size_t(number)] = owner;
-    markSlotChanged(number);
-}
-
-void DeviceAgentConnections::markSlotChanged(qint64 number)
-{
-    if (!m_slotChanged[size_t(number)]) {
-        m_slotChanged[size_t(number)] = true;
-        m_changedSlots.push_back(number);
-    }
-}
-
-void DeviceAgentConnections::removeDevice(qsizetype index)
-{
-    const DeviceInfoStruct removed = m_devices[index].info;
-    m_devices.removeAt(index);
-    m_deviceIndex.clear();
-    for (qsizetype i = 0; i < m_devices.size(); ++i)
-        m_deviceIndex.insert(m_devices[i].agentId, i);
-    // The entries after it move up one place; their slots show what they did.
-    for (qsizetype &owner : m_slotOwner) {
-        if (owner > index)
-            --owner;
-    }
-    if (removed.hasNumber() && removed.number() >= 1 && removed.number() <= kMaxSlots
-        && m_slotOwner[size_t(removed.number())] == index)
-        showLatestOf(removed.number());
+    if (!m_devices.removeIfOwnedBy(agentId, owner))
+        return;
     m_hasNews = true;
     scheduleHandOver();
 }
@@ -624,20 +607,15 @@ void DeviceAgentConnections::handOver()
     m_handOverPending = false;
     readPendingReports();
     m_batchTime.reset();
-    if (!m_hasNews && m_changedSlots.empty())
+    if (!m_hasNews && !m_devices.hasChangedSlots())
         return;
     bool wake = false;
     {
         QMutexLocker lock(&m_outbox->mutex);
-        for (const qint64 number : m_changedSlots) {
-            const qsizetype owner = m_slotOwner[size_t(number)];
-            m_outbox->changes.insert(number, owner >= 0 ? m_devices[owner].info : emptySlot(number));
-            m_slotChanged[size_t(number)] = false;
-        }
+        m_devices.takeChangedSlots(m_outbox->changes);
         m_outbox->hasNews = m_outbox->hasNews || m_hasNews;
         wake = !std::exchange(m_outbox->wakePosted, true);
     }
-    m_changedSlots.clear();
     m_hasNews = false;
     if (wake)
         m_wake();
@@ -687,13 +665,8 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     if (closed->frameCheck)
         closed->frameCheck->disconnect(this);
     closed->socket->deleteLater();
-    if (closed->agentId) {
-        // Only the session that sent the entry removes it: a stale connection
-        // of a headset that has already reconnected leaves the new entry alone.
-        const qsizetype index = deviceIndex(*closed->agentId);
-        if (index >= 0 && m_devices[index].owner == closed.get())
-            removeDevice(index);
-    }
+    if (closed->agentId)
+        removeDevice(*closed->agentId, closed.get());
 }
 
 // Our rules, the peer's close frame, or else Qt's own close (a read time-out,
@@ -812,9 +785,11 @@ void DeviceAgentConnections::checkPeers()
             continue;
         const qint64 deadline = m_brake->authDeadlineOf(*session);
         if (!session->isAuthenticated && now - session->connectedMs > deadline) {
-            closeSession(session, QStringLiteral("no auth within %1 ms").arg(deadline));
+            closeSession(session, agent_server::noAuthReason(*session, deadline));
             continue;
         }
+        if (letGoWhenSilent(session, now))
+            continue;
         const qint64 pongs = pongBytes(session);
         const qint64 allowed = std::max<qint64>(kMaxPongBytesPerSecond * (now - session->lastCheckMs) / 1000,
                                                 kMaxPongBytesPerSecond * kPeerCheckMs / 1000);
@@ -825,4 +800,23 @@ void DeviceAgentConnections::checkPeers()
         session->pongBytesAtCheck = pongs;
         session->lastCheckMs = now;
     }
+}
+
+// A session silent for a while is pinged; one that has answered nothing
+// since (a headset gone without a close, an agent stopped with its socket
+// open) is let go.
+bool DeviceAgentConnections::letGoWhenSilent(Session *session, qint64 now)
+{
+    const qint64 silent = now - session->lastHeardMs;
+    if (silent > m_letGoAfterSilenceMs) {
+        closeSession(session, QStringLiteral("no sign of life for %1 ms, pings unanswered").arg(silent));
+        return true;
+    }
+    if (silent >= m_pingAfterSilenceMs && now - session->lastPingMs >= m_pingAfterSilenceMs) {
+        session->lastPingMs = now;
+        session->socket->ping();
+        // Our own frame, not a pong (an empty ping is a 2-byte frame).
+        session->ownBytes += textFrameBytes(0);
+    }
+    return false;
 }

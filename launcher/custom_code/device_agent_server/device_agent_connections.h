@@ -1,21 +1,19 @@
 #pragma once
 // The headset server's network side, on a thread of its own: the listening
 // socket, the WebSocket sessions, reading the agents' messages and the limits
-// a peer is held to. It keeps the latest report of each agent laid out by the
-// number the headset reports, and hands what changed to the UI thread at most
-// once per hand-over period.
+// a peer is held to. It reads the agents' reports into the reports table and
+// hands what changed to the UI thread at most once per hand-over period.
 #include "launcher/backend/schema/structs/device_info_struct.h"
 #include "launcher/custom_code/device_agent_server/agent_session.h"
 #include "launcher/custom_code/device_agent_server/auth_brake.h"
 #include "launcher/custom_code/device_agent_server/connection_admission.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/device_agent_server/device_report_table.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QJsonValue>
-#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
@@ -75,15 +73,18 @@ public:
     // every few seconds) close the peer.
     static constexpr int kPeerCheckMs = 250;
     static constexpr qint64 kMaxPongBytesPerSecond = 16 * 1024;
+    // A session silent this long is pinged (every client answers a ping),
+    // and one silent this long is let go: a headset powered off or a stopped
+    // agent whose socket lives on frees its place and its card within 2 min.
+    static constexpr int kPingAfterSilenceMs = 30000;
+    static constexpr int kLetGoAfterSilenceMs = 90000;
     // The guessing brake's (see there).
     static constexpr int kFreeAuthFailures = AuthBrake::kFreeAuthFailures;
     static constexpr int kAuthRetryDelayMs = AuthBrake::kAuthRetryDelayMs;
     static constexpr int kMaxAuthFailureAddresses = AuthBrake::kMaxAuthFailureAddresses;
     // How long accepting pauses after an accept error (out of descriptors).
     static constexpr int kAcceptPauseMs = 500;
-    // Slots laid out, whatever the table's size: a broken stored count must
-    // not allocate without bound.
-    static constexpr qint64 kMaxSlots = 1024;
+    static constexpr qint64 kMaxSlots = DeviceReportTable::kMaxSlots;
     // The UI thread gets the table about 30 times a second at most.
     static constexpr int kHandOverMs = 33;
 
@@ -93,8 +94,7 @@ public:
                            std::shared_ptr<DeviceSlotOutbox> outbox, std::function<void()> wake);
     ~DeviceAgentConnections() override;
 
-    // The record of a slot no headset shows; its time is set when handed out.
-    static DeviceInfoStruct emptySlot(qint64 number);
+    static DeviceInfoStruct emptySlot(qint64 number) { return DeviceReportTable::emptySlot(number); }
 
     struct StartResult
     {
@@ -111,6 +111,11 @@ public:
     void setAuthDeadline(int milliseconds);
     void setMaxAuthFailureAddresses(int count) { m_brake->setMaxAuthFailureAddresses(count); }
     void setAcceptPause(int milliseconds) { m_acceptPauseMs = milliseconds; }
+    void setSilenceLimits(int pingAfterMs, int letGoAfterMs)
+    {
+        m_pingAfterSilenceMs = pingAfterMs;
+        m_letGoAfterSilenceMs = letGoAfterMs;
+    }
     int connectionCount();
     // Sends the launch envelope with `payloadText` to every authenticated
     // session and gives their number.
@@ -120,6 +125,9 @@ public:
     void handOver();
     // One pass of the checks the peer timer makes (for tests).
     void checkPeers();
+    // Stops listening and the peer checks, and writes the line of the stop
+    // with the connections it ends (they go with this object).
+    void stop();
     // Where the line of each connection's end goes (the console until set).
     void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
     // Lines for connection ends per period, for authenticated headsets and
@@ -132,14 +140,6 @@ public:
 
 private:
     using Session = AgentSession;
-    // The latest report of an agent and the session that sent it: only that
-    // session's end removes the entry.
-    struct DeviceEntry
-    {
-        QString agentId;
-        DeviceInfoStruct info;
-        const Session *owner = nullptr;
-    };
 
     void acceptConnections();
     static QString peerId(const QTcpSocket *socket);
@@ -159,13 +159,12 @@ private:
     void takeReport(Session *session, const QString &text, const QJsonValue *payload);
     void readPendingReports();
     void storeReport(Session *session, DeviceInfoStruct info);
-    void showInSlots(qsizetype index, std::optional<qint64> oldNumber);
-    void showLatestOf(qint64 number);
-    void markSlotChanged(qint64 number);
-    void removeDevice(qsizetype index);
+    void removeDevice(const QString &agentId, const Session *owner);
     QDateTime batchTime();
     void scheduleHandOver();
     void onSessionClosed(Session *session);
+    void replaceOlderSessions(Session *session);
+    bool letGoWhenSilent(Session *session, qint64 now);
     // `afterWrite`: what is queued for the peer is written before the close.
     void closeSession(Session *session, const QString &reason, bool afterWrite = false,
                       QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated);
@@ -181,7 +180,6 @@ private:
                       const std::optional<QString> &requestId);
     void sendError(Session *session, const QString &code, const QString &message,
                    const std::optional<QString> &requestId);
-    qsizetype deviceIndex(const QString &agentId) const;
 
     DeviceAgentSettings m_settings;
     QHostAddress m_host;
@@ -190,6 +188,9 @@ private:
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
     int m_acceptPauseMs = kAcceptPauseMs;
+    int m_pingAfterSilenceMs = kPingAfterSilenceMs;
+    int m_letGoAfterSilenceMs = kLetGoAfterSilenceMs;
+    bool m_stopped = false;
     qint64 m_lastAcceptLineMs = 0;
     qint64 m_requestCounter = 0;
     std::vector<std::unique_ptr<Session>> m_sessions;
@@ -197,12 +198,7 @@ private:
     AuthBrake *m_brake = nullptr;
     // Sessions with a report not yet read, in the order their reports came.
     std::vector<Session *> m_pendingReports;
-    QList<DeviceEntry> m_devices;
-    QHash<QString, qsizetype> m_deviceIndex;  // agent id -> index in m_devices
-    // Per slot number (from 1) the index of the entry it shows, -1 for none.
-    std::vector<qsizetype> m_slotOwner;
-    std::vector<qint64> m_changedSlots;
-    std::vector<bool> m_slotChanged;
+    DeviceReportTable m_devices;
     bool m_hasNews = false;
     std::shared_ptr<DeviceSlotOutbox> m_outbox;
     std::function<void()> m_wake;

@@ -47,7 +47,7 @@ DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const 
     });
     // The day log is written on this thread.
     m_connections->setLog([this](const QString &line) {
-        QMetaObject::invokeMethod(this, [line] { logMessage(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&m_logLines, [line] { logMessage(line); }, Qt::QueuedConnection);
     });
     m_connections->moveToThread(&m_thread);
     // Its sockets are deleted on their own thread, as the thread ends.
@@ -57,6 +57,10 @@ DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const 
 
 DeviceAgentServer::~DeviceAgentServer()
 {
+    // The stop's line, and end lines still on their way here, are written
+    // before they would go with this object.
+    runOnServerThread([this] { m_connections->stop(); });
+    QCoreApplication::sendPostedEvents(&m_logLines, QEvent::MetaCall);
     m_thread.quit();
     m_thread.wait();
 }
@@ -125,6 +129,11 @@ void DeviceAgentServer::setAuthDeadline(int milliseconds)
 void DeviceAgentServer::setMaxAuthFailureAddresses(int count)
 {
     runOnServerThread([&] { m_connections->setMaxAuthFailureAddresses(count); });
+}
+
+void DeviceAgentServer::setSilenceLimits(int pingAfterMs, int letGoAfterMs)
+{
+    runOnServerThread([&] { m_connections->setSilenceLimits(pingAfterMs, letGoAfterMs); });
 }
 
 int DeviceAgentServer::connectionCount()

@@ -46,7 +46,8 @@ public:
                                const QString &host = QStringLiteral("0.0.0.0"),
                                const QString &path = QStringLiteral("/agent"),
                                QObject *parent = nullptr);
-    // Stops the server thread and waits for it; connected peers are closed.
+    // Stops the server thread and waits for it; connected peers are closed,
+    // and the day log says how many.
     ~DeviceAgentServer() override;
 
     // Binds and listens; nothing happens when already running. Gives the bind
@@ -70,6 +71,8 @@ public:
     void setAcceptPause(int milliseconds);
     // How long a connection may stay without auth after its upgrade.
     void setAuthDeadline(int milliseconds);
+    // After how long without a sign of life a session is pinged, and let go.
+    void setSilenceLimits(int pingAfterMs, int letGoAfterMs);
     // Addresses remembered with failed auths before the oldest is forgotten.
     void setMaxAuthFailureAddresses(int count);
     // Open connections: handshakes under way and WebSocket sessions.
@@ -109,6 +112,8 @@ private:
     // What the UI side knows of every slot, filled from the outbox.
     QList<DeviceInfoStruct> m_slots;
     std::shared_ptr<DeviceSlotOutbox> m_outbox;
+    // The day-log lines of the server thread are posted to this object.
+    QObject m_logLines;
     QThread m_thread;
     DeviceAgentConnections *m_connections = nullptr;
 };
