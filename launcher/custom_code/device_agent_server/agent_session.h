@@ -32,6 +32,8 @@ struct AgentSession
     qint64 arrival = 0;
     // When its TCP connection was accepted, and when it upgraded.
     qint64 acceptedMs = 0;
+    // When the peer was last heard from: its accept, a frame, a pong.
+    qint64 lastHeardMs = 0;
     qint64 connectedMs = 0;
     int messagesBeforeAuth = 0;
     // Bytes of the frames we queued (and what the handshake left queued)

@@ -221,28 +221,29 @@ void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
     socket->deleteLater();
 }
 
-// A look at the socket itself, for a handshake about to go as silent: its
-// head may wait unread behind a burst of accepts. What it has sent is read
-// on the next turn, as its own signal would have.
-bool DeviceAgentConnections::headArrived(QTcpSocket *socket)
+// A look at the socket itself, for a handshake about to go: its head may
+// wait unread behind a burst of accepts. What it has sent is read on the
+// next turn, as its own signal would have.
+ConnectionAdmission::Head DeviceAgentConnections::headArrived(QTcpSocket *socket)
 {
+    using Head = ConnectionAdmission::Head;
     if (!socket)
-        return false;
-    if (socket->bytesAvailable() == 0) {
+        return Head::Silent;
+    {
         const QSignalBlocker quiet(socket);
         socket->waitForReadyRead(0);
     }
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         handshakeEnded(socket);
-        return false;
+        return Head::Silent;
     }
     if (socket->bytesAvailable() == 0)
-        return false;
+        return Head::Silent;
     QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
         if (socket && m_admission.holdsHandshake(socket))
             readHttpRequest(socket);
     }, Qt::QueuedConnection);
-    return true;
+    return socket->peek(kMaxRequestHeadBytes + 4).contains("\r\n\r\n") ? Head::Whole : Head::Partial;
 }
 
 // The request head is only peeked at: an upgrade is handed on with its bytes
@@ -254,9 +255,10 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
     if (socket->property(kEndedProperty).toBool()
         || socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    m_admission.markSpoke(socket);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
+    if (!head.isEmpty())
+        m_admission.noteHead(socket, end < 0 ? ConnectionAdmission::Head::Partial : ConnectionAdmission::Head::Whole);
     if (end < 0) {
         if (head.size() > kMaxRequestHeadBytes)
             answerHttp(socket, 400);
@@ -342,6 +344,7 @@ void DeviceAgentConnections::handleUpgradedConnection()
         session->fallbackId = buildFallbackAgentId(socket);
         session->address = socket->peerAddress().toString();
         session->connectedMs = nowMs();
+        session->lastHeardMs = session->connectedMs;
         session->lastCheckMs = session->connectedMs;
         // The handshake's answer may still wait to be written.
         session->ownBytes = socket->bytesToWrite();
@@ -386,6 +389,7 @@ void DeviceAgentConnections::onFrameCheckFailed(Session *session)
 
 void DeviceAgentConnections::handleBinaryMessage(Session *session)
 {
+    session->lastHeardMs = nowMs();
     if (session->isClosing || spendBudgetBeforeAuth(session) || closeWhenNotReading(session))
         return;
     sendError(session, QStringLiteral("INVALID_JSON"),
@@ -403,6 +407,7 @@ bool DeviceAgentConnections::spendBudgetBeforeAuth(Session *session)
 
 void DeviceAgentConnections::handleTextMessage(Session *session, const QString &text)
 {
+    session->lastHeardMs = nowMs();
     if (session->isClosing || spendBudgetBeforeAuth(session) || closeWhenNotReading(session))
         return;
     // A headset repeats its report while nothing changes: the very text of

@@ -107,6 +107,7 @@ public:
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_admission.setMaxConnections(count); }
     void setMaxPlacesPerAddress(int count) { m_admission.setMaxPlacesPerAddress(count); }
+    void setSilentSessionTime(int milliseconds) { m_admission.setSilentSessionTime(milliseconds); }
     void setAuthRetryDelay(int milliseconds) { m_brake->setAuthRetryDelay(milliseconds); }
     void setAuthDeadline(int milliseconds);
     void setMaxAuthFailureAddresses(int count) { m_brake->setMaxAuthFailureAddresses(count); }
@@ -145,7 +146,7 @@ private:
     static QString peerId(const QTcpSocket *socket);
     void closeHandshake(QTcpSocket *socket, const QString &reason);
     void handshakeEnded(QTcpSocket *socket);
-    bool headArrived(QTcpSocket *socket);
+    ConnectionAdmission::Head headArrived(QTcpSocket *socket);
     static QString whoEnded(const Session &session);
     void logEnd(const QString &peer, bool authenticated, const QString &how);
     void writeEndSummary();
