@@ -1454,10 +1454,49 @@ private slots:
             stop = true;
             device.join();
         });
-        QTRY_COMPARE(m_server->connectionCount(), 16);
+        // Those closed for room are held a moment before they are cut.
+        QTRY_VERIFY(m_server->connectionCount() >= 16);
         for (int i = 0; i < 3; ++i) {
             RawPeer headset(port, "127.0.0.1", 0, {}, 250);
             QVERIFY2(headset.upgraded(), qPrintable(QStringLiteral("try %1").arg(i)));
+            headset.sendText(kAuthFrame);
+            QVERIFY(headset.waitForTexts(1));
+            QVERIFY(headset.texts.last().contains(QStringLiteral("authAck")));
+        }
+    }
+
+    // Loops on a headset's address (half as many again as its places) that
+    // each hold a silent socket and connect again the moment it is cut come
+    // back at the pace of the hold,
+    // not the server's: a headset whose head comes 150 ms after it connected
+    // keeps its place among them.
+    void reconnectingLoopsLeaveTheHeadset()
+    {
+        constexpr int kPlaces = 8;
+        m_server->setMaxPlacesPerAddress(kPlaces);
+        const quint16 port = m_server->listeningPort();
+        std::atomic<bool> stop{false};
+        std::atomic<int> connects{0};
+        std::thread device([&] {
+            std::vector<std::unique_ptr<HalfHead>> loops(kPlaces * 3 / 2);
+            while (!stop) {
+                for (auto &loop : loops) {
+                    if (!loop || loop->isClosed()) {
+                        loop = std::make_unique<HalfHead>(port, "127.0.0.1", true);
+                        ++connects;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        auto joined = qScopeGuard([&] {
+            stop = true;
+            device.join();
+        });
+        QTRY_VERIFY(connects > 3 * kPlaces);
+        for (int i = 0; i < 3; ++i) {
+            RawPeer headset(port, "127.0.0.1", 0, {}, 150);
+            QVERIFY2(headset.upgraded(), qPrintable(QStringLiteral("try %1, %2 connects").arg(i).arg(connects)));
             headset.sendText(kAuthFrame);
             QVERIFY(headset.waitForTexts(1));
             QVERIFY(headset.texts.last().contains(QStringLiteral("authAck")));

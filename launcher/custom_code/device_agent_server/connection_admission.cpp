@@ -31,6 +31,14 @@ void ConnectionAdmission::addHandshake(QTcpSocket *socket, const QString &addres
     m_handshakes.append({socket, address, ++m_arrivals, nowMs()});
 }
 
+bool ConnectionAdmission::holdUntilCut(QTcpSocket *socket)
+{
+    if (connectionCount() >= m_maxConnections)
+        return false;
+    m_heldUntilCut.append(socket);
+    return true;
+}
+
 bool ConnectionAdmission::holdsHandshake(const QTcpSocket *socket) const
 {
     return std::any_of(m_handshakes.cbegin(), m_handshakes.cend(),
@@ -68,6 +76,9 @@ void ConnectionAdmission::forgetClosedHandshakes()
     m_handshakes.removeIf([](const Handshake &handshake) {
         return !handshake.socket || handshake.socket->state() == QAbstractSocket::UnconnectedState;
     });
+    m_heldUntilCut.removeIf([](const QPointer<QTcpSocket> &socket) {
+        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
 }
 
 int ConnectionAdmission::connectionCount()
@@ -75,7 +86,7 @@ int ConnectionAdmission::connectionCount()
     forgetClosedHandshakes();
     const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
                                         [](const auto &session) { return !session->isClosing; });
-    return int(m_handshakes.size() + sessions);
+    return int(m_handshakes.size() + m_heldUntilCut.size() + sessions);
 }
 
 int ConnectionAdmission::placesOf(const QString &address) const
@@ -156,16 +167,20 @@ ConnectionAdmission::weakestPlace(const std::function<bool(const QString &)> &of
     }
 }
 
-void ConnectionAdmission::closePlace(const Place &place, const QString &reason)
+// Held sessions are not counted: only those of a full address, which come
+// no faster than its places, are held. A place held leaves room for the
+// newcomer only below the limit.
+void ConnectionAdmission::closePlace(const Place &place, const QString &reason, bool hold)
 {
+    hold = hold && connectionCount() < m_maxConnections;
     if (place.session) {
-        m_callbacks.closeSession(place.session, reason);
+        m_callbacks.closeSession(place.session, reason, hold);
         return;
     }
     QTcpSocket *socket = m_handshakes.takeAt(place.handshake).socket;
     // One its peer closed meanwhile has left room of itself.
     if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-        m_callbacks.closeHandshake(socket, reason);
+        m_callbacks.closeHandshake(socket, reason, hold);
 }
 
 // The authenticated session silent longest, when that is longer than the
@@ -203,7 +218,7 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
         const std::optional<Place> weakest =
             weakestPlace([&](const QString &held) { return held == address; }, nullptr);
         if (weakest && weakest->strength != Strength::Proven) {
-            closePlace(*weakest, QStringLiteral("room for a newcomer of its address"));
+            closePlace(*weakest, QStringLiteral("room for a newcomer of its address"), true);
             return true;
         }
         *refusal = QStringLiteral("its address holds %1 places, each on time").arg(m_maxPlacesPerAddress);
@@ -215,6 +230,10 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
         qWarning().noquote()
             << QStringLiteral("Headset server: %1 connections; the weakest place without auth gives way")
                    .arg(m_maxConnections);
+    if (!m_heldUntilCut.isEmpty()) {
+        m_heldUntilCut.takeFirst()->abort();
+        return true;
+    }
     QHash<QString, int> holdings;
     for (const Handshake &held : std::as_const(m_handshakes))
         ++holdings[held.address];
@@ -225,16 +244,17 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     const QString reason = QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections);
     const std::optional<Place> weakest = weakestPlace([](const QString &) { return true; }, &holdings);
     if (weakest && weakest->strength == Strength::Weak) {
-        closePlace(*weakest, reason);
+        closePlace(*weakest, reason, false);
         return true;
     }
     const qint64 now = nowMs();
     if (AgentSession *silent = silentSession(now)) {
-        m_callbacks.closeSession(silent, reason + QStringLiteral(", silent for %1 s").arg((now - silent->lastHeardMs) / 1000));
+        m_callbacks.closeSession(silent, reason + QStringLiteral(", silent for %1 s").arg((now - silent->lastHeardMs) / 1000),
+                                 false);
         return true;
     }
     if (weakest) {
-        closePlace(*weakest, reason);
+        closePlace(*weakest, reason, false);
         return true;
     }
     *refusal = QStringLiteral("%1 connections, each a headset").arg(m_maxConnections);

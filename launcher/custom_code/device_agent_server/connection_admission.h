@@ -37,7 +37,12 @@ public:
     // A headset's whole request head comes this soon after its accept (0.2 s
     // on Wi-Fi), and its auth this soon after its upgrade.
     static constexpr int kPromptHeadMs = 500;
-    static constexpr int kPromptAuthMs = 1500;
+    static constexpr int kPromptAuthMs = 500;
+    // A connection refused or closed to make room at a full address is cut
+    // this long after, unread: a device that connects again the moment it
+    // is cut comes back at this pace, not at the server's. Held ones count
+    // as connections and are the first cut at the limit.
+    static constexpr int kCutHoldMs = 500;
     // A head cut short this long is no headset's: its rest comes in the next
     // segment, a few milliseconds later.
     static constexpr int kStalledHeadMs = 50;
@@ -51,9 +56,10 @@ public:
 
     struct Callbacks
     {
-        // Closes a session or a handshake to make room, with the reason.
-        std::function<void(AgentSession *, const QString &reason)> closeSession;
-        std::function<void(QTcpSocket *, const QString &reason)> closeHandshake;
+        // Closes a session or a handshake to make room, with the reason;
+        // with `hold`, it is cut after the hold.
+        std::function<void(AgentSession *, const QString &reason, bool hold)> closeSession;
+        std::function<void(QTcpSocket *, const QString &reason, bool hold)> closeHandshake;
         // What a handshake's socket holds now, read or not (a burst of
         // accepts leaves heads unread).
         std::function<Head(QTcpSocket *)> headArrived;
@@ -70,6 +76,9 @@ public:
     // refused.
     bool makeRoomForConnection(const QString &address, QString *refusal);
     void addHandshake(QTcpSocket *socket, const QString &address);
+    // A socket refused or closed for room, held until it is cut; false when
+    // the limit leaves no room to hold it.
+    bool holdUntilCut(QTcpSocket *socket);
     bool holdsHandshake(const QTcpSocket *socket) const;
     // What a handshake has sent of its head so far.
     void noteHead(const QTcpSocket *socket, Head head);
@@ -109,7 +118,7 @@ private:
     int placesOf(const QString &address) const;
     std::optional<Place> weakestPlace(const std::function<bool(const QString &)> &ofAddress,
                                       const QHash<QString, int> *holdings);
-    void closePlace(const Place &place, const QString &reason);
+    void closePlace(const Place &place, const QString &reason, bool hold);
     AgentSession *silentSession(qint64 now) const;
 
     const std::vector<std::unique_ptr<AgentSession>> &m_sessions;
@@ -120,5 +129,6 @@ private:
     qint64 m_arrivals = 0;
     // Accepted sockets that are no session yet, oldest first.
     QList<Handshake> m_handshakes;
+    QList<QPointer<QTcpSocket>> m_heldUntilCut;
     qint64 m_lastLimitLineMs = 0;
 };

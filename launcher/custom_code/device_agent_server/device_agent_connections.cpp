@@ -80,8 +80,13 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_path(path.toUtf8())
     , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
     , m_admission(m_sessions,
-                  {[this](Session *session, const QString &reason) { closeSession(session, reason); },
-                   [this](QTcpSocket *socket, const QString &reason) { closeHandshake(socket, reason); },
+                  {[this](Session *session, const QString &reason, bool hold) {
+                       closeSession(session, reason, false, QWebSocketProtocol::CloseCodePolicyViolated,
+                                    hold ? ConnectionAdmission::kCutHoldMs : 0);
+                   },
+                   [this](QTcpSocket *socket, const QString &reason, bool hold) {
+                       hold ? cutAfterHold(socket, reason) : closeHandshake(socket, reason);
+                   },
                    [this](QTcpSocket *socket) { return headArrived(socket); }})
     , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
                                    const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
@@ -179,8 +184,9 @@ void DeviceAgentConnections::acceptConnections()
         QString refusal;
         if (!m_admission.makeRoomForConnection(address, &refusal)) {
             logEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
-            socket->abort();
-            socket->deleteLater();
+            socket->setProperty(kEndedProperty, true);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            holdThenCut(socket);
             continue;
         }
         m_admission.addHandshake(socket, address);
@@ -210,6 +216,28 @@ void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &r
     socket->setProperty(kEndedProperty, true);
     logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
     socket->abort();
+}
+
+void DeviceAgentConnections::cutAfterHold(QTcpSocket *socket, const QString &reason)
+{
+    if (socket->property(kEndedProperty).toBool())
+        return;
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    holdThenCut(socket);
+}
+
+// Unread meanwhile: the kernel's buffer holds what the peer sends.
+void DeviceAgentConnections::holdThenCut(QTcpSocket *socket)
+{
+    if (!m_admission.holdUntilCut(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(1);
+    QTimer::singleShot(ConnectionAdmission::kCutHoldMs, socket, [socket] { socket->abort(); });
 }
 
 void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
@@ -655,7 +683,7 @@ bool DeviceAgentConnections::isLive(const Session *session) const
 }
 
 void DeviceAgentConnections::closeSession(Session *session, const QString &reason, bool afterWrite,
-                                          QWebSocketProtocol::CloseCode code)
+                                          QWebSocketProtocol::CloseCode code, int cutAfterMs)
 {
     if (session->isClosing)
         return;
@@ -671,7 +699,7 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
         return;
     }
     // Not from inside the socket's own signal: the abort runs on the next turn.
-    QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(cutAfterMs, socket, [socket] { socket->abort(); });
 }
 
 void DeviceAgentConnections::onSessionClosed(Session *session)

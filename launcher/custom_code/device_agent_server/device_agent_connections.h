@@ -145,6 +145,8 @@ private:
     void acceptConnections();
     static QString peerId(const QTcpSocket *socket);
     void closeHandshake(QTcpSocket *socket, const QString &reason);
+    void cutAfterHold(QTcpSocket *socket, const QString &reason);
+    void holdThenCut(QTcpSocket *socket);
     void handshakeEnded(QTcpSocket *socket);
     ConnectionAdmission::Head headArrived(QTcpSocket *socket);
     static QString whoEnded(const Session &session);
@@ -167,9 +169,11 @@ private:
     QDateTime batchTime();
     void scheduleHandOver();
     void onSessionClosed(Session *session);
-    // `afterWrite`: what is queued for the peer is written before the close.
+    // `afterWrite`: what is queued for the peer is written before the close;
+    // else it is cut on the next turn, or `cutAfterMs` later.
     void closeSession(Session *session, const QString &reason, bool afterWrite = false,
-                      QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated);
+                      QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated,
+                      int cutAfterMs = 0);
     void onFrameCheckFailed(Session *session);
     void sendText(Session *session, const QString &text);
     bool closeWhenNotReading(Session *session);
