@@ -31,7 +31,8 @@ public:
     // for the headsets behind one router coming back at once, and for a
     // Wi-Fi headset's silent first 0.2 s while a device of its address
     // reconnects 500 times a second (128 places last it 0.25 s). At the
-    // limit the address holding the most places gives one up.
+    // limit the weakest place goes, of the address holding the most among
+    // equals.
     static constexpr int kMaxConnections = 512;
     static constexpr int kMaxPlacesPerAddress = 128;
     // A headset's whole request head comes this soon after its accept (0.2 s
