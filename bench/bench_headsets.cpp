@@ -13,9 +13,11 @@
 // much the process grows. Then the places at the connection limit (half heads
 // held from one address, then from many, against a headset from another) and
 // the guessing brake's line (a fresh address after 3,000 dropped tries).
-// Last, headsets on Wi-Fi (30-200 ms between their steps) behind one address:
+// Then headsets on Wi-Fi (30-200 ms between their steps) behind one address:
 // 32 coming back at once, and one beside a device of that address that
-// reconnects 500 times a second.
+// reconnects 500 times a second. Last, a bad device on a headset's address
+// (half heads, silent sockets, sessions that never authenticate) and the
+// 512 limit with every address holding one half head.
 #include "bench/bench_figures.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
@@ -556,11 +558,13 @@ bool honestHeadsetServed(quint16 port, const std::string &source)
 // `count` connections from `sources` (in turn) that send half a request head
 // and connect again whenever they are dropped, 1,500 connects a second at
 // most (what one attacking script reached), until `stop`.
-// With `silent` they send nothing (a scanner, a broken agent), at `perSecond`.
+// With `silent` they send nothing (a scanner, a broken agent), at `perSecond`;
+// with `opening` they send that instead.
 void holdHalfHeads(quint16 port, const std::vector<std::string> &sources, int count, const std::atomic<bool> &stop,
-                   std::atomic<long long> &connects, int perSecond = 1500, bool silent = false)
+                   std::atomic<long long> &connects, int perSecond = 1500, bool silent = false,
+                   const std::string &opening = "GET /agent HTTP/1.1\r\nHost: x\r\n")
 {
-    const std::string half = "GET /agent HTTP/1.1\r\nHost: x\r\n";
+    const std::string &half = opening;
     std::vector<pollfd> fds(static_cast<size_t>(count), pollfd{-1, 0, 0});
     std::vector<bool> sent(static_cast<size_t>(count));
     sockaddr_in addr{};
@@ -681,13 +685,14 @@ void placesAtTheLimitRow(const char *figure, int addresses)
 
 // A headset on Wi-Fi from `source`: 30-200 ms between connecting, its
 // upgrade and its auth. Whether it got its ack; `fd` stays open when it did.
-bool wifiHeadsetTry(quint16 port, const std::string &source, std::mt19937 &random, int &fd)
+// With `firstStepMs` its first bytes come that long after connecting.
+bool wifiHeadsetTry(quint16 port, const std::string &source, std::mt19937 &random, int &fd, int firstStepMs = 0)
 {
     std::uniform_int_distribution<int> step(30, 200);
     fd = connectFrom(port, source, 3);
     if (fd < 0)
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(firstStepMs > 0 ? firstStepMs : step(random)));
     bool served = upgrade(fd);
     if (served) {
         std::this_thread::sleep_for(std::chrono::milliseconds(step(random)));
@@ -701,15 +706,18 @@ bool wifiHeadsetTry(quint16 port, const std::string &source, std::mt19937 &rando
     return served;
 }
 
-// `count` Wi-Fi headsets behind one address (one router) coming back at
-// once, each trying again 0.5-1.5 s after a cut: the time until all are in,
-// and the tries cut on the way (30 s at most).
-void oneAddressRow(const char *figure, int count)
+struct Herd
 {
-    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
-    if (!server)
-        return;
-    const quint16 port = server->listeningPort();
+    int in = 0;
+    int cut = 0;
+    double lastInSeconds = 0;
+};
+
+// `count` Wi-Fi headsets behind one address (one router) coming back at
+// once, each trying again 0.5-1.5 s after a cut: how many got in, by when,
+// and the tries cut on the way (30 s at most).
+Herd herdComesBack(quint16 port, const std::string &source, int count)
+{
     std::atomic<int> in{0}, cut{0}, done{0};
     std::atomic<bool> finished{false};
     std::vector<int> fds(size_t(count), -1);
@@ -721,7 +729,7 @@ void oneAddressRow(const char *figure, int count)
             std::mt19937 random(unsigned(h) * 7919u + 17u);
             std::uniform_int_distribution<int> retry(500, 1500);
             while (Clock::now() - start < std::chrono::seconds(30)) {
-                if (wifiHeadsetTry(port, "127.0.6.1", random, fds[size_t(h)])) {
+                if (wifiHeadsetTry(port, source, random, fds[size_t(h)])) {
                     ++in;
                     const long long at =
                         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -744,9 +752,18 @@ void oneAddressRow(const char *figure, int count)
         if (fd >= 0)
             ::close(fd);
     }
+    return {in.load(), cut.load(), double(lastInUs.load()) / 1e6};
+}
+
+void oneAddressRow(const char *figure, int count)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    const Herd herd = herdComesBack(server->listeningPort(), "127.0.6.1", count);
     char text[192];
-    std::snprintf(text, sizeof text, "%d of %d in by %.2f s, %d tries cut (goal: all within 2.5 s, <= 3 cut)", in.load(),
-                  count, double(lastInUs.load()) / 1e6, cut.load());
+    std::snprintf(text, sizeof text, "%d of %d in by %.2f s, %d tries cut (goal: all within 2.5 s, <= 3 cut)", herd.in,
+                  count, herd.lastInSeconds, herd.cut);
     bench::Figures::note(figure, text);
 }
 
@@ -852,6 +869,139 @@ void floodRow(const char *figure, int peers, int count, const std::string &messa
         std::snprintf(text, sizeof text, "honest headset served in %.3f s; grew %.0f MiB; %d of %d still open "
                       "(goal < 2 s, < 100 MB)", r.honestSeconds, r.growthMiB, r.open, peers);
     bench::Figures::note(figure, text);
+}
+
+// Waits until the server holds `count` connections, `seconds` at most.
+void waitForConnections(DeviceAgentServer &server, int count, int seconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (server.connectionCount() < count && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+const std::string kUpgradeHead = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                 "Sec-WebSocket-Version: 13\r\n\r\n";
+
+// A device on a headset's address that opens `perSecond` half heads a
+// second and holds them; once its address's places are full a Wi-Fi headset
+// of that address (first bytes 0.2 s after connecting) tries 20 times.
+void halfHeadDeviceRow(const char *figure, int perSecond, const char *goal)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    const quint16 port = server->listeningPort();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> connects{0};
+    std::atomic<int> served{0}, tried{0}, held{0};
+    std::thread device([&] { holdHalfHeads(port, {"127.0.6.1"}, 600, stop, connects, perSecond); });
+    std::thread honest([&] {
+        // At 13/s the places fill only as the oldest reach the handshake time-out.
+        waitForConnections(*server, DeviceAgentServer::kMaxPlacesPerAddress - 8, 12);
+        held = server->connectionCount();
+        std::mt19937 random(7);
+        for (int i = 0; i < 20; ++i) {
+            int fd = -1;
+            ++tried;
+            served += wifiHeadsetTry(port, "127.0.6.1", random, fd, 200) ? 1 : 0;
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        stop = true;
+    });
+    runEventsUntil(stop);
+    honest.join();
+    device.join();
+    char text[192];
+    std::snprintf(text, sizeof text, "%d of %d served; %d held (goal %s)", served.load(), tried.load(), held.load(),
+                  goal);
+    bench::Figures::note(figure, text);
+}
+
+// 200 loops on the herd's address that each hold a silent socket (or, with
+// `upgraded`, a session that never authenticates) and connect again when it
+// is dropped, 2,000 connects a second at most; after 2 s, 32 Wi-Fi headsets
+// of that address come back.
+void herdBesideHoldersRow(const char *figure, bool upgraded)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    const quint16 port = server->listeningPort();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> connects{0};
+    std::thread device([&] {
+        holdHalfHeads(port, {"127.0.6.1"}, 200, stop, connects, 2000, !upgraded, upgraded ? kUpgradeHead : "");
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long connectsAtStart = connects;
+    const Clock::time_point start = Clock::now();
+    const Herd herd = herdComesBack(port, "127.0.6.1", 32);
+    const double seconds = secondsSince(start);
+    stop = true;
+    device.join();
+    char text[192];
+    std::snprintf(text, sizeof text, "%d of 32 in by %.2f s, %d tries cut; %.0f connects/s (goal: all within 5 s)",
+                  herd.in, herd.lastInSeconds, herd.cut, double(connects - connectsAtStart) / seconds);
+    bench::Figures::note(figure, text);
+}
+
+// 511 addresses holding one half head each (the 512 limit), dropped ones
+// coming back at once; headsets from fresh addresses try, 28 on Wi-Fi
+// (first bytes 0.2 s after connecting), then 30 fast ones.
+void fullLimitRow(const char *figure)
+{
+    const std::unique_ptr<DeviceAgentServer> server = startedServer(figure);
+    if (!server)
+        return;
+    const quint16 port = server->listeningPort();
+    std::vector<std::string> sources;
+    for (int i = 0; i < DeviceAgentServer::kMaxConnections - 1; ++i)
+        sources.push_back("127.0." + std::to_string(8 + i / 250) + '.' + std::to_string(i % 250 + 1));
+    std::atomic<bool> stop{false};
+    std::atomic<long long> connects{0};
+    std::atomic<int> wifi{0}, fast{0}, held{0};
+    std::thread device([&] { holdHalfHeads(port, sources, int(sources.size()), stop, connects); });
+    std::thread honest([&] {
+        waitForConnections(*server, int(sources.size()), 5);
+        held = server->connectionCount();
+        std::mt19937 random(11);
+        for (int i = 0; i < 28; ++i) {
+            int fd = -1;
+            wifi += wifiHeadsetTry(port, "127.0.11." + std::to_string(i + 1), random, fd, 200) ? 1 : 0;
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (int i = 0; i < 30; ++i)
+            fast += honestHeadsetServed(port, "127.0.12." + std::to_string(i + 1)) ? 1 : 0;
+        stop = true;
+    });
+    runEventsUntil(stop);
+    honest.join();
+    device.join();
+    char text[192];
+    std::snprintf(text, sizeof text, "Wi-Fi %d of 28, fast %d of 30 served; %d held (goal: Wi-Fi >= 25 of 28, fast all)",
+                  wifi.load(), fast.load(), held.load());
+    bench::Figures::note(figure, text);
+}
+
+// A bad device on the headsets' address, and the 512 limit with every
+// address holding one place.
+void badDeviceRows()
+{
+    halfHeadDeviceRow("Wi-Fi headset beside 13 half heads/s", 13, ">= 18 of 20");
+    halfHeadDeviceRow("Wi-Fi headset beside 100 half heads/s", 100, ">= 18 of 20");
+    halfHeadDeviceRow("Wi-Fi headset beside 500 half heads/s", 500, ">= 10 of 20");
+    halfHeadDeviceRow("Wi-Fi headset beside 2,000 half heads/s", 2000, ">= 10 of 20");
+    herdBesideHoldersRow("32 Wi-Fi headsets beside 200 silent loops", false);
+    herdBesideHoldersRow("32 Wi-Fi headsets beside 200 upgraded loops", true);
+    fullLimitRow("511 addresses x 1 half head, fresh headsets");
+    oneAddressRow("16 Wi-Fi headsets behind 1 address, at once", 16);
+    oneAddressRow("64 Wi-Fi headsets behind 1 address, at once", 64);
+    oneAddressRow("200 Wi-Fi headsets behind 1 address, at once", 200);
 }
 
 // `count` Wi-Fi headsets behind one address that vanish without a word (a
@@ -973,6 +1123,7 @@ int main(int argc, char **argv)
     droppedTriesRow("fresh address after 3,000 dropped tries");
     oneAddressRow("32 Wi-Fi headsets behind 1 address, at once", 32);
     reconnectorRow("Wi-Fi headset beside a 500/s reconnector");
+    badDeviceRows();
     vanishingHeadsetsRows();
     return figures.failed() ? 1 : 0;
 }

@@ -20,6 +20,9 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -121,12 +124,16 @@ int connectFrom(quint16 port, const char *source, int receiveBuffer = 0)
 class RawPeer
 {
 public:
-    // `withHead` goes in the same write as the request head.
-    RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0, const QByteArray &withHead = {})
+    // `withHead` goes in the same write as the request head, `headDelayMs`
+    // after connecting (as on Wi-Fi).
+    RawPeer(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0, const QByteArray &withHead = {},
+            int headDelayMs = 0)
     {
         m_fd = connectFrom(port, source, receiveBuffer);
         if (m_fd < 0)
             return;
+        if (headDelayMs > 0)
+            QTest::qWait(headDelayMs);
         const QByteArray upgrade = "GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"
             + withHead;
@@ -1255,7 +1262,8 @@ private slots:
     }
 
     // At the limit silent sockets (idle, or aborted and not yet seen to be)
-    // make room before a headset in its handshake or a session without auth.
+    // make room before a session without auth that upgraded in time; a head
+    // cut short and left so makes room before either.
     void handshakeUnderWayOutlastsSilentSockets_data()
     {
         QTest::addColumn<bool>("aborted");
@@ -1266,15 +1274,13 @@ private slots:
     {
         QFETCH(bool, aborted);
         m_server->setMaxConnections(4);
-        QTcpSocket handshake;
-        handshake.connectToHost(QHostAddress::LocalHost, m_server->listeningPort());
-        QVERIFY(handshake.waitForConnected());
-        handshake.write("GET /agent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n");
-        QVERIFY(handshake.waitForBytesWritten());
         // By the answer to a WebSocket's message the server has read that.
         AgentClient *early = connectAgent();
         early->send({{QStringLiteral("type"), QStringLiteral("x")}});
         QCOMPARE(early->take()["code"].toString(), QStringLiteral("AUTH_REQUIRED"));
+        HalfHead cutShort(m_server->listeningPort(), "127.0.0.1");
+        QVERIFY(cutShort.sent());
+        QTRY_COMPARE(m_server->connectionCount(), 2);
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         for (int i = 0; i < 6; ++i) {
             silent.push_back(std::make_unique<QTcpSocket>());
@@ -1285,12 +1291,11 @@ private slots:
             else
                 QTRY_COMPARE(m_server->connectionCount(), std::min(3 + i, 4));
         }
-        handshake.write("Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                        "Sec-WebSocket-Version: 13\r\n\r\n");
-        QByteArray answer;
-        QTRY_VERIFY((answer += handshake.readAll()).contains("\r\n\r\n")
-                    || handshake.state() == QAbstractSocket::UnconnectedState);
-        QVERIFY2(answer.startsWith("HTTP/1.1 101"), answer.constData());
+        if (!aborted) {
+            QVERIFY(cutShort.isClosed());
+            QTRY_COMPARE(silent[0]->state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(silent[5]->state(), QAbstractSocket::ConnectedState);
+        }
         early->auth(kToken, QStringLiteral("early"));
         QCOMPARE(early->take()["type"].toString(), QStringLiteral("authAck"));
     }
@@ -1389,9 +1394,9 @@ private slots:
     }
 
     // One address holds a bound of places before its auth: a newcomer beyond
-    // them takes the place of a silent one of its address, and is refused
-    // when each place is young and under way. Its headsets, authenticated,
-    // do not count.
+    // them takes the place of one of its address's that has not sent its
+    // whole head, a head cut short first, then the oldest. Its headsets,
+    // authenticated, do not count.
     void oneAddressHoldsABoundOfPlacesBeforeAuth()
     {
         constexpr int kPlaces = 4;
@@ -1401,18 +1406,18 @@ private slots:
             headsets << authedAgent(QStringLiteral("quest-%1").arg(i));
         std::vector<std::unique_ptr<HalfHead>> held;
         for (int i = 0; i < kPlaces; ++i) {
-            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1", i < 2));
+            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1", i >= 2));
             QVERIFY(held.back()->sent());
             QTRY_COMPARE(m_server->connectionCount(), int(headsets.size()) + i + 1);
         }
-        // Two newcomers take the silent places, oldest first; a third is refused.
+        // The two half heads go first, then the oldest silent one.
         for (int i = 0; i < 3; ++i) {
-            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1"));
+            held.push_back(std::make_unique<HalfHead>(m_server->listeningPort(), "127.0.0.1", true));
             QVERIFY(held.back()->sent());
-            QTRY_VERIFY(held[size_t(i < 2 ? i : kPlaces + 2)]->isClosed());
+            QTRY_VERIFY(held[size_t(i)]->isClosed());
         }
         QCOMPARE(m_server->connectionCount(), int(headsets.size()) + kPlaces);
-        QVERIFY(!held[2]->isClosed() && !held[3]->isClosed() && !held[4]->isClosed() && !held[5]->isClosed());
+        QVERIFY(!held[3]->isClosed() && !held[4]->isClosed() && !held[5]->isClosed() && !held[6]->isClosed());
         QCOMPARE(launch(m_server).count, int(headsets.size()));
     }
 
@@ -1560,6 +1565,128 @@ private slots:
         QCOMPARE(headset->take()["type"].toString(), QStringLiteral("authAck"));
         QVERIFY(headset->isConnected());
         QVERIFY(!held[1]->isClosed() && !held[3]->isClosed());
+    }
+
+    // A device on a headset's address opening a half head every 10 ms never
+    // takes the place of a headset whose head comes 250 ms after it
+    // connected (Wi-Fi): a head cut short goes before a silent newcomer.
+    void halfHeadDeviceLeavesTheHeadset()
+    {
+        m_server->setMaxPlacesPerAddress(16);
+        const quint16 port = m_server->listeningPort();
+        std::atomic<bool> stop{false};
+        std::thread device([port, &stop] {
+            std::vector<std::unique_ptr<HalfHead>> held;
+            while (!stop && held.size() < 1000) {
+                held.push_back(std::make_unique<HalfHead>(port, "127.0.0.1"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        auto joined = qScopeGuard([&] {
+            stop = true;
+            device.join();
+        });
+        // Those closed for room are held a moment before they are cut.
+        QTRY_VERIFY(m_server->connectionCount() >= 16);
+        for (int i = 0; i < 3; ++i) {
+            RawPeer headset(port, "127.0.0.1", 0, {}, 250);
+            QVERIFY2(headset.upgraded(), qPrintable(QStringLiteral("try %1").arg(i)));
+            headset.sendText(kAuthFrame);
+            QVERIFY(headset.waitForTexts(1));
+            QVERIFY(headset.texts.last().contains(QStringLiteral("authAck")));
+        }
+    }
+
+    // Loops on a headset's address (half as many again as its places) that
+    // each hold a silent socket and connect again the moment it is cut come
+    // back at the pace of the hold,
+    // not the server's: a headset whose head comes 150 ms after it connected
+    // keeps its place among them.
+    void reconnectingLoopsLeaveTheHeadset()
+    {
+        constexpr int kPlaces = 8;
+        m_server->setMaxPlacesPerAddress(kPlaces);
+        const quint16 port = m_server->listeningPort();
+        std::atomic<bool> stop{false};
+        std::atomic<int> connects{0};
+        std::thread device([&] {
+            std::vector<std::unique_ptr<HalfHead>> loops(kPlaces * 3 / 2);
+            while (!stop) {
+                for (auto &loop : loops) {
+                    if (!loop || loop->isClosed()) {
+                        loop = std::make_unique<HalfHead>(port, "127.0.0.1", true);
+                        ++connects;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        auto joined = qScopeGuard([&] {
+            stop = true;
+            device.join();
+        });
+        QTRY_VERIFY(connects > 3 * kPlaces);
+        for (int i = 0; i < 3; ++i) {
+            RawPeer headset(port, "127.0.0.1", 0, {}, 150);
+            QVERIFY2(headset.upgraded(), qPrintable(QStringLiteral("try %1, %2 connects").arg(i).arg(connects)));
+            headset.sendText(kAuthFrame);
+            QVERIFY(headset.waitForTexts(1));
+            QVERIFY(headset.texts.last().contains(QStringLiteral("authAck")));
+        }
+    }
+
+    // At the connection limit the authenticated session silent longest,
+    // longer than every place before auth has been held, makes room; its end
+    // line says why. Headsets heard from lately stay.
+    void limitMakesRoomFromTheLongestSilentSession()
+    {
+        DeviceAgentSettings settings;
+        settings.token = kToken;
+        settings.port = 0;
+        // Before the server, which writes its stop line as it goes.
+        QStringList lines;
+        DeviceAgentConnections connections(settings, QHostAddress::LocalHost, QStringLiteral("/agent"),
+                                           std::make_shared<DeviceSlotOutbox>(), [] {});
+        connections.setLog([&lines](const QString &line) { lines << line; });
+        connections.setMaxConnections(3);
+        connections.setSilentSessionTime(300);
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        std::vector<std::unique_ptr<RawPeer>> headsets;
+        // Ids of their own: a second session of one id would replace the first.
+        auto authAs = [](int id) {
+            return QByteArray(R"({"type":"auth","token":"rotate-it","agentId":"quest-)") + QByteArray::number(id) + "\"}";
+        };
+        for (int i = 0; i < 3; ++i) {
+            headsets.push_back(std::make_unique<RawPeer>(started.port));
+            QVERIFY(headsets.back()->upgraded());
+            headsets.back()->sendText(authAs(i));
+            QVERIFY(headsets.back()->waitForTexts(1));
+        }
+        // The first stays silent; the others send an event every 100 ms.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 500) {
+            headsets[1]->sendText(R"({"type":"event"})");
+            headsets[2]->sendText(R"({"type":"event"})");
+            QTest::qWait(100);
+        }
+        headsets[1]->sendText(R"({"type":"event"})");
+        headsets[2]->sendText(R"({"type":"event"})");
+        RawPeer newcomer(started.port);
+        QVERIFY(newcomer.upgraded());
+        newcomer.sendText(authAs(3));
+        QVERIFY(newcomer.waitForTexts(1));
+        QVERIFY(newcomer.texts.last().contains(QStringLiteral("authAck")));
+        QVERIFY(headsets[0]->waitClosed());
+        QTRY_VERIFY(!lines.filter(QStringLiteral("authenticated, ended: closed by the server: room at the limit of 3 "
+                                                 "connections, silent for")).isEmpty());
+        QCOMPARE(connections.connectionCount(), 3);
+        // Headsets heard from within the silent-session time are not taken.
+        connections.setSilentSessionTime(60000);
+        RawPeer refused(started.port);
+        QVERIFY(!refused.upgraded());
+        QCOMPARE(connections.connectionCount(), 3);
     }
 
     // Every connection that ends writes a line saying who ended it and why:

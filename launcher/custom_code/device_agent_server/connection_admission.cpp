@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 using agent_server::nowMs;
@@ -27,7 +28,15 @@ ConnectionAdmission::ConnectionAdmission(const std::vector<std::unique_ptr<Agent
 
 void ConnectionAdmission::addHandshake(QTcpSocket *socket, const QString &address)
 {
-    m_handshakes.append({socket, address, ++m_arrivals, nowMs(), false});
+    m_handshakes.append({socket, address, ++m_arrivals, nowMs()});
+}
+
+bool ConnectionAdmission::holdUntilCut(QTcpSocket *socket)
+{
+    if (connectionCount() >= m_maxConnections)
+        return false;
+    m_heldUntilCut.append(socket);
+    return true;
 }
 
 bool ConnectionAdmission::holdsHandshake(const QTcpSocket *socket) const
@@ -36,11 +45,16 @@ bool ConnectionAdmission::holdsHandshake(const QTcpSocket *socket) const
                        [socket](const Handshake &held) { return held.socket == socket; });
 }
 
-void ConnectionAdmission::markSpoke(const QTcpSocket *socket)
+void ConnectionAdmission::noteHead(const QTcpSocket *socket, Head head)
 {
+    if (head == Head::Silent)
+        return;
     for (Handshake &held : m_handshakes) {
-        if (held.socket == socket)
-            held.spoke = true;
+        if (held.socket != socket)
+            continue;
+        if (held.firstBytesMs == 0)
+            held.firstBytesMs = nowMs();
+        held.wholeHead = held.wholeHead || head == Head::Whole;
     }
 }
 
@@ -62,6 +76,9 @@ void ConnectionAdmission::forgetClosedHandshakes()
     m_handshakes.removeIf([](const Handshake &handshake) {
         return !handshake.socket || handshake.socket->state() == QAbstractSocket::UnconnectedState;
     });
+    m_heldUntilCut.removeIf([](const QPointer<QTcpSocket> &socket) {
+        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    });
 }
 
 int ConnectionAdmission::connectionCount()
@@ -69,7 +86,7 @@ int ConnectionAdmission::connectionCount()
     forgetClosedHandshakes();
     const auto sessions = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
                                         [](const auto &session) { return !session->isClosing; });
-    return int(m_handshakes.size() + sessions);
+    return int(m_handshakes.size() + m_heldUntilCut.size() + sessions);
 }
 
 int ConnectionAdmission::placesOf(const QString &address) const
@@ -82,80 +99,141 @@ int ConnectionAdmission::placesOf(const QString &address) const
     return int(handshakes + sessions);
 }
 
-// Of the places of the addresses `ofAddress` takes, the one with the fewest
-// steps goes (silent, head arriving, upgraded), the oldest among equals; with
-// `spareYoung` never a young one that has spoken. A silent one is looked at
-// before it goes: in a burst of accepts no head has been read yet. False
-// when no place may go.
-bool ConnectionAdmission::closeWeakestPlace(const std::function<bool(const QString &)> &ofAddress,
-                                            bool spareYoung, const QString &reason)
+// A whole head is upgraded at once: one still held long after is stuck.
+ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const Handshake &held, qint64 now)
+{
+    const qint64 age = now - held.acceptedMs;
+    if (held.wholeHead)
+        return age < kPromptHeadMs + kPromptAuthMs ? Strength::Proven : Strength::Weak;
+    if (age >= kPromptHeadMs)
+        return Strength::Weak;
+    if (held.firstBytesMs != 0 && now - held.firstBytesMs >= kStalledHeadMs)
+        return Strength::Stalled;
+    return Strength::Unproven;
+}
+
+// A session whose try waits behind the brake has sent its auth in time.
+ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const AgentSession &held, qint64 now)
+{
+    if (held.waitingAuth)
+        return Strength::Proven;
+    if (now - held.connectedMs >= kPromptAuthMs)
+        return Strength::Weak;
+    return held.connectedMs - held.acceptedMs < kPromptHeadMs ? Strength::Proven : Strength::Unproven;
+}
+
+// Of the places of the addresses `ofAddress` takes, the weakest; among
+// equals the one of the address holding the most (by `holdings`), then the
+// oldest. A handshake is looked at before it is chosen: in a burst of
+// accepts its head may wait unread.
+std::optional<ConnectionAdmission::Place>
+ConnectionAdmission::weakestPlace(const std::function<bool(const QString &)> &ofAddress,
+                                  const QHash<QString, int> *holdings)
 {
     const qint64 now = nowMs();
     for (;;) {
-        qsizetype handshake = -1;
-        AgentSession *session = nullptr;
-        std::pair<int, qint64> weakest;
-        auto weaker = [&](int steps, qint64 arrival, qint64 acceptedMs) {
-            if (spareYoung && steps > 0 && now - acceptedMs < kYoungPlaceMs)
-                return false;
-            if ((handshake >= 0 || session) && std::pair(steps, arrival) >= weakest)
-                return false;
-            weakest = {steps, arrival};
-            return true;
+        std::optional<Place> weakest;
+        std::tuple<Strength, int, qint64> weakestRank;
+        auto consider = [&](const QString &address, Strength strength, qint64 arrival, const Place &place) {
+            const std::tuple rank(strength, holdings ? -holdings->value(address) : 0, arrival);
+            if (!weakest || rank < weakestRank) {
+                weakest = place;
+                weakestRank = rank;
+            }
         };
         for (qsizetype i = 0; i < m_handshakes.size(); ++i) {
             const Handshake &held = m_handshakes[i];
-            if (ofAddress(held.address) && weaker(held.spoke ? 1 : 0, held.arrival, held.acceptedMs)) {
-                handshake = i;
-                session = nullptr;
+            if (ofAddress(held.address)) {
+                const Strength strength = strengthOf(held, now);
+                consider(held.address, strength, held.arrival, {i, nullptr, strength});
             }
         }
         for (const auto &held : m_sessions) {
-            if (holdsPlaceBeforeAuth(*held) && ofAddress(held->address)
-                && weaker(2, held->arrival, held->acceptedMs)) {
-                session = held.get();
-                handshake = -1;
+            if (holdsPlaceBeforeAuth(*held) && ofAddress(held->address)) {
+                const Strength strength = strengthOf(*held, now);
+                consider(held->address, strength, held->arrival, {-1, held.get(), strength});
             }
         }
-        if (session) {
-            m_callbacks.closeSession(session, reason);
-            return true;
-        }
-        if (handshake < 0)
-            return false;
-        Handshake &held = m_handshakes[handshake];
-        if (!held.spoke && m_callbacks.headArrived(held.socket)) {
-            held.spoke = true;
-            continue;
-        }
-        QTcpSocket *socket = m_handshakes.takeAt(handshake).socket;
-        // One its peer closed meanwhile has left room of itself.
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-            m_callbacks.closeHandshake(socket, reason);
-        return true;
+        if (!weakest || weakest->handshake < 0)
+            return weakest;
+        Handshake &held = m_handshakes[weakest->handshake];
+        if (held.wholeHead)
+            return weakest;
+        const Head seen = m_callbacks.headArrived(held.socket);
+        const bool news = (seen != Head::Silent && held.firstBytesMs == 0) || seen == Head::Whole;
+        if (!news)
+            return weakest;
+        noteHead(held.socket, seen);
     }
 }
 
+// Held sessions are not counted: only those of a full address, which come
+// no faster than its places, are held. A place held leaves room for the
+// newcomer only below the limit.
+void ConnectionAdmission::closePlace(const Place &place, const QString &reason, bool hold)
+{
+    hold = hold && connectionCount() < m_maxConnections;
+    if (place.session) {
+        m_callbacks.closeSession(place.session, reason, hold);
+        return;
+    }
+    QTcpSocket *socket = m_handshakes.takeAt(place.handshake).socket;
+    // One its peer closed meanwhile has left room of itself.
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+        m_callbacks.closeHandshake(socket, reason, hold);
+}
+
+// The authenticated session silent longest, when that is longer than the
+// silent-session time and than every place before auth has been held.
+AgentSession *ConnectionAdmission::silentSession(qint64 now) const
+{
+    qint64 oldestPlace = 0;
+    for (const Handshake &held : m_handshakes)
+        oldestPlace = std::max(oldestPlace, now - held.acceptedMs);
+    for (const auto &held : m_sessions) {
+        if (holdsPlaceBeforeAuth(*held))
+            oldestPlace = std::max(oldestPlace, now - held->acceptedMs);
+    }
+    AgentSession *silent = nullptr;
+    qint64 longest = std::max<qint64>(oldestPlace, m_silentSessionMs - 1);
+    for (const auto &held : m_sessions) {
+        if (held->isAuthenticated && !held->isClosing && now - held->lastHeardMs > longest) {
+            silent = held.get();
+            longest = now - held->lastHeardMs;
+        }
+    }
+    return silent;
+}
+
 // Room for a newcomer from `address`: beyond its places before auth it
-// takes one of its own address's, or is refused when each of them is young
-// and has spoken; at the limit the address holding the most places gives
-// one up. Refused too when every connection is a headset.
+// takes the weakest of its own address's, or is refused when each of them
+// has kept to time; at the limit a weak place goes first (the address
+// holding the most places gives one up), then an authenticated session
+// silent for long, then any place before auth. Refused when every
+// connection is a headset heard from lately.
 bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString *refusal)
 {
     forgetClosedHandshakes();
     if (placesOf(address) >= m_maxPlacesPerAddress) {
-        if (closeWeakestPlace([&](const QString &held) { return held == address; }, true,
-                              QStringLiteral("room for a newcomer of its address")))
+        const std::optional<Place> weakest =
+            weakestPlace([&](const QString &held) { return held == address; }, nullptr);
+        if (weakest && weakest->strength != Strength::Proven) {
+            closePlace(*weakest, QStringLiteral("room for a newcomer of its address"), true);
             return true;
-        *refusal = QStringLiteral("its address holds %1 places, each young and under way").arg(m_maxPlacesPerAddress);
+        }
+        *refusal = QStringLiteral("its address holds %1 places, each on time").arg(m_maxPlacesPerAddress);
         return false;
     }
     if (connectionCount() < m_maxConnections)
         return true;
     if (agent_server::lineDue(m_lastLimitLineMs))
         qWarning().noquote()
-            << QStringLiteral("Headset server: %1 connections; the address holding most without auth gives one up")
+            << QStringLiteral("Headset server: %1 connections; the weakest place without auth gives way")
                    .arg(m_maxConnections);
+    if (!m_heldUntilCut.isEmpty()) {
+        m_heldUntilCut.takeFirst()->abort();
+        return true;
+    }
     QHash<QString, int> holdings;
     for (const Handshake &held : std::as_const(m_handshakes))
         ++holdings[held.address];
@@ -163,12 +241,22 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
         if (holdsPlaceBeforeAuth(*held))
             ++holdings[held->address];
     }
-    int most = 0;
-    for (const int places : std::as_const(holdings))
-        most = std::max(most, places);
-    if (closeWeakestPlace([&](const QString &held) { return holdings.value(held) == most; }, false,
-                          QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections)))
+    const QString reason = QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections);
+    const std::optional<Place> weakest = weakestPlace([](const QString &) { return true; }, &holdings);
+    if (weakest && weakest->strength == Strength::Weak) {
+        closePlace(*weakest, reason, false);
         return true;
+    }
+    const qint64 now = nowMs();
+    if (AgentSession *silent = silentSession(now)) {
+        m_callbacks.closeSession(silent, reason + QStringLiteral(", silent for %1 s").arg((now - silent->lastHeardMs) / 1000),
+                                 false);
+        return true;
+    }
+    if (weakest) {
+        closePlace(*weakest, reason, false);
+        return true;
+    }
     *refusal = QStringLiteral("%1 connections, each a headset").arg(m_maxConnections);
     return false;
 }

@@ -85,8 +85,13 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_path(path.toUtf8())
     , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
     , m_admission(m_sessions,
-                  {[this](Session *session, const QString &reason) { closeSession(session, reason); },
-                   [this](QTcpSocket *socket, const QString &reason) { closeHandshake(socket, reason); },
+                  {[this](Session *session, const QString &reason, bool hold) {
+                       closeSession(session, reason, false, QWebSocketProtocol::CloseCodePolicyViolated,
+                                    hold ? ConnectionAdmission::kCutHoldMs : 0);
+                   },
+                   [this](QTcpSocket *socket, const QString &reason, bool hold) {
+                       hold ? cutAfterHold(socket, reason) : closeHandshake(socket, reason);
+                   },
                    [this](QTcpSocket *socket) { return headArrived(socket); }})
     , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
                                    const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
@@ -201,8 +206,9 @@ void DeviceAgentConnections::acceptConnections()
         QString refusal;
         if (!m_admission.makeRoomForConnection(address, &refusal)) {
             logEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
-            socket->abort();
-            socket->deleteLater();
+            socket->setProperty(kEndedProperty, true);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            holdThenCut(socket);
             continue;
         }
         m_admission.addHandshake(socket, address);
@@ -234,6 +240,28 @@ void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &r
     socket->abort();
 }
 
+void DeviceAgentConnections::cutAfterHold(QTcpSocket *socket, const QString &reason)
+{
+    if (socket->property(kEndedProperty).toBool())
+        return;
+    socket->setProperty(kEndedProperty, true);
+    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    holdThenCut(socket);
+}
+
+// Unread meanwhile: the kernel's buffer holds what the peer sends.
+void DeviceAgentConnections::holdThenCut(QTcpSocket *socket)
+{
+    if (!m_admission.holdUntilCut(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(1);
+    QTimer::singleShot(ConnectionAdmission::kCutHoldMs, socket, [socket] { socket->abort(); });
+}
+
 void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
 {
     if (!socket->property(kEndedProperty).toBool()) {
@@ -243,28 +271,29 @@ void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
     socket->deleteLater();
 }
 
-// A look at the socket itself, for a handshake about to go as silent: its
-// head may wait unread behind a burst of accepts. What it has sent is read
-// on the next turn, as its own signal would have.
-bool DeviceAgentConnections::headArrived(QTcpSocket *socket)
+// A look at the socket itself, for a handshake about to go: its head may
+// wait unread behind a burst of accepts. What it has sent is read on the
+// next turn, as its own signal would have.
+ConnectionAdmission::Head DeviceAgentConnections::headArrived(QTcpSocket *socket)
 {
+    using Head = ConnectionAdmission::Head;
     if (!socket)
-        return false;
-    if (socket->bytesAvailable() == 0) {
+        return Head::Silent;
+    {
         const QSignalBlocker quiet(socket);
         socket->waitForReadyRead(0);
     }
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         handshakeEnded(socket);
-        return false;
+        return Head::Silent;
     }
     if (socket->bytesAvailable() == 0)
-        return false;
+        return Head::Silent;
     QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
         if (socket && m_admission.holdsHandshake(socket))
             readHttpRequest(socket);
     }, Qt::QueuedConnection);
-    return true;
+    return socket->peek(kMaxRequestHeadBytes + 4).contains("\r\n\r\n") ? Head::Whole : Head::Partial;
 }
 
 // The request head is only peeked at: an upgrade is handed on with its bytes
@@ -276,9 +305,10 @@ void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
     if (socket->property(kEndedProperty).toBool()
         || socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    m_admission.markSpoke(socket);
     const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
+    if (!head.isEmpty())
+        m_admission.noteHead(socket, end < 0 ? ConnectionAdmission::Head::Partial : ConnectionAdmission::Head::Whole);
     if (end < 0) {
         if (head.size() > kMaxRequestHeadBytes)
             answerHttp(socket, 400);
@@ -628,7 +658,7 @@ bool DeviceAgentConnections::isLive(const Session *session) const
 }
 
 void DeviceAgentConnections::closeSession(Session *session, const QString &reason, bool afterWrite,
-                                          QWebSocketProtocol::CloseCode code)
+                                          QWebSocketProtocol::CloseCode code, int cutAfterMs)
 {
     if (session->isClosing)
         return;
@@ -644,7 +674,7 @@ void DeviceAgentConnections::closeSession(Session *session, const QString &reaso
         return;
     }
     // Not from inside the socket's own signal: the abort runs on the next turn.
-    QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(cutAfterMs, socket, [socket] { socket->abort(); });
 }
 
 void DeviceAgentConnections::onSessionClosed(Session *session)

@@ -107,6 +107,7 @@ public:
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_admission.setMaxConnections(count); }
     void setMaxPlacesPerAddress(int count) { m_admission.setMaxPlacesPerAddress(count); }
+    void setSilentSessionTime(int milliseconds) { m_admission.setSilentSessionTime(milliseconds); }
     void setAuthRetryDelay(int milliseconds) { m_brake->setAuthRetryDelay(milliseconds); }
     void setAuthDeadline(int milliseconds);
     void setMaxAuthFailureAddresses(int count) { m_brake->setMaxAuthFailureAddresses(count); }
@@ -144,8 +145,10 @@ private:
     void acceptConnections();
     static QString peerId(const QTcpSocket *socket);
     void closeHandshake(QTcpSocket *socket, const QString &reason);
+    void cutAfterHold(QTcpSocket *socket, const QString &reason);
+    void holdThenCut(QTcpSocket *socket);
     void handshakeEnded(QTcpSocket *socket);
-    bool headArrived(QTcpSocket *socket);
+    ConnectionAdmission::Head headArrived(QTcpSocket *socket);
     static QString whoEnded(const Session &session);
     void logEnd(const QString &peer, bool authenticated, const QString &how);
     void writeEndSummary();
@@ -165,9 +168,11 @@ private:
     void onSessionClosed(Session *session);
     void replaceOlderSessions(Session *session);
     bool letGoWhenSilent(Session *session, qint64 now);
-    // `afterWrite`: what is queued for the peer is written before the close.
+    // `afterWrite`: what is queued for the peer is written before the close;
+    // else it is cut on the next turn, or `cutAfterMs` later.
     void closeSession(Session *session, const QString &reason, bool afterWrite = false,
-                      QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated);
+                      QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated,
+                      int cutAfterMs = 0);
     void onFrameCheckFailed(Session *session);
     void sendText(Session *session, const QString &text);
     bool closeWhenNotReading(Session *session);
