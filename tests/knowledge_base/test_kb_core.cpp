@@ -4,6 +4,7 @@
 #include "knowledge_base_oijrvm/backend/schema/knowledge_item_struct.h"
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "tests/knowledge_base/kb_call.h"
@@ -304,6 +305,59 @@ private slots:
             read.append(item.id());
         QCOMPARE(read, ids);
         QCOMPARE(counted, qsizetype(total));
+    }
+
+    // A list in another charset is read from its body as a UTF-8 one is: the
+    // texts right, the whole list counted, only the head decoded; one that
+    // does not decode in its charset is no list.
+    void listInAnotherCharset_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<int>("total"); // -1: no list
+        const QByteArray latin1 = "[{\"id\":1,\"title\":\"Caf\xe9\"},{\"id\":2},{\"id\":3}]";
+        QTest::newRow("ISO-8859-1") << latin1 << QByteArray("application/json; charset=ISO-8859-1")
+                                    << QStringLiteral("Caf\u00e9") << 3;
+        QTest::newRow("quoted charset") << latin1 << QByteArray("application/json; charset=\"latin1\"")
+                                        << QStringLiteral("Caf\u00e9") << 3;
+        // A character across the pieces the body is turned in (a MiB each).
+        QByteArray across = "[{\"id\":1,\"title\":\"";
+        across += QByteArray(1024 * 1024 - across.size() - 1, 'a') + "\xc3\xa9\"}";
+        for (int i = 0; i < 1000; ++i)
+            across += ",{\"id\":2}";
+        across += "]";
+        QTest::newRow("utf8 spelled otherwise, split character")
+            << across << QByteArray("application/json; charset=utf8")
+            << QString(KnowledgeItemStruct::kTitleChars, QLatin1Char('a')) << 1001;
+        QTest::newRow("not in its charset") << QByteArray("[{\"id\":1,\"title\":\"\xff\"}]")
+                                            << QByteArray("application/json; charset=utf8") << QString() << -1;
+        QTest::newRow("broken JSON") << QByteArray("[{\"id\":1},") << QByteArray("text/plain; charset=ISO-8859-1")
+                                     << QString() << -1;
+    }
+    void listInAnotherCharset()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, firstTitle);
+        QFETCH(int, total);
+        ApiHttpResponse http;
+        http.status = 200;
+        http.headers = {{"Content-Type", type}};
+        http.body = body;
+        ApiCallResponse response;
+        response.statusCode = 200;
+        response.response = http;
+        const KnowledgeList list = KnowledgeList::of(response, 2);
+        if (total < 0) {
+            QVERIFY(list.failed());
+            QVERIFY(!list.error.isEmpty());
+            return;
+        }
+        QVERIFY2(!list.failed(), qPrintable(list.error));
+        QCOMPARE(list.total, qsizetype(total));
+        QCOMPARE(list.items->size(), 2);
+        QCOMPARE(list.items->first().title(), firstTitle);
     }
 
     void callsSendTheirRequests()
