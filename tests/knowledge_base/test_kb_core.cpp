@@ -291,20 +291,26 @@ private slots:
         QFETCH(QList<qint64>, ids);
         QFETCH(int, total);
         QFETCH(QString, failure);
-        qsizetype counted = -1;
-        QString error;
-        const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted, &error);
-        if (!failure.isEmpty()) {
-            QVERIFY(!list);
-            QVERIFY2(error.contains(failure), qPrintable(error));
-            return;
+        // Whole, and read in windows that cut it everywhere: the same verdict.
+        for (const qsizetype window : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(16), qsizetype(100), qsizetype(4096), qsizetype(16384)}) {
+            KnowledgeItemStruct::setWindowForTesting(window);
+            const QByteArray how = "window " + QByteArray::number(window);
+            qsizetype counted = -1;
+            QString error;
+            const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted, &error);
+            KnowledgeItemStruct::setWindowForTesting(0);
+            if (!failure.isEmpty()) {
+                QVERIFY2(!list, how);
+                QVERIFY2(error.contains(failure), qPrintable(how + ": " + error));
+                continue;
+            }
+            QVERIFY2(list, qPrintable(how + ": " + error));
+            QList<qint64> read;
+            for (const KnowledgeItemStruct &item : *list)
+                read.append(item.id());
+            QCOMPARE(read, ids);
+            QCOMPARE(counted, qsizetype(total));
         }
-        QVERIFY2(list, qPrintable(error));
-        QList<qint64> read;
-        for (const KnowledgeItemStruct &item : *list)
-            read.append(item.id());
-        QCOMPARE(read, ids);
-        QCOMPARE(counted, qsizetype(total));
     }
 
     // A list in another charset is read from its body as a UTF-8 one is: the
