@@ -333,6 +333,10 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
+        // A GET changes nothing: once its context has gone nobody gets its
+        // answer, so its transfer ends at once instead of being read whole.
+        if (context && callType == ApiCallType::GET)
+            connect(context, &QObject::destroyed, fetch, &qv::HttpFetch::cancel);
         send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }

@@ -28,11 +28,13 @@ struct ManualRequests
 {
     int started = 0;
     QList<std::function<void(const int &)>> pending;
+    QList<QPointer<QObject>> contexts;  // each request's own
     FutureRequestManager<int>::RequestFn fn()
     {
-        return [this](QObject *, FutureRequestManager<int>::Deliver done) {
+        return [this](QObject *context, FutureRequestManager<int>::Deliver done) {
             ++started;
             pending.append(std::move(done));
+            contexts.append(context);
         };
     }
 };
@@ -152,6 +154,32 @@ private slots:
         QCOMPARE(shown, QList<int>{200});
         QCOMPARE(otherShown, QList<int>{-1});
         QVERIFY(cache.contains(QStringLiteral("en232")));
+    }
+
+    // The page's first frame empties the cache and asks its lists again: the
+    // old requests nobody waits for any more let their context go (which ends
+    // a backend call bound to it); one another asker still waits for keeps it.
+    void droppedRequestNobodyWaitsForLetsItsContextGo()
+    {
+        FutureRequestManager<int> cache(10);
+        ManualRequests requests;
+        QObject browser, other;
+        int otherShown = 0;
+        cache.performRequest(QStringLiteral("tree"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &other, [&](const int &v) { otherShown = v; });
+        cache.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(requests.contexts.at(0) && requests.contexts.at(1));
+        cache.performRequest(QStringLiteral("tree"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &browser, [](const int &) {});
+        QCOMPARE(requests.started, 4);
+        QTRY_VERIFY(!requests.contexts.at(0));
+        QVERIFY(requests.contexts.at(1));
+        QVERIFY(requests.contexts.at(2) && requests.contexts.at(3));
+        QVERIFY(requests.contexts.at(2) != requests.contexts.at(3));
+        requests.pending.at(1)(7);
+        QCOMPARE(otherShown, 7);
     }
 
     // A thread kept busy past the stall window and the call's deadline (a web
