@@ -27,6 +27,8 @@
 #include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
+#include "launcher/pages/wiki_page/wiki_page_widget.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/bounded_picture.h"
@@ -75,6 +77,8 @@ constexpr qint64 kMemoryGoalMiB = 400;  // games, 2,000 with pictures
 // Four big knowledge lists at once, over the process's floor: the launcher on
 // the knowledge-base page holds about 250 MiB before them, its goal is 400 MiB.
 constexpr qint64 kKnowledgeListsGoalMiB = 150;
+// The launcher's own goal on the knowledge-base page: the whole process's peak.
+constexpr qint64 kKnowledgePageGoalMB = 400;
 // The list dragged to its end and back: a frame's step each way, as a thumb
 // dragged through the list in about a second.
 constexpr int kDragSteps = 60;
@@ -716,6 +720,75 @@ bool runKnowledgeRow(const KnowledgeRow &row, int argc, char **argv)
     return whole;
 }
 
+// The knowledge-base page itself, as the launcher shows it, with every list
+// call answered by `row`'s body: the whole process's peak (VmHWM, and the
+// highest VmRSS sampled every 50 ms), in MB, against the launcher's goal.
+bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
+{
+    int port = 0;
+    const pid_t server = bench::forkServer(&port, [&](int reportFd) { serveKnowledge(reportFd, row); });
+    if (server < 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    QTemporaryDir home;
+    bench::useHome(home.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QVLocalizations::initialize();
+    QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
+    QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+    const QString backend = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QVDevEnvironmentValues::instance().serviceAPIUrl = backend;
+    QVLibraryValues::instance().backendUrl = backend;
+
+    QElapsedTimer clock;
+    clock.start();
+    QWidget window;
+    window.resize(1920, 1080);
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *wiki = new WikiPageWidget;
+    layout->addWidget(wiki);
+    qint64 answeredAt = -1, highestRssKiB = 0, highestAt = 0;
+    QObject::connect(wiki->browser(), &knowledge_base_oijrvm::KBPageWidgetWidget::gridAnswered, wiki, [&] {
+        if (answeredAt < 0)
+            answeredAt = clock.elapsed();
+    });
+    window.show();
+    // Until the grid has answered and the memory has not risen for 3 s (the
+    // page's other requests done with), 120 s at most.
+    QTimer sample;
+    sample.setInterval(50);
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const qint64 rss = bench::procStatusKiB("self", "VmRSS:");
+        if (rss > highestRssKiB) {
+            highestRssKiB = rss;
+            highestAt = clock.elapsed();
+        }
+        if ((answeredAt >= 0 && clock.elapsed() - std::max(answeredAt, highestAt) > 3000) || clock.elapsed() > 120000)
+            app.quit();
+    });
+    sample.start();
+    app.exec();
+    const qint64 peakKiB = bench::procStatusKiB("self", "VmHWM:");
+    const qint64 peakMB = peakKiB * 1024 / 1000000;
+    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name,
+                answeredAt < 0 ? "no" : qPrintable(QStringLiteral("%1 s").arg(answeredAt / 1000.0, 0, 'f', 1)),
+                peakMB, highestRssKiB * 1024 / 1000000,
+                qPrintable(QStringLiteral("%1 (< %2 MB)")
+                               .arg(peakMB < kKnowledgePageGoalMB ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                               .arg(kKnowledgePageGoalMB)),
+                bench::loadAverage().c_str());
+    std::fflush(stdout);
+    delete wiki;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return answeredAt >= 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -734,6 +807,12 @@ int main(int argc, char **argv)
         if (index < 0 || index >= int(knowledgeRows().size()))
             return 2;
         return runKnowledgeRow(knowledgeRows().at(index), argc, argv) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--knowledge-page-row") == 0) {
+        const int index = std::atoi(argv[2]);
+        if (index < 0 || index >= int(knowledgeRows().size()))
+            return 2;
+        return runKnowledgePageRow(knowledgeRows().at(index), argc, argv) ? 0 : 1;
     }
 
     std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
@@ -791,6 +870,24 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         runChild("--knowledge-row", index);
+    }
+    bool pageHead = false;
+    for (int index = 0; index < int(knowledgeRows().size()); ++index) {
+        if (std::string(knowledgeRows().at(index).name).find(only) == std::string::npos)
+            continue;
+        if (!pageHead) {
+            pageHead = true;
+            std::printf("\nKnowledge base page, big lists: the launcher's page (1920 x 1080) with every list call "
+                        "answering the same body, each row in a process of its own; the whole process's peak "
+                        "(VmHWM) and the highest resident memory sampled every 50 ms, in MB\n\n");
+            std::printf("| %-40s | %-8s | %10s | %10s | %-18s | %-17s |\n", "lists", "grid", "peak", "highest",
+                        "goal", "load (1/5/15)");
+            std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
+                        std::string(19, '-').c_str());
+            std::fflush(stdout);
+        }
+        runChild("--knowledge-page-row", index);
     }
     return failed ? 1 : 0;
 }
