@@ -28,6 +28,11 @@
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/pages/wiki_page/wiki_page_widget.h"
+#include "launcher/app/my_app.h"
+#include "launcher/app/screenshot/sample_backend.h"
+#include "launcher/app/screenshot/sample_state.h"
+#include "launcher/app/start_up.h"
+#include "launcher/widgets/side_nav/side_nav_entry.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
@@ -52,6 +57,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -720,9 +726,12 @@ bool runKnowledgeRow(const KnowledgeRow &row, int argc, char **argv)
     return whole;
 }
 
-// The knowledge-base page itself, as the launcher shows it, with every list
-// call answered by `row`'s body: the whole process's peak (VmHWM, and the
-// highest VmRSS sampled every 50 ms), in MB, against the launcher's goal.
+// The knowledge-base page itself, in the launcher's own window after its
+// own start-up (the screenshot program's sample state signs it in and its
+// sample backend answers the launcher's calls), opened from the rail, with
+// every list call of the library answered by `row`'s body: the whole
+// process's peak (VmHWM, and the highest VmRSS sampled every 50 ms), in MB,
+// against the launcher's goal.
 bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
 {
     int port = 0;
@@ -731,38 +740,68 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return false;
     }
+    const auto stopServer = qScopeGuard([server] {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    });
     QTemporaryDir home;
     bench::useHome(home.path());
+    // The engine refuses its sandbox to root (a bench machine's user).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    QVLocalizations::initialize();
-    QuorvinTheme::registerFonts(QStringLiteral(QV_ASSETS_DIR));
-    QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
-    const QString backend = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    QVDevEnvironmentValues::instance().serviceAPIUrl = backend;
-    QVLibraryValues::instance().backendUrl = backend;
+    startServices();
+    QString error;
+    if (!applySampleState(QStringLiteral(QV_ASSETS_DIR "/../tools/screenshot-state.json"), &error)) {
+        std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
+        return false;
+    }
+    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
+    if (!backend->start()) {
+        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
+    QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    startFonts();
+    startLook();
 
     QElapsedTimer clock;
     clock.start();
-    QWidget window;
-    window.resize(1920, 1080);
-    auto *layout = new QHBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *wiki = new WikiPageWidget;
-    layout->addWidget(wiki);
+    MyApp root(nullptr, QStringLiteral("VersionsPage"));
+    root.setQuitOnClose(false);
+    while (!root.isVisible() && clock.elapsed() < 20000)
+        turnFor(50);
+    turnFor(1500);
+    SideNavEntry *entry = nullptr;
+    for (SideNavEntry *e : root.findChildren<SideNavEntry *>())
+        if (e->routeName() == QLatin1String("WikiPage") && e->isVisible())
+            entry = e;
+    if (!entry) {
+        std::fprintf(stderr, "no visible Knowledge Base entry on the rail\n");
+        return false;
+    }
+    const qint64 floorKiB = bench::procStatusKiB("self", "VmRSS:");
+    QTest::mouseClick(entry, Qt::LeftButton);
+    clock.restart();
     qint64 answeredAt = -1, highestRssKiB = 0, highestAt = 0;
-    QObject::connect(wiki->browser(), &knowledge_base_oijrvm::KBPageWidgetWidget::gridAnswered, wiki, [&] {
-        if (answeredAt < 0)
-            answeredAt = clock.elapsed();
-    });
-    window.show();
+    QPointer<knowledge_base_oijrvm::KBPageWidgetWidget> browser;
     // Until the grid has answered and the memory has not risen for 3 s (the
     // page's other requests done with), 120 s at most.
     QTimer sample;
     sample.setInterval(50);
     QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!browser)
+            if (auto *wiki = root.findChild<WikiPageWidget *>()) {
+                browser = wiki->browser();
+                QObject::connect(browser, &knowledge_base_oijrvm::KBPageWidgetWidget::gridAnswered, &sample, [&] {
+                    if (answeredAt < 0)
+                        answeredAt = clock.elapsed();
+                });
+            }
         const qint64 rss = bench::procStatusKiB("self", "VmRSS:");
         if (rss > highestRssKiB) {
             highestRssKiB = rss;
@@ -775,17 +814,14 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
     app.exec();
     const qint64 peakKiB = bench::procStatusKiB("self", "VmHWM:");
     const qint64 peakMB = peakKiB * 1024 / 1000000;
-    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name,
+    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name,
                 answeredAt < 0 ? "no" : qPrintable(QStringLiteral("%1 s").arg(answeredAt / 1000.0, 0, 'f', 1)),
-                peakMB, highestRssKiB * 1024 / 1000000,
+                floorKiB * 1024 / 1000000, peakMB, highestRssKiB * 1024 / 1000000,
                 qPrintable(QStringLiteral("%1 (< %2 MB)")
                                .arg(peakMB < kKnowledgePageGoalMB ? QStringLiteral("met") : QStringLiteral("MISSED"))
                                .arg(kKnowledgePageGoalMB)),
                 bench::loadAverage().c_str());
     std::fflush(stdout);
-    delete wiki;
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
     return answeredAt >= 0;
 }
 
@@ -877,14 +913,16 @@ int main(int argc, char **argv)
             continue;
         if (!pageHead) {
             pageHead = true;
-            std::printf("\nKnowledge base page, big lists: the launcher's page (1920 x 1080) with every list call "
-                        "answering the same body, each row in a process of its own; the whole process's peak "
-                        "(VmHWM) and the highest resident memory sampled every 50 ms, in MB\n\n");
-            std::printf("| %-40s | %-8s | %10s | %10s | %-18s | %-17s |\n", "lists", "grid", "peak", "highest",
-                        "goal", "load (1/5/15)");
-            std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(20, '-').c_str(),
-                        std::string(19, '-').c_str());
+            std::printf("\nKnowledge base page, big lists: the launcher's own start-up and window (signed in with "
+                        "the screenshot program's sample state), the page opened from the rail, every list call "
+                        "answering the same body, each row in a process of its own; the floor is the resident "
+                        "memory before the click, the peak the whole process's high-water mark (VmHWM), beside the "
+                        "highest resident memory sampled every 50 ms, in MB\n\n");
+            std::printf("| %-40s | %-8s | %10s | %10s | %10s | %-18s | %-17s |\n", "lists", "grid", "floor", "peak",
+                        "highest", "goal", "load (1/5/15)");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                        std::string(20, '-').c_str(), std::string(19, '-').c_str());
             std::fflush(stdout);
         }
         runChild("--knowledge-page-row", index);
