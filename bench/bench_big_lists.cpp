@@ -16,7 +16,9 @@
 // Printed, never asserted; a page that does not end with all its cards fails
 // the run. The knowledge-base rows ask four big lists at once, as the page
 // does (tree and grid, asked again when its first frame empties the cache),
-// and print the process's peak memory over its floor.
+// and print the process's peak memory over its floor; then the page itself
+// in the launcher's own window, opened from the rail, prints the whole
+// process's peak against the launcher's 400 MB.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
@@ -599,6 +601,13 @@ QByteArray manyKnowledgeItems(bool latin1)
 const QList<KnowledgeRow> &knowledgeRows()
 {
     static const QList<KnowledgeRow> all{
+        // The page's own cost, beside which the big lists are judged.
+        {"knowledge, 20 items",
+         [] {
+             QByteArray items = manyKnowledgeItems(false);
+             items.truncate(items.indexOf("{\"id\":21,") - 1);
+             return items + "]";
+         }},
         {"knowledge, 100,000 items in UTF-8", [] { return manyKnowledgeItems(false); }},
         {"knowledge, 100,000 items in ISO-8859-1", [] { return manyKnowledgeItems(true); },
          "application/json; charset=ISO-8859-1"},
@@ -802,6 +811,9 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
                         answeredAt = clock.elapsed();
                 });
             }
+        // A small list may be shown before the page is found here.
+        if (browser && answeredAt < 0 && !browser->shownCards().isEmpty())
+            answeredAt = clock.elapsed();
         const qint64 rss = bench::procStatusKiB("self", "VmRSS:");
         if (rss > highestRssKiB) {
             highestRssKiB = rss;
