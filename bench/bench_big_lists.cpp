@@ -14,14 +14,28 @@
 // and back, with the gaps of that timed apart, counts the pictures shown on
 // the cards in view each time, and prints the process's peak memory.
 // Printed, never asserted; a page that does not end with all its cards fails
-// the run.
+// the run. The knowledge-base rows ask four big lists at once, as the page
+// does (tree and grid, asked again when its first frame empties the cache),
+// and print the process's peak memory over its floor; then the page itself
+// in the launcher's own window, opened from the rail, prints the whole
+// process's peak against the launcher's 400 MB.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
+#include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
+#include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/app_state.h"
 #include "launcher/environment_values.h"
 #include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/games_page_widget.h"
 #include "launcher/pages/news_page/news_page_widget.h"
+#include "launcher/pages/wiki_page/wiki_page_widget.h"
+#include "launcher/app/my_app.h"
+#include "launcher/app/screenshot/sample_backend.h"
+#include "launcher/app/screenshot/sample_state.h"
+#include "launcher/app/start_up.h"
+#include "launcher/widgets/side_nav/side_nav_entry.h"
+#include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/bounded_picture.h"
@@ -45,7 +59,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +82,11 @@ constexpr int kGames = 2000;
 constexpr double kGapGoalMs = 50;  // beyond the idle floor
 constexpr double kLongGapMs = 50;  // the gaps counted
 constexpr qint64 kMemoryGoalMiB = 400;  // games, 2,000 with pictures
+// Four big knowledge lists at once, over the process's floor: the launcher on
+// the knowledge-base page holds about 250 MiB before them, its goal is 400 MiB.
+constexpr qint64 kKnowledgeListsGoalMiB = 150;
+// The launcher's own goal on the knowledge-base page: the whole process's peak.
+constexpr qint64 kKnowledgePageGoalMB = 400;
 // The list dragged to its end and back: a frame's step each way, as a thumb
 // dragged through the list in about a second.
 constexpr int kDragSteps = 60;
@@ -552,6 +573,270 @@ bool runRow(const Row &row, int argc, char **argv)
     return whole;
 }
 
+// A knowledge row: the body every list call answers, and its type.
+struct KnowledgeRow
+{
+    const char *name;
+    std::function<QByteArray()> body;
+    QByteArray type = "application/json";
+};
+
+// 100,000 items of about 250 bytes, titles and descriptions with accents.
+QByteArray manyKnowledgeItems(bool latin1)
+{
+    QByteArray body = "[";
+    body.reserve(27 * 1024 * 1024);
+    const QString accents = QStringLiteral("Caf\u00e9 cr\u00e8me \u00e0 la fa\u00e7on d'\u00c9lo\u00efse");
+    const QByteArray text = latin1 ? accents.toLatin1() : accents.toUtf8();
+    for (int i = 1; i <= 100000; ++i) {
+        if (i > 1)
+            body += ',';
+        body += "{\"id\":" + QByteArray::number(i) + ",\"parent_id\":0,\"title\":\"" + text + " " + QByteArray::number(i)
+                + "\",\"description\":\"" + text + ", " + text + ", " + text + "\",\"page_id\":\"p" + QByteArray::number(i)
+                + "\",\"image_url\":\"\",\"created_at\":\"2026-12-01T10:00:00Z\",\"changed_at\":\"2026-12-02T10:00:00Z\"}";
+    }
+    return body + "]";
+}
+
+const QList<KnowledgeRow> &knowledgeRows()
+{
+    static const QList<KnowledgeRow> all{
+        // The page's own cost, beside which the big lists are judged.
+        {"knowledge, 20 items",
+         [] {
+             QByteArray items = manyKnowledgeItems(false);
+             items.truncate(items.indexOf("{\"id\":21,") - 1);
+             return items + "]";
+         }},
+        {"knowledge, 100,000 items in UTF-8", [] { return manyKnowledgeItems(false); }},
+        {"knowledge, 100,000 items in ISO-8859-1", [] { return manyKnowledgeItems(true); },
+         "application/json; charset=ISO-8859-1"},
+        {"knowledge, 200 items + 30 MB of commas",
+         [] {
+             QByteArray items = manyKnowledgeItems(false);
+             items.truncate(items.indexOf("{\"id\":201,") - 1);
+             return items + QByteArray(30 * 1000 * 1000, ',') + "]";
+         }},
+        {"knowledge, 32 MiB of empty arrays",
+         [] {
+             QByteArray body = "[";
+             while (body.size() < 32 * 1024 * 1024 - 8)
+                 body += "[],";
+             return body + "[]]";
+         }},
+    };
+    return all;
+}
+
+// Serves `body` to every request on a connection of its own, then closes it.
+[[noreturn]] void serveKnowledge(int reportFd, const KnowledgeRow &row)
+{
+    const QByteArray body = row.body();
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + row.type + "\r\nContent-Length: "
+                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    const int listener = bench::listenAndReport(reportFd);
+    bench::serveEachConnection(listener, [&](int fd) {
+        std::string buffer;
+        std::string request;
+        if (bench::nextRequestHead(fd, buffer, &request)) {
+            // The call's own body, read before the answer so the close loses nothing.
+            const size_t at = QByteArray::fromStdString(request).toLower().indexOf("content-length:");
+            size_t length = at == size_t(-1) ? 0 : size_t(std::atoll(request.c_str() + at + 15));
+            char chunk[8192];
+            while (buffer.size() < length) {
+                const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                if (n <= 0)
+                    break;
+                buffer.append(chunk, size_t(n));
+            }
+            for (const QByteArray *part : {&head, &body})
+                for (qsizetype sent = 0; sent < part->size();) {
+                    const ssize_t n = ::send(fd, part->constData() + sent, size_t(part->size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+        }
+        ::shutdown(fd, SHUT_WR);
+        char rest[4096];
+        while (::recv(fd, rest, sizeof rest, 0) > 0) {
+        }
+        ::close(fd);
+    });
+}
+
+// One knowledge row in this process: four lists asked at once through the
+// library's cache, as the page asks them; prints its line.
+bool runKnowledgeRow(const KnowledgeRow &row, int argc, char **argv)
+{
+    // The server is a process of its own, so its copies of the body are not counted here.
+    int port = 0;
+    const pid_t server = bench::forkServer(&port, [&](int reportFd) { serveKnowledge(reportFd, row); });
+    if (server < 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    QTemporaryDir home;
+    bench::useHome(home.path());
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const qint64 floorKiB = bench::procStatusKiB("self", "VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+
+    using knowledge_base_oijrvm::KnowledgeList;
+    auto &state = knowledge_base_oijrvm::QVAppState::instance();
+    QList<KnowledgeList> lists;
+    // The page asks again from the same browser, whose first asks are then
+    // answered no more; each pair has its own context here, so the bench sees
+    // all four answers.
+    QObject first;
+    QObject second;
+    const auto ask = [&](QObject *context, const QString &key, qint64 parent) {
+        state.knowledges(
+            [parent](QObject *cacheContext, ApiCallCallback done) {
+                knowledge_base_oijrvm::ServiceAPIGroup::getKnowledgesCall.call(
+                    QStringLiteral("en"), 1, {}, parent, QString(), cacheContext, std::move(done), /*parseJson=*/false);
+            },
+            key, context, [&](const KnowledgeList &list) { lists.append(list); });
+    };
+    ask(&first, QStringLiteral("tree"), 0);
+    ask(&first, QStringLiteral("grid"), 0);
+    // The page's first frame empties the cache and asks both again.
+    state.clearKnowledgesCache();
+    ask(&second, QStringLiteral("tree"), 0);
+    ask(&second, QStringLiteral("grid"), 0);
+    while (lists.size() < 4 && clock.elapsed() < 120000)
+        turnFor(10);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    // What the worker frees after it handed the lists on.
+    turnFor(500);
+    const qint64 peakKiB = bench::procStatusKiB("self", "VmHWM:");
+
+    QStringList each;
+    for (const KnowledgeList &list : std::as_const(lists))
+        each << (list.failed() ? QStringLiteral("failed") : QStringLiteral("%1 of %2").arg(list.items->size()).arg(list.total));
+    each.removeDuplicates();
+    const QString shown = each.size() == 1 ? QStringLiteral("4 x ") + each.first() : each.join(QStringLiteral(", "));
+    const QString failure = lists.isEmpty() || !lists.first().failed() ? QString() : lists.first().error.left(60);
+    const qint64 overMiB = (peakKiB - floorKiB) / 1024;
+    const bool whole = lists.size() == 4;
+    std::printf("| %-40s | %-32s | %-44s | %6.1f s | %7lld MiB | %7lld MiB | %-18s | %-17s |\n", row.name,
+                qPrintable(whole ? shown : QStringLiteral("MISSING: %1 of 4 lists").arg(lists.size())),
+                qPrintable(failure.left(44)), seconds, floorKiB / 1024, overMiB,
+                qPrintable(QStringLiteral("%1 (< %2 MiB)")
+                               .arg(overMiB < kKnowledgeListsGoalMiB ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                               .arg(kKnowledgeListsGoalMiB)),
+                bench::loadAverage().c_str());
+    std::fflush(stdout);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return whole;
+}
+
+// The knowledge-base page itself, in the launcher's own window after its
+// own start-up (the screenshot program's sample state signs it in and its
+// sample backend answers the launcher's calls), opened from the rail, with
+// every list call of the library answered by `row`'s body: the whole
+// process's peak (VmHWM, and the highest VmRSS sampled every 50 ms), in MB,
+// against the launcher's goal.
+bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
+{
+    int port = 0;
+    const pid_t server = bench::forkServer(&port, [&](int reportFd) { serveKnowledge(reportFd, row); });
+    if (server < 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    const auto stopServer = qScopeGuard([server] {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+    });
+    QTemporaryDir home;
+    bench::useHome(home.path());
+    // The engine refuses its sandbox to root (a bench machine's user).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    startServices();
+    QString error;
+    if (!applySampleState(QStringLiteral(QV_ASSETS_DIR "/../tools/screenshot-state.json"), &error)) {
+        std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
+        return false;
+    }
+    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
+    if (!backend->start()) {
+        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
+    QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    startFonts();
+    startLook();
+
+    QElapsedTimer clock;
+    clock.start();
+    MyApp root(nullptr, QStringLiteral("VersionsPage"));
+    root.setQuitOnClose(false);
+    while (!root.isVisible() && clock.elapsed() < 20000)
+        turnFor(50);
+    turnFor(1500);
+    SideNavEntry *entry = nullptr;
+    for (SideNavEntry *e : root.findChildren<SideNavEntry *>())
+        if (e->routeName() == QLatin1String("WikiPage") && e->isVisible())
+            entry = e;
+    if (!entry) {
+        std::fprintf(stderr, "no visible Knowledge Base entry on the rail\n");
+        return false;
+    }
+    const qint64 floorKiB = bench::procStatusKiB("self", "VmRSS:");
+    QTest::mouseClick(entry, Qt::LeftButton);
+    clock.restart();
+    qint64 answeredAt = -1, highestRssKiB = 0, highestAt = 0;
+    QPointer<knowledge_base_oijrvm::KBPageWidgetWidget> browser;
+    // Until the grid has answered and the memory has not risen for 3 s (the
+    // page's other requests done with), 120 s at most.
+    QTimer sample;
+    sample.setInterval(50);
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!browser)
+            if (auto *wiki = root.findChild<WikiPageWidget *>()) {
+                browser = wiki->browser();
+                QObject::connect(browser, &knowledge_base_oijrvm::KBPageWidgetWidget::gridAnswered, &sample, [&] {
+                    if (answeredAt < 0)
+                        answeredAt = clock.elapsed();
+                });
+            }
+        // A small list may be shown before the page is found here.
+        if (browser && answeredAt < 0 && !browser->shownCards().isEmpty())
+            answeredAt = clock.elapsed();
+        const qint64 rss = bench::procStatusKiB("self", "VmRSS:");
+        if (rss > highestRssKiB) {
+            highestRssKiB = rss;
+            highestAt = clock.elapsed();
+        }
+        if ((answeredAt >= 0 && clock.elapsed() - std::max(answeredAt, highestAt) > 3000) || clock.elapsed() > 120000)
+            app.quit();
+    });
+    sample.start();
+    app.exec();
+    const qint64 peakKiB = bench::procStatusKiB("self", "VmHWM:");
+    const qint64 peakMB = peakKiB * 1024 / 1000000;
+    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name,
+                answeredAt < 0 ? "no" : qPrintable(QStringLiteral("%1 s").arg(answeredAt / 1000.0, 0, 'f', 1)),
+                floorKiB * 1024 / 1000000, peakMB, highestRssKiB * 1024 / 1000000,
+                qPrintable(QStringLiteral("%1 (< %2 MB)")
+                               .arg(peakMB < kKnowledgePageGoalMB ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                               .arg(kKnowledgePageGoalMB)),
+                bench::loadAverage().c_str());
+    std::fflush(stdout);
+    return answeredAt >= 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -564,6 +849,18 @@ int main(int argc, char **argv)
         if (index < 0 || index >= int(rows().size()))
             return 2;
         return runRow(rows().at(index), argc, argv) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--knowledge-row") == 0) {
+        const int index = std::atoi(argv[2]);
+        if (index < 0 || index >= int(knowledgeRows().size()))
+            return 2;
+        return runKnowledgeRow(knowledgeRows().at(index), argc, argv) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--knowledge-page-row") == 0) {
+        const int index = std::atoi(argv[2]);
+        if (index < 0 || index >= int(knowledgeRows().size()))
+            return 2;
+        return runKnowledgePageRow(knowledgeRows().at(index), argc, argv) ? 0 : 1;
     }
 
     std::printf("\nLong lists (1920 x 1080, %s): the UI thread's longest gap from the list's answer until its "
@@ -585,21 +882,62 @@ int main(int argc, char **argv)
     // BENCH_ONLY=<part of a name> runs only the rows that match.
     const std::string only = std::getenv("BENCH_ONLY") ? std::getenv("BENCH_ONLY") : "";
     bool failed = false;
-    for (int index = 0; index < int(rows().size()); ++index) {
-        if (std::string(rows().at(index).name).find(only) == std::string::npos)
-            continue;
-        // Before any Qt thread exists in this process: it only starts rows.
+    // Before any Qt thread exists in this process: it only starts rows.
+    const auto runChild = [&](const char *option, int index) {
         const pid_t child = ::fork();
         if (child == 0) {
             const std::string number = std::to_string(index);
-            char row[] = "--row";
-            char *arguments[] = {argv[0], row, const_cast<char *>(number.c_str()), nullptr};
+            char *arguments[] = {argv[0], const_cast<char *>(option), const_cast<char *>(number.c_str()), nullptr};
             ::execv("/proc/self/exe", arguments);
             std::_Exit(127);
         }
         int status = 0;
         failed = failed || child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)
                  || WEXITSTATUS(status) != 0;
+    };
+    for (int index = 0; index < int(rows().size()); ++index)
+        if (std::string(rows().at(index).name).find(only) != std::string::npos)
+            runChild("--row", index);
+
+    bool knowledgeHead = false;
+    for (int index = 0; index < int(knowledgeRows().size()); ++index) {
+        if (std::string(knowledgeRows().at(index).name).find(only) == std::string::npos)
+            continue;
+        if (!knowledgeHead) {
+            knowledgeHead = true;
+            std::printf("\nKnowledge base, big lists: every list call answers the same body; four lists asked at "
+                        "once through the library's cache, as the page asks them (tree and grid, both again when its "
+                        "first frame empties the cache), each row in a process of its own; the floor is its resident "
+                        "memory before the lists (the loopback server's copy of the body in it), the peak its "
+                        "high-water mark (VmHWM) over that floor\n\n");
+            std::printf("| %-40s | %-32s | %-44s | %8s | %11s | %11s | %-18s | %-17s |\n", "lists", "items (of all)",
+                        "failure", "answered", "floor", "peak over", "goal", "load (1/5/15)");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(34, '-').c_str(),
+                        std::string(46, '-').c_str(), std::string(10, '-').c_str(), std::string(13, '-').c_str(),
+                        std::string(13, '-').c_str(), std::string(20, '-').c_str(), std::string(19, '-').c_str());
+            std::fflush(stdout);
+        }
+        runChild("--knowledge-row", index);
+    }
+    bool pageHead = false;
+    for (int index = 0; index < int(knowledgeRows().size()); ++index) {
+        if (std::string(knowledgeRows().at(index).name).find(only) == std::string::npos)
+            continue;
+        if (!pageHead) {
+            pageHead = true;
+            std::printf("\nKnowledge base page, big lists: the launcher's own start-up and window (signed in with "
+                        "the screenshot program's sample state), the page opened from the rail, every list call "
+                        "answering the same body, each row in a process of its own; the floor is the resident "
+                        "memory before the click, the peak the whole process's high-water mark (VmHWM), beside the "
+                        "highest resident memory sampled every 50 ms, in MB\n\n");
+            std::printf("| %-40s | %-8s | %10s | %10s | %10s | %-18s | %-17s |\n", "lists", "grid", "floor", "peak",
+                        "highest", "goal", "load (1/5/15)");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                        std::string(20, '-').c_str(), std::string(19, '-').c_str());
+            std::fflush(stdout);
+        }
+        runChild("--knowledge-page-row", index);
     }
     return failed ? 1 : 0;
 }

@@ -166,6 +166,25 @@ QByteArray ApiHttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+std::optional<QByteArray> ApiHttpResponse::takeBodyInUtf8()
+{
+    const QByteArray in = std::exchange(body, {});
+    const QByteArray charset = charsetOf(header("Content-Type"));
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    constexpr qsizetype kPiece = 1024 * 1024;
+    QByteArray out;
+    for (qsizetype at = 0; at < in.size(); at += kPiece) {
+        // The decoder keeps what a piece ends inside of for the next one.
+        const QString text = decoder.decode(QByteArrayView(in).sliced(at, qMin(kPiece, in.size() - at)));
+        if (decoder.hasError())
+            return std::nullopt;
+        out += text.toUtf8();
+    }
+    return out;
+}
+
 QString ApiCallResponse::bodyText() const
 {
     if (response)
@@ -314,6 +333,10 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
+        // A GET changes nothing: once its context has gone nobody gets its
+        // answer, so its transfer ends at once instead of being read whole.
+        if (context && callType == ApiCallType::GET)
+            connect(context, &QObject::destroyed, fetch, &qv::HttpFetch::cancel);
         send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }

@@ -55,6 +55,10 @@ struct ApiHttpResponse
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QByteArray header(const QByteArray &name) const;
+    // Takes the body out in UTF-8, turned from its declared charset a piece at
+    // a time (never a whole decoded copy beside it); none when it does not
+    // decode. Read as the calls read it: UTF-8 when none is declared or known.
+    std::optional<QByteArray> takeBodyInUtf8();
 };
 
 struct ApiCallResponse

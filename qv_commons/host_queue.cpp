@@ -1,7 +1,5 @@
 #include "qv_commons/host_queue.h"
 
-#include "qv_commons/http_fetch.h"
-
 #include <QNetworkAccessManager>
 
 #include <utility>
@@ -16,10 +14,10 @@ HostQueue::HostQueue(QNetworkAccessManager *network) : QObject(network) {}
 
 HostQueue::~HostQueue()
 {
-    for (auto &fetches : m_waiting)
-        for (const QPointer<HttpFetch> &fetch : std::exchange(fetches, {}))
-            if (fetch)
-                fetch->abandon();
+    for (auto &entries : m_waiting)
+        for (const QPointer<HostQueueEntry> &entry : std::exchange(entries, {}))
+            if (entry)
+                entry->queueGone();
 }
 
 HostQueue *HostQueue::of(QNetworkAccessManager *network)
@@ -32,37 +30,38 @@ HostQueue *HostQueue::of(QNetworkAccessManager *network)
     return queue;
 }
 
-void HostQueue::enter(HttpFetch *fetch)
+void HostQueue::enter(HostQueueEntry *entry)
 {
-    if (m_running.value(fetch->m_host) < HttpFetch::kPerHost) {
-        ++m_running[fetch->m_host];
-        fetch->m_onWire = true;
-        fetch->send();
+    const QString host = entry->queueHost();
+    if (m_running.value(host) < kPerHost) {
+        ++m_running[host];
+        m_onWire.insert(entry);
+        entry->sendNow();
     } else {
-        m_waiting[fetch->m_host].append(fetch);
+        m_waiting[host].append(entry);
     }
 }
 
-void HostQueue::leave(HttpFetch *fetch)
+void HostQueue::leave(HostQueueEntry *entry)
 {
-    if (!fetch->m_onWire) {
-        m_waiting[fetch->m_host].removeAll(fetch);
+    const QString host = entry->queueHost();
+    if (!m_onWire.remove(entry)) {
+        m_waiting[host].removeAll(entry);
         return;
     }
-    fetch->m_onWire = false;
-    int &running = m_running[fetch->m_host];
+    int &running = m_running[host];
     --running;
-    auto &waiting = m_waiting[fetch->m_host];
-    while (!waiting.isEmpty() && running < HttpFetch::kPerHost) {
-        const QPointer<HttpFetch> next = waiting.takeFirst();
-        if (!next || next->m_ended)
+    auto &waiting = m_waiting[host];
+    while (!waiting.isEmpty() && running < kPerHost) {
+        const QPointer<HostQueueEntry> next = waiting.takeFirst();
+        if (!next || next->queueEnded())
             continue;
         ++running;
-        next->m_onWire = true;
-        // Not from inside the finished fetch's own signal handling.
+        m_onWire.insert(next);
+        // Not from inside the finished entry's own signal handling.
         QMetaObject::invokeMethod(next, [next] {
             if (next)
-                next->send();
+                next->sendNow();
         }, Qt::QueuedConnection);
     }
 }

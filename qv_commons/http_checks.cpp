@@ -44,9 +44,11 @@ QString ExpectedStatusCheck::onHead(const HttpHead &head)
 
 void MemorySink::begin(const HttpHead &head)
 {
-    // Within the bound the body is held in one piece, not copied at each growth.
+    // Within the bound the body is held in one piece, not copied at each
+    // growth; the room past its end lets a parser that reads in blocks past
+    // the end (simdjson) take it as it is.
     if (head.contentLength > 0 && head.contentLength <= m_most && !head.encoded)
-        m_body.reserve(head.contentLength);
+        m_body.reserve(head.contentLength + kSpareBytes);
 }
 
 bool MemorySink::write(QByteArrayView bytes, QString *error)

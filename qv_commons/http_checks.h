@@ -54,6 +54,7 @@ public:
     // and what is reserved.
     explicit MemorySink(qint64 most) : m_most(most) {}
     static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+    static constexpr qint64 kSpareBytes = 64;
 
     qint64 readAheadBytes() const override { return qMin(m_most + 1, kReadAheadBytes); }
     void begin(const HttpHead &head) override;

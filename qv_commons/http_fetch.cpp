@@ -1,6 +1,5 @@
 #include "qv_commons/http_fetch.h"
 
-#include "qv_commons/host_queue.h"
 #include "qv_commons/http_inflater.h"
 
 #include <QHttpMultiPart>
@@ -71,12 +70,12 @@ HttpFetch::~HttpFetch()
 
 void HttpFetch::leaveHost()
 {
-    if (auto *queue = static_cast<HostQueue *>(m_queue.data()))
-        queue->leave(this);
+    if (m_queue)
+        m_queue->leave(this);
     m_queue = nullptr;
 }
 
-void HttpFetch::abandon()
+void HttpFetch::queueGone()
 {
     m_queue = nullptr;
     if (m_ended)
@@ -144,18 +143,17 @@ void HttpFetch::start(Done done)
     const QUrl url = m_request.url();
     m_host = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
              + QString::number(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
-    auto *queue = HostQueue::of(m_network);
-    m_queue = queue;
-    queue->enter(this);
+    m_queue = HostQueue::of(m_network);
+    m_queue->enter(this);
 }
 
-void HttpFetch::send()
+void HttpFetch::sendNow()
 {
     if (m_ended)
         return;
     // The manager went while this waited for the host.
     if (!m_queue) {
-        abandon();
+        queueGone();
         return;
     }
     m_current = m_request.url();

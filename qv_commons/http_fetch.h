@@ -13,6 +13,8 @@
 // megabyte (inflated) in one turn of its thread's event loop, so a body that
 // inflates forty times over never holds that thread up.
 
+#include "qv_commons/host_queue.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -117,7 +119,7 @@ struct HttpResult
     QByteArray header(const QByteArray &name) const;
 };
 
-class HttpFetch : public QObject
+class HttpFetch : public HostQueueEntry
 {
 public:
     using Done = std::function<void(const HttpResult &)>;
@@ -145,8 +147,6 @@ public:
     static constexpr int kStallWindowMs = 30000;
     static constexpr qint64 kStallLeastBytes = 4 * 1024;
     static constexpr int kMaxRedirects = 5;
-    // Requests to one host on the wire at once: what Qt sends, the rest wait in the fetch's queue.
-    static constexpr int kPerHost = 6;
     // Tests shorten the window of the fetches started after; 0 restores it.
     static void setStallWindowForTesting(int ms);
 
@@ -161,16 +161,18 @@ public:
     static bool isTransportError(QNetworkReply::NetworkError error);
 
 private:
-    friend class HostQueue;
+    // Its place in the host's queue.
+    QString queueHost() const override { return m_host; }
+    bool queueEnded() const override { return m_ended; }
+    // Hands the request to the network: the host has a free connection.
+    void sendNow() override;
+    // Ends a fetch whose manager has gone: done never runs.
+    void queueGone() override;
 
-    // Hands the request to the network once the host has a free connection.
-    void send();
     // Gives the host's connection to the next fetch waiting for it.
     void leaveHost();
     // Ends the reply and discards the sink; nothing more is handed back.
     void drop();
-    // Ends a fetch whose manager has gone: done never runs.
-    void abandon();
     // Asks every check in turn; the first refusal stops the reply.
     bool allAgree(const std::function<QString(HttpCheck &)> &ask);
     void refuse(const QString &why);
@@ -237,8 +239,7 @@ private:
     QByteArray m_encoding;
     std::unique_ptr<HttpInflater> m_inflater;
     QString m_host;
-    QPointer<QObject> m_queue;
-    bool m_onWire = false;
+    QPointer<HostQueue> m_queue;
     QString m_sinkError;
     bool m_ended = false;
 };

@@ -7,8 +7,8 @@ constexpr qsizetype kOutChunk = 256 * 1024;
 constexpr quint8 kGzipMagic[2] = {0x1f, 0x8b};
 }
 
-HttpInflater::HttpInflater(const QByteArray &encoding, bool fromCache)
-    : m_gzip(encoding != "deflate"), m_name(m_gzip ? "gzip" : "deflate"), m_fromCache(fromCache)
+HttpInflater::HttpInflater(const QByteArray &encoding, bool fromCache, Step step)
+    : m_step(step), m_gzip(encoding != "deflate"), m_name(m_gzip ? "gzip" : "deflate"), m_fromCache(fromCache)
 {
     m_ok = inflateInit2(&m_z, m_gzip ? 16 + MAX_WBITS : MAX_WBITS) == Z_OK;
 }
@@ -65,7 +65,7 @@ HttpInflater::Fed HttpInflater::feed(QByteArrayView in, const std::function<bool
         m_z.avail_in = uInt(offered);
         m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
         m_z.avail_out = uInt(m_out.size());
-        const int rc = inflate(&m_z, Z_NO_FLUSH);
+        const int rc = m_step(&m_z, Z_NO_FLUSH);
         // Some servers send "deflate" as a bare stream, without the zlib wrapper.
         if (rc == Z_DATA_ERROR && !m_gzip && !m_bare && m_produced == 0 && m_in == 0 && at == 0) {
             m_bare = true;
@@ -75,8 +75,13 @@ HttpInflater::Fed HttpInflater::feed(QByteArrayView in, const std::function<bool
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             return stop(QStringLiteral("%1: %2").arg(QLatin1String(m_name),
                                                      m_z.msg ? QString::fromLatin1(m_z.msg) : QStringLiteral("broken stream")));
-        at += offered - qsizetype(m_z.avail_in);
+        const qsizetype taken = offered - qsizetype(m_z.avail_in);
+        at += taken;
         const qsizetype produced = m_out.size() - qsizetype(m_z.avail_out);
+        // Input left and room for output, yet zlib moved nothing: asked again it would spin for good.
+        if (taken == 0 && produced == 0)
+            return stop(rc == Z_BUF_ERROR ? QStringLiteral("%1: broken stream").arg(QLatin1String(m_name))
+                                          : QStringLiteral("%1: no progress").arg(QLatin1String(m_name)));
         m_produced += produced;
         given += produced;
         if (m_produced > kBombThreshold && m_produced > kBombRatio * (m_in + at))
@@ -90,9 +95,6 @@ HttpInflater::Fed HttpInflater::feed(QByteArrayView in, const std::function<bool
             if (m_gzip)
                 inflateReset(&m_z);
         }
-        // Input left and room for output, yet zlib moved nothing.
-        if (rc == Z_BUF_ERROR && produced == 0)
-            return stop(QStringLiteral("%1: broken stream").arg(QLatin1String(m_name)));
         if (given >= most)
             break;
     }

@@ -21,10 +21,13 @@ public:
     static constexpr qint64 kBombThreshold = 10 * 1024 * 1024;
     static constexpr int kBombRatio = 40;
 
+    // One call of zlib's inflate(); a test puts in one that stops moving.
+    using Step = int (*)(z_streamp stream, int flush);
+
     // encoding: "gzip", "x-gzip" or "deflate". fromCache: an earlier version
     // stored bodies Qt had inflated under their encoding's name; such a body is
     // handed on as it is.
-    HttpInflater(const QByteArray &encoding, bool fromCache);
+    HttpInflater(const QByteArray &encoding, bool fromCache, Step step = &inflate);
     ~HttpInflater();
     HttpInflater(const HttpInflater &) = delete;
     HttpInflater &operator=(const HttpInflater &) = delete;
@@ -51,6 +54,7 @@ private:
     QString bytesAfterTheEnd() const;
 
     z_stream m_z{};
+    Step m_step;
     bool m_gzip;
     const char *m_name;
     bool m_fromCache;

@@ -5,7 +5,9 @@
 // keep rule refuses (a failed call) still reaches everyone waiting for it,
 // and then its key is dropped, so the next ask fetches anew. Whoever asks a
 // key again after it was dropped mid-request waits for the new request only:
-// a late answer of the old one never replaces the new one's.
+// a late answer of the old one never replaces the new one's. Each request has
+// a context of its own, let go once a dropped request has nobody waiting, so
+// a call bound to it can end early.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +31,7 @@ public:
     static inline const QString kDefaultKey = QStringLiteral("__DEFAULT_KEY__");
 
     explicit FutureRequestManager(int cacheLimit, KeepRule keep = {})
-        : cacheLimit(cacheLimit), m_keep(std::move(keep)), m_context(std::make_unique<QObject>())
+        : cacheLimit(cacheLimit), m_keep(std::move(keep))
     {
     }
 
@@ -48,8 +50,9 @@ public:
             entry = std::make_shared<Entry>();
             m_entries.append({k, entry});
             entry->waiters.append({QPointer<QObject>(context), std::move(done)});
+            entry->context.reset(new QObject);
             // The request holds its entry: askers of a key evicted meanwhile still get the answer.
-            requestFn(m_context.get(), [this, k, entry](const T &answer) { settle(k, entry, answer); });
+            requestFn(entry->context.get(), [this, k, entry](const T &answer) { settle(k, entry, answer); });
             return;
         }
         if (entry->answer) {
@@ -94,10 +97,16 @@ private:
         QPointer<QObject> context;
         Deliver done;
     };
+    // Deleted later: an answer may be on its way through the context's own call.
+    struct LaterDeleter
+    {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
     struct Entry
     {
         std::optional<T> answer;
         QList<Waiter> waiters;
+        std::unique_ptr<QObject, LaterDeleter> context;
     };
 
     static QString normalized(const QString &key) { return key.isEmpty() ? kDefaultKey : key; }
@@ -114,8 +123,19 @@ private:
     void dropAt(qsizetype i)
     {
         const auto [key, entry] = m_entries.takeAt(i);
-        if (!entry->answer)
+        if (!entry->answer) {
             m_superseded.append({key, entry});
+            letGoIfUnwanted(*entry);
+        }
+    }
+
+    // A dropped request that nobody waits for any more ends with its context.
+    static void letGoIfUnwanted(Entry &entry)
+    {
+        for (const Waiter &waiter : std::as_const(entry.waiters))
+            if (waiter.context)
+                return;
+        entry.context.reset();
     }
 
     // `context` asks `key` anew: the dropped requests of the key no longer answer it.
@@ -127,8 +147,10 @@ private:
                 m_superseded.removeAt(i);
                 continue;
             }
-            if (context && m_superseded.at(i).first == key)
+            if (context && m_superseded.at(i).first == key) {
                 entry->waiters.removeIf([context](const Waiter &waiter) { return waiter.context.data() == context; });
+                letGoIfUnwanted(*entry);
+            }
         }
     }
 
@@ -144,7 +166,6 @@ private:
     }
 
     KeepRule m_keep;
-    std::unique_ptr<QObject> m_context;
     QList<std::pair<QString, std::shared_ptr<Entry>>> m_entries;
     QList<std::pair<QString, std::weak_ptr<Entry>>> m_superseded;
 };

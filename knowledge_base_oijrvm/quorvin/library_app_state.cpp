@@ -54,11 +54,10 @@ KnowledgeList KnowledgeList::of(ApiCallResponse response, qsizetype most)
     } else if (response.response) {
         const QByteArray type = response.response->header("Content-Type").toLower();
         if (type.contains("charset=") && !type.contains("utf-8")) {
-            // Another charset: decoded and parsed whole, as ApiManager would.
-            const std::optional<QJsonValue> parsed = ApiCallResponse::fromHttpResponse(*response.response).jsonBody;
-            if (parsed && parsed->isArray())
-                list.total = parsed->toArray().size();
-            list.items = KnowledgeItemStruct::listFromAnswer(parsed, most);
+            // Another charset: turned into UTF-8 and the original let go, then
+            // read as a UTF-8 body is, never parsed whole.
+            if (std::optional<QByteArray> utf8 = response.response->takeBodyInUtf8())
+                list.items = KnowledgeItemStruct::listFromBody(std::move(*utf8), most, &list.total, &list.error);
         } else {
             // Asked unparsed: only the head of the list is decoded, the rest walked.
             list.items = KnowledgeItemStruct::listFromBody(std::exchange(response.response->body, {}), most,

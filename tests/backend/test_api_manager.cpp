@@ -381,6 +381,26 @@ private Q_SLOTS:
         QVERIFY(!response.response);
     }
 
+    // A GET whose caller has gone is answered to nobody: its transfer ends
+    // then, not at the end of its body or its deadline.
+    void getWhoseContextGoesEndsItsTransfer()
+    {
+        TrickleServer trickle;
+        QVERIFY(trickle.listen(QHostAddress::LocalHost));
+        auto context = std::make_unique<QObject>();
+        bool answered = false;
+        ApiManager::instance().makeApiCall({QStringLiteral("http://127.0.0.1:%1/x").arg(trickle.serverPort()),
+                                            QStringLiteral("test"), ApiCallType::GET},
+                                           context.get(), [&](const ApiCallResponse &) { answered = true; });
+        QTRY_COMPARE(trickle.findChildren<QTcpSocket *>().size(), 1);
+        QTcpSocket *socket = trickle.findChildren<QTcpSocket *>().first();
+        QTest::qWait(100);
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        context.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(!answered);
+    }
+
     void lineBreakInAHeaderIsNeverSent_data()
     {
         QTest::addColumn<QString>("name");

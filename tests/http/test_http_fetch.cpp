@@ -404,6 +404,63 @@ private Q_SLOTS:
         QTRY_COMPARE(network.findChildren<QNetworkReply *>().size(), 0);
     }
 
+    // The deadline measures the other side. A request Qt never gets on the
+    // wire (the host's backlog is full, so its connection is never accepted)
+    // still ends at its deadline, counted from the hand-over; one that our
+    // own busy thread kept from the wire has its deadline counted again from
+    // when Qt sent it, so a good answer within the deadline is taken.
+    void deadlineOfARequestNeverSent()
+    {
+        QTcpServer full;
+        full.setListenBacklogSize(0);
+        QVERIFY(full.listen(QHostAddress::LocalHost));
+        full.pauseAccepting();
+        // What the kernel's queue takes without an accept; the rest wait for good.
+        QList<std::shared_ptr<QTcpSocket>> fillers;
+        for (int i = 0; i < 3; ++i) {
+            fillers << std::make_shared<QTcpSocket>();
+            fillers.last()->connectToHost(QHostAddress::LocalHost, full.serverPort());
+        }
+        QTRY_VERIFY(fillers.first()->state() == QAbstractSocket::ConnectedState);
+
+        QNetworkAccessManager network;
+        auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(
+            QStringLiteral("http://127.0.0.1:%1/never").arg(full.serverPort()))));
+        fetch->setSink(std::make_shared<qv::MemorySink>(kCap));
+        fetch->setDeadline(500);
+        bool sent = false;
+        std::optional<qv::HttpResult> result;
+        fetch->start([&](const qv::HttpResult &r) { result = r; });
+        connect(network.findChild<QNetworkReply *>(), &QNetworkReply::requestSent, this, [&] { sent = true; });
+        // Well before the 30 s stall window.
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+        QCOMPARE(result->error, QStringLiteral("timed out: no whole answer within 0.5 s"));
+        QCOMPARE(result->networkError, QNetworkReply::TimeoutError);
+        QVERIFY(!sent);
+    }
+    void deadlineCountsFromTheWire()
+    {
+        // The answer comes 1.4 s after the request: within the deadline of 2 s
+        // from the wire, not from the hand-over 1.2 s before.
+        m_server.trickles["/late"] = {answer(pattern(kListed), kListed), 0, 2 * kListed, 1400};
+        m_server.asked.clear();
+        QNetworkAccessManager network;
+        auto *fetch = new qv::HttpFetch(&network, QNetworkRequest(QUrl(m_server.base() + "/late")));
+        auto sink = std::make_shared<qv::MemorySink>(kCap);
+        fetch->setSink(sink);
+        fetch->setDeadline(2000);
+        std::optional<qv::HttpResult> result;
+        fetch->start([&](const qv::HttpResult &r) { result = r; });
+        // Busy, yet not more than half late for the deadline: Qt sends nothing meanwhile.
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 1200) {
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QVERIFY2(result->ok(), qPrintable(result->error));
+        QCOMPARE(sink->takeBody(), pattern(kListed));
+    }
+
     // Qt sends six requests to a host at once; the ones behind wait unsent,
     // and their stall window and deadline start only once they are sent.
     void waitingRequestsAreNotTimedOut()

@@ -2,7 +2,7 @@
 // of several back to back, each member checked by its trailer; what is cut,
 // broken or follows the last member fails with its reason, whole and at every
 // split; the bomb bound counts all members together; and a body fed with a
-// small step comes out whole.
+// small step comes out whole; a zlib that stops moving fails the body by name.
 #include "qv_commons/http_inflater.h"
 #include "tests/support/compressed_body.h"
 
@@ -71,6 +71,23 @@ Inflated inflateAll(const QByteArray &encoding, bool fromCache, const QList<QByt
     run.error = inflater.finish();
     return run;
 }
+
+// A zlib that inflates as it should for its first `s_goodCalls` calls, then
+// moves nothing and answers `s_answer`. Past 50 such calls it gives up, so a
+// feed that would spin for good ends with another text.
+struct StalledZlib
+{
+    static inline int s_goodCalls = 0;
+    static inline int s_answer = Z_OK;
+    static inline int s_calls = 0;
+    static int step(z_streamp stream, int flush)
+    {
+        ++s_calls;
+        if (s_calls <= s_goodCalls)
+            return inflate(stream, flush);
+        return s_calls < s_goodCalls + 50 ? s_answer : Z_DATA_ERROR;
+    }
+};
 
 } // namespace
 
@@ -172,6 +189,38 @@ private Q_SLOTS:
         const Inflated run = inflateAll("gzip", false, {one + one + one});
         QCOMPARE(run.error, QStringLiteral("it inflates to more than 40 times its size"));
         QVERIFY(run.out.size() <= 2 * zeros.size() + 256 * 1024);
+    }
+
+    // zlib that stops taking input and gives no output, whether it says it
+    // goes on or that its stream ended, is asked once more at most.
+    void zlibWithoutProgressFails_data()
+    {
+        QTest::addColumn<int>("goodCalls");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("at the start, still going") << 0 << Z_OK;
+        QTest::newRow("after the first slice, still going") << 1 << Z_OK;
+        QTest::newRow("at the start, saying it ended") << 0 << Z_STREAM_END;
+        QTest::newRow("after the first slice, saying it ended") << 1 << Z_STREAM_END;
+    }
+    void zlibWithoutProgressFails()
+    {
+        QFETCH(int, goodCalls);
+        QFETCH(int, answer);
+        StalledZlib::s_goodCalls = goodCalls;
+        StalledZlib::s_answer = answer;
+        StalledZlib::s_calls = 0;
+        // Inflates to several slices of output, so zlib is asked more than once.
+        const QByteArray body = gzipMember(text(1024 * 1024, 2));
+        qv::HttpInflater inflater("gzip", false, &StalledZlib::step);
+        QByteArray out;
+        const qv::HttpInflater::Fed fed = inflater.feed(body, [&](QByteArrayView bytes) {
+            out += bytes;
+            return true;
+        });
+        QCOMPARE(fed.error, QStringLiteral("gzip: no progress"));
+        QCOMPARE(StalledZlib::s_calls, goodCalls + 1);
+        QVERIFY(fed.used < body.size());
+        QCOMPARE(out.size(), goodCalls * 256 * 1024);
     }
 
     // Fed with a small step, a body that inflates many times over comes out

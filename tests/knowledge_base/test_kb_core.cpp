@@ -5,6 +5,7 @@
 #include "knowledge_base_oijrvm/custom_code/knowledge_list_panel.h"
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/future_request_manager.h"
+#include "knowledge_base_oijrvm/quorvin/library_app_state.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "tests/knowledge_base/kb_call.h"
@@ -28,11 +29,13 @@ struct ManualRequests
 {
     int started = 0;
     QList<std::function<void(const int &)>> pending;
+    QList<QPointer<QObject>> contexts;  // each request's own
     FutureRequestManager<int>::RequestFn fn()
     {
-        return [this](QObject *, FutureRequestManager<int>::Deliver done) {
+        return [this](QObject *context, FutureRequestManager<int>::Deliver done) {
             ++started;
             pending.append(std::move(done));
+            contexts.append(context);
         };
     }
 };
@@ -172,6 +175,32 @@ private slots:
         QVERIFY(cache.contains(QStringLiteral("en232")));
     }
 
+    // The page's first frame empties the cache and asks its lists again: the
+    // old requests nobody waits for any more let their context go (which ends
+    // a backend call bound to it); one another asker still waits for keeps it.
+    void droppedRequestNobodyWaitsForLetsItsContextGo()
+    {
+        FutureRequestManager<int> cache(10);
+        ManualRequests requests;
+        QObject browser, other;
+        int otherShown = 0;
+        cache.performRequest(QStringLiteral("tree"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &other, [&](const int &v) { otherShown = v; });
+        cache.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(requests.contexts.at(0) && requests.contexts.at(1));
+        cache.performRequest(QStringLiteral("tree"), requests.fn(), &browser, [](const int &) {});
+        cache.performRequest(QStringLiteral("grid"), requests.fn(), &browser, [](const int &) {});
+        QCOMPARE(requests.started, 4);
+        QTRY_VERIFY(!requests.contexts.at(0));
+        QVERIFY(requests.contexts.at(1));
+        QVERIFY(requests.contexts.at(2) && requests.contexts.at(3));
+        QVERIFY(requests.contexts.at(2) != requests.contexts.at(3));
+        requests.pending.at(1)(7);
+        QCOMPARE(otherShown, 7);
+    }
+
     // A thread kept busy past the stall window and the call's deadline (a web
     // engine starting under load) is no silent backend: Qt sends the request
     // only once this thread runs again, and the list still arrives.
@@ -309,20 +338,79 @@ private slots:
         QFETCH(QList<qint64>, ids);
         QFETCH(int, total);
         QFETCH(QString, failure);
-        qsizetype counted = -1;
-        QString error;
-        const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted, &error);
-        if (!failure.isEmpty()) {
-            QVERIFY(!list);
-            QVERIFY2(error.contains(failure), qPrintable(error));
+        // Whole, and read in windows that cut it everywhere: the same verdict.
+        for (const qsizetype window : {qsizetype(0), qsizetype(1), qsizetype(5), qsizetype(16), qsizetype(100), qsizetype(4096), qsizetype(16384)}) {
+            KnowledgeItemStruct::setWindowForTesting(window);
+            const QByteArray how = "window " + QByteArray::number(window);
+            qsizetype counted = -1;
+            QString error;
+            const auto list = KnowledgeItemStruct::listFromBody(body, most, &counted, &error);
+            KnowledgeItemStruct::setWindowForTesting(0);
+            if (!failure.isEmpty()) {
+                QVERIFY2(!list, how);
+                QVERIFY2(error.contains(failure), qPrintable(how + ": " + error));
+                continue;
+            }
+            QVERIFY2(list, qPrintable(how + ": " + error));
+            QList<qint64> read;
+            for (const KnowledgeItemStruct &item : *list)
+                read.append(item.id());
+            QCOMPARE(read, ids);
+            QCOMPARE(counted, qsizetype(total));
+        }
+    }
+
+    // A list in another charset is read from its body as a UTF-8 one is: the
+    // texts right, the whole list counted, only the head decoded; one that
+    // does not decode in its charset is no list.
+    void listInAnotherCharset_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<int>("total"); // -1: no list
+        const QByteArray latin1 = "[{\"id\":1,\"title\":\"Caf\xe9\"},{\"id\":2},{\"id\":3}]";
+        QTest::newRow("ISO-8859-1") << latin1 << QByteArray("application/json; charset=ISO-8859-1")
+                                    << QStringLiteral("Caf\u00e9") << 3;
+        QTest::newRow("quoted charset") << latin1 << QByteArray("application/json; charset=\"latin1\"")
+                                        << QStringLiteral("Caf\u00e9") << 3;
+        // A character across the pieces the body is turned in (a MiB each).
+        QByteArray across = "[{\"id\":1,\"title\":\"";
+        across += QByteArray(1024 * 1024 - across.size() - 1, 'a') + "\xc3\xa9\"}";
+        for (int i = 0; i < 1000; ++i)
+            across += ",{\"id\":2}";
+        across += "]";
+        QTest::newRow("utf8 spelled otherwise, split character")
+            << across << QByteArray("application/json; charset=utf8")
+            << QString(KnowledgeItemStruct::kTitleChars, QLatin1Char('a')) << 1001;
+        QTest::newRow("not in its charset") << QByteArray("[{\"id\":1,\"title\":\"\xff\"}]")
+                                            << QByteArray("application/json; charset=utf8") << QString() << -1;
+        QTest::newRow("broken JSON") << QByteArray("[{\"id\":1},") << QByteArray("text/plain; charset=ISO-8859-1")
+                                     << QString() << -1;
+    }
+    void listInAnotherCharset()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(QString, firstTitle);
+        QFETCH(int, total);
+        ApiHttpResponse http;
+        http.status = 200;
+        http.headers = {{"Content-Type", type}};
+        http.body = body;
+        ApiCallResponse response;
+        response.statusCode = 200;
+        response.response = http;
+        const KnowledgeList list = KnowledgeList::of(response, 2);
+        if (total < 0) {
+            QVERIFY(list.failed());
+            QVERIFY(!list.error.isEmpty());
             return;
         }
-        QVERIFY2(list, qPrintable(error));
-        QList<qint64> read;
-        for (const KnowledgeItemStruct &item : *list)
-            read.append(item.id());
-        QCOMPARE(read, ids);
-        QCOMPARE(counted, qsizetype(total));
+        QVERIFY2(!list.failed(), qPrintable(list.error));
+        QCOMPARE(list.total, qsizetype(total));
+        QCOMPARE(list.items->size(), 2);
+        QCOMPARE(list.items->first().title(), firstTitle);
     }
 
     void callsSendTheirRequests()

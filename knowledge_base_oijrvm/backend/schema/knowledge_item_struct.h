@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace knowledge_base_oijrvm {
@@ -63,9 +64,14 @@ public:
     // nothing else: only its first `most` elements are decoded, the rest is
     // walked to its end and counted into `total`. None, with the reason in
     // `error`, for anything else (broken, cut, no array, more after it).
+    // A big body is read a window of kWindowBytes at a time, so the parser's
+    // index stays the size of a window.
     static std::optional<QList<KnowledgeItemStruct>> listFromBody(QByteArray body, qsizetype most,
                                                                   qsizetype *total = nullptr,
                                                                   QString *error = nullptr);
+    static constexpr qsizetype kWindowBytes = 4 * 1024 * 1024;
+    // Tests read with small windows; 0 restores kWindowBytes.
+    static void setWindowForTesting(qsizetype bytes);
 
     // The twelve keys in order, absent fields left out.
     OrderedJsonFields toMap() const;
@@ -73,6 +79,9 @@ public:
 
     bool operator==(const KnowledgeItemStruct &other) const;
     bool operator!=(const KnowledgeItemStruct &other) const { return !(*this == other); }
+
+private:
+    static std::atomic<qsizetype> s_windowBytes;
 };
 
 size_t qHash(const KnowledgeItemStruct &item, size_t seed = 0);
