@@ -2,6 +2,7 @@
 // texts at a few pixels, animations driven to set times, the buttons' busy
 // guard, the drop-downs, the Markdown view and the shared components.
 #include "ui_kit_test_helpers.h"
+#include "tests/support/paint_counter.h"
 
 #include "launcher/custom_code/widgets/colored_markdown_widget.h"
 #include "launcher/custom_code/widgets/gray_colored_image.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDiskCache>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -139,6 +141,7 @@ private slots:
     void rainbowSlides();
     void rainbowMaskFollowsTheChild();
     void rainbowClockRunsOnlyWhileSeen();
+    void rainbowFrameRepaintsOnlyItsOutline();
     void grayImage();
     void cardShadowAtEveryScale_data();
     void cardShadowAtEveryScale();
@@ -764,6 +767,53 @@ void TestUiKit::rainbowClockRunsOnlyWhileSeen()
     QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Running);
 }
 
+namespace {
+// A rounded outline that counts the times it really paints.
+class CountingOutline : public QWidget
+{
+public:
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++painted;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
+    }
+};
+} // namespace
+
+// An outline through the rainbow with a button over its middle, as the
+// action panels: a frame repaints the outline's cells, never the button, and
+// the outline itself paints only for its mask.
+void TestUiKit::rainbowFrameRepaintsOnlyItsOutline()
+{
+    CountingOutline *outline = nullptr;
+    auto *rainbow = new RainbowAnimatedWidget(
+        std::numeric_limits<double>::infinity(), 92, [&outline] { return outline = new CountingOutline; }, true);
+    Stage stage(rainbow);
+    stage.root.resize(300, 92);
+    auto *button = solidBox(Qt::darkRed, {220, 42});
+    button->setParent(&stage.root);
+    button->move(40, 25);
+    button->show();
+    QTRY_VERIFY(rainbow->masksTaken() > 0 && !rainbow->frameRegion().isEmpty());
+    QCoreApplication::processEvents();
+    const int masks = rainbow->masksTaken();
+    const int outlinePaints = outline->painted;
+
+    testsupport::PaintCounter paints;
+    QTRY_VERIFY(paints.of(rainbow) >= 10); // the clock runs and frames are painted
+    QCOMPARE(paints.of(button), 0);
+    QVERIFY((paints.regionOf(rainbow) - rainbow->frameRegion()).isEmpty());
+    QCOMPARE(outline->painted, outlinePaints);
+    QCOMPARE(rainbow->masksTaken(), masks);
+    QVERIFY(!rainbow->frameRegion().contains(QPoint(150, 46)));
+}
+
 void TestUiKit::rainbowSlides()
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -832,20 +882,20 @@ void TestUiKit::rainbowMaskFollowsTheChild()
             if (img.pixelColor(x, y).red() > 80 || img.pixelColor(x, y).green() > 80)
                 glyph = QPoint(x, y);
     QVERIFY(glyph.x() >= 0);
-    const int taken = rainbow->effect()->masksTaken();
+    const int taken = rainbow->masksTaken();
     QVERIFY(taken > 0);
-    const QRegion ink = rainbow->effect()->inkRegion();
+    const QRegion ink = rainbow->frameRegion();
     QVERIFY(ink.contains(glyph));
     QVERIFY(!ink.contains(QPoint(200, 30)));
 
     rainbow->clock()->setCurrentTime(500);
     QVERIFY(img != grabImage(&stage.root)); // the rainbow moved
-    QCOMPARE(rainbow->effect()->masksTaken(), taken);
+    QCOMPARE(rainbow->masksTaken(), taken);
 
     label->setText(QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIII"));
     QTRY_VERIFY(inkInColumn(grabImage(&stage.root), 200));
-    QVERIFY(rainbow->effect()->masksTaken() > taken);
-    QVERIFY(rainbow->effect()->inkRegion().contains(QPoint(200, 30)));
+    QVERIFY(rainbow->masksTaken() > taken);
+    QVERIFY(rainbow->frameRegion().contains(QPoint(200, 30)));
 }
 
 // A card's shadow at the screen's scale: the whole effect's picture lies

@@ -11,36 +11,37 @@
 #include <cmath>
 
 namespace {
-// The pixels of `mask` with any ink, as rectangles in logical coordinates:
-// a frame repaints only there, so what lies inside an outline is left alone.
-QRegion inkOf(const QImage &mask)
+// The side of the cells a frame repaints: fine enough to leave what lies
+// inside an outline (a button over the frame) alone, coarse enough that a
+// frame is a handful of rectangles for the display, not one per run of ink.
+constexpr int kCell = 8;
+
+// The cells of `mask` with any ink, in logical coordinates.
+QRegion cellsWithInk(const QImage &mask)
 {
     const double dpr = mask.devicePixelRatio();
+    const int cell = qMax(1, int(std::lround(kCell * dpr)));
     QList<QRect> rects;
-    for (int y = 0; y < mask.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        int x = 0;
-        while (x < mask.width()) {
-            while (x < mask.width() && qAlpha(line[x]) == 0)
-                ++x;
-            const int from = x;
-            while (x < mask.width() && qAlpha(line[x]) != 0)
-                ++x;
-            if (x > from)
-                rects << QRect(from, y, x - from, 1);
+    for (int top = 0; top < mask.height(); top += cell) {
+        const int bottom = qMin(mask.height(), top + cell);
+        for (int left = 0; left < mask.width(); left += cell) {
+            const int right = qMin(mask.width(), left + cell);
+            bool ink = false;
+            for (int y = top; y < bottom && !ink; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+                for (int x = left; x < right && !ink; ++x)
+                    ink = qAlpha(line[x]) != 0;
+            }
+            if (ink) {
+                const QPoint from(int(std::floor(left / dpr)), int(std::floor(top / dpr)));
+                const QPoint to(int(std::ceil(right / dpr)), int(std::ceil(bottom / dpr)));
+                rects << QRect(from, to - QPoint(1, 1));
+            }
         }
     }
-    QRegion ink;
-    ink.setRects(rects.constData(), int(rects.size()));
-    if (dpr == 1)
-        return ink;
-    QRegion logical;
-    for (const QRect &r : ink) {
-        const QPoint topLeft(int(std::floor(r.left() / dpr)), int(std::floor(r.top() / dpr)));
-        const QPoint end(int(std::ceil((r.right() + 1) / dpr)), int(std::ceil((r.bottom() + 1) / dpr)));
-        logical += QRect(topLeft, end - QPoint(1, 1));
-    }
-    return logical;
+    QRegion cells;
+    cells.setRects(rects.constData(), int(rects.size()));
+    return cells;
 }
 } // namespace
 
@@ -52,9 +53,23 @@ const QList<QColor> &RainbowEffect::colours()
 void RainbowEffect::setShift(double clockValue)
 {
     m_clock = clockValue;
+    repaintInk();
+}
+
+void RainbowEffect::setOpacity(double opacity)
+{
+    opacity = qBound(0.0, opacity, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    repaintInk();
+}
+
+void RainbowEffect::repaintInk()
+{
     auto *box = qobject_cast<QWidget *>(parent());
-    if (box && !m_maskDirty)
-        box->update(m_ink);
+    if (box && box->parentWidget() && !m_maskDirty)
+        box->parentWidget()->update(m_ink.translated(box->pos()));
     else
         update();
 }
@@ -76,9 +91,9 @@ void RainbowEffect::draw(QPainter *painter)
         m_mask = source.isNull() ? QImage()
                                  : source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_maskOffset = offset;
-        m_ink = m_mask.isNull() ? QRegion() : inkOf(m_mask).translated(offset);
+        m_ink = m_mask.isNull() ? QRegion() : cellsWithInk(m_mask).translated(offset);
     }
-    if (m_mask.isNull())
+    if (m_mask.isNull() || m_opacity <= 0)
         return;
     const double dpr = m_mask.devicePixelRatio();
     const double w = m_mask.width() / dpr;
@@ -100,7 +115,10 @@ void RainbowEffect::draw(QPainter *painter)
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
     p.drawImage(QPointF(0, 0), m_mask);
     p.end();
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
     painter->drawImage(m_maskOffset, m_frame);
+    painter->restore();
 }
 
 RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
@@ -180,6 +198,25 @@ RainbowEffect *RainbowAnimatedWidget::effect() const
     return qobject_cast<RainbowEffect *>(m_box->graphicsEffect());
 }
 
+void RainbowAnimatedWidget::setPaintOpacity(double opacity)
+{
+    m_opacity = qBound(0.0, opacity, 1.0);
+    if (RainbowEffect *e = effect())
+        e->setOpacity(m_opacity);
+}
+
+QRegion RainbowAnimatedWidget::frameRegion() const
+{
+    const RainbowEffect *e = effect();
+    return e ? e->inkRegion().translated(m_box->pos()) : QRegion();
+}
+
+int RainbowAnimatedWidget::masksTaken() const
+{
+    const RainbowEffect *e = effect();
+    return m_masksBefore + (e ? e->masksTaken() : 0);
+}
+
 void RainbowAnimatedWidget::childChanged()
 {
     if (RainbowEffect *e = effect())
@@ -225,9 +262,12 @@ bool RainbowAnimatedWidget::eventFilter(QObject *watched, QEvent *event)
 
 void RainbowAnimatedWidget::applyEffect()
 {
+    if (RainbowEffect *old = effect())
+        m_masksBefore += old->masksTaken();
     if (m_animate) {
         auto *e = new RainbowEffect(m_box);
         e->setShift(m_clock->currentValue().toDouble());
+        e->setOpacity(m_opacity);
         m_box->setGraphicsEffect(e);
     } else {
         m_box->setGraphicsEffect(nullptr);
