@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyleOptionSlider>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -734,6 +735,31 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 beyond the text's cells").arg((painted - rainbow->frameRegion()).boundingRect().width())));
         QVERIFY(rainbow->frameRegion().boundingRect().width() < line->width() * 3 / 4);
         QCOMPARE(rainbow->masksTaken(), masks);
+    }
+
+    // The code card's glow swells over 1.8 s without end: the card, and all
+    // it holds, is repainted at the glow's steps, not on every frame.
+    void cardGlowRepaintsTheCardAtItsSteps()
+    {
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        QWidget *card = p->codeForm()->titleLabel()->parentWidget()->parentWidget();
+        QVariantAnimation *swell = nullptr;
+        for (QVariantAnimation *a : p->codeForm()->findChildren<QVariantAnimation *>())
+            if (a->duration() == 1800)
+                swell = a;
+        QVERIFY(swell);
+        swell->stop();
+        QCoreApplication::processEvents();
+
+        testsupport::PaintCounter paints;
+        constexpr int kFrames = 60; // one swell at 30 ms a frame
+        for (int frame = 0; frame < kFrames; ++frame) {
+            swell->setCurrentTime(frame * 1800 / kFrames);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(paints.of(card) > 4, qPrintable(QString::number(paints.of(card)))); // the glow moved
+        QVERIFY2(paints.of(card) <= kFrames * 6 / 10, qPrintable(QString::number(paints.of(card))));
     }
 
     void pageTextsFit_data()
