@@ -16,13 +16,18 @@
 #include "launcher/app/screenshot/sample_state.h"
 #include "launcher/app/start_up.h"
 #include "launcher/environment_values.h"
+#include "qv_commons/cached_drop_shadow.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFont>
+#include <QGraphicsEffect>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -34,6 +39,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <signal.h>
 #include <spawn.h>
@@ -171,6 +177,22 @@ int runPage(int argc, char **argv, const QString &route, const char *stateFile)
         return 1;
     }
     turnLoopFor(kSettleMs);
+    // BENCH_IDLE_RECTS=1 also names the animations that run.
+    if (qEnvironmentVariableIsSet("BENCH_IDLE_RECTS"))
+        for (QAbstractAnimation *a : root.findChildren<QAbstractAnimation *>())
+            if (a->state() == QAbstractAnimation::Running)
+                std::fprintf(stderr, "running: %s of %s%s\n", a->metaObject()->className(),
+                             a->parent() ? a->parent()->metaObject()->className() : "-",
+                             a->parent() && a->parent()->isWidgetType()
+                                 ? (static_cast<QWidget *>(a->parent())->isVisible() ? " (shown)" : " (hidden)")
+                                 : "");
+    if (qEnvironmentVariableIsSet("BENCH_IDLE_RECTS"))
+        for (QWidget *w : root.findChildren<QWidget *>())
+            if (w->graphicsEffect() && w->isVisible()) {
+                const QRect r(w->mapTo(&root, QPoint(0, 0)), w->size());
+                std::fprintf(stderr, "effect: %s on %s %dx%d+%d+%d\n", w->graphicsEffect()->metaObject()->className(),
+                             w->metaObject()->className(), r.width(), r.height(), r.x(), r.y());
+            }
     measureAndPrint(counter);
     return 0;
 }
@@ -307,6 +329,100 @@ private:
     double m_opacity = 0;
 };
 
+// The code card's glow under a plain card: a picture per step of the swell
+// (16 steps each way over 1.8 s), repainted at each step.
+class BareGlowCard : public QWidget
+{
+public:
+    static constexpr int kSteps = 16;
+    BareGlowCard(QWidget *parent) : QWidget(parent)
+    {
+        const int margin = qv::dropShadowMargin(70);
+        resize(m_card + QSize(2 * margin, 2 * margin));
+        auto *clock = new QVariantAnimation(this);
+        clock->setDuration(1800);
+        clock->setKeyValueAt(0, 0.0);
+        clock->setKeyValueAt(0.5, 1.0);
+        clock->setKeyValueAt(1, 0.0);
+        clock->setEasingCurve(QEasingCurve::InOutQuad);
+        clock->setLoopCount(-1);
+        connect(clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            const int step = qRound(v.toDouble() * kSteps);
+            if (step != m_step) {
+                m_step = step;
+                update();
+            }
+        });
+        clock->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double blur = 30 + 40.0 * m_step / kSteps;
+        QPixmap &picture = m_pictures[m_step];
+        if (picture.isNull())
+            picture = qv::roundedRectShadowPicture(m_card, 24, QColor(0x14, 0x18, 0x1B, 204), devicePixelRatioF(),
+                                                   blur, QColor(0x4B, 0x39, 0xEF));
+        const int most = qv::dropShadowMargin(70);
+        const int margin = qv::dropShadowMargin(blur);
+        QPainter p(this);
+        p.setOpacity(0.25 + 0.4 * m_step / kSteps);
+        p.drawPixmap(most - margin, most - margin, picture);
+        p.setOpacity(1);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x14, 0x18, 0x1B, 204));
+        p.setPen(QColor(255, 255, 255, 46));
+        p.drawRoundedRect(QRectF(most, most, m_card.width(), m_card.height()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+
+private:
+    QSize m_card{408, 188};
+    int m_step = -1;
+    QHash<int, QPixmap> m_pictures;
+};
+
+// The rail's download panel: a box with a rainbow outline 3 wide, 12.5
+// frames a second, fading in and out over 2 s each way.
+class BareDownloadFrame : public QWidget
+{
+public:
+    BareDownloadFrame(QWidget *parent) : QWidget(parent)
+    {
+        resize(265, 205);
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        m_timer.start(80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double ms = double(m_clock.elapsed() % 4000);
+        const double w = width();
+        QLinearGradient g(w * (ms / 2000 - 1), 0, w * (ms / 2000), 0);
+        g.setSpread(QGradient::RepeatSpread);
+        const QRgb colours[] = {0xFFFF0000, 0xFFFF7F00, 0xFFFFFF00, 0xFF00FF00,
+                                0xFF00FFFF, 0xFF0000FF, 0xFF8B00FF, 0xFFFF0000};
+        for (int i = 0; i < 8; ++i)
+            g.setColorAt(i / 7.0, QColor::fromRgba(colours[i]));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x3E, 0x3E, 0x3E), 1));
+        p.setBrush(QColor(0x14, 0x18, 0x1B));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const double t = ms < 2000 ? ms / 2000 : (4000 - ms) / 2000;
+        p.setOpacity(QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t));
+        p.setPen(QPen(QBrush(g), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 12, 12);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+};
+
 // "rainbow-line": the starting page's line; "pulse": a pulsing status text;
 // "rainbow-frame": the action panel's frame; "+"-joined for several.
 int runBare(int argc, char **argv, const QString &what)
@@ -328,6 +444,12 @@ int runBare(int argc, char **argv, const QString &what)
         if (item == QLatin1String("rainbow-line"))
             w = new BareRainbowText(QStringLiteral("🚀 Launch your VR business today.."), QSize(904, 60), true,
                                     &window);
+        else if (item == QLatin1String("rainbow-zones"))
+            w = new BareRainbowText(QStringLiteral("🎮  Select a game zone.."), QSize(904, 60), true, &window);
+        else if (item == QLatin1String("glow"))
+            w = new BareGlowCard(&window);
+        else if (item == QLatin1String("download-frame"))
+            w = new BareDownloadFrame(&window);
         else if (item == QLatin1String("rainbow-frame"))
             w = new BareRainbowFrame(QSize(220, 92), &window);
         else if (item == QLatin1String("pulse"))
@@ -398,8 +520,8 @@ struct Case
 {
     const char *name;
     const char *route;
-    bool signedIn;
-    const char *bare; // the animations it runs, or nullptr where nothing moves
+    std::string state; // a sample state file, or "-" for none
+    const char *bare;  // the animations it runs, or nullptr where nothing moves
 };
 
 } // namespace
@@ -418,58 +540,91 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no X display: run under Xvfb (tools/bench does)\n");
         return 2;
     }
+    // Signed in with the sample state, signed out with none; the zone cards
+    // show for the sample's zones with no zone chosen.
+    QTemporaryDir scratch;
+    const QString zonesState = scratch.filePath(QStringLiteral("zones.json"));
+    {
+        QFile in(QString::fromLocal8Bit(argv[1]));
+        QJsonObject state;
+        if (in.open(QIODevice::ReadOnly))
+            state = QJsonDocument::fromJson(in.readAll()).object();
+        for (const char *key : {"device", "gameZoneCode", "gameServer"})
+            state.remove(QLatin1String(key));
+        QFile out(zonesState);
+        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(state).toJson()) < 0)
+            return 1;
+    }
+    const std::string signedIn = argv[1];
+    const std::string signedOut = "-";
+    const std::string zones = zonesState.toStdString();
+    // The rail of a signed-in page pulses "Is not synchronized.." and shows the
+    // sample's download in its panel; signed out, the rail pulses alone.
     const std::vector<Case> cases = {
-        {"starting page, signed out", "StartingPage", false, "rainbow-line"},
-        {"starting page, zone cards", "StartingPage", true, "rainbow-line"},
-        {"games page", "GamesPage", true, "pulse+rainbow-frame"},
-        {"news page", "NewsPage", true, "pulse"},
-        {"versions page", "VersionsPage", true, "pulse+pulse+rainbow-frame"},
-        {"knowledge base", "WikiPage", true, "pulse"},
-        {"support page", "SupportPage", true, "pulse"},
-        {"settings page", "SettingsPage", true, "pulse"},
-        {"devices page", "DevicesPage", true, "pulse"},
+        {"starting page, code form", "StartingPage", signedOut, "rainbow-line+glow"},
+        {"starting page, zone cards", "StartingPage", zones, "rainbow-zones"},
+        {"games page, signed out", "GamesPage", signedOut, "pulse"},
+        {"news page, signed out", "NewsPage", signedOut, "pulse"},
+        {"versions page, signed out", "VersionsPage", signedOut, "pulse+pulse"},
+        {"knowledge base, signed out", "WikiPage", signedOut, "pulse"},
+        {"support page, signed out", "SupportPage", signedOut, "pulse"},
+        {"settings page, signed out", "SettingsPage", signedOut, "pulse"},
+        {"games page", "GamesPage", signedIn, "pulse+download-frame+rainbow-frame"},
+        {"news page", "NewsPage", signedIn, "pulse+download-frame"},
+        {"versions page", "VersionsPage", signedIn, "pulse+pulse+download-frame+rainbow-frame+rainbow-frame"},
+        {"knowledge base", "WikiPage", signedIn, "pulse+download-frame"},
+        {"support page", "SupportPage", signedIn, "pulse+download-frame"},
+        {"settings page", "SettingsPage", signedIn, "pulse+download-frame"},
+        {"devices page", "DevicesPage", signedIn, "pulse+download-frame"},
     };
     std::printf("\nIdle pages: the launcher's window left alone on each page (no video address, nothing arriving, "
                 "nothing hovered), its process's CPU over %d s after %d s of settling, beside a bare Qt program "
                 "playing the same animations; median of %d fresh processes each (goal: 2%% where nothing moves, "
                 "1.5 x the bare program where something does)\n\n",
                 kMeasureMs / 1000, kSettleMs / 1000, kRounds);
-    std::printf("| %-26s | %-26s | %8s | %8s | %6s | %-60s | %-17s |\n", "page", "bare program runs", "launcher",
-                "bare", "paints/s", "most painted (per s)", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(28, '-').c_str(),
+    std::printf("| %-27s | %-52s | %8s | %8s | %6s | %8s | %-60s | %-17s |\n", "page", "bare program runs",
+                "launcher", "bare", "x bare", "paints/s", "most painted (per s)", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(29, '-').c_str(), std::string(54, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
-                std::string(62, '-').c_str(), std::string(19, '-').c_str());
+                std::string(10, '-').c_str(), std::string(62, '-').c_str(), std::string(19, '-').c_str());
     std::fflush(stdout);
     bool failed = false;
+    std::map<std::string, std::vector<double>> bareRuns;
     for (const Case &c : cases) {
         if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char *n) { return std::string(c.name).find(n) != std::string::npos; }))
             continue;
-        std::vector<double> launcher, bare;
+        std::vector<double> launcher;
         Run last;
         for (int round = 0; round < kRounds; ++round) {
-            const Run r = runFresh(argv[0], {"--page", c.route, c.signedIn ? argv[1] : "-"});
+            const Run r = runFresh(argv[0], {"--page", c.route, c.state});
             if (r.share < 0) {
                 failed = true;
                 break;
             }
             launcher.push_back(r.share);
             last = r;
-            if (c.bare) {
+            // A bare program's figure is measured with the first page that runs its animations.
+            if (c.bare && bareRuns[c.bare].size() < size_t(kRounds)) {
                 const Run b = runFresh(argv[0], {"--bare", c.bare});
                 if (b.share >= 0)
-                    bare.push_back(b.share);
+                    bareRuns[c.bare].push_back(b.share);
             }
         }
         if (launcher.size() != size_t(kRounds)) {
-            std::printf("| %-26s | MISSING: a run failed (see above)\n", c.name);
+            std::printf("| %-27s | MISSING: a run failed (see above)\n", c.name);
             continue;
         }
         char bareFigure[16] = "-";
-        if (c.bare && !bare.empty())
-            std::snprintf(bareFigure, sizeof bareFigure, "%.1f %%", bench::median(bare));
-        std::printf("| %-26s | %-26s | %6.1f %% | %8s | %8.0f | %-60s | %-17s |\n", c.name, c.bare ? c.bare : "nothing moves",
-                    bench::median(launcher), bareFigure, last.paintsPerSecond, last.painted.c_str(),
-                    bench::loadAverage().c_str());
+        char ratio[16] = "-";
+        const double share = bench::median(launcher);
+        if (c.bare && !bareRuns[c.bare].empty()) {
+            const double bare = bench::median(bareRuns[c.bare]);
+            std::snprintf(bareFigure, sizeof bareFigure, "%.1f %%", bare);
+            std::snprintf(ratio, sizeof ratio, "%.1f", bare > 0 ? share / bare : 0);
+        }
+        std::printf("| %-27s | %-52s | %6.1f %% | %8s | %6s | %8.0f | %-60s | %-17s |\n", c.name,
+                    c.bare ? c.bare : "nothing moves", share, bareFigure, ratio, last.paintsPerSecond,
+                    last.painted.c_str(), bench::loadAverage().c_str());
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

@@ -23,6 +23,7 @@
 #include "launcher/quorvin/quorvin_language_selector.h"
 #include "qv_commons/quorvin_util.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/border_widget/border_widget_widget.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
@@ -142,6 +143,7 @@ private slots:
     void rainbowMaskFollowsTheChild();
     void rainbowClockRunsOnlyWhileSeen();
     void rainbowFrameRepaintsOnlyItsOutline();
+    void fadingLabelDrawsItsTextOnce();
     void grayImage();
     void cardShadowAtEveryScale_data();
     void cardShadowAtEveryScale();
@@ -812,6 +814,37 @@ void TestUiKit::rainbowFrameRepaintsOnlyItsOutline()
     QCOMPARE(outline->painted, outlinePaints);
     QCOMPARE(rainbow->masksTaken(), masks);
     QVERIFY(!rainbow->frameRegion().contains(QPoint(150, 46)));
+}
+
+// A label that pulses, as the rail's "not synchronized" line: its text is
+// drawn once, each frame of the fade only puts it through the opacity, and
+// it looks as the label drawn straight.
+void TestUiKit::fadingLabelDrawsItsTextOnce()
+{
+    auto *label = new QVTextLabel;
+    label->setText(QStringLiteral("Is not synchronized.."));
+    QFont font = label->font();
+    font.setPixelSize(14);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFFFF5963));
+    label->setPalette(palette);
+    label->setFixedSize(160, 20);
+    Stage stage(label);
+    const QImage straight = grabImage(&stage.root);
+
+    label->setPaintOpacity(1);
+    QCOMPARE(grabImage(&stage.root), straight);
+    for (int frame = 0; frame <= 10; ++frame) {
+        label->setPaintOpacity(frame / 10.0);
+        grabImage(&stage.root);
+    }
+    QCOMPARE(label->picturesMade(), 1);
+    label->setPaintOpacity(1);
+    QCOMPARE(grabImage(&stage.root), straight);
+    label->setText(QStringLiteral("Synchronizing.."));
+    grabImage(&stage.root);
+    QCOMPARE(label->picturesMade(), 2);
 }
 
 void TestUiKit::rainbowSlides()
