@@ -272,7 +272,8 @@ private:
     QImage m_frame;
 };
 
-// A rounded frame's outline through the moving rainbow: the versions and games pages' action panel.
+// A rounded frame's outline through the moving rainbow: the versions and
+// games pages' action panel, the walkthrough's bubble.
 class BareRainbowFrame : public BareRainbowText
 {
 public:
@@ -452,6 +453,8 @@ int runBare(int argc, char **argv, const QString &what)
             w = new BareDownloadFrame(&window);
         else if (item == QLatin1String("rainbow-frame"))
             w = new BareRainbowFrame(QSize(220, 92), &window);
+        else if (item == QLatin1String("rainbow-bubble"))
+            w = new BareRainbowFrame(QSize(500, 160), &window);
         else if (item == QLatin1String("pulse"))
             w = new BarePulsingText(QStringLiteral("Is not synchronized.."), QSize(200, 16), &window);
         if (!w) {
@@ -565,13 +568,13 @@ int main(int argc, char **argv)
         {"starting page, zone cards", "StartingPage", zones, "rainbow-zones"},
         {"games page, signed out", "GamesPage", signedOut, "pulse"},
         {"news page, signed out", "NewsPage", signedOut, "pulse"},
-        {"versions page, signed out", "VersionsPage", signedOut, "pulse+pulse"},
+        {"versions page, signed out", "VersionsPage", signedOut, "pulse+rainbow-bubble"},
         {"knowledge base, signed out", "WikiPage", signedOut, "pulse"},
         {"support page, signed out", "SupportPage", signedOut, "pulse"},
         {"settings page, signed out", "SettingsPage", signedOut, "pulse"},
         {"games page", "GamesPage", signedIn, "pulse+download-frame+rainbow-frame"},
         {"news page", "NewsPage", signedIn, "pulse+download-frame"},
-        {"versions page", "VersionsPage", signedIn, "pulse+pulse+download-frame+rainbow-frame+rainbow-frame"},
+        {"versions page", "VersionsPage", signedIn, "pulse+download-frame+rainbow-frame+rainbow-bubble"},
         {"knowledge base", "WikiPage", signedIn, "pulse+download-frame"},
         {"support page", "SupportPage", signedIn, "pulse+download-frame"},
         {"settings page", "SettingsPage", signedIn, "pulse+download-frame"},

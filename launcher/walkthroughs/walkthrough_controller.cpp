@@ -237,13 +237,19 @@ void WalkthroughOverlay::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QColor shade = m_targetInfo.shadeColor;
     shade.setAlphaF(0.8);
-    QPainterPath path;
-    path.addRect(QRectF(rect()));
     const QRect hole = holeRect();
-    if (hole.isValid()) {
-        QPainterPath cut;
-        cut.addRoundedRect(QRectF(hole), m_targetInfo.holeRadius, m_targetInfo.holeRadius);
-        path = path.subtracted(cut);
+    if (m_shadeFor != rect() || m_shadeHole != hole || m_shadeRadius != m_targetInfo.holeRadius) {
+        QPainterPath path;
+        path.addRect(QRectF(rect()));
+        if (hole.isValid()) {
+            QPainterPath cut;
+            cut.addRoundedRect(QRectF(hole), m_targetInfo.holeRadius, m_targetInfo.holeRadius);
+            path = path.subtracted(cut);
+        }
+        m_shade = path;
+        m_shadeFor = rect();
+        m_shadeHole = hole;
+        m_shadeRadius = m_targetInfo.holeRadius;
     }
-    p.fillPath(path, shade);
+    p.fillPath(m_shade, shade);
 }

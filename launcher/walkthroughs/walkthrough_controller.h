@@ -7,6 +7,7 @@
 #include <QColor>
 #include "qv_theme/quorvin_theme.h"
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -95,4 +96,10 @@ private:
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_content;
     QWidget *m_skip;
+    // The shade's outline, made again only when the window or the hole
+    // changes: the bubble's rainbow repaints through it on every frame.
+    QPainterPath m_shade;
+    QRect m_shadeFor;
+    QRect m_shadeHole;
+    double m_shadeRadius = -1;
 };

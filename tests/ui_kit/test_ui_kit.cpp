@@ -14,6 +14,7 @@
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "qv_commons/auto_size_text.h"
 #include "qv_commons/cached_drop_shadow.h"
+#include "qv_commons/kept_shadow_effect.h"
 #include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
@@ -37,6 +38,7 @@
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QGraphicsDropShadowEffect>
 #include <QHttpServer>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +146,7 @@ private slots:
     void rainbowClockRunsOnlyWhileSeen();
     void rainbowFrameRepaintsOnlyItsOutline();
     void fadingLabelDrawsItsTextOnce();
+    void keptShadowIsMadeOnceForRepaintsAcross();
     void grayImage();
     void cardShadowAtEveryScale_data();
     void cardShadowAtEveryScale();
@@ -845,6 +848,60 @@ void TestUiKit::fadingLabelDrawsItsTextOnce()
     label->setText(QStringLiteral("Synchronizing.."));
     grabImage(&stage.root);
     QCOMPARE(label->picturesMade(), 2);
+}
+
+// A card whose shadow is kept, under a neighbour that repaints across it on
+// every frame (as the versions page's rainbows across its cards): the shadow
+// is made again only when the card's shapes change, and it looks as Qt's.
+void TestUiKit::keptShadowIsMadeOnceForRepaintsAcross()
+{
+    KeptShadowEffect *kept = nullptr;
+    const auto card = [&kept](bool keep) {
+        auto *w = new QWidget;
+        w->setFixedSize(120, 60);
+        auto *label = new QLabel(QStringLiteral("Card"), w);
+        label->setGeometry(10, 10, 100, 20);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(p);
+        if (keep) {
+            kept = new KeptShadowEffect(4, QPointF(0, 2), QColor(255, 255, 255, 200), w);
+            w->setGraphicsEffect(kept);
+        } else {
+            auto *qt = new QGraphicsDropShadowEffect(w);
+            qt->setBlurRadius(4);
+            qt->setOffset(0, 2);
+            qt->setColor(QColor(255, 255, 255, 200));
+            w->setGraphicsEffect(qt);
+        }
+        return w;
+    };
+    QWidget *qtCard = card(false);
+    Stage qtStage(qtCard, QColor(40, 40, 40));
+    QWidget *keptCard = card(true);
+    Stage keptStage(keptCard, QColor(40, 40, 40));
+    const QImage qtLook = grabImage(&qtStage.root);
+    const QImage keptLook = grabImage(&keptStage.root);
+    QCOMPARE(keptLook.size(), qtLook.size());
+    for (int y = 0; y < qtLook.height(); ++y)
+        for (int x = 0; x < qtLook.width(); ++x)
+            QV_COMPARE_COLOR(keptLook.pixelColor(x, y), qtLook.pixelColor(x, y), 2);
+
+    auto *neighbour = new QLabel(QStringLiteral("*"), &keptStage.root); // not opaque: what is under it repaints
+    neighbour->setGeometry(100, 20, 30, 30); // over the card's right edge
+    neighbour->show();
+    QCoreApplication::processEvents();
+    const int made = kept->shadowsMade();
+    QVERIFY(made > 0);
+    testsupport::PaintCounter paints;
+    for (int frame = 0; frame < 10; ++frame) {
+        neighbour->update();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(paints.of(keptCard) >= 5); // the card was repainted across
+    QCOMPARE(kept->shadowsMade(), made);
+    keptCard->findChild<QLabel *>()->setText(QStringLiteral("A longer card"));
+    QTRY_VERIFY(kept->shadowsMade() > made);
 }
 
 void TestUiKit::rainbowSlides()
