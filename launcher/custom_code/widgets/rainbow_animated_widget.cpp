@@ -8,40 +8,60 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
-// The side of the cells a frame repaints: fine enough to leave what lies
-// inside an outline (a button over the frame) alone, coarse enough that a
-// frame is a handful of rectangles for the display, not one per run of ink.
-constexpr int kCell = 8;
+// A frame repaints bands of this height where the mask has ink, each band
+// in as few rectangles as leave out gaps of kGap or more: fine enough to
+// leave what lies inside an outline (a button over the frame) alone, and a
+// handful of rectangles for the painting and the display; a region of one
+// rectangle per run of ink cost more than the ink's whole bounding box.
+constexpr int kBand = 8;
+constexpr int kGap = 48;
 
-// The cells of `mask` with any ink, in logical coordinates.
-QRegion cellsWithInk(const QImage &mask)
+// The bands of `mask` with ink, in logical coordinates.
+QRegion inkBands(const QImage &mask)
 {
     const double dpr = mask.devicePixelRatio();
-    const int cell = qMax(1, int(std::lround(kCell * dpr)));
+    const int band = qMax(1, int(std::lround(kBand * dpr)));
+    const int gap = qMax(1, int(std::lround(kGap * dpr)));
     QList<QRect> rects;
-    for (int top = 0; top < mask.height(); top += cell) {
-        const int bottom = qMin(mask.height(), top + cell);
-        for (int left = 0; left < mask.width(); left += cell) {
-            const int right = qMin(mask.width(), left + cell);
-            bool ink = false;
-            for (int y = top; y < bottom && !ink; ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-                for (int x = left; x < right && !ink; ++x)
-                    ink = qAlpha(line[x]) != 0;
-            }
-            if (ink) {
-                const QPoint from(int(std::floor(left / dpr)), int(std::floor(top / dpr)));
-                const QPoint to(int(std::ceil(right / dpr)), int(std::ceil(bottom / dpr)));
-                rects << QRect(from, to - QPoint(1, 1));
-            }
+    std::vector<bool> inked(size_t(mask.width()));
+    for (int top = 0; top < mask.height(); top += band) {
+        const int bottom = qMin(mask.height(), top + band);
+        std::fill(inked.begin(), inked.end(), false);
+        for (int y = top; y < bottom; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    inked[size_t(x)] = true;
         }
+        const auto add = [&](int left, int right) {
+            const QPoint from(int(std::floor(left / dpr)), int(std::floor(top / dpr)));
+            const QPoint to(int(std::ceil(right / dpr)), int(std::ceil(bottom / dpr)));
+            rects << QRect(from, to - QPoint(1, 1));
+        };
+        int runStart = -1, runEnd = -1;
+        for (int x = 0; x < mask.width(); ++x) {
+            if (!inked[size_t(x)])
+                continue;
+            if (runStart >= 0 && x - runEnd >= gap) {
+                add(runStart, runEnd);
+                runStart = -1;
+            }
+            if (runStart < 0)
+                runStart = x;
+            runEnd = x + 1;
+        }
+        if (runStart >= 0)
+            add(runStart, runEnd);
     }
-    QRegion cells;
-    cells.setRects(rects.constData(), int(rects.size()));
-    return cells;
+    QRegion bands;
+    for (const QRect &r : rects)
+        bands += r;
+    return bands;
 }
 } // namespace
 
@@ -91,7 +111,7 @@ void RainbowEffect::draw(QPainter *painter)
         m_mask = source.isNull() ? QImage()
                                  : source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_maskOffset = offset;
-        m_ink = m_mask.isNull() ? QRegion() : cellsWithInk(m_mask).translated(offset);
+        m_ink = m_mask.isNull() ? QRegion() : inkBands(m_mask).translated(offset);
     }
     if (m_mask.isNull() || m_opacity <= 0)
         return;

@@ -29,7 +29,7 @@ public:
     double clockValue() const { return m_clock; }
     // The child looks different: its mask is taken again on the next paint.
     void invalidateMask();
-    // The cells of the box where the kept mask has ink, in the child box's
+    // The bands of the box where the kept mask has ink, in the child box's
     // coordinates: what a frame repaints (empty before the first paint or
     // while a new mask is due).
     QRegion inkRegion() const { return m_maskDirty ? QRegion() : m_ink; }
