@@ -117,7 +117,6 @@ void RainbowEffect::draw(QPainter *painter)
         return;
     const double dpr = m_mask.devicePixelRatio();
     const double w = m_mask.width() / dpr;
-    const double h = m_mask.height() / dpr;
     const double shift = w > 0 ? std::fmod(w * m_clock, w) : 0;
 
     QLinearGradient g(shift, 0, shift + w, 0);
@@ -129,15 +128,23 @@ void RainbowEffect::draw(QPainter *painter)
     if (m_frame.size() != m_mask.size())
         m_frame = QImage(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
     m_frame.setDevicePixelRatio(dpr);
+    // Band by band: Qt's raster engine hands a fill or copy of more than
+    // about 96 lines to its thread pool, and waking it costs more than the
+    // work; only the bands with ink are made and shown.
+    const QRegion bands = m_ink.translated(-m_maskOffset);
     QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRectF(0, 0, w, h), g);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
-    p.drawImage(QPointF(0, 0), m_mask);
+    for (const QRect &r : bands) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, g);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
+        p.drawImage(r, m_mask, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
     p.end();
     painter->save();
     painter->setOpacity(painter->opacity() * m_opacity);
-    painter->drawImage(m_maskOffset, m_frame);
+    for (const QRect &r : bands)
+        painter->drawImage(r.translated(m_maskOffset), m_frame,
+                           QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     painter->restore();
 }
 
