@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 
@@ -96,9 +97,12 @@ private:
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_content;
     QWidget *m_skip;
-    // The shade's outline, made again only when the window or the hole
-    // changes: the bubble's rainbow repaints through it on every frame.
-    QPainterPath m_shade;
+    // The shade drawn once into a picture, made again only when the window,
+    // the hole or its colour changes: the bubble's rainbow repaints through it
+    // on every frame, and filling the antialiased outline rasterises it whole
+    // however small the repainted part is.
+    QImage m_shade;
+    QColor m_shadeColour;
     QRect m_shadeFor;
     QRect m_shadeHole;
     double m_shadeRadius = -1;

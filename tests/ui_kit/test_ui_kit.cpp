@@ -133,6 +133,7 @@ private slots:
     void hoverFollowsAWheelScroll();
     void walkthroughLeavesTheWindowButtons_data();
     void walkthroughLeavesTheWindowButtons();
+    void walkthroughShadeInPieces();
 
     void fadeAtSetTimes_data();
     void fadeAtSetTimes();
@@ -624,6 +625,56 @@ void TestUiKit::walkthroughLeavesTheWindowButtons()
         QVERIFY(window.isMaximized());
     else
         QVERIFY(!window.isVisible());
+}
+
+// A rainbow beside the bubble repaints the shade a few bands at a time: each
+// piece is the same as the shade drawn whole, its hole clear.
+void TestUiKit::walkthroughShadeInPieces()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *target = new QPushButton(QStringLiteral("k"), &window);
+    target->setProperty("walkthroughKey", QStringLiteral("k"));
+    target->setGeometry(150, 120, 100, 40);
+    auto *second = new QPushButton(QStringLiteral("k2"), &window);
+    second->setProperty("walkthroughKey", QStringLiteral("k2"));
+    second->setGeometry(20, 230, 80, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WalkthroughController tour({WalkthroughTarget{QStringLiteral("k")}, WalkthroughTarget{QStringLiteral("k2")}}, {},
+                               [] { return true; });
+    tour.show(&window);
+    WalkthroughOverlay *overlay = tour.overlay();
+    QVERIFY(overlay);
+    const auto paint = [&](const QRegion &region) {
+        QImage img(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        overlay->render(&img, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage whole = paint(overlay->rect());
+    const QRect hole = overlay->holeRect();
+    QVERIFY(hole.contains(overlay->mapFrom(&window, target->geometry().center())));
+    QCOMPARE(whole.pixelColor(hole.center()).alpha(), 0);
+    QCOMPARE(whole.pixelColor(5, 5).alpha(), 204);
+
+    // Bands across the hole's edge, one inside the shade only, one of odd size.
+    const QRegion pieces = QRegion(0, hole.top() - 3, 400, 8) + QRegion(10, 40, 60, 8)
+        + QRegion(hole.right() - 4, hole.center().y(), 9, 5);
+    const QImage parts = paint(pieces);
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb expected = pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0u;
+            if (parts.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs at %1,%2").arg(x).arg(y)));
+        }
+
+    // The next step's hole is cut, the last one's shaded again.
+    tour.next();
+    const QImage next = paint(overlay->rect());
+    QVERIFY(overlay->holeRect() != hole);
+    QCOMPARE(next.pixelColor(overlay->holeRect().center()).alpha(), 0);
+    QCOMPARE(next.pixelColor(hole.center()).alpha(), 204);
 }
 
 // --- page-load animations -------------------------------------------------------
