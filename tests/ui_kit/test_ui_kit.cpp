@@ -143,6 +143,7 @@ private slots:
 
     void loadingIndicator();
     void rainbowSlides();
+    void rainbowTallChildInBands();
     void rainbowMaskFollowsTheChild();
     void rainbowClockRunsOnlyWhileSeen();
     void rainbowFrameRepaintsOnlyItsOutline();
@@ -982,6 +983,35 @@ void TestUiKit::rainbowSlides()
     rainbow->setAnimate(false);
     QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(70, 30), QColor(Qt::white), 2);
     QCOMPARE(rainbow->height(), 60);
+}
+
+// A frame is made and shown in bands: a shape low in a tall child takes the
+// rainbow where it is, the same colour down each column, and nothing else does.
+void TestUiKit::rainbowTallChildInBands()
+{
+    auto *rainbow = new RainbowAnimatedWidget(
+        std::numeric_limits<double>::infinity(), 200,
+        [] {
+            auto *child = new QWidget;
+            child->setFixedSize(140, 200);
+            QWidget *shape = solidBox(Qt::white, {100, 37});
+            shape->setParent(child);
+            shape->move(20, 150);
+            return child;
+        },
+        true);
+    Stage stage(rainbow);
+    stage.root.resize(140, 200);
+    rainbow->clock()->stop();
+    rainbow->clock()->setCurrentTime(300);
+    const QImage img = grabImage(&stage.root);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 140; ++x) {
+            const bool inShape = x >= 20 && x < 120 && y >= 150 && y < 187;
+            const QColor expected = inShape ? img.pixelColor(x, 160) : QColor(0, 0, 0);
+            if (img.pixelColor(x, y) != expected || (inShape && expected == QColor(0, 0, 0)))
+                QFAIL(qPrintable(QStringLiteral("wrong at %1,%2").arg(x).arg(y)));
+        }
 }
 
 // The frame keeps its child's shapes as a mask: a clock frame takes no new
