@@ -301,7 +301,13 @@ public:
         font.setPixelSize(12);
         p.setFont(font);
         p.setPen(QColor(0xFF, 0x59, 0x63));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (text.isEmpty()) { // the devices page's monitoring dot
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(0xFF, 0x59, 0x63));
+            p.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+        } else {
+            p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
         p.end();
         auto *clock = new QVariantAnimation(this);
         clock->setStartValue(0.0);
@@ -455,6 +461,8 @@ int runBare(int argc, char **argv, const QString &what)
             w = new BareRainbowFrame(QSize(220, 92), &window);
         else if (item == QLatin1String("rainbow-bubble"))
             w = new BareRainbowFrame(QSize(500, 160), &window);
+        else if (item == QLatin1String("dot"))
+            w = new BarePulsingText(QString(), QSize(12, 12), &window);
         else if (item == QLatin1String("pulse"))
             w = new BarePulsingText(QStringLiteral("Is not synchronized.."), QSize(200, 16), &window);
         if (!w) {
@@ -578,7 +586,7 @@ int main(int argc, char **argv)
         {"knowledge base", "WikiPage", signedIn, "pulse+download-frame"},
         {"support page", "SupportPage", signedIn, "pulse+download-frame"},
         {"settings page", "SettingsPage", signedIn, "pulse+download-frame"},
-        {"devices page", "DevicesPage", signedIn, "pulse+download-frame"},
+        {"devices page", "DevicesPage", signedIn, "pulse+download-frame+dot"},
     };
     std::printf("\nIdle pages: the launcher's window left alone on each page (no video address, nothing arriving, "
                 "nothing hovered), its process's CPU over %d s after %d s of settling, beside a bare Qt program "
