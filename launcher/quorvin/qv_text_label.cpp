@@ -51,16 +51,46 @@ QSize QVTextLabel::minimumSizeHint() const
 
 void QVTextLabel::paintEvent(QPaintEvent *)
 {
+    const QColor colour = palette().color(foregroundRole());
+    const auto drawText = [&](QPainter &p) {
+        p.setFont(font());
+        p.setPen(colour);
+        // A line box lower than the font's own height is centred on the glyphs.
+        p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, displayedText());
+    };
     QPainter p(this);
+    if (!m_fades) {
+        drawText(p);
+        return;
+    }
+    if (m_paintOpacity <= 0)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6|%7")
+                            .arg(text(), font().key())
+                            .arg(width())
+                            .arg(height())
+                            .arg(colour.rgba())
+                            .arg(dpr)
+                            .arg(int(alignment()));
+    if (key != m_pictureKey || m_picture.isNull()) {
+        QPixmap picture(size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        drawText(into);
+        into.end();
+        m_picture = picture;
+        m_pictureKey = key;
+        ++m_picturesMade;
+    }
     p.setOpacity(m_paintOpacity);
-    p.setFont(font());
-    p.setPen(palette().color(foregroundRole()));
-    // A line box lower than the font's own height is centred on the glyphs.
-    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, displayedText());
+    p.drawPixmap(0, 0, m_picture);
 }
 
 void QVTextLabel::setPaintOpacity(double opacity)
 {
+    m_fades = true;
     if (opacity == m_paintOpacity)
         return;
     m_paintOpacity = opacity;

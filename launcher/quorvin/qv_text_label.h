@@ -3,6 +3,7 @@
 // fit its width ends in an ellipsis, and it can shrink to nothing in a row.
 // A line height (a multiple of the font size) sets the height of its line box.
 #include <QLabel>
+#include <QPixmap>
 #include <QStringList>
 #include <optional>
 
@@ -24,9 +25,12 @@ public:
     QSize minimumSizeHint() const override;
 
     // The text's own opacity, for a fade the label paints itself (a fade
-    // effect takes the window's picture on each frame).
+    // effect takes the window's picture on each frame). From the first call
+    // on, the text is drawn once into a picture and a frame of the fade only
+    // puts that picture through its opacity.
     void setPaintOpacity(double opacity);
     double paintOpacity() const { return m_paintOpacity; }
+    int picturesMade() const { return m_picturesMade; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -36,6 +40,10 @@ private:
 
     std::optional<double> m_lineHeight;
     double m_paintOpacity = 1;
+    bool m_fades = false;
+    QPixmap m_picture;
+    QString m_pictureKey;
+    int m_picturesMade = 0;
 };
 
 // `text` word-wrapped at `width` in `font` (line breaks kept), at most

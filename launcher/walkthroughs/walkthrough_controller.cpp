@@ -231,19 +231,36 @@ void WalkthroughOverlay::mousePressEvent(QMouseEvent *event)
         m_controller->next();
 }
 
-void WalkthroughOverlay::paintEvent(QPaintEvent *)
+void WalkthroughOverlay::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor shade = m_targetInfo.shadeColor;
     shade.setAlphaF(0.8);
-    QPainterPath path;
-    path.addRect(QRectF(rect()));
     const QRect hole = holeRect();
-    if (hole.isValid()) {
-        QPainterPath cut;
-        cut.addRoundedRect(QRectF(hole), m_targetInfo.holeRadius, m_targetInfo.holeRadius);
-        path = path.subtracted(cut);
+    const double dpr = devicePixelRatioF();
+    if (m_shadeFor != rect() || m_shadeHole != hole || m_shadeRadius != m_targetInfo.holeRadius
+        || m_shadeColour != shade || m_shade.devicePixelRatio() != dpr) {
+        QPainterPath path;
+        path.addRect(QRectF(rect()));
+        if (hole.isValid()) {
+            QPainterPath cut;
+            cut.addRoundedRect(QRectF(hole), m_targetInfo.holeRadius, m_targetInfo.holeRadius);
+            path = path.subtracted(cut);
+        }
+        m_shade = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_shade.setDevicePixelRatio(dpr);
+        m_shade.fill(Qt::transparent);
+        QPainter sp(&m_shade);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.fillPath(path, shade);
+        sp.end();
+        m_shadeFor = rect();
+        m_shadeHole = hole;
+        m_shadeRadius = m_targetInfo.holeRadius;
+        m_shadeColour = shade;
     }
-    p.fillPath(path, shade);
+    // One plain copy per rectangle: a copy through a clip of many bands goes
+    // span by span.
+    QPainter p(this);
+    for (const QRect &r : event->region())
+        p.drawImage(r, m_shade, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }

@@ -7,8 +7,10 @@
 #include <QColor>
 #include "qv_theme/quorvin_theme.h"
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 
@@ -95,4 +97,13 @@ private:
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_content;
     QWidget *m_skip;
+    // The shade drawn once into a picture, made again only when the window,
+    // the hole or its colour changes: the bubble's rainbow repaints through it
+    // on every frame, and filling the antialiased outline rasterises it whole
+    // however small the repainted part is.
+    QImage m_shade;
+    QColor m_shadeColour;
+    QRect m_shadeFor;
+    QRect m_shadeHole;
+    double m_shadeRadius = -1;
 };

@@ -27,6 +27,9 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/no_identity.h"
+#include "tests/support/paint_counter.h"
+#include "launcher/custom_code/widgets/rainbow_animated_widget.h"
+#include "launcher/widgets/start_business_text/start_business_text_widget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +44,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyleOptionSlider>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -709,6 +713,55 @@ private Q_SLOTS:
 
     // The long texts of the page stay inside the window in every language: the
     // game-server title ends in an ellipsis, the contact heading wraps.
+    // The start-business line left alone: its rainbow and its pulse repaint
+    // the cells of the line where its text has ink, and nothing more of it.
+    void idleLineRepaintsOnlyItsText()
+    {
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        QWidget *line = nullptr;
+        for (QWidget *w = p->startBusinessText(); w && !line; w = w->parentWidget())
+            line = qobject_cast<RainbowAnimatedWidget *>(w);
+        QVERIFY(line);
+        auto *rainbow = static_cast<RainbowAnimatedWidget *>(line);
+        QTRY_VERIFY(!rainbow->frameRegion().isEmpty());
+        QCoreApplication::processEvents();
+        const int masks = rainbow->masksTaken();
+
+        testsupport::PaintCounter paints;
+        QTRY_VERIFY(paints.of(line) >= 10);
+        const QRegion painted = paints.regionOf(line);
+        QVERIFY2((painted - rainbow->frameRegion()).isEmpty(),
+                 qPrintable(QStringLiteral("%1 beyond the text's cells").arg((painted - rainbow->frameRegion()).boundingRect().width())));
+        QVERIFY(rainbow->frameRegion().boundingRect().width() < line->width() * 3 / 4);
+        QCOMPARE(rainbow->masksTaken(), masks);
+    }
+
+    // The code card's glow swells over 1.8 s without end: the card, and all
+    // it holds, is repainted at the glow's steps, not on every frame.
+    void cardGlowRepaintsTheCardAtItsSteps()
+    {
+        StartingPageWidget *p = openPage();
+        QCOMPARE(p->centreState(), QStringLiteral("form"));
+        QWidget *card = p->codeForm()->titleLabel()->parentWidget()->parentWidget();
+        QVariantAnimation *swell = nullptr;
+        for (QVariantAnimation *a : p->codeForm()->findChildren<QVariantAnimation *>())
+            if (a->duration() == 1800)
+                swell = a;
+        QVERIFY(swell);
+        swell->stop();
+        QCoreApplication::processEvents();
+
+        testsupport::PaintCounter paints;
+        constexpr int kFrames = 60; // one swell at 30 ms a frame
+        for (int frame = 0; frame < kFrames; ++frame) {
+            swell->setCurrentTime(frame * 1800 / kFrames);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(paints.of(card) > 4, qPrintable(QString::number(paints.of(card)))); // the glow moved
+        QVERIFY2(paints.of(card) <= kFrames * 6 / 10, qPrintable(QString::number(paints.of(card))));
+    }
+
     void pageTextsFit_data()
     {
         QTest::addColumn<QString>("language");

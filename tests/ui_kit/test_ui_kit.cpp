@@ -2,6 +2,7 @@
 // texts at a few pixels, animations driven to set times, the buttons' busy
 // guard, the drop-downs, the Markdown view and the shared components.
 #include "ui_kit_test_helpers.h"
+#include "tests/support/paint_counter.h"
 
 #include "launcher/custom_code/widgets/colored_markdown_widget.h"
 #include "launcher/custom_code/widgets/gray_colored_image.h"
@@ -13,6 +14,7 @@
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "qv_commons/auto_size_text.h"
 #include "qv_commons/cached_drop_shadow.h"
+#include "qv_commons/kept_shadow_effect.h"
 #include "launcher/quorvin/hover_tracker.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
@@ -22,6 +24,7 @@
 #include "launcher/quorvin/quorvin_language_selector.h"
 #include "qv_commons/quorvin_util.h"
 #include "launcher/quorvin/qv_button_widget.h"
+#include "launcher/quorvin/qv_text_label.h"
 #include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/border_widget/border_widget_widget.h"
 #include "launcher/widgets/border_widget2/border_widget2_widget.h"
@@ -35,10 +38,12 @@
 
 #include <QAbstractItemView>
 #include <QBuffer>
+#include <QGraphicsDropShadowEffect>
 #include <QHttpServer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDiskCache>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,6 +133,7 @@ private slots:
     void hoverFollowsAWheelScroll();
     void walkthroughLeavesTheWindowButtons_data();
     void walkthroughLeavesTheWindowButtons();
+    void walkthroughShadeInPieces();
 
     void fadeAtSetTimes_data();
     void fadeAtSetTimes();
@@ -137,8 +143,12 @@ private slots:
 
     void loadingIndicator();
     void rainbowSlides();
+    void rainbowTallChildInBands();
     void rainbowMaskFollowsTheChild();
     void rainbowClockRunsOnlyWhileSeen();
+    void rainbowFrameRepaintsOnlyItsOutline();
+    void fadingLabelDrawsItsTextOnce();
+    void keptShadowIsMadeOnceForRepaintsAcross();
     void grayImage();
     void cardShadowAtEveryScale_data();
     void cardShadowAtEveryScale();
@@ -618,6 +628,56 @@ void TestUiKit::walkthroughLeavesTheWindowButtons()
         QVERIFY(!window.isVisible());
 }
 
+// A rainbow beside the bubble repaints the shade a few bands at a time: each
+// piece is the same as the shade drawn whole, its hole clear.
+void TestUiKit::walkthroughShadeInPieces()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *target = new QPushButton(QStringLiteral("k"), &window);
+    target->setProperty("walkthroughKey", QStringLiteral("k"));
+    target->setGeometry(150, 120, 100, 40);
+    auto *second = new QPushButton(QStringLiteral("k2"), &window);
+    second->setProperty("walkthroughKey", QStringLiteral("k2"));
+    second->setGeometry(20, 230, 80, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WalkthroughController tour({WalkthroughTarget{QStringLiteral("k")}, WalkthroughTarget{QStringLiteral("k2")}}, {},
+                               [] { return true; });
+    tour.show(&window);
+    WalkthroughOverlay *overlay = tour.overlay();
+    QVERIFY(overlay);
+    const auto paint = [&](const QRegion &region) {
+        QImage img(overlay->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        overlay->render(&img, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return img;
+    };
+    const QImage whole = paint(overlay->rect());
+    const QRect hole = overlay->holeRect();
+    QVERIFY(hole.contains(overlay->mapFrom(&window, target->geometry().center())));
+    QCOMPARE(whole.pixelColor(hole.center()).alpha(), 0);
+    QCOMPARE(whole.pixelColor(5, 5).alpha(), 204);
+
+    // Bands across the hole's edge, one inside the shade only, one of odd size.
+    const QRegion pieces = QRegion(0, hole.top() - 3, 400, 8) + QRegion(10, 40, 60, 8)
+        + QRegion(hole.right() - 4, hole.center().y(), 9, 5);
+    const QImage parts = paint(pieces);
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb expected = pieces.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0u;
+            if (parts.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("differs at %1,%2").arg(x).arg(y)));
+        }
+
+    // The next step's hole is cut, the last one's shaded again.
+    tour.next();
+    const QImage next = paint(overlay->rect());
+    QVERIFY(overlay->holeRect() != hole);
+    QCOMPARE(next.pixelColor(overlay->holeRect().center()).alpha(), 0);
+    QCOMPARE(next.pixelColor(hole.center()).alpha(), 204);
+}
+
 // --- page-load animations -------------------------------------------------------
 
 void TestUiKit::fadeAtSetTimes_data()
@@ -764,6 +824,138 @@ void TestUiKit::rainbowClockRunsOnlyWhileSeen()
     QCOMPARE(rainbow->clock()->state(), QAbstractAnimation::Running);
 }
 
+namespace {
+// A rounded outline that counts the times it really paints.
+class CountingOutline : public QWidget
+{
+public:
+    int painted = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++painted;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
+    }
+};
+} // namespace
+
+// An outline through the rainbow with a button over its middle, as the
+// action panels: a frame repaints the outline's cells, never the button, and
+// the outline itself paints only for its mask.
+void TestUiKit::rainbowFrameRepaintsOnlyItsOutline()
+{
+    CountingOutline *outline = nullptr;
+    auto *rainbow = new RainbowAnimatedWidget(
+        std::numeric_limits<double>::infinity(), 92, [&outline] { return outline = new CountingOutline; }, true);
+    Stage stage(rainbow);
+    stage.root.resize(300, 92);
+    auto *button = solidBox(Qt::darkRed, {220, 42});
+    button->setParent(&stage.root);
+    button->move(40, 25);
+    button->show();
+    QTRY_VERIFY(rainbow->masksTaken() > 0 && !rainbow->frameRegion().isEmpty());
+    QCoreApplication::processEvents();
+    const int masks = rainbow->masksTaken();
+    const int outlinePaints = outline->painted;
+
+    testsupport::PaintCounter paints;
+    QTRY_VERIFY(paints.of(rainbow) >= 10); // the clock runs and frames are painted
+    QCOMPARE(paints.of(button), 0);
+    QVERIFY((paints.regionOf(rainbow) - rainbow->frameRegion()).isEmpty());
+    QCOMPARE(outline->painted, outlinePaints);
+    QCOMPARE(rainbow->masksTaken(), masks);
+    QVERIFY(!rainbow->frameRegion().contains(QPoint(150, 46)));
+}
+
+// A label that pulses, as the rail's "not synchronized" line: its text is
+// drawn once, each frame of the fade only puts it through the opacity, and
+// it looks as the label drawn straight.
+void TestUiKit::fadingLabelDrawsItsTextOnce()
+{
+    auto *label = new QVTextLabel;
+    label->setText(QStringLiteral("Is not synchronized.."));
+    QFont font = label->font();
+    font.setPixelSize(14);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFFFF5963));
+    label->setPalette(palette);
+    label->setFixedSize(160, 20);
+    Stage stage(label);
+    const QImage straight = grabImage(&stage.root);
+
+    label->setPaintOpacity(1);
+    QCOMPARE(grabImage(&stage.root), straight);
+    for (int frame = 0; frame <= 10; ++frame) {
+        label->setPaintOpacity(frame / 10.0);
+        grabImage(&stage.root);
+    }
+    QCOMPARE(label->picturesMade(), 1);
+    label->setPaintOpacity(1);
+    QCOMPARE(grabImage(&stage.root), straight);
+    label->setText(QStringLiteral("Synchronizing.."));
+    grabImage(&stage.root);
+    QCOMPARE(label->picturesMade(), 2);
+}
+
+// A card whose shadow is kept, under a neighbour that repaints across it on
+// every frame (as the versions page's rainbows across its cards): the shadow
+// is made again only when the card's shapes change, and it looks as Qt's.
+void TestUiKit::keptShadowIsMadeOnceForRepaintsAcross()
+{
+    KeptShadowEffect *kept = nullptr;
+    const auto card = [&kept](bool keep) {
+        auto *w = new QWidget;
+        w->setFixedSize(120, 60);
+        auto *label = new QLabel(QStringLiteral("Card"), w);
+        label->setGeometry(10, 10, 100, 20);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(p);
+        if (keep) {
+            kept = new KeptShadowEffect(4, QPointF(0, 2), QColor(255, 255, 255, 200), w);
+            w->setGraphicsEffect(kept);
+        } else {
+            auto *qt = new QGraphicsDropShadowEffect(w);
+            qt->setBlurRadius(4);
+            qt->setOffset(0, 2);
+            qt->setColor(QColor(255, 255, 255, 200));
+            w->setGraphicsEffect(qt);
+        }
+        return w;
+    };
+    QWidget *qtCard = card(false);
+    Stage qtStage(qtCard, QColor(40, 40, 40));
+    QWidget *keptCard = card(true);
+    Stage keptStage(keptCard, QColor(40, 40, 40));
+    const QImage qtLook = grabImage(&qtStage.root);
+    const QImage keptLook = grabImage(&keptStage.root);
+    QCOMPARE(keptLook.size(), qtLook.size());
+    for (int y = 0; y < qtLook.height(); ++y)
+        for (int x = 0; x < qtLook.width(); ++x)
+            QV_COMPARE_COLOR(keptLook.pixelColor(x, y), qtLook.pixelColor(x, y), 2);
+
+    auto *neighbour = new QLabel(QStringLiteral("*"), &keptStage.root); // not opaque: what is under it repaints
+    neighbour->setGeometry(100, 20, 30, 30); // over the card's right edge
+    neighbour->show();
+    QCoreApplication::processEvents();
+    const int made = kept->shadowsMade();
+    QVERIFY(made > 0);
+    testsupport::PaintCounter paints;
+    for (int frame = 0; frame < 10; ++frame) {
+        neighbour->update();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(paints.of(keptCard) >= 5); // the card was repainted across
+    QCOMPARE(kept->shadowsMade(), made);
+    keptCard->findChild<QLabel *>()->setText(QStringLiteral("A longer card"));
+    QTRY_VERIFY(kept->shadowsMade() > made);
+}
+
 void TestUiKit::rainbowSlides()
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -791,6 +983,35 @@ void TestUiKit::rainbowSlides()
     rainbow->setAnimate(false);
     QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(70, 30), QColor(Qt::white), 2);
     QCOMPARE(rainbow->height(), 60);
+}
+
+// A frame is made and shown in bands: a shape low in a tall child takes the
+// rainbow where it is, the same colour down each column, and nothing else does.
+void TestUiKit::rainbowTallChildInBands()
+{
+    auto *rainbow = new RainbowAnimatedWidget(
+        std::numeric_limits<double>::infinity(), 200,
+        [] {
+            auto *child = new QWidget;
+            child->setFixedSize(140, 200);
+            QWidget *shape = solidBox(Qt::white, {100, 37});
+            shape->setParent(child);
+            shape->move(20, 150);
+            return child;
+        },
+        true);
+    Stage stage(rainbow);
+    stage.root.resize(140, 200);
+    rainbow->clock()->stop();
+    rainbow->clock()->setCurrentTime(300);
+    const QImage img = grabImage(&stage.root);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 140; ++x) {
+            const bool inShape = x >= 20 && x < 120 && y >= 150 && y < 187;
+            const QColor expected = inShape ? img.pixelColor(x, 160) : QColor(0, 0, 0);
+            if (img.pixelColor(x, y) != expected || (inShape && expected == QColor(0, 0, 0)))
+                QFAIL(qPrintable(QStringLiteral("wrong at %1,%2").arg(x).arg(y)));
+        }
 }
 
 // The frame keeps its child's shapes as a mask: a clock frame takes no new
@@ -832,20 +1053,20 @@ void TestUiKit::rainbowMaskFollowsTheChild()
             if (img.pixelColor(x, y).red() > 80 || img.pixelColor(x, y).green() > 80)
                 glyph = QPoint(x, y);
     QVERIFY(glyph.x() >= 0);
-    const int taken = rainbow->effect()->masksTaken();
+    const int taken = rainbow->masksTaken();
     QVERIFY(taken > 0);
-    const QRegion ink = rainbow->effect()->inkRegion();
+    const QRegion ink = rainbow->frameRegion();
     QVERIFY(ink.contains(glyph));
     QVERIFY(!ink.contains(QPoint(200, 30)));
 
     rainbow->clock()->setCurrentTime(500);
     QVERIFY(img != grabImage(&stage.root)); // the rainbow moved
-    QCOMPARE(rainbow->effect()->masksTaken(), taken);
+    QCOMPARE(rainbow->masksTaken(), taken);
 
     label->setText(QStringLiteral("IIIIIIIIIIIIIIIIIIIIIIII"));
     QTRY_VERIFY(inkInColumn(grabImage(&stage.root), 200));
-    QVERIFY(rainbow->effect()->masksTaken() > taken);
-    QVERIFY(rainbow->effect()->inkRegion().contains(QPoint(200, 30)));
+    QVERIFY(rainbow->masksTaken() > taken);
+    QVERIFY(rainbow->frameRegion().contains(QPoint(200, 30)));
 }
 
 // A card's shadow at the screen's scale: the whole effect's picture lies

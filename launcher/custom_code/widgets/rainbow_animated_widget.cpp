@@ -8,39 +8,60 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
-// The pixels of `mask` with any ink, as rectangles in logical coordinates:
-// a frame repaints only there, so what lies inside an outline is left alone.
-QRegion inkOf(const QImage &mask)
+// A frame repaints bands of this height where the mask has ink, each band
+// in as few rectangles as leave out gaps of kGap or more: fine enough to
+// leave what lies inside an outline (a button over the frame) alone, and a
+// handful of rectangles for the painting and the display; a region of one
+// rectangle per run of ink cost more than the ink's whole bounding box.
+constexpr int kBand = 8;
+constexpr int kGap = 48;
+
+// The bands of `mask` with ink, in logical coordinates.
+QRegion inkBands(const QImage &mask)
 {
     const double dpr = mask.devicePixelRatio();
+    const int band = qMax(1, int(std::lround(kBand * dpr)));
+    const int gap = qMax(1, int(std::lround(kGap * dpr)));
     QList<QRect> rects;
-    for (int y = 0; y < mask.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        int x = 0;
-        while (x < mask.width()) {
-            while (x < mask.width() && qAlpha(line[x]) == 0)
-                ++x;
-            const int from = x;
-            while (x < mask.width() && qAlpha(line[x]) != 0)
-                ++x;
-            if (x > from)
-                rects << QRect(from, y, x - from, 1);
+    std::vector<bool> inked(size_t(mask.width()));
+    for (int top = 0; top < mask.height(); top += band) {
+        const int bottom = qMin(mask.height(), top + band);
+        std::fill(inked.begin(), inked.end(), false);
+        for (int y = top; y < bottom; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    inked[size_t(x)] = true;
         }
+        const auto add = [&](int left, int right) {
+            const QPoint from(int(std::floor(left / dpr)), int(std::floor(top / dpr)));
+            const QPoint to(int(std::ceil(right / dpr)), int(std::ceil(bottom / dpr)));
+            rects << QRect(from, to - QPoint(1, 1));
+        };
+        int runStart = -1, runEnd = -1;
+        for (int x = 0; x < mask.width(); ++x) {
+            if (!inked[size_t(x)])
+                continue;
+            if (runStart >= 0 && x - runEnd >= gap) {
+                add(runStart, runEnd);
+                runStart = -1;
+            }
+            if (runStart < 0)
+                runStart = x;
+            runEnd = x + 1;
+        }
+        if (runStart >= 0)
+            add(runStart, runEnd);
     }
-    QRegion ink;
-    ink.setRects(rects.constData(), int(rects.size()));
-    if (dpr == 1)
-        return ink;
-    QRegion logical;
-    for (const QRect &r : ink) {
-        const QPoint topLeft(int(std::floor(r.left() / dpr)), int(std::floor(r.top() / dpr)));
-        const QPoint end(int(std::ceil((r.right() + 1) / dpr)), int(std::ceil((r.bottom() + 1) / dpr)));
-        logical += QRect(topLeft, end - QPoint(1, 1));
-    }
-    return logical;
+    QRegion bands;
+    for (const QRect &r : rects)
+        bands += r;
+    return bands;
 }
 } // namespace
 
@@ -52,9 +73,23 @@ const QList<QColor> &RainbowEffect::colours()
 void RainbowEffect::setShift(double clockValue)
 {
     m_clock = clockValue;
+    repaintInk();
+}
+
+void RainbowEffect::setOpacity(double opacity)
+{
+    opacity = qBound(0.0, opacity, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    repaintInk();
+}
+
+void RainbowEffect::repaintInk()
+{
     auto *box = qobject_cast<QWidget *>(parent());
-    if (box && !m_maskDirty)
-        box->update(m_ink);
+    if (box && box->parentWidget() && !m_maskDirty)
+        box->parentWidget()->update(m_ink.translated(box->pos()));
     else
         update();
 }
@@ -76,13 +111,12 @@ void RainbowEffect::draw(QPainter *painter)
         m_mask = source.isNull() ? QImage()
                                  : source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_maskOffset = offset;
-        m_ink = m_mask.isNull() ? QRegion() : inkOf(m_mask).translated(offset);
+        m_ink = m_mask.isNull() ? QRegion() : inkBands(m_mask).translated(offset);
     }
-    if (m_mask.isNull())
+    if (m_mask.isNull() || m_opacity <= 0)
         return;
     const double dpr = m_mask.devicePixelRatio();
     const double w = m_mask.width() / dpr;
-    const double h = m_mask.height() / dpr;
     const double shift = w > 0 ? std::fmod(w * m_clock, w) : 0;
 
     QLinearGradient g(shift, 0, shift + w, 0);
@@ -94,13 +128,24 @@ void RainbowEffect::draw(QPainter *painter)
     if (m_frame.size() != m_mask.size())
         m_frame = QImage(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
     m_frame.setDevicePixelRatio(dpr);
+    // Band by band: Qt's raster engine hands a fill or copy of more than
+    // about 96 lines to its thread pool, and waking it costs more than the
+    // work; only the bands with ink are made and shown.
+    const QRegion bands = m_ink.translated(-m_maskOffset);
     QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRectF(0, 0, w, h), g);
-    p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
-    p.drawImage(QPointF(0, 0), m_mask);
+    for (const QRect &r : bands) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, g);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // the child's alpha, rainbow colours
+        p.drawImage(r, m_mask, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
     p.end();
-    painter->drawImage(m_maskOffset, m_frame);
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    for (const QRect &r : bands)
+        painter->drawImage(r.translated(m_maskOffset), m_frame,
+                           QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    painter->restore();
 }
 
 RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
@@ -180,6 +225,25 @@ RainbowEffect *RainbowAnimatedWidget::effect() const
     return qobject_cast<RainbowEffect *>(m_box->graphicsEffect());
 }
 
+void RainbowAnimatedWidget::setPaintOpacity(double opacity)
+{
+    m_opacity = qBound(0.0, opacity, 1.0);
+    if (RainbowEffect *e = effect())
+        e->setOpacity(m_opacity);
+}
+
+QRegion RainbowAnimatedWidget::frameRegion() const
+{
+    const RainbowEffect *e = effect();
+    return e ? e->inkRegion().translated(m_box->pos()) : QRegion();
+}
+
+int RainbowAnimatedWidget::masksTaken() const
+{
+    const RainbowEffect *e = effect();
+    return m_masksBefore + (e ? e->masksTaken() : 0);
+}
+
 void RainbowAnimatedWidget::childChanged()
 {
     if (RainbowEffect *e = effect())
@@ -225,9 +289,12 @@ bool RainbowAnimatedWidget::eventFilter(QObject *watched, QEvent *event)
 
 void RainbowAnimatedWidget::applyEffect()
 {
+    if (RainbowEffect *old = effect())
+        m_masksBefore += old->masksTaken();
     if (m_animate) {
         auto *e = new RainbowEffect(m_box);
         e->setShift(m_clock->currentValue().toDouble());
+        e->setOpacity(m_opacity);
         m_box->setGraphicsEffect(e);
     } else {
         m_box->setGraphicsEffect(nullptr);

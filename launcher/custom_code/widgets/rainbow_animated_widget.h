@@ -13,18 +13,25 @@ class QVariantAnimation;
 // Keeps the child's alpha as a mask, taken again only when told the child
 // changed: taking the child's picture makes Qt walk every widget of the
 // window first, so a frame of the animation is one gradient fill and one
-// composite of the kept mask.
+// composite of the kept mask. A frame is asked of the box's parent, only
+// where the mask has ink: asked of the box, Qt would widen it to the bounding
+// rectangle of the effect's widget, and an outline's frame would repaint all
+// it surrounds.
 class RainbowEffect : public QGraphicsEffect
 {
     Q_OBJECT
 public:
     using QGraphicsEffect::QGraphicsEffect;
     void setShift(double clockValue);
+    // The whole box at this opacity (a pulse driven from outside).
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
     double clockValue() const { return m_clock; }
     // The child looks different: its mask is taken again on the next paint.
     void invalidateMask();
-    // Where the kept mask has ink, in the child box's coordinates (empty
-    // before the first paint or while a new mask is due).
+    // The bands of the box where the kept mask has ink, in the child box's
+    // coordinates: what a frame repaints (empty before the first paint or
+    // while a new mask is due).
     QRegion inkRegion() const { return m_maskDirty ? QRegion() : m_ink; }
     int masksTaken() const { return m_masksTaken; }
 
@@ -34,7 +41,10 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    void repaintInk();
+
     double m_clock = 0;
+    double m_opacity = 1;
     bool m_maskDirty = true;
     QImage m_mask;
     QPoint m_maskOffset;
@@ -62,6 +72,14 @@ public:
     // A change of the child's size, children, text layout, font or style is
     // seen by itself; a child that only paints differently says so here.
     void childChanged();
+    // The whole box at this opacity (a pulse driven from outside), repainting
+    // only where the rainbow shows.
+    void setPaintOpacity(double opacity);
+    double paintOpacity() const { return m_opacity; }
+    // What a frame repaints, in this widget's coordinates (empty before the
+    // first paint, while a new mask is due or while not animating).
+    QRegion frameRegion() const;
+    int masksTaken() const;
     RainbowEffect *effect() const;
 
 protected:
@@ -79,4 +97,6 @@ private:
     QWidget *m_box;
     QWidget *m_child = nullptr;
     QVariantAnimation *m_clock;
+    double m_opacity = 1;
+    int m_masksBefore = 0; // by the effects that animating off dropped
 };

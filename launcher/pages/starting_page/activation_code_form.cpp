@@ -3,12 +3,14 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/quorvin/qv_icon.h"
+#include "qv_commons/cached_drop_shadow.h"
 #include "qv_commons/masked_input.h"
 #include "qv_theme/plain_label.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QAction>
-#include <QGraphicsDropShadowEffect>
+#include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,6 +39,80 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     }
+};
+
+// The card's glow, under the card, drawn from a picture made once per step of
+// its swell: Qt's drop-shadow effect on the card drew the card and all it
+// holds off screen and blurred it on every frame of the endless swell.
+class CardGlow : public QWidget
+{
+public:
+    static constexpr double kLeastBlur = 30;
+    static constexpr double kMostBlur = 70;
+    static constexpr int kSteps = 16;
+
+    CardGlow(QWidget *card, QWidget *parent) : QWidget(parent), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        card->installEventFilter(this);
+        follow();
+    }
+
+    // v from 0 to 1: the glow's blur and its opacity, both in kSteps steps.
+    // A step lasts about 1/18 s, in which the glow moves by less than the
+    // eye sees on a slow swell; repainting only then spares the card and
+    // all it holds two repaints of every three.
+    void setSwell(double v)
+    {
+        const int step = qBound(0, qRound(v * kSteps), kSteps);
+        if (step == m_step)
+            return;
+        m_step = step;
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            follow();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        if (m_madeFor != m_card->size() || m_madeAt != dpr) {
+            m_pictures.clear();
+            m_madeFor = m_card->size();
+            m_madeAt = dpr;
+        }
+        QPixmap &picture = m_pictures[m_step];
+        const double blur = kLeastBlur + (kMostBlur - kLeastBlur) * m_step / kSteps;
+        if (picture.isNull()) {
+            QColor fill = QuorvinTheme::of().secondaryBackground;
+            fill.setAlphaF(0.8);
+            picture = qv::roundedRectShadowPicture(m_card->size(), 24, fill, dpr, blur, QuorvinTheme::of().accent1);
+        }
+        const int margin = qv::dropShadowMargin(blur);
+        QPainter p(this);
+        p.setOpacity(0.25 + 0.4 * m_step / kSteps);
+        p.drawPixmap(m_card->geometry().topLeft() - pos() - QPoint(margin, margin), picture);
+    }
+
+private:
+    void follow()
+    {
+        const int margin = qv::dropShadowMargin(kMostBlur);
+        setGeometry(m_card->geometry().adjusted(-margin, -margin, margin, margin));
+        stackUnder(m_card);
+    }
+
+    QWidget *m_card;
+    int m_step = 0;
+    QHash<int, QPixmap> m_pictures;
+    QSize m_madeFor;
+    qreal m_madeAt = 0;
 };
 
 QLabel *plainLabel(QWidget *parent, const QVTextStyle &style)
@@ -154,9 +230,7 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
 
     // The card's glow swells and fades back over 1.8 s, without end.
-    auto *shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setOffset(0, 0);
-    m_card->setGraphicsEffect(shadow);
+    auto *glow = new CardGlow(m_card, this);
     m_glow = new QVariantAnimation(this);
     m_glow->setDuration(1800);
     m_glow->setKeyValueAt(0, 0.0);
@@ -164,13 +238,8 @@ ActivationCodeForm::ActivationCodeForm(QWidget *parent) : QWidget(parent)
     m_glow->setKeyValueAt(1, 0.0);
     m_glow->setEasingCurve(QEasingCurve::InOutQuad);
     m_glow->setLoopCount(-1);
-    connect(m_glow, &QVariantAnimation::valueChanged, shadow, [shadow](const QVariant &value) {
-        const double v = value.toDouble();
-        QColor c = QuorvinTheme::of().accent1;
-        c.setAlphaF(0.25 + 0.4 * v);
-        shadow->setColor(c);
-        shadow->setBlurRadius(30 + 40 * v);
-    });
+    connect(m_glow, &QVariantAnimation::valueChanged, glow,
+            [glow](const QVariant &value) { glow->setSwell(value.toDouble()); });
     m_glow->start();
 }
 

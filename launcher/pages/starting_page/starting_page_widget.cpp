@@ -40,6 +40,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <limits>
@@ -243,7 +244,14 @@ StartingPageWidget::StartingPageWidget(QWidget *parent) : QWidget(parent)
         },
         true, this);
     m_startLine->setAttribute(Qt::WA_TransparentForMouseEvents);
-    animateOnPageLoad(m_startLine, m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation2")));
+    // The fade is the line's own opacity, driven by the effect's clock and
+    // never installed: as an effect around the rainbow it would take the
+    // line's picture, and every widget behind it, on every frame.
+    auto *linePulse = new PageLoadEffect(m_animationsMap.value(QStringLiteral("containerOnPageLoadAnimation2")),
+                                        m_startLine);
+    m_startLine->setPaintOpacity(linePulse->currentOpacity());
+    connect(linePulse->animation(), &QVariantAnimation::valueChanged, m_startLine,
+            [line = m_startLine, linePulse] { line->setPaintOpacity(linePulse->currentOpacity()); });
 
     m_contacts = new QWidget(this);
     m_contacts->setFixedWidth(240);

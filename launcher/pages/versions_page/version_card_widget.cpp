@@ -9,10 +9,10 @@
 #include "launcher/quorvin/rounded_box.h"
 #include "launcher/widgets/rounded_image/rounded_image_widget.h"
 #include "qv_commons/display_text.h"
+#include "qv_commons/kept_shadow_effect.h"
 #include "qv_commons/quorvin_util.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,13 +25,11 @@ const QColor kGrey = QuorvinTheme::of().lionel;
 const QColor kCurrentBackground = QuorvinTheme::of().clay;
 
 // The change log preview: at most four lines of plain text in a dark box.
+// Kept, not Qt's effect: the walkthrough's bubble and the install frame
+// repaint across the cards on every frame of their rainbow.
 void installCardShadow(QWidget *card)
 {
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QuorvinTheme::of().cardShadow);
-    shadow->setOffset(0, 2);
-    shadow->setBlurRadius(4);
-    card->setGraphicsEffect(shadow);
+    card->setGraphicsEffect(new KeptShadowEffect(4, QPointF(0, 2), QuorvinTheme::of().cardShadow, card));
 }
 } // namespace
 
@@ -136,6 +134,7 @@ void VersionCardWidget::setTexts(const QString &changelogLabel, const QString &o
 {
     m_changelogLabel->setText(changelogLabel);
     m_open->setText(openLabel);
+    shapesChanged();
 }
 
 void VersionCardWidget::setMarks(const Marks &marks)
@@ -163,7 +162,14 @@ void VersionCardWidget::setMarks(const Marks &marks)
     o.color = marks.viewed ? kGrey : kRed;
     o.borderRadius = QVCornerRadii::all(12);
     m_open->setOptions(o);
+    shapesChanged();
     update();
+}
+
+void VersionCardWidget::shapesChanged()
+{
+    if (auto *shadow = qobject_cast<KeptShadowEffect *>(graphicsEffect()))
+        shadow->invalidate();
 }
 
 QColor VersionCardWidget::borderColor() const

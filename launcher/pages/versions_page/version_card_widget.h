@@ -50,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // Its border, fill or texts changed: the shadow is made again.
+    void shapesChanged();
+
     VersionStruct m_version;
     Marks m_marks;
     QVTextLabel *m_title;
