@@ -103,12 +103,23 @@ void SecondPlayer::start()
 
     // 3. After every completed navigation: the volume, then autoplay.
     m_loadConnection = connect(webPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!ok || !page())
+        if (!page())
             return;
-        applyVolume();
-        applyBlur();
-        page()->runJavaScript(autoplayScript());
-        emit navigationCompleted();
+        if (ok) {
+            playLoadedPage();
+            return;
+        }
+        // A bare video address: the engine plays the file in a document of
+        // its own yet reports the load as failed. What the page holds decides.
+        QPointer<SecondPlayer> self(this);
+        page()->runJavaScript(holdsVideoScript(), [self](const QVariant &holds) {
+            if (!self)
+                return;
+            if (holds.toBool())
+                self->playLoadedPage();
+            else
+                emit self->pageLoaded(false);
+        });
     });
 
     // 4., 5. Background; pop-ups are refused by the page itself.
@@ -130,10 +141,25 @@ void SecondPlayer::start()
     emit started();
 }
 
+QString SecondPlayer::holdsVideoScript()
+{
+    // An error page holds no video; a file the engine cannot play has its error set.
+    return QStringLiteral("(function () { var v = document.querySelector('video'); "
+                          "return !!v && !v.error; })();");
+}
+
+void SecondPlayer::playLoadedPage()
+{
+    applyVolume();
+    applyBlur();
+    page()->runJavaScript(autoplayScript());
+    emit navigationCompleted();
+    emit pageLoaded(true);
+}
+
 void SecondPlayer::onPageLoaded(std::function<void(bool ok)> handler)
 {
-    if (QVSafeWebPage *p = page())
-        connect(p, &QWebEnginePage::loadFinished, this, std::move(handler));
+    connect(this, &SecondPlayer::pageLoaded, this, std::move(handler));
 }
 
 void SecondPlayer::fail(const QString &code, const QString &message)
