@@ -4,6 +4,7 @@
 #include "launcher/custom_code/widgets/second_player.h"
 #include "launcher/quorvin/safe_web_page.h"
 #include "tests/support/file_server.h"
+#include "tests/support/page_script.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -23,7 +24,8 @@ private slots:
         m_server.setBody(QStringLiteral("/bg.webm"), bytes);
         m_server.setContentType(QStringLiteral("/bg.webm"), "video/webm");
         m_server.setBody(QStringLiteral("/page.html"),
-                         "<!doctype html><html><body><video src=\"bg.webm\" muted></video></body></html>");
+                         "<!doctype html><html><body style=\"margin:0\"><video src=\"bg.webm\" muted "
+                         "style=\"display:block;width:100vw;height:100vh\"></video></body></html>");
         m_server.setContentType(QStringLiteral("/page.html"), "text/html");
         // A port nothing listens on: the engine's error page.
         QTcpServer closed;
@@ -60,12 +62,31 @@ private slots:
         QCOMPARE(player.isVisible(), shown);
         if (shown) {
             // Its scripts ran on it: the video loops.
-            QVariant loops;
-            player.page()->runJavaScript(QStringLiteral("document.querySelector('video').loop"),
-                                         [&](const QVariant &v) { loops = v; });
-            QTRY_VERIFY_WITH_TIMEOUT(loops.isValid(), 10000);
-            QVERIFY(loops.toBool());
+            QVERIFY(testsupport::evaluate(player.page(), QStringLiteral("document.querySelector('video').loop"))
+                        .toBool());
         }
+    }
+
+    // The blur is drawn small and shown large, over the video's box and a
+    // little beyond it; the picture is the video's, not a black box.
+    void blurDrawsTheVideoOnACanvas()
+    {
+        SecondPlayer::Params params{m_server.baseUrl() + QStringLiteral("/page.html"), Qt::black, Qt::black, 0, true};
+        params.blurSigma = 10;
+        SecondPlayer player(params);
+        QSignalSpy loaded(&player, &SecondPlayer::pageLoaded);
+        player.resize(320, 200);
+        player.show();
+        QVERIFY(loaded.wait(30000));
+        const QString probe = QStringLiteral(
+            "(function () { var c = document.querySelector('canvas'); if (!c) return 'no canvas';"
+            " var r = c.getBoundingClientRect(), d = c.getContext('2d').getImageData(c.width / 2 | 0,"
+            " c.height / 2 | 0, 1, 1).data;"
+            " return c.width + 'x' + c.height + ' shown ' + Math.round(r.width) + 'x' + Math.round(r.height)"
+            " + (d[0] + d[1] + d[2] > 0 ? ' drawn' : ' black'); })()");
+        // 320x200 grown by 5 %, a quarter of it in pixels.
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::evaluate(player.page(), probe).toString(),
+                                  QStringLiteral("84x53 shown 336x210 drawn"), 10000);
     }
 
 private:

@@ -54,12 +54,46 @@ QString SecondPlayer::volumeScript(double volume)
 QString SecondPlayer::blurScript(double sigma)
 {
     const double s = std::isfinite(sigma) ? std::clamp(sigma, 0.0, 100.0) : 0.0;
-    // Scaled up a little so the blurred edges stay outside the view.
-    return QStringLiteral("(function () { var v = document.querySelector('video'); if (!v) return; "
-                          "v.style.filter = 'blur(")
-           + QString::number(s, 'g', 12)
-           + QStringLiteral("px)'; v.style.transform = '") + (s > 0 ? QStringLiteral("scale(1.05)") : QString())
-           + QStringLiteral("'; })();");
+    if (s <= 0)
+        return QStringLiteral("void 0;");
+    // The engine blurs a CSS filter on its one compositor thread, at full
+    // size, each frame: a slideshow at 1024x800. A canvas a quarter the size
+    // blurred by a quarter the radius and drawn back at full size looks the
+    // same (a blur holds no detail finer than itself) for a sixteenth of the
+    // work, on the page's own thread. Scaled up a little so the blurred edges
+    // stay outside the view.
+    return QStringLiteral(R"JS((function () {
+  var v = document.querySelector('video');
+  if (!v || v.dataset.holvaneBlur) return;
+  v.dataset.holvaneBlur = '1';
+  var sigma = %1, shrink = 4, grow = 1.05;
+  var c = document.createElement('canvas');
+  c.dataset.holvaneBlur = '1';
+  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0;background:#000';
+  v.insertAdjacentElement('afterend', c);
+  var g = c.getContext('2d', {alpha: false});
+  function draw() {
+    var r = v.getBoundingClientRect();
+    var w = Math.max(1, Math.ceil(r.width * grow / shrink)), h = Math.max(1, Math.ceil(r.height * grow / shrink));
+    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
+    var cw = r.width * grow, ch = r.height * grow;
+    c.style.left = (r.left - (cw - r.width) / 2) + 'px';
+    c.style.top = (r.top - (ch - r.height) / 2) + 'px';
+    c.style.width = cw + 'px';
+    c.style.height = ch + 'px';
+    var vw = v.videoWidth, vh = v.videoHeight;
+    if (!vw || !vh) return;
+    // The video's own picture covers the box, as a background does.
+    var k = Math.max(w / vw, h / vh), sw = w / k, sh = h / k;
+    g.filter = 'blur(' + (sigma / shrink) + 'px)';
+    g.drawImage(v, (vw - sw) / 2, (vh - sh) / 2, sw, sh, 0, 0, w, h);
+  }
+  function onFrame() { draw(); v.requestVideoFrameCallback(onFrame); }
+  function onAnimation() { draw(); requestAnimationFrame(onAnimation); }
+  if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(onFrame); else requestAnimationFrame(onAnimation);
+  window.addEventListener('resize', draw);
+})();)JS")
+        .arg(QString::number(s, 'g', 12));
 }
 
 SecondPlayer::SecondPlayer(Params params, QWidget *parent)
