@@ -4,6 +4,7 @@
 
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
@@ -14,6 +15,7 @@
 #include "launcher/environment_values.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/qv_async_callback.h"
+#include "launcher/quorvin/web_content.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/whole_file.h"
@@ -107,6 +109,14 @@ void startFonts()
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+}
+
+void startWebEngine()
+{
+    // Either module missing is logged by its loader; the pages then show no web content.
+    if (QVWebContentFactory *web = web_content::factory())
+        web->warmUp();
+    knowledge_base_oijrvm::webFactory();
 }
 
 void startLook()

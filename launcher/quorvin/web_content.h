@@ -56,9 +56,12 @@ public:
     virtual ~QVWebContentFactory() = default;
     virtual QWidget *createWebView(const QVWebViewParams &params, QWidget *parent) = 0;
     virtual QVVideoPlayer *createVideoPlayer(const QVVideoPlayerParams &params, QWidget *parent) = 0;
+    // Starts the engine (its profile and a hidden page) on the UI thread, for
+    // a moment nobody waits on: the first view then costs what any page does.
+    virtual void warmUp() = 0;
 };
 
-#define QVWebContentFactory_iid "com.holvane.launcher.WebContentFactory/1"
+#define QVWebContentFactory_iid "com.holvane.launcher.WebContentFactory/2"
 Q_DECLARE_INTERFACE(QVWebContentFactory, QVWebContentFactory_iid)
 
 namespace web_content {

@@ -3,6 +3,9 @@
 #include "launcher/quorvin/web_content.h"
 
 #include <QObject>
+#include <QPointer>
+
+class QVSafeWebPage;
 
 class LauncherWebModule : public QObject, public QVWebContentFactory
 {
@@ -12,4 +15,8 @@ class LauncherWebModule : public QObject, public QVWebContentFactory
 public:
     QWidget *createWebView(const QVWebViewParams &params, QWidget *parent) override;
     QVVideoPlayer *createVideoPlayer(const QVVideoPlayerParams &params, QWidget *parent) override;
+    void warmUp() override;
+
+private:
+    QPointer<QVSafeWebPage> m_warm;
 };
