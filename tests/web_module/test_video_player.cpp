@@ -1,14 +1,38 @@
 // The video player's word on a load, which pages use to show or hide it: a
 // bare video file the engine plays is shown, though the engine calls its
-// load failed; an address that gives no video is not.
+// load failed; an address that gives no video is not. And the module's
+// warm-up starts the engine before any view asks for it.
 #include "launcher/custom_code/widgets/second_player.h"
+#include "launcher/custom_code/widgets/web_module.h"
 #include "launcher/quorvin/safe_web_page.h"
 #include "tests/support/file_server.h"
 #include "tests/support/page_script.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+// The engine's helper processes started by this one.
+int engineHelpers()
+{
+    int helpers = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QByteArray name = text.mid(text.indexOf('(') + 1, text.lastIndexOf(')') - text.indexOf('(') - 1);
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (name.startsWith("QtWebEngine") && fields.size() > 1 && fields[1].toInt() == ::getpid())
+            ++helpers;
+    }
+    return helpers;
+}
+} // namespace
 
 class TestVideoPlayer : public QObject
 {
@@ -31,6 +55,15 @@ private slots:
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         m_refused = QStringLiteral("http://127.0.0.1:%1/bg.webm").arg(closed.serverPort());
+    }
+
+    // First of this process: no view has started the engine yet.
+    void warmUpStartsTheEngine()
+    {
+        QCOMPARE(engineHelpers(), 0);
+        LauncherWebModule module;
+        module.warmUp();
+        QTRY_VERIFY_WITH_TIMEOUT(engineHelpers() > 0, 30000);
     }
 
     void pageLoadedSaysWhetherTheVideoShows_data()

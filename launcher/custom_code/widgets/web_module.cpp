@@ -17,21 +17,29 @@ QVVideoPlayer *LauncherWebModule::createVideoPlayer(const QVVideoPlayerParams &p
     return new SecondPlayer(params, parent);
 }
 
+LauncherWebModule::~LauncherWebModule()
+{
+    releaseWarmPage();
+}
+
 void LauncherWebModule::warmUp()
 {
-    if (m_warm)
+    if (m_warmPage)
         return;
     // A page starts the engine's browser side and its first helper process;
     // kept for the run, so the engine never winds down to start again. Gone
     // before the application, as the engine's profile must outlive its pages.
-    auto *page = new QVSafeWebPage(nullptr, /*mediaNeedsGesture=*/true);
-    m_warm = page;
+    m_warmPage = new QVSafeWebPage(nullptr, /*mediaNeedsGesture=*/true);
     // A view, never shown, makes what the first shown one would: Qt Quick's scene.
-    QWebEngineView *view = qv::newWebEngineView();
-    view->setPage(page);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page, [page, view] {
-        delete view;
-        delete page;
-    });
-    page->loadHtml(QString());
+    m_warmView = qv::newWebEngineView();
+    m_warmView->setPage(m_warmPage);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &LauncherWebModule::releaseWarmPage);
+    m_warmPage->loadHtml(QString());
+}
+
+void LauncherWebModule::releaseWarmPage()
+{
+    delete m_warmView;
+    delete m_warmPage;
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QVSafeWebPage;
+class QWebEngineView;
 
 class LauncherWebModule : public QObject, public QVWebContentFactory
 {
@@ -13,10 +14,14 @@ class LauncherWebModule : public QObject, public QVWebContentFactory
     Q_PLUGIN_METADATA(IID QVWebContentFactory_iid)
     Q_INTERFACES(QVWebContentFactory)
 public:
+    ~LauncherWebModule() override;
     QWidget *createWebView(const QVWebViewParams &params, QWidget *parent) override;
     QVVideoPlayer *createVideoPlayer(const QVVideoPlayerParams &params, QWidget *parent) override;
     void warmUp() override;
 
 private:
-    QPointer<QVSafeWebPage> m_warm;
+    void releaseWarmPage();
+
+    QPointer<QVSafeWebPage> m_warmPage;
+    QPointer<QWebEngineView> m_warmView;
 };
