@@ -1,7 +1,8 @@
 #pragma once
 // What pages use of web content. The web engine is large (most of the
 // launcher's memory and start time), so its views live in the module
-// "launcher_web", loaded when a page first shows one; nothing here links it.
+// "launcher_web", loaded after the first frame (or when a page first shows
+// one); nothing here links it.
 #include "qv_theme/quorvin_theme.h"
 
 #include <QColor>
