@@ -69,7 +69,7 @@ QString SecondPlayer::blurScript(double sigma)
   var sigma = %1, shrink = 4, grow = 1.05;
   var c = document.createElement('canvas');
   c.dataset.holvaneBlur = '1';
-  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0;background:#000';
+  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0';
   v.insertAdjacentElement('afterend', c);
   var g = c.getContext('2d', {alpha: false});
   function draw() {
