@@ -288,7 +288,7 @@ void TestUiKitWeb::secondPlayerBlursTheVideo()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German));
-    QCOMPARE(SecondPlayer::blurScript(2.5).count(QStringLiteral("sigma = 2.5,")), 1);
+    QCOMPARE(SecondPlayer::blurScript(2.5, Qt::transparent).count(QStringLiteral("sigma = 2.5,")), 1);
     QLocale::setDefault(before);
     SecondPlayer::Params params{m_base + "/video", Qt::black, Qt::black, 0, true};
     params.blurSigma = 10;

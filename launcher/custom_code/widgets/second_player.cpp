@@ -51,7 +51,7 @@ QString SecondPlayer::volumeScript(double volume)
            + QString::number(v / 100.0, 'g', 12) + QStringLiteral("; }");
 }
 
-QString SecondPlayer::blurScript(double sigma)
+QString SecondPlayer::blurScript(double sigma, const QColor &backdrop)
 {
     const double s = std::isfinite(sigma) ? std::clamp(sigma, 0.0, 100.0) : 0.0;
     if (s <= 0)
@@ -69,7 +69,8 @@ QString SecondPlayer::blurScript(double sigma)
   var sigma = %1, shrink = 4, grow = 1.05;
   var c = document.createElement('canvas');
   c.dataset.holvaneBlur = '1';
-  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0';
+  // A background tells the compositor the canvas is opaque: the video under it is then not drawn.
+  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0;background:%2';
   v.insertAdjacentElement('afterend', c);
   var g = c.getContext('2d', {alpha: false});
   function draw() {
@@ -93,7 +94,7 @@ QString SecondPlayer::blurScript(double sigma)
   if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(onFrame); else requestAnimationFrame(onAnimation);
   window.addEventListener('resize', draw);
 })();)JS")
-        .arg(QString::number(s, 'g', 12));
+        .arg(QString::number(s, 'g', 12), backdrop.name(QColor::HexRgb));
 }
 
 SecondPlayer::SecondPlayer(Params params, QWidget *parent)
@@ -223,7 +224,7 @@ void SecondPlayer::applyVolume()
 void SecondPlayer::applyBlur()
 {
     if (page() && m_params.blurSigma > 0)
-        page()->runJavaScript(blurScript(m_params.blurSigma));
+        page()->runJavaScript(blurScript(m_params.blurSigma, m_params.backgroundColor));
 }
 
 void SecondPlayer::setParams(const Params &params)

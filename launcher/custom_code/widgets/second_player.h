@@ -33,8 +33,9 @@ public:
     // Sets the first video's volume; the value is clamped to 0..100 and
     // written as a plain decimal number whatever the locale.
     static QString volumeScript(double volume);
-    // Blurs the first video by `sigma` (clamped to 0..100, locale-free number).
-    static QString blurScript(double sigma);
+    // Blurs the first video by `sigma` (clamped to 0..100, locale-free number)
+    // on a canvas that shows `backdrop` where the video has no picture yet.
+    static QString blurScript(double sigma, const QColor &backdrop);
     // True when the loaded document holds a video that has not failed.
     static QString holdsVideoScript();
 
