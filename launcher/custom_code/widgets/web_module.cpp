@@ -3,7 +3,6 @@
 #include "launcher/custom_code/widgets/second_player.h"
 #include "launcher/quorvin/quorvin_web_view.h"
 #include "launcher/quorvin/safe_web_page.h"
-#include "qv_commons/web_engine_view.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +18,9 @@ QVVideoPlayer *LauncherWebModule::createVideoPlayer(const QVVideoPlayerParams &p
 
 LauncherWebModule::~LauncherWebModule()
 {
-    releaseWarmPage();
+    // A module unloaded after the application has no engine left to free it with.
+    if (QCoreApplication::instance())
+        releaseWarmPage();
 }
 
 void LauncherWebModule::warmUp()
@@ -30,9 +31,6 @@ void LauncherWebModule::warmUp()
     // kept for the run, so the engine never winds down to start again. Gone
     // before the application, as the engine's profile must outlive its pages.
     m_warmPage = new QVSafeWebPage(nullptr, /*mediaNeedsGesture=*/true);
-    // A view, never shown, makes what the first shown one would: Qt Quick's scene.
-    m_warmView = qv::newWebEngineView();
-    m_warmView->setPage(m_warmPage);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &LauncherWebModule::releaseWarmPage);
     m_warmPage->loadHtml(QString());
@@ -40,6 +38,5 @@ void LauncherWebModule::warmUp()
 
 void LauncherWebModule::releaseWarmPage()
 {
-    delete m_warmView;
     delete m_warmPage;
 }

@@ -6,7 +6,6 @@
 #include <QPointer>
 
 class QVSafeWebPage;
-class QWebEngineView;
 
 class LauncherWebModule : public QObject, public QVWebContentFactory
 {
@@ -23,5 +22,4 @@ private:
     void releaseWarmPage();
 
     QPointer<QVSafeWebPage> m_warmPage;
-    QPointer<QWebEngineView> m_warmView;
 };
