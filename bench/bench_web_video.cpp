@@ -17,11 +17,13 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
@@ -119,12 +121,10 @@ QByteArray page(bool blurred)
     });
 }
 
-// The CPU time of `root` and all its descendants, in seconds.
-double treeCpuSeconds(pid_t root)
+// `root` and all its descendants.
+std::vector<pid_t> processTree(pid_t root)
 {
     std::map<pid_t, pid_t> parents;
-    std::map<pid_t, double> cpu;
-    const double tick = double(::sysconf(_SC_CLK_TCK));
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
@@ -137,23 +137,60 @@ double treeCpuSeconds(pid_t root)
             continue;
         std::istringstream fields(text.substr(close + 2));
         std::string state;
-        long long ppid = 0, skip = 0, utime = 0, stime = 0;
+        long long ppid = 0;
         fields >> state >> ppid;
-        for (int i = 0; i < 9; ++i)
-            fields >> skip;
-        fields >> utime >> stime;
         parents[pid] = pid_t(ppid);
-        cpu[pid] = (utime + stime) / tick;
     }
-    double total = 0;
-    for (const auto &[pid, seconds] : cpu) {
+    std::vector<pid_t> tree;
+    for (const auto &[pid, parent] : parents) {
         for (pid_t p = pid; p > 1; p = parents.count(p) ? parents[p] : 0)
             if (p == root) {
-                total += seconds;
+                tree.push_back(pid);
                 break;
             }
     }
+    return tree;
+}
+
+// The CPU time of `root` and all its descendants, in seconds.
+double treeCpuSeconds(pid_t root)
+{
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    for (const pid_t pid : processTree(root)) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string skip;
+        long long utime = 0, stime = 0;
+        for (int i = 0; i < 11; ++i)
+            fields >> skip;
+        fields >> utime >> stime;
+        total += (utime + stime) / tick;
+    }
     return total;
+}
+
+// The resident memory of the tree's processes in MiB: the whole tree's, and
+// its biggest child's (the page's process, where the video is decoded).
+std::pair<long long, long long> treeRssMiB(pid_t root)
+{
+    long long total = 0, biggest = 0;
+    for (const pid_t pid : processTree(root)) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        long long kib = 0;
+        while (std::getline(in, line))
+            if (std::sscanf(line.c_str(), "VmRSS: %lld", &kib) == 1)
+                break;
+        total += kib;
+        if (pid != root)
+            biggest = std::max(biggest, kib);
+    }
+    return {total / 1024, biggest / 1024};
 }
 
 struct Figures
@@ -161,6 +198,7 @@ struct Figures
     double fps = -1;
     double cpuPercent = -1;
     long long dropped = 0;
+    long long treeMiB = 0, pageMiB = 0;
 };
 
 struct Report
@@ -233,6 +271,7 @@ Figures measure(const std::vector<std::string> &args, const QString &reports)
         const auto t0 = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
         const double cpu1 = treeCpuSeconds(group);
+        std::tie(f.treeMiB, f.pageMiB) = treeRssMiB(group);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const std::vector<Report> r = readReports(reports);
         if (r.size() > first + 1) {
@@ -327,13 +366,13 @@ int main(int argc, char **argv)
     const QString reports = folder + QStringLiteral("/reports.txt");
 
     std::printf("\nWeb video: a 1280x720 VP8 video at 30 frames a second, played %d s after %d s of warm-up; "
-                "frames a second as the page counts them (presented), CPU of the whole process tree; the "
-                "launcher's player and Chromium (--disable-gpu) on the same page back to back, %d pairs "
+                "frames a second as the page counts them (presented), CPU of the whole process tree, the "
+                "resident memory of the page's process and the tree at the end; the launcher's player and Chromium (--disable-gpu) on the same page back to back, %d pairs "
                 "(goal: at least 90%% of Chromium's frames, at most 1.3 times its CPU)\n\n",
                 kMeasureSeconds, kWarmUpSeconds, kPairs);
-    std::printf("| %-30s | %-9s | %-13s | %-7s | %-7s | %-9s | %-7s | %-17s |\n", "page", "pair", "player",
-                "fps", "dropped", "CPU", "ratio", "load (1/5/15)");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %-30s | %-9s | %-13s | %-7s | %-7s | %-9s | %-7s | %-15s | %-17s |\n", "page", "pair",
+                "player", "fps", "dropped", "CPU", "ratio", "RSS page / tree", "load (1/5/15)");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     struct Case
     {
@@ -374,8 +413,10 @@ int main(int argc, char **argv)
                 if (f.cpuPercent == launcher.cpuPercent && browser.fps > 0 && browser.cpuPercent > 0)
                     std::snprintf(ratio, sizeof ratio, "%.0f%% / %.2fx", launcher.fps / browser.fps * 100,
                                   launcher.cpuPercent / browser.cpuPercent);
-                std::printf("| %-30s | %-9d | %-13s | %7.1f | %7lld | %7.0f %% | %-7s | %-17s |\n", c.name, pair,
-                            who, f.fps, f.dropped, f.cpuPercent, ratio, bench::loadAverage().c_str());
+                char rss[40];
+                std::snprintf(rss, sizeof rss, "%lld / %lld MiB", f.pageMiB, f.treeMiB);
+                std::printf("| %-30s | %-9d | %-13s | %7.1f | %7lld | %7.0f %% | %-7s | %-15s | %-17s |\n", c.name,
+                            pair, who, f.fps, f.dropped, f.cpuPercent, ratio, rss, bench::loadAverage().c_str());
             }
             std::fflush(stdout);
         }
