@@ -118,13 +118,15 @@ QString SecondPlayer::blurScript(double sigma, const QColor &backdrop)
     place();
     var w = c.width, h = c.height, vw = f.visibleRect.width, vh = f.visibleRect.height, s = crop(vw, vh);
     var Y = layout[0], U = layout[1], V = layout[2], p = planes, d = new Float32Array(w * h * 4), e = new Float32Array(w * h * 4);
+    // HD video is mostly BT.709, the rest BT.601; both in studio range.
+    var m = f.colorSpace && f.colorSpace.matrix === 'bt709' ? [1.793, 0.213, 0.533, 2.112] : [1.596, 0.392, 0.813, 2.017];
     for (var y = 0; y < h; y++) {
       var sy = Math.min(vh - 1, (s.y + (y + 0.5) * s.h / h) | 0);
       var yr = Y.offset + sy * Y.stride, ur = U.offset + (sy >> 1) * U.stride, vr = V.offset + (sy >> 1) * V.stride;
       for (var x = 0; x < w; x++) {
         var sx = Math.min(vw - 1, (s.x + (x + 0.5) * s.w / w) | 0), q = (y * w + x) * 4;
         var yy = 1.164 * (p[yr + sx] - 16), uu = p[ur + (sx >> 1)] - 128, vv = p[vr + (sx >> 1)] - 128;
-        d[q] = yy + 1.596 * vv; d[q + 1] = yy - 0.392 * uu - 0.813 * vv; d[q + 2] = yy + 2.017 * uu;
+        d[q] = yy + m[0] * vv; d[q + 1] = yy - m[1] * uu - m[2] * vv; d[q + 2] = yy + m[3] * uu;
       }
     }
     // Three box passes each way are a Gaussian to the eye.
