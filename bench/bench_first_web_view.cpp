@@ -4,10 +4,12 @@
 // Knowledge Base entry, and dumps of the window's area on the screen every
 // 25 ms from a connection of its own until the page's web views have loaded
 // and one more second passed. A dump is blank when (nearly) all of it is one
-// colour. Each visit runs in a fresh process (only a first web view shows the
-// fault), calm and beside 8 busy processes. Printed, never asserted.
+// colour. The UI thread's longest stall from the click until then is printed
+// beside its idle floor. Each visit runs in a fresh process (only a first web
+// view shows the fault), calm and beside 8 busy processes. Printed, never asserted.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
+#include "bench/ui_stall_meter.h"
 #include "launcher/app/my_app.h"
 #include "launcher/app/screenshot/sample_backend.h"
 #include "launcher/app/screenshot/sample_state.h"
@@ -141,6 +143,8 @@ struct Visit
     int blankDumps = 0;
     double longestBlankSeconds = 0; // from a stretch's first blank dump to the next dump that is not
     double settledSeconds = 0;      // from the click until the page's web views had loaded
+    double stallMs = 0;             // the UI thread's longest stall from the click until then
+    double floorMs = 0;             // the same meter's longest gap with nothing to do
     bool ok = false;
 };
 
@@ -186,6 +190,8 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
     startLook();
     MyApp root(nullptr, QStringLiteral("VersionsPage"));
     root.setQuitOnClose(false);
+    // As the launcher starts the engine: after the first frame, under the splash.
+    root.runAfterFirstFrame(startWebEngine);
     QElapsedTimer shown;
     shown.start();
     while (!root.isVisible() && shown.elapsed() < 20000)
@@ -213,9 +219,11 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
             spinners.push_back(pid);
         }
     }
+    const double floor = bench::idleStallFloorMs(1.0);
     Dumper dumper(root.geometry());
     QElapsedTimer click;
     click.start();
+    bench::UiStallMeter stall;
     QTest::mouseClick(entry, Qt::LeftButton);
 
     // Until every web view the page made has loaded, then a second more.
@@ -247,6 +255,7 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
     watch.start();
     wait.exec();
     const double settled = (click.elapsed() - (quiet.isValid() ? quiet.elapsed() : 0)) / 1000.0;
+    const double stalled = stall.longestMs();
     dumper.stop();
     for (pid_t pid : spinners) {
         ::kill(pid, SIGKILL);
@@ -271,7 +280,7 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
     }
     if (stretchStart >= 0 && !dumps.empty())
         v.longestBlankSeconds = std::max(v.longestBlankSeconds, (dumps.back().ms - stretchStart) / 1000.0);
-    std::printf("%d %d %.3f %.3f\n", v.dumps, v.blankDumps, v.longestBlankSeconds, settled);
+    std::printf("%d %d %.3f %.3f %.1f %.1f\n", v.dumps, v.blankDumps, v.longestBlankSeconds, settled, stalled, floor);
     std::fflush(stdout);
     return 0;
 }
@@ -311,9 +320,9 @@ Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy)
         std::fprintf(stderr, "%s", errors.readAll().constData());
         return v;
     }
-    v.ok = std::sscanf(text.constData(), "%d %d %lf %lf", &v.dumps, &v.blankDumps, &v.longestBlankSeconds,
-                       &v.settledSeconds)
-           == 4;
+    v.ok = std::sscanf(text.constData(), "%d %d %lf %lf %lf %lf", &v.dumps, &v.blankDumps, &v.longestBlankSeconds,
+                       &v.settledSeconds, &v.stallMs, &v.floorMs)
+           == 6;
     return v;
 }
 
@@ -335,15 +344,16 @@ int main(int argc, char **argv)
                 "window's area dumped every %d ms until the page's web views have loaded and a second more; a dump "
                 "is blank when %.0f%% of it is one colour; %d fresh processes each (goal: no blank dump)\n\n",
                 kDumpMs, kBlankShare * 100, kRounds);
-    std::printf("| %-36s | %-13s | %-13s | %-22s | %-17s |\n", "visit", "blank dumps", "longest blank",
-                "click to loaded (med)", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
-                std::string(15, '-').c_str(), std::string(24, '-').c_str(), std::string(19, '-').c_str());
+    std::printf("| %-36s | %-13s | %-13s | %-22s | %-20s | %-17s |\n", "visit", "blank dumps", "longest blank",
+                "click to loaded (med)", "UI stall / floor", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(15, '-').c_str(), std::string(24, '-').c_str(), std::string(22, '-').c_str(),
+                std::string(19, '-').c_str());
     std::fflush(stdout);
     bool failed = false;
     for (const bool busy : {false, true}) {
         int dumps = 0, blank = 0;
-        double longest = 0;
+        double longest = 0, stall = 0, floor = 0;
         std::vector<double> settled;
         bool ok = true;
         for (int round = 0; round < kRounds && ok; ++round) {
@@ -353,6 +363,8 @@ int main(int argc, char **argv)
             blank += v.blankDumps;
             longest = std::max(longest, v.longestBlankSeconds);
             settled.push_back(v.settledSeconds);
+            stall = std::max(stall, v.stallMs);
+            floor = std::max(floor, v.floorMs);
         }
         const char *name = busy ? "first visit, beside 8 busy processes" : "first visit, calm";
         if (!ok) {
@@ -362,8 +374,10 @@ int main(int argc, char **argv)
         }
         char counts[32];
         std::snprintf(counts, sizeof counts, "%d of %d", blank, dumps);
-        std::printf("| %-36s | %-13s | %11.2f s | %20.2f s | %-17s |\n", name, counts, longest,
-                    bench::median(settled), bench::loadAverage().c_str());
+        char stalls[48];
+        std::snprintf(stalls, sizeof stalls, "%.0f / %.0f ms", stall, floor);
+        std::printf("| %-36s | %-13s | %11.2f s | %20.2f s | %-20s | %-17s |\n", name, counts, longest,
+                    bench::median(settled), stalls, bench::loadAverage().c_str());
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

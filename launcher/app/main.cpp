@@ -17,8 +17,8 @@
 
 // Start-up: every step finishes before the next begins, and only then is the
 // first screen shown; the PC's identity and the splash picture alone are made
-// meanwhile on workers, and the fonts are registered once the splash is on
-// screen.
+// meanwhile on workers, and the fonts are registered and the web engine
+// started once the splash is on screen.
 int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
@@ -69,7 +69,10 @@ int main(int argc, char **argv)
     window = &root;
     if (!firstRoute.isEmpty())
         root.openRoute(firstRoute);
-    root.runAfterFirstFrame(startFonts);
+    root.runAfterFirstFrame([] {
+        startFonts();
+        startWebEngine();
+    });
     snack_bar::setMainWindow(&root);
     return app.exec();
 }

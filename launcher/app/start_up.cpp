@@ -5,6 +5,7 @@
 #include "knowledge_base_oijrvm/custom_code/library_functions.h"
 #include "knowledge_base_oijrvm/quorvin/library_localizations.h"
 #include "knowledge_base_oijrvm/quorvin/library_values.h"
+#include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
@@ -17,6 +18,7 @@
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/preferences_store.h"
 #include "launcher/quorvin/qv_async_callback.h"
+#include "launcher/quorvin/web_content.h"
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/file_ownership.h"
@@ -154,6 +156,14 @@ void startFonts()
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+}
+
+void startWebEngine()
+{
+    // Either module missing is logged by its loader; the pages then show no web content.
+    if (QVWebContentFactory *web = web_content::factory())
+        web->warmUp();
+    knowledge_base_oijrvm::webFactory();
 }
 
 void startLook()

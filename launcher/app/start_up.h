@@ -39,3 +39,8 @@ void startLook();
 // this after its first frame (the splash draws no text; the fonts are half of
 // what a start computes); the screenshot program before its window.
 void startFonts();
+// Loads both web modules and starts the engine, which takes the UI thread
+// for most of a second (seconds beside busy processes). The launcher runs it
+// after its first frame, while the splash shows and nothing moves, so that
+// the first web view costs what any page change does.
+void startWebEngine();

@@ -1,7 +1,8 @@
 #pragma once
 // What pages use of web content. The web engine is large (most of the
 // launcher's memory and start time), so its views live in the module
-// "launcher_web", loaded when a page first shows one; nothing here links it.
+// "launcher_web", loaded after the first frame (or when a page first shows
+// one); nothing here links it.
 #include "qv_theme/quorvin_theme.h"
 
 #include <QColor>
@@ -56,9 +57,12 @@ public:
     virtual ~QVWebContentFactory() = default;
     virtual QWidget *createWebView(const QVWebViewParams &params, QWidget *parent) = 0;
     virtual QVVideoPlayer *createVideoPlayer(const QVVideoPlayerParams &params, QWidget *parent) = 0;
+    // Starts the engine (its profile and a hidden page) on the UI thread, for
+    // a moment nobody waits on: the first view then costs what any page does.
+    virtual void warmUp() = 0;
 };
 
-#define QVWebContentFactory_iid "com.holvane.launcher.WebContentFactory/1"
+#define QVWebContentFactory_iid "com.holvane.launcher.WebContentFactory/2"
 Q_DECLARE_INTERFACE(QVWebContentFactory, QVWebContentFactory_iid)
 
 namespace web_content {

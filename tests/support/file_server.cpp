@@ -113,7 +113,8 @@ void FileServer::answer(QTcpSocket *socket, const QString &path)
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
                       + "\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nContent-Type: application/octet-stream\r\nConnection: keep-alive\r\n\r\n";
+                      + "\r\nContent-Type: " + m_types.value(path, "application/octet-stream")
+                      + "\r\nConnection: keep-alive\r\n\r\n";
     if (status == 200 && (mode == Mode::Truncate || mode == Mode::Stall)) {
         socket->write(head + body.left(body.size() / 2));
         socket->flush();

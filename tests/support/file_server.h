@@ -32,6 +32,8 @@ public:
     void setMode(const QString &path, Mode mode);
     // Answers a path with a redirect to location (another server, another path).
     void setRedirect(const QString &path, const QString &location, int status = 302);
+    // The Content-Type of one path's answer (application/octet-stream otherwise).
+    void setContentType(const QString &path, const QByteArray &type) { m_types[path] = type; }
 
     QStringList requestedPaths() const { return m_requested; }
     int requestCount(const QString &path) const { return int(m_requested.count(path)); }
@@ -46,6 +48,7 @@ private:
     QList<std::pair<QString, QString>> m_folders;
     QHash<QString, std::pair<int, QByteArray>> m_bodies;
     QHash<QString, Mode> m_modes;
+    QHash<QString, QByteArray> m_types;
     QHash<QString, std::pair<int, QString>> m_redirects;
     QHash<QTcpSocket *, QByteArray> m_pending;
     QSet<QTcpSocket *> m_stalledSockets;

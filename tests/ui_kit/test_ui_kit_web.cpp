@@ -282,13 +282,13 @@ void TestUiKitWeb::secondPlayerRefusesNonHttpAddress()
     box->buttons().first()->click();
 }
 
-// The blur is the page's CSS (a widget effect would not reach the web view),
+// The blur is the page's canvas (a widget effect would not reach the web view),
 // written without the locale's decimal comma.
 void TestUiKitWeb::secondPlayerBlursTheVideo()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German));
-    QCOMPARE(SecondPlayer::blurScript(2.5).count(QStringLiteral("blur(2.5px)")), 1);
+    QCOMPARE(SecondPlayer::blurScript(2.5, Qt::transparent).count(QStringLiteral("sigma = 2.5,")), 1);
     QLocale::setDefault(before);
     SecondPlayer::Params params{m_base + "/video", Qt::black, Qt::black, 0, true};
     params.blurSigma = 10;
@@ -297,9 +297,9 @@ void TestUiKitWeb::secondPlayerBlursTheVideo()
     player.resize(320, 200);
     player.show();
     QVERIFY(navigated.wait(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(player.page(), "getComputedStyle(document.getElementById('v')).filter")
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(player.page(), "document.getElementById('v').nextElementSibling.localName")
                                   .toString(),
-                              QStringLiteral("blur(10px)"), 5000);
+                              QStringLiteral("canvas"), 5000);
 }
 
 void TestUiKitWeb::dialogHostStaysAboveWebView_data()

@@ -51,15 +51,110 @@ QString SecondPlayer::volumeScript(double volume)
            + QString::number(v / 100.0, 'g', 12) + QStringLiteral("; }");
 }
 
-QString SecondPlayer::blurScript(double sigma)
+QString SecondPlayer::blurScript(double sigma, const QColor &backdrop)
 {
     const double s = std::isfinite(sigma) ? std::clamp(sigma, 0.0, 100.0) : 0.0;
-    // Scaled up a little so the blurred edges stay outside the view.
-    return QStringLiteral("(function () { var v = document.querySelector('video'); if (!v) return; "
-                          "v.style.filter = 'blur(")
-           + QString::number(s, 'g', 12)
-           + QStringLiteral("px)'; v.style.transform = '") + (s > 0 ? QStringLiteral("scale(1.05)") : QString())
-           + QStringLiteral("'; })();");
+    if (s <= 0)
+        return QStringLiteral("void 0;");
+    // The engine blurs a CSS filter on its one compositor thread, at full
+    // size, each frame: a slideshow at 1024x800. A canvas a quarter the size
+    // blurred by a quarter the radius and drawn back at full size looks the
+    // same (a blur holds no detail finer than itself) for a sixteenth of the
+    // work, on the page's own thread. Scaled up a little so the blurred edges
+    // stay outside the view.
+    // A video drawn into a canvas leaves each frame converted to full size in
+    // the engine's image cache, which fills to about 470 MB whatever the
+    // canvas's size. The decoder's own planes, copied out, sampled down and
+    // blurred here, leave nothing behind; other frame formats are drawn.
+    return QStringLiteral(R"JS((function () {
+  var v = document.querySelector('video');
+  if (!v || v.dataset.holvaneBlur) return;
+  v.dataset.holvaneBlur = '1';
+  var sigma = %1, shrink = 4, grow = 1.05;
+  var c = document.createElement('canvas');
+  c.dataset.holvaneBlur = '1';
+  // A background tells the compositor the canvas is opaque: the video under it is then not drawn.
+  c.style.cssText = 'position:fixed;pointer-events:none;margin:0;padding:0;border:0;background:%2';
+  v.insertAdjacentElement('afterend', c);
+  var g = c.getContext('2d', {alpha: false});
+  function place() {
+    var r = v.getBoundingClientRect();
+    var w = Math.max(1, Math.ceil(r.width * grow / shrink)), h = Math.max(1, Math.ceil(r.height * grow / shrink));
+    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
+    var cw = r.width * grow, ch = r.height * grow;
+    c.style.left = (r.left - (cw - r.width) / 2) + 'px';
+    c.style.top = (r.top - (ch - r.height) / 2) + 'px';
+    c.style.width = cw + 'px';
+    c.style.height = ch + 'px';
+  }
+  // The part of a vw x vh picture that covers the canvas, as a background does.
+  function crop(vw, vh) {
+    var k = Math.max(c.width / vw, c.height / vh), sw = c.width / k, sh = c.height / k;
+    return {x: (vw - sw) / 2, y: (vh - sh) / 2, w: sw, h: sh};
+  }
+  function draw() {
+    place();
+    var vw = v.videoWidth, vh = v.videoHeight;
+    if (!vw || !vh) return;
+    var s = crop(vw, vh);
+    g.filter = 'blur(' + (sigma / shrink) + 'px)';
+    g.drawImage(v, s.x, s.y, s.w, s.h, 0, 0, c.width, c.height);
+  }
+  // One pass of a running box average along `count` samples `step` apart, for each of `lines` lines.
+  function box(a, b, r, step, count, lines, lineStep) {
+    for (var l = 0; l < lines; l++) {
+      for (var ch = 0, o = l * lineStep; ch < 3; ch++, o++) {
+        var sum = 0, i;
+        for (i = -r; i <= r; i++) sum += a[o + Math.min(count - 1, Math.max(0, i)) * step];
+        for (i = 0; i < count; i++) {
+          b[o + i * step] = sum / (2 * r + 1);
+          sum += a[o + Math.min(count - 1, i + r + 1) * step] - a[o + Math.max(0, i - r) * step];
+        }
+      }
+    }
+  }
+  var planes = null, busy = false;
+  function paint(f, layout) {
+    place();
+    var w = c.width, h = c.height, vw = f.visibleRect.width, vh = f.visibleRect.height, s = crop(vw, vh);
+    var Y = layout[0], U = layout[1], V = layout[2], p = planes, d = new Float32Array(w * h * 4), e = new Float32Array(w * h * 4);
+    // HD video is mostly BT.709, the rest BT.601; both in studio range.
+    var m = f.colorSpace && f.colorSpace.matrix === 'bt709' ? [1.793, 0.213, 0.533, 2.112] : [1.596, 0.392, 0.813, 2.017];
+    for (var y = 0; y < h; y++) {
+      var sy = Math.min(vh - 1, (s.y + (y + 0.5) * s.h / h) | 0);
+      var yr = Y.offset + sy * Y.stride, ur = U.offset + (sy >> 1) * U.stride, vr = V.offset + (sy >> 1) * V.stride;
+      for (var x = 0; x < w; x++) {
+        var sx = Math.min(vw - 1, (s.x + (x + 0.5) * s.w / w) | 0), q = (y * w + x) * 4;
+        var yy = 1.164 * (p[yr + sx] - 16), uu = p[ur + (sx >> 1)] - 128, vv = p[vr + (sx >> 1)] - 128;
+        d[q] = yy + m[0] * vv; d[q + 1] = yy - m[1] * uu - m[2] * vv; d[q + 2] = yy + m[3] * uu;
+      }
+    }
+    // Three box passes each way are a Gaussian to the eye.
+    var sd = sigma / shrink, r = Math.max(1, Math.round(Math.sqrt(4 * sd * sd + 1) / 2));
+    for (var t = 0; t < 3; t++) { box(d, e, r, 4, w, h, w * 4); box(e, d, r, w * 4, h, w, 4); }
+    var img = g.createImageData(w, h), o = img.data;
+    for (var i = 0; i < o.length; i += 4) { o[i] = d[i]; o[i + 1] = d[i + 1]; o[i + 2] = d[i + 2]; o[i + 3] = 255; }
+    g.putImageData(img, 0, 0);
+  }
+  function onFrame() {
+    v.requestVideoFrameCallback(onFrame);
+    if (busy) return;
+    var f = null;
+    try { f = new VideoFrame(v); } catch (err) { f = null; }
+    if (!f || (f.format !== 'I420' && f.format !== 'I420A')) { if (f) f.close(); draw(); return; }
+    var n = f.allocationSize();
+    if (!planes || planes.byteLength < n) planes = new Uint8Array(n);
+    busy = true;
+    f.copyTo(planes).then(function (layout) { paint(f, layout); }, draw)
+      .finally(function () { f.close(); busy = false; });
+  }
+  function onAnimation() { draw(); requestAnimationFrame(onAnimation); }
+  if (v.requestVideoFrameCallback && window.VideoFrame) v.requestVideoFrameCallback(onFrame);
+  else if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(function again() { draw(); v.requestVideoFrameCallback(again); });
+  else requestAnimationFrame(onAnimation);
+  window.addEventListener('resize', draw);
+})();)JS")
+        .arg(QString::number(s, 'g', 12), backdrop.name(QColor::HexRgb));
 }
 
 SecondPlayer::SecondPlayer(Params params, QWidget *parent)
@@ -103,12 +198,23 @@ void SecondPlayer::start()
 
     // 3. After every completed navigation: the volume, then autoplay.
     m_loadConnection = connect(webPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!ok || !page())
+        if (!page())
             return;
-        applyVolume();
-        applyBlur();
-        page()->runJavaScript(autoplayScript());
-        emit navigationCompleted();
+        if (ok) {
+            playLoadedPage();
+            return;
+        }
+        // A bare video address: the engine plays the file in a document of
+        // its own yet reports the load as failed. What the page holds decides.
+        QPointer<SecondPlayer> self(this);
+        page()->runJavaScript(holdsVideoScript(), [self](const QVariant &holds) {
+            if (!self)
+                return;
+            if (holds.toBool())
+                self->playLoadedPage();
+            else
+                emit self->pageLoaded(false);
+        });
     });
 
     // 4., 5. Background; pop-ups are refused by the page itself.
@@ -130,10 +236,25 @@ void SecondPlayer::start()
     emit started();
 }
 
+QString SecondPlayer::holdsVideoScript()
+{
+    // An error page holds no video; a file the engine cannot play has its error set.
+    return QStringLiteral("(function () { var v = document.querySelector('video'); "
+                          "return !!v && !v.error; })();");
+}
+
+void SecondPlayer::playLoadedPage()
+{
+    applyVolume();
+    applyBlur();
+    page()->runJavaScript(autoplayScript());
+    emit navigationCompleted();
+    emit pageLoaded(true);
+}
+
 void SecondPlayer::onPageLoaded(std::function<void(bool ok)> handler)
 {
-    if (QVSafeWebPage *p = page())
-        connect(p, &QWebEnginePage::loadFinished, this, std::move(handler));
+    connect(this, &SecondPlayer::pageLoaded, this, std::move(handler));
 }
 
 void SecondPlayer::fail(const QString &code, const QString &message)
@@ -163,7 +284,7 @@ void SecondPlayer::applyVolume()
 void SecondPlayer::applyBlur()
 {
     if (page() && m_params.blurSigma > 0)
-        page()->runJavaScript(blurScript(m_params.blurSigma));
+        page()->runJavaScript(blurScript(m_params.blurSigma, m_params.backgroundColor));
 }
 
 void SecondPlayer::setParams(const Params &params)

@@ -33,8 +33,11 @@ public:
     // Sets the first video's volume; the value is clamped to 0..100 and
     // written as a plain decimal number whatever the locale.
     static QString volumeScript(double volume);
-    // Blurs the first video by `sigma` (clamped to 0..100, locale-free number).
-    static QString blurScript(double sigma);
+    // Blurs the first video by `sigma` (clamped to 0..100, locale-free number)
+    // on a canvas that shows `backdrop` where the video has no picture yet.
+    static QString blurScript(double sigma, const QColor &backdrop);
+    // True when the loaded document holds a video that has not failed.
+    static QString holdsVideoScript();
 
     bool isReady() const { return m_ready; }
     QWebEngineView *view() const { return m_view; }
@@ -49,10 +52,13 @@ signals:
     // A navigation of the view completed and the scripts were sent.
     void navigationCompleted();
     void startFailed(const QString &code, const QString &message);
+    // A load ended: `shown` when the page (or the bare video file) is on view.
+    void pageLoaded(bool shown);
 
 private:
     void start();
     void fail(const QString &code, const QString &message);
+    void playLoadedPage();
     void applyVolume();
     void applyBlur();
 
