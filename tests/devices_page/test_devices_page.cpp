@@ -14,6 +14,9 @@
 #include "launcher/quorvin/qv_button_widget.h"
 #include "launcher/widgets/empty_list_widget/empty_list_widget_widget.h"
 #include "tests/support/agent_client.h"
+#include "tests/support/paint_counter.h"
+#include "qv_commons/quorvin_animations.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -170,6 +173,55 @@ private slots:
         QTRY_VERIFY(page->monitorIndicator()->isVisibleTo(page.get()));
         QVERIFY(page->launchButton()->isButtonEnabled());
         QCOMPARE(DeviceAgentServer::instance()->listeningPort(), m_port);
+    }
+
+    // The dot beside "Monitoring is running" pulses by its own opacity: a
+    // frame repaints its own small square, neither it nor what holds it is
+    // drawn through an effect, and the dot fades from nothing to its full colour.
+    void monitorDotPulsesInItsOwnSquare()
+    {
+        auto page = openPage();
+        QTRY_VERIFY(page->monitorIndicator()->isVisibleTo(page.get()));
+        auto *dot = page->findChild<QWidget *>(QStringLiteral("monitorDot"));
+        QVERIFY(dot);
+        for (const QWidget *w = dot; w; w = w->parentWidget())
+            QVERIFY(!w->graphicsEffect());
+        for (const QWidget *w : page->monitorIndicator()->findChildren<QWidget *>())
+            QVERIFY(!w->graphicsEffect());
+        auto *pulse = dot->findChild<PageLoadEffect *>();
+        QVERIFY(pulse);
+        QTRY_VERIFY(pulse->hasStarted());
+        pulse->animation()->pause();
+        const QPoint centre = dot->mapTo(page.get(), dot->rect().center());
+        const auto shownAt = [&](int ms) {
+            pulse->animation()->setCurrentTime(ms);
+            return page->grab().toImage().pixelColor(centre);
+        };
+        const QColor background = shownAt(0);
+        QCOMPARE(shownAt(1000), QuorvinTheme::of().primary);
+        QVERIFY(background != QuorvinTheme::of().primary);
+        const QColor halfway = shownAt(500);
+        QVERIFY(halfway != background && halfway != QuorvinTheme::of().primary);
+
+        QTest::qWait(50); // what the grab left to paint on screen
+        testsupport::PaintCounter paints;
+        const QRect square(dot->mapTo(page.get(), QPoint()), dot->size());
+        for (int ms = 100; ms <= 900; ms += 100) {
+            pulse->animation()->setCurrentTime(ms);
+            const int before = paints.of(dot);
+            QTRY_VERIFY(paints.of(dot) > before);
+        }
+        // Around the dot (the header's row, the rail's pulse and download
+        // panel left out), what was painted is the dot's square.
+        const QWidget *indicator = page->monitorIndicator();
+        const QRect header(0, indicator->mapTo(page.get(), QPoint()).y(), page->width(), indicator->height());
+        QWidgetList painted{page.get()};
+        painted += page->findChildren<QWidget *>();
+        for (const QWidget *w : std::as_const(painted)) {
+            const QRegion area = paints.regionOf(w).translated(w->mapTo(page.get(), QPoint())) & header;
+            QVERIFY2(area.isEmpty() || square.contains(area.boundingRect()), qPrintable(w->objectName()));
+        }
+        QVERIFY(!(paints.regionOf(dot) & dot->rect()).isEmpty());
     }
 
     void placeholdersThenLiveCardsInPlace()

@@ -25,27 +25,64 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
-// The pulsing red dot beside "Monitoring is running".
+// The pulsing red dot beside "Monitoring is running". The dot is drawn once
+// into a picture and the pulse only changes the opacity it is put through:
+// as an installed effect the dot went off screen and back on every frame.
 class MonitorDot : public QWidget
 {
 public:
-    explicit MonitorDot(QWidget *parent) : QWidget(parent) { setFixedSize(12, 12); }
+    explicit MonitorDot(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("monitorDot"));
+        setFixedSize(12, 12);
+        // The effect is only the pulse's clock, never installed.
+        m_pulse = new PageLoadEffect(pulsingFadeAnimation(), this);
+        m_opacity = m_pulse->currentOpacity();
+        connect(m_pulse->animation(), &QVariantAnimation::valueChanged, this, [this] {
+            const double opacity = m_pulse->currentOpacity();
+            if (opacity == m_opacity)
+                return;
+            m_opacity = opacity;
+            update();
+        });
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (m_opacity <= 0)
+            return;
+        const QColor colour = QuorvinTheme::of().primary;
+        const qreal dpr = devicePixelRatioF();
+        if (m_picture.isNull() || m_pictureColour != colour || m_picture.devicePixelRatio() != dpr) {
+            m_picture = QPixmap(size() * dpr);
+            m_picture.setDevicePixelRatio(dpr);
+            m_picture.fill(Qt::transparent);
+            QPainter into(&m_picture);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(QPen(colour, 0.5));
+            into.setBrush(colour);
+            into.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+            m_pictureColour = colour;
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QuorvinTheme::of().primary, 0.5));
-        painter.setBrush(QuorvinTheme::of().primary);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(0, 0, m_picture);
     }
+
+private:
+    PageLoadEffect *m_pulse = nullptr;
+    double m_opacity = 1;
+    QPixmap m_picture;
+    QColor m_pictureColour;
 };
 
 QVTextStyle sized(QVTextStyle style, double size, int weight)
@@ -84,7 +121,7 @@ DevicesPageWidget::DevicesPageWidget(QWidget *parent) : QWidget(parent)
     m_indicatorText->setTextFormat(Qt::PlainText);
     sized(body, 14, 400).applyTo(m_indicatorText);
     indicator->addWidget(m_indicatorText);
-    indicator->addWidget(animateOnPageLoad(new MonitorDot(m_indicator), pulsingFadeAnimation()));
+    indicator->addWidget(new MonitorDot(m_indicator));
     header->addWidget(m_indicator);
     content->addLayout(header);
 
