@@ -20,6 +20,7 @@
 // in the launcher's own window, opened from the rail, prints the whole
 // process's peak against the launcher's 400 MB.
 #include "bench/bench_figures.h"
+#include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
 #include "knowledge_base_oijrvm/backend/api_requests/service_api_group.h"
 #include "knowledge_base_oijrvm/quorvin/library_app_state.h"
@@ -31,8 +32,6 @@
 #include "launcher/pages/news_page/news_page_widget.h"
 #include "launcher/pages/wiki_page/wiki_page_widget.h"
 #include "launcher/app/my_app.h"
-#include "launcher/app/screenshot/sample_backend.h"
-#include "launcher/app/screenshot/sample_state.h"
 #include "launcher/app/start_up.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
@@ -762,21 +761,9 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    startServices();
-    QString error;
-    if (!applySampleState(QStringLiteral(QV_ASSETS_DIR "/../tools/screenshot-state.json"), &error)) {
-        std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
+    if (!bench::startSampleLauncher(&app, QStringLiteral(QV_ASSETS_DIR "/../tools/screenshot-state.json"),
+                                    QStringLiteral("http://127.0.0.1:%1").arg(port)))
         return false;
-    }
-    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
-    if (!backend->start()) {
-        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
-        return false;
-    }
-    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
-    QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    startFonts();
-    startLook();
 
     QElapsedTimer clock;
     clock.start();
@@ -785,14 +772,9 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
     while (!root.isVisible() && clock.elapsed() < 20000)
         turnFor(50);
     turnFor(1500);
-    SideNavEntry *entry = nullptr;
-    for (SideNavEntry *e : root.findChildren<SideNavEntry *>())
-        if (e->routeName() == QLatin1String("WikiPage") && e->isVisible())
-            entry = e;
-    if (!entry) {
-        std::fprintf(stderr, "no visible Knowledge Base entry on the rail\n");
+    SideNavEntry *entry = bench::shownRailEntry(&root, QStringLiteral("WikiPage"));
+    if (!entry)
         return false;
-    }
     const qint64 floorKiB = bench::procStatusKiB("self", "VmRSS:");
     QTest::mouseClick(entry, Qt::LeftButton);
     clock.restart();

@@ -8,14 +8,11 @@
 // beside its idle floor. Each visit runs in a fresh process (only a first web
 // view shows the fault), calm and beside 8 busy processes. Printed, never asserted.
 #include "bench/bench_figures.h"
+#include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/app/my_app.h"
-#include "launcher/app/screenshot/sample_backend.h"
-#include "launcher/app/screenshot/sample_state.h"
 #include "launcher/app/start_up.h"
-#include "launcher/environment_values.h"
-#include "knowledge_base_oijrvm/quorvin/library_values.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 
 #include <QApplication>
@@ -173,21 +170,8 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
 
     // The screenshot program's start-up: the shipped steps, the sample state
     // and every backend call answered on loopback.
-    startServices();
-    QString error;
-    if (!applySampleState(QString::fromLocal8Bit(stateFile), &error)) {
-        std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
+    if (!bench::startSampleLauncher(&app, QString::fromLocal8Bit(stateFile)))
         return 1;
-    }
-    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
-    if (!backend->start()) {
-        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
-        return 1;
-    }
-    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
-    QVLibraryValues::instance().backendUrl = backend->baseUrl();
-    startFonts();
-    startLook();
     MyApp root(nullptr, QStringLiteral("VersionsPage"));
     root.setQuitOnClose(false);
     // As the launcher starts the engine: after the first frame, under the splash.
@@ -198,14 +182,9 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
         turnLoopFor(50);
     // The versions page settles: its first answers and paints.
     turnLoopFor(1500);
-    SideNavEntry *entry = nullptr;
-    for (SideNavEntry *e : root.findChildren<SideNavEntry *>())
-        if (e->routeName() == QLatin1String("WikiPage") && e->isVisible())
-            entry = e;
-    if (!entry) {
-        std::fprintf(stderr, "no visible Knowledge Base entry on the rail\n");
+    SideNavEntry *entry = bench::shownRailEntry(&root, QStringLiteral("WikiPage"));
+    if (!entry)
         return 1;
-    }
 
     std::vector<pid_t> spinners;
     if (busy) {

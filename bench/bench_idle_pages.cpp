@@ -10,14 +10,11 @@
 // address is left empty, so the starting page plays no background video.
 // Printed, never asserted.
 #include "bench/bench_figures.h"
+#include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
 #include "launcher/app/my_app.h"
-#include "launcher/app/screenshot/sample_backend.h"
-#include "launcher/app/screenshot/sample_state.h"
 #include "launcher/app/start_up.h"
-#include "launcher/environment_values.h"
 #include "qv_commons/cached_drop_shadow.h"
-#include "knowledge_base_oijrvm/quorvin/library_values.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -149,23 +146,9 @@ int runPage(int argc, char **argv, const QString &route, const char *stateFile)
     PaintCounter counter;
     app.installEventFilter(&counter);
 
-    startServices();
-    if (QByteArrayView(stateFile) != "-") {
-        QString error;
-        if (!applySampleState(QString::fromLocal8Bit(stateFile), &error)) {
-            std::fprintf(stderr, "sample state not applied: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
-    auto *backend = new SampleBackend(sampleBackendAnswers(), &app);
-    if (!backend->start()) {
-        std::fprintf(stderr, "the sample backend cannot listen on 127.0.0.1\n");
+    const QString state = QByteArrayView(stateFile) == "-" ? QString() : QString::fromLocal8Bit(stateFile);
+    if (!bench::startSampleLauncher(&app, state))
         return 1;
-    }
-    QVDevEnvironmentValues::instance().serviceAPIUrl = backend->baseUrl();
-    QVLibraryValues::instance().backendUrl = backend->baseUrl();
-    startFonts();
-    startLook();
     MyApp root(nullptr, route);
     root.setQuitOnClose(false);
     QElapsedTimer shown;
