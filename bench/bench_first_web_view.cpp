@@ -8,6 +8,7 @@
 // beside its idle floor. Each visit runs in a fresh process (only a first web
 // view shows the fault), calm and beside 8 busy processes. Printed, never asserted.
 #include "bench/bench_figures.h"
+#include "bench/bench_fresh_process.h"
 #include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
 #include "bench/ui_stall_meter.h"
@@ -33,13 +34,11 @@
 #include <cstdio>
 #include <mutex>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
-extern char **environ;
 
 namespace {
 
@@ -268,37 +267,11 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
 Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy)
 {
     Visit v;
-    int out[2];
-    if (::pipe(out) != 0)
+    const std::optional<QByteArray> printed =
+        bench::runFreshProcess(self, {"--visit", busy ? "busy" : "calm", stateFile});
+    if (!printed)
         return v;
-    // The engine's own lines would bury the figures: shown only when the visit fails.
-    QTemporaryFile errors;
-    if (!errors.open())
-        return v;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errors.handle(), 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char visitArg[] = "--visit";
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "%s", busy ? "busy" : "calm");
-    char *argv[] = {const_cast<char *>(self), visitArg, mode, const_cast<char *>(stateFile), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    QByteArray text;
-    char buffer[256];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        errors.seek(0);
-        std::fprintf(stderr, "%s", errors.readAll().constData());
-        return v;
-    }
+    const QByteArray &text = *printed;
     v.ok = std::sscanf(text.constData(), "%d %d %lf %lf %lf %lf", &v.dumps, &v.blankDumps, &v.longestBlankSeconds,
                        &v.settledSeconds, &v.stallMs, &v.floorMs)
            == 6;

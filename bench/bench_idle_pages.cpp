@@ -10,6 +10,7 @@
 // address is left empty, so the starting page plays no background video.
 // Printed, never asserted.
 #include "bench/bench_figures.h"
+#include "bench/bench_fresh_process.h"
 #include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
 #include "launcher/app/my_app.h"
@@ -39,13 +40,11 @@
 #include <map>
 #include <cstdio>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
 
 namespace {
 
@@ -471,36 +470,10 @@ struct Run
 Run runFresh(const char *self, std::vector<std::string> args)
 {
     Run r;
-    int out[2];
-    if (::pipe(out) != 0)
+    const std::optional<QByteArray> printed = bench::runFreshProcess(self, std::move(args));
+    if (!printed)
         return r;
-    QTemporaryFile errors;
-    if (!errors.open())
-        return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errors.handle(), 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char *> argv{const_cast<char *>(self)};
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    QByteArray text;
-    char buffer[512];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        errors.seek(0);
-        std::fprintf(stderr, "%s", errors.readAll().constData());
-        return r;
-    }
+    const QByteArray &text = *printed;
     const QList<QByteArray> parts = text.trimmed().split(' ');
     if (parts.size() < 3)
         return r;
