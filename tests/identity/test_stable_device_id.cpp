@@ -12,6 +12,7 @@
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_tools.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/root_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,11 +254,9 @@ private Q_SLOTS:
     // takes its place.
     void storedIdOfAnotherUserIsNotRead()
     {
-        if (::geteuid() != 0)
-            QSKIP("giving a file to another user needs root");
+        if (const QString why = testsupport::cannotGiveFilesAway(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody || nobody->pw_uid == 0)
-            QSKIP("this machine has no user \"nobody\"");
         FakeTools tools;
         tools.add(QStringLiteral("pwsh"), shellScript(QStringLiteral("U"), QStringLiteral("B"), QStringLiteral("D")));
         writeFile(idFile, "hers");
@@ -348,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStableDeviceId)
+QV_TEST_GUILESS_MAIN_WITH_ROOT_ROWS(TestStableDeviceId)
 #include "test_stable_device_id.moc"

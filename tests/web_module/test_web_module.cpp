@@ -11,6 +11,7 @@
 #include "launcher/quorvin/web_content.h"
 #include "qv_commons/module_loader.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/root_rows.h"
 #include "tests/support/fake_backend.h"
 
 #include <QCoreApplication>
@@ -138,8 +139,8 @@ private slots:
             if (kind.endsWith(QLatin1String("open folder")))
                 QVERIFY(QFile::setPermissions(dir.filePath("real"), QFile::Permissions(0x7777)));
         } else if (kind == QLatin1String("other user")) {
-            if (::geteuid() != 0)
-                QSKIP("giving a file to another user needs root");
+            if (const QString why = testsupport::cannotGiveFilesAway(); !why.isEmpty())
+                QSKIP(qPrintable(why));
             QVERIFY(place(path));
             QVERIFY(QFile::setPermissions(path, mine));
             QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
@@ -210,5 +211,5 @@ private:
     FakeBackend m_backend;
 };
 
-QTEST_MAIN(TestWebModule)
+QV_TEST_MAIN_WITH_ROOT_ROWS(TestWebModule)
 #include "test_web_module.moc"
