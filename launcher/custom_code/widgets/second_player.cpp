@@ -113,11 +113,15 @@ QString SecondPlayer::blurScript(double sigma, const QColor &backdrop)
       }
     }
   }
-  var planes = null, busy = false;
+  // Kept from frame to frame: arrays made anew 30 times a second only grow the heap.
+  var planes = null, busy = false, d = null, e = null, img = null;
   function paint(f, layout) {
     place();
     var w = c.width, h = c.height, vw = f.visibleRect.width, vh = f.visibleRect.height, s = crop(vw, vh);
-    var Y = layout[0], U = layout[1], V = layout[2], p = planes, d = new Float32Array(w * h * 4), e = new Float32Array(w * h * 4);
+    if (!img || img.width !== w || img.height !== h) {
+      d = new Float32Array(w * h * 4); e = new Float32Array(w * h * 4); img = g.createImageData(w, h);
+    }
+    var Y = layout[0], U = layout[1], V = layout[2], p = planes;
     // HD video is mostly BT.709, the rest BT.601; both in studio range.
     var m = f.colorSpace && f.colorSpace.matrix === 'bt709' ? [1.793, 0.213, 0.533, 2.112] : [1.596, 0.392, 0.813, 2.017];
     for (var y = 0; y < h; y++) {
@@ -132,7 +136,7 @@ QString SecondPlayer::blurScript(double sigma, const QColor &backdrop)
     // Three box passes each way are a Gaussian to the eye.
     var sd = sigma / shrink, r = Math.max(1, Math.round(Math.sqrt(4 * sd * sd + 1) / 2));
     for (var t = 0; t < 3; t++) { box(d, e, r, 4, w, h, w * 4); box(e, d, r, w * 4, h, w, 4); }
-    var img = g.createImageData(w, h), o = img.data;
+    var o = img.data;
     for (var i = 0; i < o.length; i += 4) { o[i] = d[i]; o[i + 1] = d[i + 1]; o[i + 2] = d[i + 2]; o[i + 3] = 255; }
     g.putImageData(img, 0, 0);
   }
