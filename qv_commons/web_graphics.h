@@ -15,10 +15,9 @@ enum class WebGraphics { Software, Gpu };
 WebGraphics chooseWebGraphics(std::optional<bool> forced, bool gpuPresent);
 
 // Sets the choice for the process, once the application object is made and
-// before the first window. The GPU also gets the GL context that the web
-// engine and every window drawing a web view share, made now: a window's
-// own context is made at its first show and shares only with one that
-// exists by then.
+// before the first window. The GPU also gets the GL context the web engine
+// shares with the windows, made now, before any window, in the order Qt's
+// AA_ShareOpenGLContexts would make it.
 void useWebGraphics(WebGraphics graphics);
 // The software scene graph unless useWebGraphics chose the GPU.
 WebGraphics webGraphics();
