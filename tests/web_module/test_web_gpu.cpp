@@ -3,6 +3,7 @@
 // with the GPU forced on Xvfb's software OpenGL, a first web view in a
 // window made ready for it keeps the window's native surface and shows its
 // page.
+#include "launcher/app/my_app.h"
 #include "launcher/quorvin/web_content.h"
 #include "qv_commons/gpu_presence.h"
 #include "qv_commons/web_graphics.h"
@@ -73,6 +74,17 @@ private slots:
         }
         const qv::WebGraphics chosen = qv::chooseWebGraphics(forced, qv::hasOpenableRenderNode(devices));
         QCOMPARE(chosen == qv::WebGraphics::Gpu, gpu);
+    }
+
+    // The launcher's window is made ready by itself.
+    void launcherWindowDrawsThroughOpenGLFromItsFirstShow()
+    {
+        qv::useWebGraphics(qv::WebGraphics::Gpu);
+        MyApp window;
+        window.setQuitOnClose(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::OpenGLSurface);
     }
 
     // The launcher's view, and its video player, made apart and put into
