@@ -6,7 +6,9 @@
 // and one more second passed. A dump is blank when (nearly) all of it is one
 // colour. The UI thread's longest stall from the click until then is printed
 // beside its idle floor. Each visit runs in a fresh process (only a first web
-// view shows the fault), calm and beside 8 busy processes. Printed, never asserted.
+// view shows the fault), calm and beside 8 busy processes, on the scene graph
+// the launcher chooses here and with the GPU path forced (Xvfb's OpenGL is
+// Mesa's llvmpipe). Printed, never asserted.
 #include "bench/bench_figures.h"
 #include "bench/bench_fresh_process.h"
 #include "bench/bench_sample_window.h"
@@ -33,11 +35,13 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 
 namespace {
@@ -152,7 +156,7 @@ void turnLoopFor(int ms)
 }
 
 // One visit in this process: prints "dumps blank longest settled" on stdout.
-int visit(int argc, char **argv, const char *stateFile, bool busy)
+int visit(int argc, char **argv, const char *stateFile, bool busy, bool gpu)
 {
     QTemporaryDir home;
     bench::useHome(home.path());
@@ -171,6 +175,8 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
     // and every backend call answered on loopback.
     if (!bench::startSampleLauncher(&app, QString::fromLocal8Bit(stateFile)))
         return 1;
+    // As the launcher chooses, or the GPU as --web-gpu on forces it.
+    startWebGraphics(gpu ? std::optional<bool>(true) : std::nullopt);
     MyApp root(nullptr, QStringLiteral("VersionsPage"));
     root.setQuitOnClose(false);
     // As the launcher starts the engine: after the first frame, under the splash.
@@ -264,11 +270,11 @@ int visit(int argc, char **argv, const char *stateFile, bool busy)
 }
 
 // Runs one visit in a fresh process of this program and reads its figures.
-Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy)
+Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy, bool gpu)
 {
     Visit v;
     const std::optional<QByteArray> printed =
-        bench::runFreshProcess(self, {"--visit", busy ? "busy" : "calm", stateFile});
+        bench::runFreshProcess(self, {"--visit", busy ? "busy" : "calm", gpu ? "gpu" : "chosen", stateFile});
     if (!printed)
         return v;
     const QByteArray &text = *printed;
@@ -282,8 +288,8 @@ Visit visitInFreshProcess(const char *self, const char *stateFile, bool busy)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && QByteArrayView(argv[1]) == "--visit")
-        return visit(argc, argv, argv[3], QByteArrayView(argv[2]) == "busy");
+    if (argc == 5 && QByteArrayView(argv[1]) == "--visit")
+        return visit(argc, argv, argv[4], QByteArrayView(argv[2]) == "busy", QByteArrayView(argv[3]) == "gpu");
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <sample state>\n", argv[0]);
         return 2;
@@ -303,13 +309,13 @@ int main(int argc, char **argv)
                 std::string(19, '-').c_str());
     std::fflush(stdout);
     bool failed = false;
-    for (const bool busy : {false, true}) {
+    for (const auto &[busy, gpu] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         int dumps = 0, blank = 0;
         double longest = 0, stall = 0, floor = 0;
         std::vector<double> settled;
         bool ok = true;
         for (int round = 0; round < kRounds && ok; ++round) {
-            const Visit v = visitInFreshProcess(argv[0], argv[1], busy);
+            const Visit v = visitInFreshProcess(argv[0], argv[1], busy, gpu);
             ok = v.ok;
             dumps += v.dumps;
             blank += v.blankDumps;
@@ -318,7 +324,8 @@ int main(int argc, char **argv)
             stall = std::max(stall, v.stallMs);
             floor = std::max(floor, v.floorMs);
         }
-        const char *name = busy ? "first visit, beside 8 busy processes" : "first visit, calm";
+        const char *name = gpu ? (busy ? "GPU forced, beside 8 busy processes" : "GPU forced (llvmpipe), calm")
+                               : (busy ? "first visit, beside 8 busy processes" : "first visit, calm");
         if (!ok) {
             failed = true;
             std::printf("| %-36s | MISSING: a visit failed (see above)\n", name);

@@ -4,7 +4,9 @@
 // one-QWidget program. Each is timed from spawn to the X server's MapNotify of
 // its first top-level window, and its peak memory (VmHWM) read at that moment;
 // then it is killed. The offscreen platform would hide what a real display
-// costs (the GL and X client libraries).
+// costs (the GL and X client libraries). A third row starts the launcher with
+// the GPU path forced (`--web-gpu on`; Xvfb's OpenGL is Mesa's llvmpipe): what
+// a start on a PC with a GPU pays, with no bound of its own.
 #include "bench/bench_figures.h"
 
 #include <QByteArray>
@@ -69,7 +71,8 @@ pid_t spawn(const QByteArray &program, const QList<QByteArray> &args, const QLis
 }
 
 // Spawns the program and waits for the first window mapped on the screen.
-Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QList<QByteArray> &env)
+Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QList<QByteArray> &env,
+                      const QList<QByteArray> &args = {})
 {
     Run run;
     // What an earlier program did is read and dropped first (a round trip
@@ -80,7 +83,7 @@ Run timeToFirstWindow(xcb_connection_t *x, const QByteArray &program, const QLis
         std::free(event);
     QElapsedTimer t;
     t.start();
-    const pid_t pid = spawn(program, {}, env);
+    const pid_t pid = spawn(program, args, env);
     if (pid < 0)
         return run;
     pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
@@ -152,9 +155,10 @@ int main(int argc, char **argv)
         }
     }
 
-    long anchorPeak = 0, outPeak = 0, inPeak = 0;
-    auto timed = [&](const QByteArray &program, const QList<QByteArray> &env, long *peak) {
-        const Run run = timeToFirstWindow(x, program, env);
+    long anchorPeak = 0, outPeak = 0, inPeak = 0, gpuPeak = 0;
+    auto timed = [&](const QByteArray &program, const QList<QByteArray> &env, long *peak,
+                     const QList<QByteArray> &args = {}) {
+        const Run run = timeToFirstWindow(x, program, env, args);
         *peak = std::max(*peak, run.peakKiB);
         if (run.seconds < 0)
             std::fprintf(stderr, "%s showed no window\n", program.constData());
@@ -176,10 +180,13 @@ int main(int argc, char **argv)
                 [&] { return timedInFreshHome(launcher, &outPeak); });
     figures.add("start-up to first window, signed in", "one-QWidget program", "< 0.10 s calm",
                 [&] { return timed(anchor, inEnv, &anchorPeak); }, [&] { return timed(launcher, inEnv, &inPeak); });
+    figures.add("start-up to first window, GPU forced", "one-QWidget program", "(none: loads OpenGL)",
+                [&] { return timed(anchor, inEnv, &anchorPeak); },
+                [&] { return timed(launcher, inEnv, &gpuPeak, {"--web-gpu", "on"}); });
     bench::Figures::note("start-up peak memory at first window",
                          "anchor " + std::to_string(anchorPeak / 1024) + ", signed out "
                              + std::to_string(outPeak / 1024) + ", signed in " + std::to_string(inPeak / 1024)
-                             + " MiB (goal < 40)");
+                             + " MiB (goal < 40); GPU path forced " + std::to_string(gpuPeak / 1024) + " MiB");
     xcb_disconnect(x);
     return figures.failed() ? 1 : 0;
 }

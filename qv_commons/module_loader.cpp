@@ -1,45 +1,20 @@
 #include "qv_commons/module_loader.h"
 
+#include "qv_commons/web_graphics.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QPluginLoader>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
 
-// Exported by Qt Gui (what its start-up uses for the shared context).
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-QT_END_NAMESPACE
-
 namespace qv {
 
 namespace {
-// The web engine, which the modules carry, needs one GL context that all its
-// views share, made before its first view (without it the first view
-// crashes). Qt makes it at start-up when asked by an attribute, but then
-// every start loads the system's OpenGL, tens of MiB, even one that never
-// shows web content. So it is made here, the way Qt would, once, before the
-// first module is loaded.
-void shareGraphicsContexts()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
-        return;
-    auto *context = new QOpenGLContext(QCoreApplication::instance());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    // Set even when it fails, as Qt's start-up does: the web engine then
-    // says what it lacks.
-    if (!context->create())
-        qWarning().noquote() << "No OpenGL context could be made for the web views";
-    qt_gl_set_global_share_context(context);
-    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
-}
-
 // Code that runs in the launcher: a link out of the folder, a file anyone
 // but its owner may change, a file of another user, or one in a folder where
 // others may put a file of theirs in its place, could be someone else's code.
@@ -112,6 +87,7 @@ QObject *loadModule(const QString &folder, const QString &name, QString *error)
         return fail(QStringLiteral("the file is missing"));
     if (const QString why = refusalOf(info, folder); !why.isEmpty())
         return fail(why);
+    // The web engine in the module needs it before its first view.
     shareGraphicsContexts();
     QPluginLoader loader(path);
     QObject *root = loader.instance();

@@ -1,13 +1,12 @@
 #pragma once
 // Every engine view of both web modules is made here. The engine draws its
-// views through Qt Quick; on Quick's default (OpenGL) scene graph a view is a
-// texture child, and the first one in a window makes Qt destroy the window's
-// native surface and make an OpenGL one in its place: the whole window is
-// blank until it has painted again (a third of a second on a calm PC,
-// seconds beside busy processes). On the software scene graph a view paints
-// as any widget does and the window keeps its surface; the start-up makes no
-// OpenGL surface either. Header-only, so only a module that links the web
-// engine includes it.
+// views through Qt Quick, on the scene graph chosen at start (see
+// web_graphics.h): OpenGL where the PC has a GPU, in a window made ready for
+// it before its first show; else the software one, where a view paints as
+// any widget does and nothing at start makes an OpenGL surface.
+// Header-only, so only a module that links the web engine includes it.
+#include "qv_commons/web_graphics.h"
+
 #include <QQuickWindow>
 #include <QWebEngineView>
 
@@ -16,9 +15,16 @@ namespace qv {
 inline QWebEngineView *newWebEngineView(QWidget *parent = nullptr)
 {
     // Before the engine starts and before its first Quick scene; set once
-    // for the process (both modules come here).
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+    // for the process (both modules come here; a second setting warns).
+    // Quick's widget draws through OpenGL only, whatever the platform's
+    // default. The software scene graph shows in its backend's name alone:
+    // the graphics API still reads OpenGL then.
+    if (webGraphics() == WebGraphics::Gpu) {
+        if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    } else if (QQuickWindow::sceneGraphBackend() != QLatin1String("software")) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     return new QWebEngineView(parent);
 }
 

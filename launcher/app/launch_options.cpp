@@ -15,10 +15,15 @@ LaunchOptions readLaunchOptions(const QStringList &arguments)
                                    QStringLiteral("Opens this page, here or in the launcher already running: %1.")
                                        .arg(known),
                                    QStringLiteral("name"));
+    const QCommandLineOption webGpu(QStringLiteral("web-gpu"),
+                                    QStringLiteral("Draws the web views on the GPU (on) or on the CPU (off), "
+                                                   "whatever this PC has."),
+                                    QStringLiteral("on|off"));
     // "-route DevicesPage" too, as Windows programs are often called.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(route);
+    parser.addOption(webGpu);
 
     LaunchOptions options;
     // Not process(): an option it does not know must not stop an unattended PC's launcher.
@@ -29,6 +34,14 @@ LaunchOptions readLaunchOptions(const QStringList &arguments)
     }
     for (const QString &name : parser.unknownOptionNames())
         options.problems << QStringLiteral("Unknown option \"%1\" ignored.").arg(name);
+    if (parser.isSet(webGpu)) {
+        const QString value = parser.value(webGpu);
+        if (value == QLatin1String("on") || value == QLatin1String("off"))
+            options.webGpu = value == QLatin1String("on");
+        else
+            options.problems << QStringLiteral("--web-gpu takes on or off, not \"%1\"; the GPU is used where "
+                                               "this PC has one.").arg(value);
+    }
     if (!parser.isSet(route))
         return options;
     const QString wanted = parser.value(route);

@@ -10,6 +10,8 @@ struct LaunchOptions
 {
     // An openable route name; empty: the usual first page.
     QString route;
+    // What --web-gpu forced; none: the GPU where the PC has one.
+    std::optional<bool> webGpu;
     // For the console: a route that is not known, an option that is not.
     // None of them stops the start.
     QStringList problems;

@@ -54,6 +54,8 @@ int main(int argc, char **argv)
             firstRoute = route;
     });
     SplashPage::preload();
+    // Before the window: it is made with the surface the web views will need.
+    startWebGraphics(options.webGpu);
 
     startServices();
     if (!instance.notice().isEmpty())

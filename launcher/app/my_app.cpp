@@ -4,6 +4,7 @@
 #include "launcher/quorvin/nav/app_state_notifier.h"
 #include "launcher/app/launcher_routes.h"
 #include "launcher/quorvin/nav/nav.h"
+#include "qv_commons/web_graphics.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ MyApp::MyApp(QWidget *parent, const QString &startRoute) : QWidget(parent, Qt::W
     setWindowTitle(QStringLiteral("LAUNCHER"));
     setMinimumSize(1024, 800);
     resize(1024, 800);
+    // Before the first show: a first web view on the GPU then keeps the window's surface.
+    qv::prepareWindowForWebViews(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

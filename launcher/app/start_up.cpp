@@ -22,6 +22,8 @@
 #include "launcher/venue_settings.h"
 #include "qv_commons/bounded_picture.h"
 #include "qv_commons/file_ownership.h"
+#include "qv_commons/gpu_presence.h"
+#include "qv_commons/web_graphics.h"
 #include "qv_theme/quorvin_style.h"
 #include "qv_theme/quorvin_theme.h"
 
@@ -156,6 +158,12 @@ void startFonts()
     QuorvinTheme::registerFonts(QDir(QCoreApplication::applicationDirPath()).filePath("assets"));
     // Plain widgets get the theme font and its Chinese and emoji fallbacks too.
     QApplication::setFont(QuorvinTheme::of().bodyMedium().font());
+}
+
+void startWebGraphics(std::optional<bool> forced)
+{
+    // An operator's choice needs no look at the hardware.
+    qv::useWebGraphics(qv::chooseWebGraphics(forced, !forced && qv::pcHasGpu()));
 }
 
 void startWebEngine()

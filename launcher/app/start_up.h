@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 struct MovedAside;
 
 // Environment, knowledge-base values, error reporting, tray, updates, the
@@ -39,6 +41,10 @@ void startLook();
 // this after its first frame (the splash draws no text; the fonts are half of
 // what a start computes); the screenshot program before its window.
 void startFonts();
+// How the web views are drawn this run: on the GPU when `forced` says so or,
+// unforced, where the PC has one; else on the CPU. Before the first window,
+// which is made ready for it (MyApp does so).
+void startWebGraphics(std::optional<bool> forced);
 // Loads both web modules and starts the engine, which takes the UI thread
 // for most of a second (seconds beside busy processes). The launcher runs it
 // after its first frame, while the splash shows and nothing moves, so that

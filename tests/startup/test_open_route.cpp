@@ -84,23 +84,30 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("problem");  // a part of the one problem, or empty
-        QTest::newRow("none") << QStringList{} << "" << "";
-        QTest::newRow("name") << QStringList{"--route", "DevicesPage"} << "DevicesPage" << "";
-        QTest::newRow("path") << QStringList{"--route", "/devicesPage"} << "DevicesPage" << "";
-        QTest::newRow("any case, with =") << QStringList{"--route=devicespage"} << "DevicesPage" << "";
-        QTest::newRow("one dash") << QStringList{"-route", "GamesPage"} << "GamesPage" << "";
+        QTest::addColumn<QString>("webGpu");   // on, off, or empty when not forced
+        QTest::newRow("none") << QStringList{} << "" << "" << "";
+        QTest::newRow("name") << QStringList{"--route", "DevicesPage"} << "DevicesPage" << "" << "";
+        QTest::newRow("path") << QStringList{"--route", "/devicesPage"} << "DevicesPage" << "" << "";
+        QTest::newRow("any case, with =") << QStringList{"--route=devicespage"} << "DevicesPage" << "" << "";
+        QTest::newRow("one dash") << QStringList{"-route", "GamesPage"} << "GamesPage" << "" << "";
         QTest::newRow("unknown") << QStringList{"--route", "Nowhere"} << ""
-                                 << "Unknown route \"Nowhere\"; the known routes are: SupportPage, VersionsPage";
-        QTest::newRow("the router's own start") << QStringList{"--route", "_initialize"} << "" << "Unknown route";
-        QTest::newRow("no value") << QStringList{"--route"} << "" << "--route needs a page; the known routes are:";
+                                 << "Unknown route \"Nowhere\"; the known routes are: SupportPage, VersionsPage" << "";
+        QTest::newRow("the router's own start") << QStringList{"--route", "_initialize"} << "" << "Unknown route" << "";
+        QTest::newRow("no value") << QStringList{"--route"} << "" << "--route needs a page; the known routes are:" << "";
         QTest::newRow("unknown option beside") << QStringList{"--kiosk", "--route", "DevicesPage"} << "DevicesPage"
-                                               << "Unknown option \"kiosk\" ignored";
+                                               << "Unknown option \"kiosk\" ignored" << "";
+        QTest::newRow("GPU forced on") << QStringList{"--web-gpu", "on", "--route", "GamesPage"} << "GamesPage" << ""
+                                       << "on";
+        QTest::newRow("GPU forced off") << QStringList{"--web-gpu=off"} << "" << "" << "off";
+        QTest::newRow("GPU word unknown") << QStringList{"--route", "DevicesPage", "--web-gpu", "yes"} << "DevicesPage"
+                                          << "--web-gpu takes on or off, not \"yes\"" << "";
     }
     void commandLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, route);
         QFETCH(QString, problem);
+        QFETCH(QString, webGpu);
         const LaunchOptions options = readLaunchOptions(QStringList{"launcher"} + arguments);
         QCOMPARE(options.route, route);
         QCOMPARE(options.problems.size(), problem.isEmpty() ? 0 : 1);
@@ -109,6 +116,9 @@ private slots:
             if (options.route.isEmpty())
                 QVERIFY2(options.problems.first().contains("DevicesPage"), qPrintable(options.problems.first()));
         }
+        QCOMPARE(options.webGpu.has_value(), !webGpu.isEmpty());
+        if (options.webGpu)
+            QCOMPARE(*options.webGpu, webGpu == QLatin1String("on"));
         QVERIFY(options.help.isEmpty());
     }
 

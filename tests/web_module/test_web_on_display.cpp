@@ -5,14 +5,15 @@
 #include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/quorvin/web_content.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/window_surface.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPlatformSurfaceEvent>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
+
+using testsupport::shareOnScreen;
 
 namespace {
 // The OpenGL implementation's libraries mapped into this process (Qt Gui
@@ -32,34 +33,6 @@ QStringList mappedGlLibraries()
             found.append(QString::fromUtf8(file));
     }
     return found;
-}
-// Counts the surfaces a window is about to lose.
-class SurfaceLossCounter : public QObject
-{
-public:
-    int lost = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::PlatformSurface
-            && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
-                   == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
-            ++lost;
-        return false;
-    }
-};
-
-// The share of the screen's pixels under `widget` that have `colour`.
-double shareOnScreen(QWidget *widget, QColor colour)
-{
-    const QRect area(widget->mapToGlobal(QPoint()), widget->size());
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                      area.height()).toImage();
-    int hits = 0;
-    for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4)
-            hits += shot.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
-    const int sampled = ((shot.width() + 3) / 4) * ((shot.height() + 3) / 4);
-    return sampled ? double(hits) / sampled : 0;
 }
 } // namespace
 
@@ -112,7 +85,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const WId before = window.winId();
-        SurfaceLossCounter losses;
+        testsupport::SurfaceLossCounter losses;
         window.windowHandle()->installEventFilter(&losses);
 
         const QByteArray html = "<html><body style='background:#39d2c0'>page</body></html>";
