@@ -1,13 +1,17 @@
 // Video in the web views against Chromium with its GPU off, on the same
 // pages, on the same X display (tools/bench runs it under Xvfb): the starting
-// page's blurred background video and a trailer. The videos are made here
-// with ffmpeg and served from 127.0.0.1. The page counts its own presented
-// video frames (requestVideoFrameCallback) and reports them to the server
-// every second; CPU is read from /proc for the whole process tree (the
-// engine's helper processes, Chromium's children). The launcher's row and
-// Chromium's run back to back, a few pairs. Printed, never asserted.
+// page's blurred background video, a trailer, and the game dialog's trailer
+// as the operator sees it (the dialog over the window, the video laid out as
+// a bare video address is). The videos are made here with ffmpeg and served
+// from 127.0.0.1. The page counts its own presented video frames
+// (requestVideoFrameCallback) and reports them to the server every second;
+// CPU is read from /proc for the whole process tree (the engine's helper
+// processes, Chromium's children). The launcher's row and Chromium's run
+// back to back, a few pairs. Printed, never asserted.
 #include "bench/bench_figures.h"
 #include "bench/bench_support.h"
+#include "launcher/backend/schema/structs/game_metadata_struct.h"
+#include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/quorvin/web_content.h"
 
 #include <QApplication>
@@ -65,6 +69,17 @@ QByteArray page(bool blurred)
            "background:#000;overflow:hidden}video{width:100%;height:100%;object-fit:cover;display:block;"
            + blur + "}</style></head><body><video src=\"video.webm\" muted autoplay loop playsinline></video>"
            + QByteArray(kCounter) + "</body></html>";
+}
+
+// A bare video address, as a game's trailer usually is, laid out as the
+// engine's own media document does (centred, shrunk to fit, never grown),
+// with the counter.
+QByteArray mediaPage()
+{
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><style>html,body{margin:0;height:100%;"
+           "background:#000;overflow:hidden}video{position:absolute;inset:0;margin:auto;max-width:100%;"
+           "max-height:100%}</style></head><body><video src=\"video.webm\" muted autoplay loop playsinline>"
+           "</video>" + QByteArray(kCounter) + "</body></html>";
 }
 
 // The files of `folder` by name, and /report?<counts> appended to reports.txt there.
@@ -285,17 +300,23 @@ Figures measure(const std::vector<std::string> &args, const QString &reports)
     return f;
 }
 
+// A played process's settings and engine data under `home`, on the X display.
+void useOwnHome(const QString &home)
+{
+    bench::useHome(home);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The engine refuses its sandbox to root; its GPU path stays the shipped one.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 // The launcher's player in a window of its own: what the starting page
 // (blurred) and the game dialog (sharp) make.
 int play(int argc, char **argv)
 {
     QTemporaryDir home;
-    bench::useHome(home.path());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The engine refuses its sandbox to root; its GPU path stays the shipped one.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    useOwnHome(home.path());
     QApplication app(argc, argv);
     QWidget window;
     window.setGeometry(0, 0, std::atoi(argv[3]), std::atoi(argv[4]));
@@ -309,6 +330,24 @@ int play(int argc, char **argv)
     QWidget *player = web->createVideoPlayer(params, &window)->widget();
     player->setGeometry(window.rect());
     window.show();
+    return app.exec();
+}
+
+// The game dialog over a window, its trailer at `argv[2]`, as the games page opens it.
+int playDialog(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useOwnHome(home.path());
+    QApplication app(argc, argv);
+    if (!web_content::factory())
+        return 1;
+    QWidget window;
+    window.setGeometry(0, 0, std::atoi(argv[3]), std::atoi(argv[4]));
+    window.show();
+    GameMetadataStruct game;
+    game.setTitle(QStringLiteral("Trailer"));
+    game.setVideoUrlHd(QString::fromLocal8Bit(argv[2]));
+    showGameInfoDialog(&window, game);
     return app.exec();
 }
 
@@ -339,6 +378,8 @@ int main(int argc, char **argv)
 {
     if (argc == 6 && QByteArrayView(argv[1]) == "--play")
         return play(argc, argv);
+    if (argc == 5 && QByteArrayView(argv[1]) == "--dialog")
+        return playDialog(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "no X display: run under Xvfb (tools/bench does)\n");
         return 2;
@@ -353,9 +394,10 @@ int main(int argc, char **argv)
         std::printf("\nWeb video: MISSING (ffmpeg made no video)\n");
         return 1;
     }
-    for (const bool blurred : {false, true}) {
-        QFile html(folder + (blurred ? QStringLiteral("/blurred.html") : QStringLiteral("/plain.html")));
-        if (!html.open(QIODevice::WriteOnly) || html.write(page(blurred)) < 0)
+    for (const auto &[name, body] : {std::pair{"/plain.html", page(false)}, std::pair{"/blurred.html", page(true)},
+                                     std::pair{"/media.html", mediaPage()}}) {
+        QFile html(folder + QLatin1String(name));
+        if (!html.open(QIODevice::WriteOnly) || html.write(body) < 0)
             return 1;
     }
     int port = 0;
@@ -380,11 +422,18 @@ int main(int argc, char **argv)
         const char *html;
         int width, height;
         const char *blur;
+        bool dialog = false;
     };
     const Case cases[] = {{"starting page, blurred, 1024x800", "plain.html", 1024, 800, "10"},
-                          {"trailer, 960x540", "plain.html", 960, 540, "0"}};
+                          {"trailer, 960x540", "plain.html", 960, 540, "0"},
+                          {"game dialog, 1024x800", "media.html", 1024, 800, "0", true},
+                          {"game dialog, 1920x1080", "media.html", 1920, 1080, "0", true}};
     bool failed = false;
+    // `bench_web_video trailer` runs only the rows whose page name starts so.
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     for (const Case &c : cases) {
+        if (!QByteArray(c.name).startsWith(only))
+            continue;
         for (int pair = 1; pair <= kPairs; ++pair) {
             const QString profile = folder + QStringLiteral("/chromium-%1").arg(pair);
             QDir().mkpath(profile);
@@ -398,8 +447,10 @@ int main(int argc, char **argv)
                                                "--app=" + chromiumPage};
             if (::geteuid() == 0)
                 theirs.push_back("--no-sandbox");
-            const std::vector<std::string> ours = {argv[0], "--play", base + c.html, std::to_string(c.width),
-                                                   std::to_string(c.height), c.blur};
+            std::vector<std::string> ours = {argv[0], "--play", base + c.html, std::to_string(c.width),
+                                             std::to_string(c.height), c.blur};
+            if (c.dialog)
+                ours = {argv[0], "--dialog", base + c.html, std::to_string(c.width), std::to_string(c.height)};
             const Figures launcher = measure(ours, reports);
             const Figures browser = measure(theirs, reports);
             for (const auto &[who, f] : {std::pair{"launcher", launcher}, std::pair{"Chromium", browser}}) {
