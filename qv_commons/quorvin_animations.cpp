@@ -381,6 +381,19 @@ void PageLoadEffect::takeMask()
     m_mask.fill(Qt::transparent);
     m_element->render(&m_mask, QPoint(), QRegion(), QWidget::DrawChildren);
     m_maskDirty = false;
+    // The band laid over the widget drawn straight is the band through the
+    // widget's picture only where the widget is opaque: a widget of more than
+    // a rim of see-through pixels (a glow, a drawing's smoothed strokes)
+    // keeps the picture, or its band would come out stronger there.
+    qsizetype seeThrough = 0, opaque = 0;
+    for (int y = 0; y < m_mask.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_mask.constScanLine(y));
+        for (int x = 0; x < m_mask.width(); ++x) {
+            opaque += qAlpha(line[x]) == 255;
+            seeThrough += qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255;
+        }
+    }
+    m_maskSeeThrough = seeThrough * 50 > opaque;
 }
 
 void PageLoadEffect::drawBandsThroughMask(QPainter &painter)
@@ -409,10 +422,12 @@ void PageLoadEffect::draw(QPainter *painter)
         const bool band = m_bandLayer && bandShows();
         if (band && m_maskDirty)
             takeMask();
-        m_bandOverStraight = band;
-        drawSource(painter);
-        m_bandOverStraight = false;
-        return;
+        if (!band || !m_maskSeeThrough) {
+            m_bandOverStraight = band;
+            drawSource(painter);
+            m_bandOverStraight = false;
+            return;
+        }
     }
     QPoint offset;
     QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);

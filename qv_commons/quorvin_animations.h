@@ -136,6 +136,7 @@ private:
     // is clipped to it while the widget itself is drawn straight each frame.
     QImage m_mask;
     bool m_maskDirty = true;
+    bool m_maskSeeThrough = false; // the band goes through the picture after all
     QImage m_bandFrame;
     // The widget's top child that paints the band over a straight frame, in
     // a paint event of its own: the effect's painter is spent once the

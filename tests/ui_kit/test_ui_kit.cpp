@@ -145,6 +145,7 @@ private slots:
     void shimmerBandStaysInTheButton();
     void shimmerFollowsTheButtonsLook_data();
     void shimmerFollowsTheButtonsLook();
+    void shimmerOverASeeThroughWidget();
     void moveRotateScaleTransforms();
 
     void loadingIndicator();
@@ -883,6 +884,31 @@ void TestUiKit::shimmerFollowsTheButtonsLook()
     const QImage expected = made.at(mid);
     QCOMPARE(differingPixels(changed.at(mid), expected), 0);
     QVERIFY(differingPixels(expected, made.at(4900)) > 100); // the band shows in it
+}
+
+// Over a see-through widget (the settings logo's glow) the band goes through
+// the widget's own colours, as the sweep always drew it: laid over the drawn
+// widget instead, it would come out much stronger.
+void TestUiKit::shimmerOverASeeThroughWidget()
+{
+    const QColor glow = QColor::fromRgba(0x80E81134);
+    QWidget *box = solidBox(glow, {120, 40});
+    Stage stage(animateOnPageLoad(box, buttonShimmerAnimation()));
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    effect->animation()->stop();
+    effect->animation()->setCurrentTime(5300); // the band's middle over the box's centre
+
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(glow);
+    {
+        QPainter p(&expected);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(expected.rect(), QuorvinTheme::of().shimmer);
+    }
+    QImage onBlack(1, 1, QImage::Format_ARGB32_Premultiplied);
+    onBlack.fill(Qt::black);
+    QPainter(&onBlack).drawImage(0, 0, expected);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(60, 20), onBlack.pixelColor(0, 0), 6);
 }
 
 void TestUiKit::moveRotateScaleTransforms()
