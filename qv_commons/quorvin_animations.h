@@ -121,8 +121,9 @@ private:
     bool drawsStraight() const;
     // The bands at the current time over a picture of `size` at 0,0.
     void fillBands(QPainter &painter, const QSizeF &size) const;
-    // Called by the band's layer while the widget is drawn straight.
+    // Keeps the widget's picture for its alpha, drawn by the widget itself.
     void takeMask();
+    // Called by the band's layer; paints only while the widget is drawn straight.
     void drawBandsThroughMask(QPainter &painter);
 
     QList<AnimationEffect> m_effects;
