@@ -412,8 +412,83 @@ private:
     QTimer m_timer;
 };
 
+// The Start button's shimmer: a band of white at half alpha, tilted 30
+// degrees, sweeping over a static picture of the button for 0.6 s (eased in
+// and out) after 5 s, every 5.6 s; the band goes through the picture's alpha,
+// and the button is repainted only while the band is on it.
+class BareShimmerButton : public QWidget
+{
+public:
+    BareShimmerButton(QWidget *parent) : QWidget(parent)
+    {
+        resize(172, 42);
+        const double dpr = devicePixelRatioF();
+        m_picture = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(dpr);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE8, 0x11, 0x34));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        QFont font;
+        font.setPixelSize(14);
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u25B6  Start"));
+        p.end();
+        m_band = QImage(m_picture.size(), QImage::Format_ARGB32_Premultiplied);
+        m_band.setDevicePixelRatio(dpr);
+        auto *clock = new QVariantAnimation(this);
+        clock->setStartValue(0.0);
+        clock->setEndValue(5600.0);
+        clock->setDuration(5600);
+        clock->setLoopCount(-1);
+        connect(clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            const double progress = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(qBound(0.0, (v.toDouble() - 5000) / 600, 1.0));
+            const bool on = progress > 0 && progress < 1;
+            if (on || m_on)
+                update();
+            m_on = on;
+            m_progress = progress;
+        });
+        clock->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, m_picture);
+        if (!m_on)
+            return;
+        const QPointF dir(std::cos(0.524), std::sin(0.524));
+        const double extent = width() * dir.x() + height() * dir.y();
+        const double centre = -0.5 + 2.0 * m_progress;
+        QLinearGradient g(dir * extent * (centre - 0.25), dir * extent * (centre + 0.25));
+        g.setColorAt(0, QColor(255, 255, 255, 0));
+        g.setColorAt(0.5, QColor(255, 255, 255, 128));
+        g.setColorAt(1, QColor(255, 255, 255, 0));
+        m_band.fill(Qt::transparent);
+        QPainter b(&m_band);
+        b.fillRect(rect(), g);
+        b.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        b.drawImage(0, 0, m_picture);
+        b.end();
+        p.drawImage(0, 0, m_band);
+    }
+
+private:
+    QImage m_picture;
+    QImage m_band;
+    double m_progress = 0;
+    bool m_on = false;
+};
+
 // "rainbow-line": the starting page's line; "pulse": a pulsing status text;
-// "rainbow-frame": the action panel's frame; "+"-joined for several.
+// "rainbow-frame": the action panel's frame; "shimmer": the Start button's
+// band; "+"-joined for several.
 int runBare(int argc, char **argv, const QString &what)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -445,6 +520,8 @@ int runBare(int argc, char **argv, const QString &what)
             w = new BareRainbowFrame(QSize(500, 160), &window);
         else if (item == QLatin1String("dot"))
             w = new BarePulsingText(QString(), QSize(12, 12), &window);
+        else if (item == QLatin1String("shimmer"))
+            w = new BareShimmerButton(&window);
         else if (item == QLatin1String("pulse"))
             w = new BarePulsingText(QStringLiteral("Is not synchronized.."), QSize(200, 16), &window);
         if (!w) {
@@ -536,7 +613,7 @@ int main(int argc, char **argv)
         {"knowledge base, signed out", "WikiPage", signedOut, "pulse"},
         {"support page, signed out", "SupportPage", signedOut, "pulse"},
         {"settings page, signed out", "SettingsPage", signedOut, "pulse"},
-        {"games page", "GamesPage", signedIn, "pulse+download-frame+rainbow-frame"},
+        {"games page", "GamesPage", signedIn, "pulse+download-frame+rainbow-frame+shimmer"},
         {"news page", "NewsPage", signedIn, "pulse+download-frame"},
         {"versions page", "VersionsPage", signedIn, "pulse+download-frame+rainbow-frame+rainbow-bubble"},
         {"knowledge base", "WikiPage", signedIn, "pulse+download-frame"},

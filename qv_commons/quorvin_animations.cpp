@@ -130,6 +130,33 @@ AnimationInfo pulsingFadeAnimation()
         /*loop=*/true, /*reverse=*/true);
 }
 
+namespace {
+// The shimmer's band over its widget: the widget's top child, empty but
+// while the effect draws the widget straight with a band showing.
+class BandLayer : public QWidget
+{
+public:
+    BandLayer(std::function<void(QPainter &)> paint, QWidget *element)
+        : QWidget(element), m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setGeometry(element->rect());
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        m_paint(p);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+} // namespace
+
 PageLoadEffect::PageLoadEffect(const AnimationInfo &info, QWidget *element)
     : QGraphicsEffect(element), m_effects(info.effects()), m_element(element)
 {
@@ -154,14 +181,30 @@ PageLoadEffect::PageLoadEffect(const AnimationInfo &info, QWidget *element)
     // full opacity, no move) is not drawn again, nor through a picture.
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
         const bool plain = drawsPlain();
-        if (!(plain && m_drewPlain))
-            update();
+        if (!plain && m_drewPlain)
+            m_maskDirty = true; // a new sweep: the shape may have changed unseen (a picture arrived)
+        // Asked of the layer, the repaint also drops a picture Qt may keep
+        // of the widget, which it would draw in place of the widget and band.
+        if (!(plain && m_drewPlain)) {
+            if (m_bandLayer)
+                m_bandLayer->update();
+            else
+                update();
+        }
         m_drewPlain = plain;
     });
 
+    if (std::any_of(m_effects.begin(), m_effects.end(),
+                    [](const AnimationEffect &e) { return e.kind == AnimationEffect::Kind::Shimmer; }))
+        m_bandLayer = new BandLayer([this](QPainter &p) { drawBandsThroughMask(p); }, element);
     element->installEventFilter(this);
     if (element->isVisible())
         start();
+}
+
+PageLoadEffect::~PageLoadEffect()
+{
+    delete m_bandLayer;
 }
 
 double PageLoadEffect::timelineMs() const
@@ -179,9 +222,43 @@ void PageLoadEffect::start()
 
 bool PageLoadEffect::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_element && event->type() == QEvent::Show)
+    if (watched != m_element)
+        return QGraphicsEffect::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Show:
+        m_maskDirty = true;
         start();
+        break;
+    case QEvent::ChildAdded:
+        if (m_bandLayer)
+            m_bandLayer->raise();
+        m_maskDirty = true;
+        break;
+    case QEvent::Resize:
+        if (m_bandLayer)
+            m_bandLayer->setGeometry(m_element->rect());
+        m_maskDirty = true;
+        break;
+    // What can change where the widget draws.
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::LanguageChange:
+    case QEvent::ContentsRectChange:
+        m_maskDirty = true;
+        break;
+    default:
+        break;
+    }
     return QGraphicsEffect::eventFilter(watched, event);
+}
+
+void PageLoadEffect::sourceChanged(ChangeFlags flags)
+{
+    Q_UNUSED(flags);
+    m_maskDirty = true;
 }
 
 double PageLoadEffect::currentOpacity() const
@@ -221,7 +298,7 @@ QTransform PageLoadEffect::currentTransform(const QRectF &bounds) const
     return tr;
 }
 
-bool PageLoadEffect::drawsPlain() const
+bool PageLoadEffect::bandShows() const
 {
     const double t = timelineMs();
     for (const AnimationEffect &e : m_effects) {
@@ -229,10 +306,20 @@ bool PageLoadEffect::drawsPlain() const
             // The band runs from before the leading edge (progress 0) to past the trailing one (1).
             const double progress = e.valueAt(t);
             if (e.bandColor().alpha() != 0 && progress > 0 && progress < 1)
-                return false;
+                return true;
         }
     }
+    return false;
+}
+
+bool PageLoadEffect::keepsPlace() const
+{
     return currentOpacity() >= 1 && currentTransform(QRectF(0, 0, 100, 100)).isIdentity();
+}
+
+bool PageLoadEffect::drawsPlain() const
+{
+    return !bandShows() && keepsPlace();
 }
 
 namespace {
@@ -252,56 +339,107 @@ bool PageLoadEffect::drawsStraight() const
     // of nested effects in the wrong place when drawn straight. A fade needs
     // the picture too: a widget drawn straight opens a painter of its own,
     // without this one's opacity.
-    return m_element && drawsPlain() && !nestsWithAnotherEffect(m_element);
+    return m_element && keepsPlace() && !nestsWithAnotherEffect(m_element);
+}
+
+void PageLoadEffect::fillBands(QPainter &painter, const QSizeF &size) const
+{
+    const double t = timelineMs();
+    for (const AnimationEffect &e : m_effects) {
+        if (e.kind != AnimationEffect::Kind::Shimmer)
+            continue;
+        const QColor band = e.bandColor();
+        if (band.alpha() == 0)
+            continue;
+        const double progress = e.valueAt(t);
+        // The band's centre runs from before the leading edge (-0.5) to past
+        // the trailing one (1.5) along the band's direction.
+        const QPointF dir(std::cos(e.angle), std::sin(e.angle));
+        const double extent = std::abs(size.width() * dir.x()) + std::abs(size.height() * dir.y());
+        const QPointF origin = dir.x() >= 0 ? QPointF(0, dir.y() >= 0 ? 0 : size.height())
+                                            : QPointF(size.width(), dir.y() >= 0 ? 0 : size.height());
+        const double centre = -0.5 + 2.0 * progress;
+        const double half = 0.25;
+        QLinearGradient g(origin + dir * (extent * (centre - half)), origin + dir * (extent * (centre + half)));
+        QColor clear = band;
+        clear.setAlpha(0);
+        g.setColorAt(0, clear);
+        g.setColorAt(0.5, band);
+        g.setColorAt(1, clear);
+        painter.fillRect(QRectF(QPointF(0, 0), size), g);
+    }
+}
+
+void PageLoadEffect::takeMask()
+{
+    // Drawn by the widget, not taken with sourcePixmap(): Qt keeps that
+    // picture and draws it in place of the widget, band layer and all, until
+    // the widget changes.
+    const double dpr = m_element->devicePixelRatioF();
+    m_mask = QImage(m_element->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    m_mask.setDevicePixelRatio(dpr);
+    m_mask.fill(Qt::transparent);
+    m_element->render(&m_mask, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_maskDirty = false;
+    // The band laid over the widget drawn straight is the band through the
+    // widget's picture only where the widget is opaque: a widget of more than
+    // a rim of see-through pixels (a glow, a drawing's smoothed strokes)
+    // keeps the picture, or its band would come out stronger there.
+    qsizetype seeThrough = 0, opaque = 0;
+    for (int y = 0; y < m_mask.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_mask.constScanLine(y));
+        for (int x = 0; x < m_mask.width(); ++x) {
+            opaque += qAlpha(line[x]) == 255;
+            seeThrough += qAlpha(line[x]) != 0 && qAlpha(line[x]) != 255;
+        }
+    }
+    m_maskSeeThrough = seeThrough * 50 > opaque;
+}
+
+void PageLoadEffect::drawBandsThroughMask(QPainter &painter)
+{
+    if (!m_bandOverStraight || m_mask.isNull())
+        return;
+    const double dpr = m_mask.devicePixelRatio();
+    if (m_bandFrame.size() != m_mask.size())
+        m_bandFrame = QImage(m_mask.size(), QImage::Format_ARGB32_Premultiplied);
+    m_bandFrame.setDevicePixelRatio(dpr);
+    m_bandFrame.fill(Qt::transparent);
+    QPainter p(&m_bandFrame);
+    fillBands(p, QSizeF(m_mask.width() / dpr, m_mask.height() / dpr));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn); // only where the element draws
+    p.drawImage(0, 0, m_mask);
+    p.end();
+    painter.drawImage(0, 0, m_bandFrame);
 }
 
 void PageLoadEffect::draw(QPainter *painter)
 {
     // Taking the widget's picture makes Qt walk every widget of the window
-    // first; a frame the effects leave plain is drawn straight.
+    // first; a frame that only moves a band is drawn straight, the band
+    // layer painting it through the kept mask.
     if (drawsStraight()) {
-        drawSource(painter);
-        return;
+        const bool band = m_bandLayer && bandShows();
+        if (band && m_maskDirty)
+            takeMask();
+        if (!band || !m_maskSeeThrough) {
+            m_bandOverStraight = band;
+            drawSource(painter);
+            m_bandOverStraight = false;
+            return;
+        }
     }
     QPoint offset;
     QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (pixmap.isNull())
         return;
-    const double t = timelineMs();
 
-    bool hasShimmer = false;
-    for (const AnimationEffect &e : m_effects)
-        hasShimmer |= e.kind == AnimationEffect::Kind::Shimmer;
-    if (hasShimmer) {
+    if (bandShows()) {
         QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const double dpr = image.devicePixelRatio();
-        const QSizeF size(image.width() / dpr, image.height() / dpr);
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_SourceAtop); // only where the element draws
-        for (const AnimationEffect &e : m_effects) {
-            if (e.kind != AnimationEffect::Kind::Shimmer)
-                continue;
-            const QColor band = e.bandColor();
-            if (band.alpha() == 0)
-                continue;
-            const double progress = e.valueAt(t);
-            // The band's centre runs from before the leading edge (-0.5) to past
-            // the trailing one (1.5) along the band's direction.
-            const QPointF dir(std::cos(e.angle), std::sin(e.angle));
-            const double extent = std::abs(size.width() * dir.x()) + std::abs(size.height() * dir.y());
-            const QPointF origin = dir.x() >= 0 ? QPointF(0, dir.y() >= 0 ? 0 : size.height())
-                                                : QPointF(size.width(), dir.y() >= 0 ? 0 : size.height());
-            const double centre = -0.5 + 2.0 * progress;
-            const double half = 0.25;
-            QLinearGradient g(origin + dir * (extent * (centre - half)),
-                              origin + dir * (extent * (centre + half)));
-            QColor clear = band;
-            clear.setAlpha(0);
-            g.setColorAt(0, clear);
-            g.setColorAt(0.5, band);
-            g.setColorAt(1, clear);
-            p.fillRect(QRectF(QPointF(0, 0), size), g);
-        }
+        fillBands(p, QSizeF(image.width() / dpr, image.height() / dpr));
         p.end();
         pixmap = QPixmap::fromImage(image);
     }

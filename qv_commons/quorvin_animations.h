@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -89,6 +90,7 @@ class PageLoadEffect : public QGraphicsEffect
     Q_OBJECT
 public:
     PageLoadEffect(const AnimationInfo &info, QWidget *element);
+    ~PageLoadEffect() override;
 
     // The clock: its value is the time on the effects' timeline in ms. Tests
     // drive it with setCurrentTime().
@@ -103,14 +105,26 @@ public:
 
 protected:
     void draw(QPainter *painter) override;
+    void sourceChanged(ChangeFlags flags) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void start();
+    // A shimmer's band lies over the widget at the current time.
+    bool bandShows() const;
+    // Full opacity, no move, scale or turn at the current time.
+    bool keepsPlace() const;
     // At the current time the effects change nothing that is drawn.
     bool drawsPlain() const;
-    // This frame can be drawn without taking the widget's picture.
+    // This frame can be drawn without taking the widget's picture (a band
+    // goes over it through the kept mask).
     bool drawsStraight() const;
+    // The bands at the current time over a picture of `size` at 0,0.
+    void fillBands(QPainter &painter, const QSizeF &size) const;
+    // Keeps the widget's picture for its alpha, drawn by the widget itself.
+    void takeMask();
+    // Called by the band's layer; paints only while the widget is drawn straight.
+    void drawBandsThroughMask(QPainter &painter);
 
     QList<AnimationEffect> m_effects;
     QVariantAnimation *m_animation = nullptr;
@@ -118,6 +132,18 @@ private:
     int m_cycleMs = 1;
     bool m_started = false;
     bool m_drewPlain = false;
+    // Where the widget draws (its picture's alpha), taken again at the start
+    // of each sweep and when its size or look may change its shape: the band
+    // is clipped to it while the widget itself is drawn straight each frame.
+    QImage m_mask;
+    bool m_maskDirty = true;
+    bool m_maskSeeThrough = false; // the band goes through the picture after all
+    QImage m_bandFrame;
+    // The widget's top child that paints the band over a straight frame, in
+    // a paint event of its own: the effect's painter is spent once the
+    // widget has been drawn straight through it.
+    QPointer<QWidget> m_bandLayer;
+    bool m_bandOverStraight = false;
 };
 
 // Runs a 0..1 animation on to `glowing ? 1 : 0` from the value it shows now, so a

@@ -707,6 +707,38 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 %2").arg(grayBelow(3)).arg(grayBelow(20))));
     }
 
+    // A repaint of thin bands (a frame of the Start rainbow asks for its
+    // outline's) paints the panels' shadows there as a whole repaint does.
+    void panelShadowsInBands()
+    {
+        openPage();
+        // Rendered by region, Qt 6.4 draws a widget under an effect out of place.
+        page->startButton()->setGraphicsEffect(nullptr);
+        QWidget *column = page->startPanel()->parentWidget();
+        const QImage whole = column->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QRegion bands;
+        for (int y = 0; y < column->height(); y += 16)
+            for (int x = 0; x < column->width(); x += 60)
+                bands += QRect(x, y, 40, 8);
+        QImage pieces(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        pieces.fill(Qt::transparent);
+        column->render(&pieces, QPoint(), bands);
+        int shadowPixels = 0;
+        for (const QRect &r : bands & column->rect()) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (page->startPanel()->geometry().contains(x, y) || page->stopPanel()->geometry().contains(x, y))
+                        continue;
+                    QVERIFY2(pieces.pixel(x, y) == whole.pixel(x, y),
+                             qPrintable(QStringLiteral("%1,%2: %3, whole %4").arg(x).arg(y)
+                                            .arg(pieces.pixel(x, y), 0, 16).arg(whole.pixel(x, y), 0, 16)));
+                    shadowPixels += qAlpha(whole.pixel(x, y)) != 0;
+                }
+            }
+        }
+        QVERIFY2(shadowPixels > 100, qPrintable(QString::number(shadowPixels)));
+    }
+
     // Hovering Start thickens its rainbow frame from 2 to 3: the frame's mask
     // is taken again, though only the child's paint changed.
     void startFrameThickensOnHover()

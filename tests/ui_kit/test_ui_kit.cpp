@@ -39,6 +39,7 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QHttpServer>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,7 @@
 #include <QtTest>
 #include <stdexcept>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +141,11 @@ private slots:
     void fadeAtSetTimes();
     void animationStartsWhenFirstShown();
     void shimmerPresetAndLiveColour();
+    void shimmerBandStaysInTheButton_data();
+    void shimmerBandStaysInTheButton();
+    void shimmerFollowsTheButtonsLook_data();
+    void shimmerFollowsTheButtonsLook();
+    void shimmerOverASeeThroughWidget();
     void moveRotateScaleTransforms();
 
     void loadingIndicator();
@@ -762,6 +769,146 @@ void TestUiKit::shimmerPresetAndLiveColour()
     band = Qt::transparent;
     effect->animation()->setCurrentTime(5300);
     QV_COMPARE_COLOR(centre(), base, 4);
+}
+
+namespace {
+// A red button with round corners under the shimmer preset, 10 pixels into a
+// black stage; its clock stopped, so a test sets the time.
+struct ShimmerStage
+{
+    QVButtonWidget *button;
+    std::unique_ptr<Stage> stage;
+    explicit ShimmerStage(const QString &text, double width = 120, bool enabled = true)
+    {
+        QVButtonOptions o = redOptions(width);
+        o.disabledColor = QColor::fromRgba(0xFF5A5A5A);
+        button = new QVButtonWidget(text, o, enabled ? QVAsyncCallback([] {}) : QVAsyncCallback(nullptr));
+        auto *holder = new QWidget;
+        auto *l = new QHBoxLayout(holder);
+        l->setContentsMargins(10, 10, 10, 10);
+        l->addWidget(animateOnPageLoad(button, buttonShimmerAnimation()));
+        l->addStretch();
+        stage = std::make_unique<Stage>(holder);
+        stage->root.resize(180, 64);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        pageLoadEffectOf(button)->animation()->stop();
+    }
+    QImage at(int ms)
+    {
+        pageLoadEffectOf(button)->animation()->setCurrentTime(ms);
+        return grabImage(&stage->root);
+    }
+};
+
+// Pixels that differ between two grabs by more than `tolerance` in a channel.
+int differingPixels(const QImage &a, const QImage &b, int tolerance = 2)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += !near(a.pixelColor(x, y), b.pixelColor(x, y), tolerance);
+    return count;
+}
+} // namespace
+
+void TestUiKit::shimmerBandStaysInTheButton_data()
+{
+    QTest::addColumn<int>("ms");
+    // The band's middle over the bottom-left corner, the centre, the top-right corner.
+    QTest::newRow("bottom-left") << 5246;
+    QTest::newRow("centre") << 5300;
+    QTest::newRow("top-right") << 5354;
+}
+
+// The band lights the button where it draws, and nothing beside it: not the
+// stage around it, not the corners its rounding leaves out. At rest the
+// button is as it is with no effect.
+void TestUiKit::shimmerBandStaysInTheButton()
+{
+    QFETCH(int, ms);
+    ShimmerStage s(QStringLiteral("Start"));
+    const QImage rest = s.at(4900);
+    const QImage lit = s.at(ms);
+    int brighter = 0, inButton = 0;
+    for (int y = 0; y < rest.height(); ++y) {
+        for (int x = 0; x < rest.width(); ++x) {
+            const QColor before = rest.pixelColor(x, y), now = lit.pixelColor(x, y);
+            if (near(before, Qt::black, 1)) {
+                if (!near(now, before, 1))
+                    QFAIL(qPrintable(QStringLiteral("band outside the button at %1,%2: %3")
+                                         .arg(x).arg(y).arg(describe(now))));
+                continue;
+            }
+            ++inButton;
+            brighter += now.green() > before.green() + 40;
+        }
+    }
+    QVERIFY2(brighter > inButton / 8, qPrintable(QStringLiteral("%1 of %2").arg(brighter).arg(inButton)));
+    // The corners are left out at all.
+    QVERIFY(near(rest.pixelColor(10, 10), Qt::black, 1));
+
+    s.button->setGraphicsEffect(nullptr);
+    QCOMPARE(differingPixels(grabImage(&s.stage->root), rest), 0);
+}
+
+void TestUiKit::shimmerFollowsTheButtonsLook_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("new text") << QStringLiteral("Launch") << 120.0 << true;
+    QTest::newRow("narrower") << QStringLiteral("Start") << 80.0 << true;
+    QTest::newRow("disabled") << QStringLiteral("Start") << 120.0 << false;
+}
+
+// A look that changes mid-sweep shows in the next frame, band and all, as a
+// button made with that look shows it.
+void TestUiKit::shimmerFollowsTheButtonsLook()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(bool, enabled);
+    const int mid = 5300;
+    ShimmerStage changed(QStringLiteral("Start"));
+    changed.at(mid);
+    changed.button->setText(text);
+    QVButtonOptions o = redOptions(width);
+    o.disabledColor = QColor::fromRgba(0xFF5A5A5A);
+    changed.button->setOptions(o);
+    if (!enabled)
+        changed.button->setOnPressed(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    ShimmerStage made(text, width, enabled);
+    QCOMPARE(changed.button->size(), made.button->size());
+    const QImage expected = made.at(mid);
+    QCOMPARE(differingPixels(changed.at(mid), expected), 0);
+    QVERIFY(differingPixels(expected, made.at(4900)) > 100); // the band shows in it
+}
+
+// Over a see-through widget (the settings logo's glow) the band goes through
+// the widget's own colours, as the sweep always drew it: laid over the drawn
+// widget instead, it would come out much stronger.
+void TestUiKit::shimmerOverASeeThroughWidget()
+{
+    const QColor glow = QColor::fromRgba(0x80E81134);
+    QWidget *box = solidBox(glow, {120, 40});
+    Stage stage(animateOnPageLoad(box, buttonShimmerAnimation()));
+    PageLoadEffect *effect = pageLoadEffectOf(box);
+    effect->animation()->stop();
+    effect->animation()->setCurrentTime(5300); // the band's middle over the box's centre
+
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(glow);
+    {
+        QPainter p(&expected);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(expected.rect(), QuorvinTheme::of().shimmer);
+    }
+    QImage onBlack(1, 1, QImage::Format_ARGB32_Premultiplied);
+    onBlack.fill(Qt::black);
+    QPainter(&onBlack).drawImage(0, 0, expected);
+    QV_COMPARE_COLOR(grabImage(&stage.root).pixelColor(60, 20), onBlack.pixelColor(0, 0), 6);
 }
 
 void TestUiKit::moveRotateScaleTransforms()

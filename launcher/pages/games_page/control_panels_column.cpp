@@ -13,7 +13,16 @@ void ControlPanelsColumn::paintEvent(QPaintEvent *event)
         if (!panel || panel->isHidden())
             continue;
         const QRect where = panel->shadowGeometry();
-        if (event->region().intersects(where))
-            painter.drawPixmap(where.topLeft(), panel->shadowPixmap(devicePixelRatioF()));
+        const QRegion asked = event->region() & where;
+        if (asked.isEmpty())
+            continue;
+        // Piece by piece: under the Start frame's clip of many bands, Qt's
+        // raster engine hands the whole picture to its thread pool on every
+        // frame of the rainbow.
+        const QPixmap shadow = panel->shadowPixmap(devicePixelRatioF());
+        for (const QRect &r : asked) {
+            painter.setClipRect(r);
+            painter.drawPixmap(where.topLeft(), shadow);
+        }
     }
 }
