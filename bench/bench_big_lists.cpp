@@ -753,10 +753,7 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
         ::waitpid(server, nullptr, 0);
     });
     QTemporaryDir home;
-    bench::useHome(home.path());
-    // The engine refuses its sandbox to root (a bench machine's user).
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::useLauncherProcess(home.path(), /*onDisplay=*/false);
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);

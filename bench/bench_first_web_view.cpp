@@ -159,13 +159,7 @@ void turnLoopFor(int ms)
 int visit(int argc, char **argv, const char *stateFile, bool busy, bool gpu)
 {
     QTemporaryDir home;
-    bench::useHome(home.path());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The engine refuses its sandbox to root (a bench machine's user); the
-    // GPU path stays the shipped one.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::useLauncherProcess(home.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);

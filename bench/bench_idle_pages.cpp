@@ -133,11 +133,7 @@ void measureAndPrint(PaintCounter &counter)
 int runPage(int argc, char **argv, const QString &route, const char *stateFile)
 {
     QTemporaryDir home;
-    bench::useHome(home.path());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    bench::useLauncherProcess(home.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);

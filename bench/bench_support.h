@@ -23,6 +23,21 @@ inline void useHome(const QString &home)
         qputenv(name, QFile::encodeName(home));
 }
 
+// A bench process that plays the launcher: its files under `home`, on the X
+// display when `onDisplay`. The engine refuses its sandbox to root (a bench
+// machine's user); its GPU path stays the shipped one. Before the
+// application object is made.
+inline void useLauncherProcess(const QString &home, bool onDisplay = true)
+{
+    useHome(home);
+    if (onDisplay) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 // A socket listening on a free port of 127.0.0.1, its port in `port`.
 inline int listenOnLoopback(int *port)
 {

@@ -300,23 +300,12 @@ Figures measure(const std::vector<std::string> &args, const QString &reports)
     return f;
 }
 
-// A played process's settings and engine data under `home`, on the X display.
-void useOwnHome(const QString &home)
-{
-    bench::useHome(home);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // The engine refuses its sandbox to root; its GPU path stays the shipped one.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
 // The launcher's player in a window of its own: what the starting page
 // (blurred) and the game dialog (sharp) make.
 int play(int argc, char **argv)
 {
     QTemporaryDir home;
-    useOwnHome(home.path());
+    bench::useLauncherProcess(home.path());
     QApplication app(argc, argv);
     QWidget window;
     window.setGeometry(0, 0, std::atoi(argv[3]), std::atoi(argv[4]));
@@ -337,7 +326,7 @@ int play(int argc, char **argv)
 int playDialog(int argc, char **argv)
 {
     QTemporaryDir home;
-    useOwnHome(home.path());
+    bench::useLauncherProcess(home.path());
     QApplication app(argc, argv);
     if (!web_content::factory())
         return 1;
