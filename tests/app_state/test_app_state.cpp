@@ -12,6 +12,7 @@
 #include "tests/support/console_capture.h"
 #include "tests/app_state/own_locations.h"
 #include "tests/support/day_log_folder.h"
+#include "tests/support/second_launcher.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -715,20 +716,10 @@ private Q_SLOTS:
         QVERIFY(first.acquire());
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", data);
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        second.setProcessEnvironment(env);
-        second.setWorkingDirectory(home.path());
-        second.start(QV_LAUNCHER, {});
-        QVERIFY(second.waitForFinished(20000));
-        const QString output = QString::fromLocal8Bit(second.readAllStandardError() + second.readAllStandardOutput());
-        QCOMPARE(second.exitCode(), 0);
+        const testsupport::LauncherRun second = testsupport::runSecondLauncher(QV_LAUNCHER, home.path(), {});
+        QVERIFY(second.finished);
+        const QString output = second.output;
+        QCOMPARE(second.exitCode, 0);
         QVERIFY2(output.contains("already running"), qPrintable(output));
         QVERIFY(asked.count() > 0 || asked.wait(5000));
 

@@ -11,10 +11,10 @@
 #include "launcher/quorvin/nav/nav.h"
 #include "launcher/quorvin/nav/splash_page.h"
 #include "tests/support/day_log_folder.h"
+#include "tests/support/second_launcher.h"
 
 #include <QLocalSocket>
 #include <QPointer>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -247,19 +247,10 @@ private slots:
         first.setRoutes(openableRouteNames());
         QVERIFY(first.acquire());
         QSignalSpy asked(&first, &SingleInstance::activationRequested);
-        QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", data);
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        second.setProcessEnvironment(env);
-        second.setWorkingDirectory(home.path());
-        second.start(QV_LAUNCHER, arguments);
-        QVERIFY(second.waitForFinished(20000));
-        const QString output = QString::fromLocal8Bit(second.readAllStandardError() + second.readAllStandardOutput());
-        QCOMPARE(second.exitCode(), 0);
+        const testsupport::LauncherRun second = testsupport::runSecondLauncher(QV_LAUNCHER, home.path(), arguments);
+        QVERIFY(second.finished);
+        const QString output = second.output;
+        QCOMPARE(second.exitCode, 0);
         for (const QString &text : printed)
             QVERIFY2(output.contains(text), qPrintable(output));
         QVERIFY(asked.count() > 0 || asked.wait(5000));
