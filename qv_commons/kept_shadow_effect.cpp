@@ -1,6 +1,7 @@
 #include "qv_commons/kept_shadow_effect.h"
 
 #include "qv_commons/cached_drop_shadow.h"
+#include "qv_commons/widget_tree_watch.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -10,7 +11,7 @@
 KeptShadowEffect::KeptShadowEffect(double blurRadius, QPointF offset, QColor color, QWidget *widget)
     : QGraphicsEffect(widget), m_blurRadius(blurRadius), m_offset(offset), m_color(color)
 {
-    watch(widget);
+    qv::watchWidgetTree(widget, this);
 }
 
 void KeptShadowEffect::invalidate()
@@ -45,20 +46,11 @@ void KeptShadowEffect::draw(QPainter *painter)
     drawSource(painter);
 }
 
-void KeptShadowEffect::watch(QObject *object)
-{
-    if (!object->isWidgetType())
-        return;
-    object->installEventFilter(this);
-    for (QObject *child : object->children())
-        watch(child);
-}
-
 bool KeptShadowEffect::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded:
-        watch(static_cast<QChildEvent *>(event)->child());
+        qv::watchWidgetTree(static_cast<QChildEvent *>(event)->child(), this);
         invalidate();
         break;
     case QEvent::ChildRemoved:

@@ -25,8 +25,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void watch(QObject *object);
-
     double m_blurRadius;
     QPointF m_offset;
     QColor m_color;

@@ -1,5 +1,6 @@
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 
+#include "qv_commons/widget_tree_watch.h"
 #include "qv_theme/quorvin_theme.h"
 
 #include <QChildEvent>
@@ -165,7 +166,7 @@ RainbowAnimatedWidget::RainbowAnimatedWidget(double width, double height,
     outer->addWidget(m_box);
     auto *inner = new QVBoxLayout(m_box);
     inner->setContentsMargins(0, 0, 0, 0);
-    watch(m_box);
+    qv::watchWidgetTree(m_box, this);
 
     m_clock->setStartValue(0.0);
     m_clock->setEndValue(1.0);
@@ -250,20 +251,11 @@ void RainbowAnimatedWidget::childChanged()
         e->invalidateMask();
 }
 
-void RainbowAnimatedWidget::watch(QObject *object)
-{
-    if (!object->isWidgetType())
-        return;
-    object->installEventFilter(this);
-    for (QObject *child : object->children())
-        watch(child);
-}
-
 bool RainbowAnimatedWidget::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded:
-        watch(static_cast<QChildEvent *>(event)->child());
+        qv::watchWidgetTree(static_cast<QChildEvent *>(event)->child(), this);
         childChanged();
         break;
     // What changes the child's shapes without a word from it: its size,

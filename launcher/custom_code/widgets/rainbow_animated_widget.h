@@ -90,7 +90,6 @@ protected:
 private:
     void applyEffect();
     void followClock();
-    void watch(QObject *object);
 
     std::function<QWidget *()> m_childBuilder;
     bool m_animate;
