@@ -29,6 +29,7 @@
 #include <map>
 #include <tuple>
 #include <mutex>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -137,6 +138,19 @@ QByteArray mediaPage()
 }
 
 // `root` and all its descendants.
+// The fields of /proc/<pid>/stat after the command's name (the state
+// first); none when the process is gone.
+std::optional<std::istringstream> statFields(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name may hold spaces and parentheses: it ends at the last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size())
+        return std::nullopt;
+    return std::istringstream(text.substr(close + 2));
+}
+
 std::vector<pid_t> processTree(pid_t root)
 {
     std::map<pid_t, pid_t> parents;
@@ -145,15 +159,12 @@ std::vector<pid_t> processTree(pid_t root)
         const pid_t pid = entry.toInt(&number);
         if (!number)
             continue;
-        std::ifstream in("/proc/" + entry.toStdString() + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
+        std::optional<std::istringstream> fields = statFields(pid);
+        if (!fields)
             continue;
-        std::istringstream fields(text.substr(close + 2));
         std::string state;
         long long ppid = 0;
-        fields >> state >> ppid;
+        *fields >> state >> ppid;
         parents[pid] = pid_t(ppid);
     }
     std::vector<pid_t> tree;
@@ -173,17 +184,14 @@ double treeCpuSeconds(pid_t root)
     const double tick = double(::sysconf(_SC_CLK_TCK));
     double total = 0;
     for (const pid_t pid : processTree(root)) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
+        std::optional<std::istringstream> fields = statFields(pid);
+        if (!fields)
             continue;
-        std::istringstream fields(text.substr(close + 2));
         std::string skip;
         long long utime = 0, stime = 0;
         for (int i = 0; i < 11; ++i)
-            fields >> skip;
-        fields >> utime >> stime;
+            *fields >> skip;
+        *fields >> utime >> stime;
         total += (utime + stime) / tick;
     }
     return total;
