@@ -5,10 +5,13 @@
 // window made ready for it keeps the window's native surface and shows its
 // page.
 #include "launcher/app/my_app.h"
+#include "launcher/backend/schema/structs/game_metadata_struct.h"
+#include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/quorvin/web_content.h"
 #include "qv_commons/gpu_presence.h"
 #include "qv_commons/web_graphics.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/screen_area_watch.h"
 #include "tests/support/window_surface.h"
 
 #include <QDir>
@@ -195,6 +198,50 @@ private slots:
         QCOMPARE(losses.lost, 0);
         QCOMPARE(window.winId(), before);
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
+    }
+
+    // "Watch Trailer": the trailer dialog over a window made ready for web
+    // views, its player the first web view of the process. From the click
+    // until the player has loaded and a second more, the window never shows
+    // one white or black field.
+    void firstTrailerOnTheGpuNeverBlanksTheWindow()
+    {
+        qv::useWebGraphics(qv::WebGraphics::Gpu);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #202020"));
+        window.setGeometry(100, 100, 1024, 800);
+        qv::prepareWindowForWebViews(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WId before = window.winId();
+        testsupport::SurfaceLossCounter losses;
+        window.windowHandle()->installEventFilter(&losses);
+        QTest::qWait(200);
+
+        testsupport::FakeBackend server;
+        QVERIFY(server.start());
+        server.setReply("/trailer", testsupport::FakeReply::text(
+                                        "<html><body style='background:#39d2c0'>trailer</body></html>"));
+        QVERIFY(web_content::factory());
+        GameMetadataStruct game;
+        game.setTitle(QStringLiteral("Trailer"));
+        game.setVideoUrlHd(server.baseUrl() + QStringLiteral("/trailer"));
+
+        // A read is blank when nine in ten of its pixels are pure white or pure black.
+        testsupport::ScreenAreaWatch watch(window.geometry(), 10, [](const uint32_t *pixels, int count) {
+            return testsupport::whiteOrBlackShare(pixels, count) >= 0.9;
+        });
+        showGameInfoDialog(&window, game);
+        QWidget *player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player = window.findChild<QWidget *>(QStringLiteral("GameInfoDialog"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shareOnScreen(&window, QColor(0x39, 0xd2, 0xc0)) > 0.5, 30000);
+        QTest::qWait(1000);
+        watch.stop();
+        QVERIFY(!watch.failed());
+        QVERIFY(!watch.reads().empty());
+        QCOMPARE(watch.blankReads(), 0);
+        QCOMPARE(losses.lost, 0);
+        QCOMPARE(window.winId(), before);
     }
 
 private:
