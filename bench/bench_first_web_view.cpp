@@ -17,6 +17,7 @@
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
+#include "tests/support/screen_area_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,18 +30,13 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <signal.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <unordered_map>
 #include <utility>
 
 
@@ -52,90 +48,7 @@ constexpr int kRounds = 3;
 // The share of a dump's sampled pixels in its commonest colour above which it is blank.
 constexpr double kBlankShare = 0.97;
 
-struct Dump
-{
-    qint64 ms = 0; // since the click
-    bool blank = false;
-};
-
-// Dumps the screen's `area` every kDumpMs on a connection of its own, so a
-// UI thread that stalls cannot delay or skip a dump.
-class Dumper
-{
-public:
-    explicit Dumper(const QRect &area) : m_area(area)
-    {
-        m_clock.start();
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Dumper() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::vector<Dump> dumps() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_dumps;
-    }
-    bool failed() const { return m_failed; }
-
-private:
-    void run()
-    {
-        xcb_connection_t *x = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(x)) {
-            m_failed = true;
-            return;
-        }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-        while (!m_stop) {
-            const qint64 at = m_clock.elapsed();
-            xcb_get_image_reply_t *image = xcb_get_image_reply(
-                x,
-                xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(m_area.x()), int16_t(m_area.y()),
-                              uint16_t(m_area.width()), uint16_t(m_area.height()), ~0u),
-                nullptr);
-            if (!image) {
-                m_failed = true;
-                break;
-            }
-            const bool blank = isBlank(reinterpret_cast<const uint32_t *>(xcb_get_image_data(image)),
-                                       xcb_get_image_data_length(image) / 4);
-            std::free(image);
-            {
-                std::lock_guard lock(m_mutex);
-                m_dumps.push_back({at, blank});
-            }
-            const qint64 next = at + kDumpMs - m_clock.elapsed();
-            if (next > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(next));
-        }
-        xcb_disconnect(x);
-    }
-    bool isBlank(const uint32_t *pixels, int count) const
-    {
-        // Every 7th pixel: a stride prime to the row length samples every column.
-        std::unordered_map<uint32_t, int> colours;
-        int sampled = 0;
-        for (int i = 0; i < count; i += 7, ++sampled)
-            ++colours[pixels[i] & 0xffffff];
-        int commonest = 0;
-        for (const auto &[colour, n] : colours)
-            commonest = std::max(commonest, n);
-        return sampled == 0 || commonest >= kBlankShare * sampled;
-    }
-
-    QRect m_area;
-    QElapsedTimer m_clock;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_failed{false};
-    mutable std::mutex m_mutex;
-    std::vector<Dump> m_dumps;
-};
+using Dump = testsupport::ScreenRead;
 
 struct Visit
 {
@@ -198,7 +111,9 @@ int visit(int argc, char **argv, const char *stateFile, bool busy, bool gpu)
         }
     }
     const double floor = bench::idleStallFloorMs(1.0);
-    Dumper dumper(root.geometry());
+    testsupport::ScreenAreaWatch dumper(root.geometry(), kDumpMs, [](const uint32_t *pixels, int count) {
+        return testsupport::commonestColourShare(pixels, count) >= kBlankShare;
+    });
     QElapsedTimer click;
     click.start();
     bench::UiStallMeter stall;
@@ -244,7 +159,7 @@ int visit(int argc, char **argv, const char *stateFile, bool busy, bool gpu)
         return 1;
     }
     Visit v;
-    const std::vector<Dump> dumps = dumper.dumps();
+    const std::vector<Dump> dumps = dumper.reads();
     qint64 stretchStart = -1;
     for (const Dump &d : dumps) {
         ++v.dumps;

@@ -1,15 +1,18 @@
 // Video in the web views against Chromium with its GPU off, on the same
 // pages, on the same X display (tools/bench runs it under Xvfb): the starting
 // page's blurred background video, a trailer, and the game dialog's trailer
-// as the operator sees it (the dialog over the window, the video laid out as
-// a bare video address is). The videos are made here with ffmpeg and served
+// as the operator sees it (the dialog over a bare window and over the
+// launcher's own, signed in on the games page; the video laid out as a bare
+// video address is). The videos are made here with ffmpeg and served
 // from 127.0.0.1. The page counts its own presented video frames
 // (requestVideoFrameCallback) and reports them to the server every second;
 // CPU is read from /proc for the whole process tree (the engine's helper
 // processes, Chromium's children). The launcher's row and Chromium's run
 // back to back, a few pairs. Printed, never asserted.
 #include "bench/bench_figures.h"
+#include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
+#include "launcher/app/my_app.h"
 #include "launcher/backend/schema/structs/game_metadata_struct.h"
 #include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/quorvin/web_content.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -348,6 +352,32 @@ int playDialog(int argc, char **argv)
     return app.exec();
 }
 
+// The same dialog over the launcher's own window, signed in on the games
+// page (the screenshot program's sample state and backend), as an operator
+// opens a trailer.
+int playOverLauncher(int argc, char **argv)
+{
+    QTemporaryDir home;
+    bench::useLauncherProcess(home.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
+    QApplication app(argc, argv);
+    if (!bench::startSampleLauncher(&app, QStringLiteral(QV_SAMPLE_STATE)))
+        return 1;
+    startWebGraphics(std::nullopt);
+    MyApp root(nullptr, QStringLiteral("GamesPage"));
+    root.setQuitOnClose(false);
+    root.setGeometry(0, 0, std::atoi(argv[3]), std::atoi(argv[4]));
+    root.runAfterFirstFrame(startWebEngine);
+    root.show();
+    GameMetadataStruct game;
+    game.setTitle(QStringLiteral("Trailer"));
+    game.setVideoUrlHd(QString::fromLocal8Bit(argv[2]));
+    // After the splash and the page's first answers.
+    QTimer::singleShot(3000, &root, [&root, game] { showGameInfoDialog(&root, game); });
+    return app.exec();
+}
+
 bool makeVideo(const QString &file)
 {
     // A moving test picture, 720p at 30 frames a second, VP8 as venues' pages carry.
@@ -377,6 +407,8 @@ int main(int argc, char **argv)
         return play(argc, argv);
     if (argc == 5 && QByteArrayView(argv[1]) == "--dialog")
         return playDialog(argc, argv);
+    if (argc == 5 && QByteArrayView(argv[1]) == "--over-launcher")
+        return playOverLauncher(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "no X display: run under Xvfb (tools/bench does)\n");
         return 2;
@@ -420,11 +452,14 @@ int main(int argc, char **argv)
         int width, height;
         const char *blur;
         bool dialog = false;
+        bool overLauncher = false;
     };
     const Case cases[] = {{"starting page, blurred, 1024x800", "plain.html", 1024, 800, "10"},
                           {"trailer, 960x540", "plain.html", 960, 540, "0"},
                           {"game dialog, 1024x800", "media.html", 1024, 800, "0", true},
-                          {"game dialog, 1920x1080", "media.html", 1920, 1080, "0", true}};
+                          {"game dialog, 1920x1080", "media.html", 1920, 1080, "0", true},
+                          {"game dialog over the launcher, 1024x800", "media.html", 1024, 800, "0", true, true},
+                          {"game dialog over the launcher, 1920x1080", "media.html", 1920, 1080, "0", true, true}};
     bool failed = false;
     // `bench_web_video trailer` runs only the rows whose page name starts so.
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
@@ -447,7 +482,8 @@ int main(int argc, char **argv)
             std::vector<std::string> ours = {argv[0], "--play", base + c.html, std::to_string(c.width),
                                              std::to_string(c.height), c.blur};
             if (c.dialog)
-                ours = {argv[0], "--dialog", base + c.html, std::to_string(c.width), std::to_string(c.height)};
+                ours = {argv[0], c.overLauncher ? "--over-launcher" : "--dialog", base + c.html,
+                        std::to_string(c.width), std::to_string(c.height)};
             const Figures launcher = measure(ours, reports);
             const Figures browser = measure(theirs, reports);
             for (const auto &[who, f] : {std::pair{"launcher", launcher}, std::pair{"Chromium", browser}}) {

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QVariant>
 
@@ -74,6 +76,23 @@ void shareGraphicsContexts()
         qWarning().noquote() << "No OpenGL context could be made for the web views";
     qt_gl_set_global_share_context(context);
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
+QString sharedContextRenderer()
+{
+    shareGraphicsContexts();
+    QOpenGLContext *context = QOpenGLContext::globalShareContext();
+    if (!context || !context->isValid())
+        return {};
+    QOffscreenSurface surface;
+    surface.setFormat(context->format());
+    surface.create();
+    if (!context->makeCurrent(&surface))
+        return {};
+    const auto *renderer = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    const QString name = renderer ? QString::fromLatin1(renderer) : QString();
+    context->doneCurrent();
+    return name;
 }
 
 } // namespace qv

@@ -2,6 +2,8 @@
 // How the web views are drawn, chosen once at start before the first window
 // is made: on the GPU through Qt Quick's OpenGL scene graph, or on the CPU
 // through its software one. Both web modules read the choice.
+#include <QString>
+
 #include <optional>
 
 class QWidget;
@@ -29,5 +31,9 @@ void prepareWindowForWebViews(QWidget *window);
 
 // Makes the one GL context all web views share, if there is none yet.
 void shareGraphicsContexts();
+
+// The GL_RENDERER of that context, made now if need be (it loads the
+// system's OpenGL); empty where none could be made or made current.
+QString sharedContextRenderer();
 
 } // namespace qv

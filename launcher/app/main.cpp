@@ -2,9 +2,11 @@
 #include "launcher/app/launcher_routes.h"
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
+#include "launcher/app/web_engine_sandbox.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/desktop/single_instance.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
+#include "launcher/custom_code/platform/root_user.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/quorvin/nav/splash_page.h"
 
@@ -12,6 +14,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -23,12 +26,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
-    QApplication app(argc, argv);
-    const LaunchOptions options = readLaunchOptions(QCoreApplication::arguments());
-    if (!options.help.isEmpty()) {
-        std::fputs(qPrintable(options.help), stdout);
+    // --help needs no display: it is answered before the window's
+    // application object, which would need one, is made.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (!readLaunchOptions(rawArguments).help.isEmpty()) {
+        QCoreApplication console(argc, argv);
+        std::fputs(qPrintable(readLaunchOptions(QCoreApplication::arguments()).help), stdout);
         return 0;
     }
+    QApplication app(argc, argv);
+    const LaunchOptions options = readLaunchOptions(QCoreApplication::arguments());
+    // Before the first worker starts: the engine reads it from the environment.
+    const QString sandboxNotice = leaveWebSandboxForRoot(runsAsRoot());
 
     // Before anything is read or written: a second launcher on this PC would
     // share the store and the headsets' port. It shows the first one (on the
@@ -60,6 +71,8 @@ int main(int argc, char **argv)
     startServices();
     if (!instance.notice().isEmpty())
         logMessage(instance.notice());
+    if (!sandboxNotice.isEmpty())
+        logMessage(sandboxNotice);
     // On the console too.
     for (const QString &problem : options.problems)
         logMessage(problem);

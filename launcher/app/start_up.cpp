@@ -163,7 +163,8 @@ void startFonts()
 void startWebGraphics(std::optional<bool> forced)
 {
     // An operator's choice needs no look at the hardware.
-    qv::useWebGraphics(qv::chooseWebGraphics(forced, !forced && qv::pcHasGpu()));
+    qv::useWebGraphics(
+        qv::chooseWebGraphics(forced, !forced && qv::gpuDrawsHere(qv::pcHasGpu(), qv::sharedContextRenderer)));
 }
 
 void startWebEngine()

@@ -42,8 +42,9 @@ void startLook();
 // what a start computes); the screenshot program before its window.
 void startFonts();
 // How the web views are drawn this run: on the GPU when `forced` says so or,
-// unforced, where the PC has one; else on the CPU. Before the first window,
-// which is made ready for it (MyApp does so).
+// unforced, where the PC has one whose OpenGL is not a software renderer;
+// else on the CPU. Before the first window, which is made ready for it
+// (MyApp does so).
 void startWebGraphics(std::optional<bool> forced);
 // Loads both web modules and starts the engine, which takes the UI thread
 // for most of a second (seconds beside busy processes). The launcher runs it

@@ -5,6 +5,7 @@
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/platform_alerts.h"
 #include "launcher/custom_code/actions/server_start_run.h"
+#include "launcher/custom_code/platform/process_list.h"
 #include "launcher/custom_code/widgets/rainbow_animated_widget.h"
 #include "launcher/dialogs/launch_dialog/launch_dialog_model.h"
 #include "launcher/dialogs/launch_dialog/launch_dialog_widget.h"
@@ -1054,13 +1055,22 @@ private Q_SLOTS:
 
     // --- server check ---------------------------------------------------------
 
+    // Through the real process list, for a program name of this test's own:
+    // a game server that really runs on this PC must not decide it.
     void serverCheckFollowsARealProcess()
     {
-        GamesPageSettings::instance().checkServer = checkGameServerRun;
+        const QString unique = QStringLiteral("HolvaneGamesServer-%1.exe").arg(QCoreApplication::applicationPid());
+        GamesPageSettings::instance().checkServer = [unique](QObject *context,
+                                                             std::function<void(GameServerCheckResult)> done) {
+            process_list::findProcessByImageName(unique, context,
+                                                 [done = std::move(done)](const process_list::SearchResult &result) {
+                                                     done({result.found, result.error});
+                                                 });
+        };
         GamesPageSettings::instance().serverCheckPeriod = std::chrono::milliseconds(50);
         const QString sleepPath = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         QVERIFY(!sleepPath.isEmpty());
-        const QString serverPath = QDir(root->path()).filePath(kGameServerImageName);
+        const QString serverPath = QDir(root->path()).filePath(unique);
         QVERIFY(QFile::copy(sleepPath, serverPath));
         setZone(QStringLiteral("Z1"), 1);
         openPage();

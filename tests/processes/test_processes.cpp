@@ -2,6 +2,7 @@
 // version folder's Windows names, and a copy of `sleep` as the game server.
 #include "launcher/custom_code/actions/host_checks.h"
 #include "launcher/custom_code/actions/process_job.h"
+#include "launcher/custom_code/platform/process_list.h"
 #include "tests/support/live_processes.h"
 #include "tests/support/script_files.h"
 
@@ -229,46 +230,66 @@ private slots:
         QCOMPARE(QFileInfo(output.first().first().toString()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
     }
 
+    // The lookup by program name, with a name of this test's own: a game
+    // server that really runs on this PC must not decide it. The check the
+    // page uses finds the real name too.
     void checkGameServerRun_findsServerByProgramName()
     {
         const QString sleepPath = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         QVERIFY(!sleepPath.isEmpty());
+        const QString unique = QStringLiteral("HolvaneGamesServer-%1.exe").arg(QCoreApplication::applicationPid());
 
-        auto check = [] {
-            std::optional<GameServerCheckResult> answer;
+        auto find = [](const QString &name) {
+            std::optional<process_list::SearchResult> answer;
             QObject context;
-            checkGameServerRun(&context, [&](GameServerCheckResult result) { answer = result; });
+            process_list::findProcessByImageName(name, &context,
+                                                 [&](process_list::SearchResult result) { answer = result; });
             [&] { QTRY_VERIFY(answer.has_value()); }();
-            return answer.value_or(GameServerCheckResult{false, QStringLiteral("no answer")});
+            return answer.value_or(process_list::SearchResult{false, QStringLiteral("no answer")});
         };
 
-        GameServerCheckResult before = check();
+        const process_list::SearchResult before = find(unique);
         QCOMPARE(before.error, QString());
-        QVERIFY(!before.isRunning);
+        QVERIFY(!before.found);
 
         // Another letter case of the name is another program.
-        const QString wrongCase = m_version.filePath(QStringLiteral("holvanegamesserver.exe"));
+        const QString wrongCase = m_version.filePath(unique.toLower());
         QVERIFY(QFile::copy(sleepPath, wrongCase));
         QProcess other;
         other.start(wrongCase, {QStringLiteral("30")});
         QVERIFY(other.waitForStarted());
-        QVERIFY(!check().isRunning);
+        QVERIFY(!find(unique).found);
 
-        const QString serverPath = m_version.filePath(QStringLiteral("Windows_Server/HolvaneGamesServer.exe"));
+        const QString serverPath = m_version.filePath(QStringLiteral("Windows_Server/") + unique);
         QDir().mkpath(QFileInfo(serverPath).path());
         QVERIFY(QFile::copy(sleepPath, serverPath));
         QProcess server;
         server.start(serverPath, {QStringLiteral("30")});
         QVERIFY(server.waitForStarted());
-        const GameServerCheckResult running = check();
+        const process_list::SearchResult running = find(unique);
         QCOMPARE(running.error, QString());
-        QVERIFY(running.isRunning);
+        QVERIFY(running.found);
 
         server.kill();
         QVERIFY(server.waitForFinished());
-        QVERIFY(!check().isRunning);
+        QVERIFY(!find(unique).found);
         other.kill();
         other.waitForFinished();
+
+        // What the page asks for: the game server's own name.
+        const QString realName = m_version.filePath(QStringLiteral("Windows_Server/") + kGameServerImageName);
+        QVERIFY(QFile::copy(sleepPath, realName));
+        QProcess real;
+        real.start(realName, {QStringLiteral("30")});
+        QVERIFY(real.waitForStarted());
+        std::optional<GameServerCheckResult> answer;
+        QObject context;
+        checkGameServerRun(&context, [&](GameServerCheckResult result) { answer = result; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(answer->error, QString());
+        QVERIFY(answer->isRunning);
+        real.kill();
+        real.waitForFinished();
     }
 
     void getNetworkAdaptersCount_answers()

@@ -1,13 +1,17 @@
 // The GPU path of the web views: the choice at start, from the PC's render
-// nodes (a folder of files stands for /dev/dri) and the operator's word, and,
+// nodes (a folder of files stands for /dev/dri; as root a real character
+// device too), the OpenGL renderer that loads and the operator's word, and,
 // with the GPU forced on Xvfb's software OpenGL, a first web view in a
 // window made ready for it keeps the window's native surface and shows its
 // page.
 #include "launcher/app/my_app.h"
+#include "launcher/backend/schema/structs/game_metadata_struct.h"
+#include "launcher/dialogs/game_info_dialog/show_game_info_dialog.h"
 #include "launcher/quorvin/web_content.h"
 #include "qv_commons/gpu_presence.h"
 #include "qv_commons/web_graphics.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/screen_area_watch.h"
 #include "tests/support/window_surface.h"
 
 #include <QDir>
@@ -18,7 +22,11 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
@@ -30,7 +38,8 @@ class TestWebGpu : public QObject
 private slots:
     // `nodes`: each an entry of the device folder: "name" an openable file,
     // "name:locked" one this user may not open, "name:gone" a link to a
-    // device that is no more.
+    // device that is no more, "name:device" a character device (as
+    // /dev/null's, which opens for anyone), made with mknod by root.
     void choice_data()
     {
         QTest::addColumn<QStringList>("nodes");
@@ -43,6 +52,7 @@ private slots:
         QTest::newRow("a render node not ours to open") << QStringList{"renderD128:locked"} << unforced << false;
         QTest::newRow("a render node whose device is gone") << QStringList{"renderD128:gone"} << unforced << false;
         QTest::newRow("a second node that opens") << QStringList{"renderD128:gone", "renderD129"} << unforced << true;
+        QTest::newRow("a character device (root)") << QStringList{"card0", "renderD128:device"} << unforced << true;
         QTest::newRow("a render node, forced off") << QStringList{"renderD128"} << off << false;
         QTest::newRow("none, forced on") << QStringList{"card0"} << on << true;
     }
@@ -62,6 +72,15 @@ private slots:
                     QVERIFY(QFile::link(root.filePath(QStringLiteral("removed")), path));
                     continue;
                 }
+                if (kind == QLatin1String("device")) {
+                    if (::geteuid() != 0)
+                        QSKIP("only root makes a device node");
+                    struct stat null {};
+                    QVERIFY(::stat("/dev/null", &null) == 0);
+                    QVERIFY2(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, null.st_rdev) == 0,
+                             std::strerror(errno));
+                    continue;
+                }
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.close();
@@ -74,6 +93,46 @@ private slots:
         }
         const qv::WebGraphics chosen = qv::chooseWebGraphics(forced, qv::hasOpenableRenderNode(devices));
         QCOMPARE(chosen == qv::WebGraphics::Gpu, gpu);
+    }
+
+    // `renderer` as GL_RENDERER names it; the adapter as pcHasGpu found it.
+    void softwareRendererIsNoGpu_data()
+    {
+        QTest::addColumn<bool>("adapter");
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("Mesa's llvmpipe") << true << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << false;
+        QTest::newRow("Mesa's softpipe") << true << QStringLiteral("softpipe") << false;
+        QTest::newRow("Mesa's swrast") << true << QStringLiteral("Software Rasterizer (swrast)") << false;
+        QTest::newRow("Windows' own") << true << QStringLiteral("Microsoft Basic Render Driver") << false;
+        QTest::newRow("Windows' GDI") << true << QStringLiteral("GDI Generic") << false;
+        QTest::newRow("SwiftShader") << true << QStringLiteral("Google SwiftShader") << false;
+        QTest::newRow("no context made") << true << QString() << false;
+        QTest::newRow("AMD") << true << QStringLiteral("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)")
+                             << true;
+        QTest::newRow("Intel") << true << QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << true;
+        QTest::newRow("NVIDIA") << true << QStringLiteral("NVIDIA GeForce GTX 1060/PCIe/SSE2") << true;
+        QTest::newRow("no adapter") << false << QStringLiteral("NVIDIA GeForce GTX 1060/PCIe/SSE2") << false;
+    }
+    void softwareRendererIsNoGpu()
+    {
+        QFETCH(bool, adapter);
+        QFETCH(QString, renderer);
+        QFETCH(bool, gpu);
+        int asked = 0;
+        QCOMPARE(qv::gpuDrawsHere(adapter, [&] { ++asked; return renderer; }), gpu);
+        // Where there is no adapter, no OpenGL is loaded to ask.
+        QCOMPARE(asked, adapter ? 1 : 0);
+    }
+
+    // Xvfb's OpenGL is Mesa's software one: read from the context that
+    // loads, it is no GPU.
+    void xvfbsOpenGLIsNoGpu()
+    {
+        const QString renderer = qv::sharedContextRenderer();
+        QVERIFY2(renderer.contains(QLatin1String("llvmpipe")) || renderer.contains(QLatin1String("softpipe")),
+                 qPrintable(renderer));
+        QVERIFY(!qv::gpuDrawsHere(true, qv::sharedContextRenderer));
     }
 
     // The launcher's window is made ready by itself.
@@ -139,6 +198,50 @@ private slots:
         QCOMPARE(losses.lost, 0);
         QCOMPARE(window.winId(), before);
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::shareOnScreen(view, QColor(0x39, 0xd2, 0xc0)) > 0.5, 20000);
+    }
+
+    // "Watch Trailer": the trailer dialog over a window made ready for web
+    // views, its player the first web view of the process. From the click
+    // until the player has loaded and a second more, the window never shows
+    // one white or black field.
+    void firstTrailerOnTheGpuNeverBlanksTheWindow()
+    {
+        qv::useWebGraphics(qv::WebGraphics::Gpu);
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: #202020"));
+        window.setGeometry(100, 100, 1024, 800);
+        qv::prepareWindowForWebViews(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WId before = window.winId();
+        testsupport::SurfaceLossCounter losses;
+        window.windowHandle()->installEventFilter(&losses);
+        QTest::qWait(200);
+
+        testsupport::FakeBackend server;
+        QVERIFY(server.start());
+        server.setReply("/trailer", testsupport::FakeReply::text(
+                                        "<html><body style='background:#39d2c0'>trailer</body></html>"));
+        QVERIFY(web_content::factory());
+        GameMetadataStruct game;
+        game.setTitle(QStringLiteral("Trailer"));
+        game.setVideoUrlHd(server.baseUrl() + QStringLiteral("/trailer"));
+
+        // A read is blank when nine in ten of its pixels are pure white or pure black.
+        testsupport::ScreenAreaWatch watch(window.geometry(), 10, [](const uint32_t *pixels, int count) {
+            return testsupport::whiteOrBlackShare(pixels, count) >= 0.9;
+        });
+        showGameInfoDialog(&window, game);
+        QWidget *player = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((player = window.findChild<QWidget *>(QStringLiteral("GameInfoDialog"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shareOnScreen(&window, QColor(0x39, 0xd2, 0xc0)) > 0.5, 30000);
+        QTest::qWait(1000);
+        watch.stop();
+        QVERIFY(!watch.failed());
+        QVERIFY(!watch.reads().empty());
+        QCOMPARE(watch.blankReads(), 0);
+        QCOMPARE(losses.lost, 0);
+        QCOMPARE(window.winId(), before);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -231,6 +232,13 @@ void SecondPlayer::start()
         return;
     }
 
+    // The view's Quick scene, made once its page loads, clears to white until
+    // the page's first frame, about 0.2 s for a first view on the GPU: over
+    // the whole window (a trailer) that is a white window. Its colour is set
+    // at each show, as moving the view into a window resets it.
+    for (QQuickWidget *scene : m_view->findChildren<QQuickWidget *>())
+        scene->installEventFilter(this);
+
     // 7. Volume and autoplay on the current document; 8. show the page.
     applyVolume();
     applyBlur();
@@ -238,6 +246,14 @@ void SecondPlayer::start()
     m_ready = true;
     m_stack->setCurrentWidget(m_view);
     emit started();
+}
+
+bool SecondPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto *scene = qobject_cast<QQuickWidget *>(watched))
+            scene->setClearColor(m_params.backgroundColor);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SecondPlayer::holdsVideoScript()

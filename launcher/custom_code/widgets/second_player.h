@@ -55,6 +55,10 @@ signals:
     // A load ended: `shown` when the page (or the bare video file) is on view.
     void pageLoaded(bool shown);
 
+protected:
+    // The view's Quick scene shows the page's background before its first frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void start();
     void fail(const QString &code, const QString &message);
