@@ -1,5 +1,5 @@
 // Knowledge-base visits in the launcher's own window (signed in with the
-// screenshot program's sample state), against one loopback backend that
+// screenshot program's sample state; on the X display when there is one), against one loopback backend that
 // serves the launcher's calls and the library's alike, as one service does,
 // on threads of its own. Two rows, each in a process of its own:
 // - slow lists: every knowledge list is answered 20 s late; the operator
@@ -8,7 +8,7 @@
 //   (the host takes six connections at once).
 // - visits: 100 knowledge-base visits (each until its cards show, then
 //   News) after 5 to warm up; printed is the resident memory's growth over
-//   the 100, each reading after malloc_trim, so only what is still held counts.
+//   the 100, and what malloc_trim leaves of it (what is still held).
 // Printed, never asserted.
 #include "bench/bench_figures.h"
 #include "bench/bench_sample_window.h"
@@ -167,11 +167,13 @@ bool click(QWidget *window, const QString &route)
     return true;
 }
 
-qint64 residentKiB()
+// The resident memory as it is, and after malloc_trim: what is still held.
+std::pair<qint64, qint64> residentKiB()
 {
     turnFor(1000);
+    const qint64 raw = bench::procStatusKiB("self", "VmRSS:");
     ::malloc_trim(0);
-    return bench::procStatusKiB("self", "VmRSS:");
+    return {raw, bench::procStatusKiB("self", "VmRSS:")};
 }
 
 // Until the knowledge base shows its cards, 5 s at most.
@@ -191,7 +193,8 @@ bool cardsShown(QWidget *window)
 bool runRow(int row, int argc, char **argv)
 {
     QTemporaryDir home;
-    bench::useLauncherProcess(home.path(), /*onDisplay=*/false);
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    bench::useLauncherProcess(home.path(), display);
     QCoreApplication::setOrganizationName(QStringLiteral("Holvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Launcher"));
     QApplication app(argc, argv);
@@ -251,17 +254,18 @@ bool runRow(int row, int argc, char **argv)
     for (int i = 0; i < 5; ++i)
         if (!visit())
             return false;
-    const qint64 before = residentKiB();
+    const auto [before, beforeHeld] = residentKiB();
     for (int i = 0; i < 100; ++i)
         if (!visit())
             return false;
-    const qint64 after = residentKiB();
+    const auto [after, afterHeld] = residentKiB();
     const double grownMB = (after - before) * 1024 / 1e6;
     std::printf("| %-46s | %-34s | %-16s | %-17s |\n", "100 knowledge-base visits: growth",
-                qPrintable(QStringLiteral("%1 MB (%2 -> %3 MB)")
+                qPrintable(QStringLiteral("%1 MB (%2 -> %3), held %4 MB")
                                .arg(grownMB, 0, 'f', 1)
                                .arg(before * 1024 / 1000000)
-                               .arg(after * 1024 / 1000000)),
+                               .arg(after * 1024 / 1000000)
+                               .arg((afterHeld - beforeHeld) * 1024 / 1e6, 0, 'f', 1)),
                 grownMB < kGrowthGoalMB ? "met (< 5 MB)" : "MISSED (< 5 MB)", bench::loadAverage().c_str());
     std::fflush(stdout);
     return true;
@@ -271,13 +275,14 @@ bool runRow(int row, int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc == 3 && std::strcmp(argv[1], "--row") == 0)
         return runRow(std::atoi(argv[2]), argc, argv) ? 0 : 1;
     std::printf("\nKnowledge-base visits in the launcher's window, one loopback backend for every call; slow lists: "
                 "each knowledge list answered 20 s late, the wait from each News click until the first other call "
-                "reached the backend; visits: resident memory over 100 visits (after malloc_trim); each row in a "
-                "process of its own\n\n");
+                "reached the backend; visits: resident memory over 100 visits (held: after malloc_trim); each row "
+                "in a process of its own\n\n");
     std::printf("| %-46s | %-34s | %-16s | %-17s |\n", "row", "figure", "goal", "load (1/5/15)");
     std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(36, '-').c_str(),
                 std::string(18, '-').c_str(), std::string(19, '-').c_str());
