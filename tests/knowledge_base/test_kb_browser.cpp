@@ -332,6 +332,45 @@ private slots:
                                  5000);
     }
 
+    // Lists go two at a time: a third starts only once one before it has
+    // ended, here because its asker went.
+    void listsGoTwoAtATime()
+    {
+        QTcpServer mute;
+        QStringList events;
+        connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+            while (QTcpSocket *socket = mute.nextPendingConnection()) {
+                events << QStringLiteral("open");
+                connect(socket, &QTcpSocket::disconnected, &mute, [&] { events << QStringLiteral("close"); });
+            }
+        });
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(mute.serverPort());
+        const auto restore = qScopeGuard([this] { QVLibraryValues::instance().backendUrl = m_backend.baseUrl(); });
+        std::vector<std::unique_ptr<QObject>> askers;
+        for (qint64 parent = 1; parent <= 3; ++parent) {
+            askers.push_back(std::make_unique<QObject>());
+            QVAppState::instance().knowledges(
+                [parent](QObject *context, ApiCallCallback done) {
+                    ServiceAPIGroup::getKnowledgesCall.call(QStringLiteral("en"), 1, {}, parent, QString(), context,
+                                                            std::move(done), /*parseJson=*/false);
+                },
+                QString::number(parent), askers.back().get(), [](const KnowledgeList &) {});
+        }
+        QTRY_COMPARE(events.count(QStringLiteral("open")), 2);
+        // A call made after the three reaches a backend and comes back: a
+        // third list sent with the first two would have connected by then.
+        QObject context;
+        bool answered = false;
+        ApiManager::instance().makeApiCall({m_backend.baseUrl() + QStringLiteral("/marker"), QStringLiteral("marker")},
+                                           &context, [&](const ApiCallResponse &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(events.count(QStringLiteral("open")), 2);
+        askers.front().reset();
+        QTRY_COMPARE(events.count(QStringLiteral("open")), 3);
+        QTRY_COMPARE(events.count(QStringLiteral("close")), 1);
+    }
+
     // A visit asks only for a list neither on its way nor shown: the lists
     // a page showed are shown again at once and asked no more.
     void revisitAsksNoShownListAgain()
