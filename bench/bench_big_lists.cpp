@@ -14,11 +14,11 @@
 // and back, with the gaps of that timed apart, counts the pictures shown on
 // the cards in view each time, and prints the process's peak memory.
 // Printed, never asserted; a page that does not end with all its cards fails
-// the run. The knowledge-base rows ask four big lists at once, as the page
-// does (tree and grid, asked again when its first frame empties the cache),
-// and print the process's peak memory over its floor; then the page itself
-// in the launcher's own window, opened from the rail, prints the whole
-// process's peak against the launcher's 400 MB.
+// the run. The knowledge-base rows ask four big lists at once through the
+// library's cache (two pairs of askers) and print the process's peak memory
+// over its floor; then the page itself in the launcher's own window, opened
+// from the rail, prints the whole process's peak against the launcher's
+// 400 MB, and so does the page with ten folders of its tree opened at once.
 #include "bench/bench_figures.h"
 #include "bench/bench_sample_window.h"
 #include "bench/bench_support.h"
@@ -35,6 +35,7 @@
 #include "launcher/app/start_up.h"
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 #include "knowledge_base_oijrvm/pages/kb_page_widget/kb_page_widget_widget.h"
+#include "knowledge_base_oijrvm/widgets/kb_cell_widget/kb_cell_widget_widget.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "qv_commons/bounded_picture.h"
@@ -86,6 +87,8 @@ constexpr qint64 kMemoryGoalMiB = 400;  // games, 2,000 with pictures
 constexpr qint64 kKnowledgeListsGoalMiB = 150;
 // The launcher's own goal on the knowledge-base page: the whole process's peak.
 constexpr qint64 kKnowledgePageGoalMB = 400;
+// Folders of the tree a row opens at once.
+constexpr int kOpenFolders = 10;
 // The list dragged to its end and back: a frame's step each way, as a thumb
 // dragged through the list in about a second.
 constexpr int kDragSteps = 60;
@@ -702,7 +705,7 @@ bool runKnowledgeRow(const KnowledgeRow &row, int argc, char **argv)
     };
     ask(&first, QStringLiteral("tree"), 0);
     ask(&first, QStringLiteral("grid"), 0);
-    // The page's first frame empties the cache and asks both again.
+    // The cache emptied and both asked again: four lists asked together.
     state.clearKnowledgesCache();
     ask(&second, QStringLiteral("tree"), 0);
     ask(&second, QStringLiteral("grid"), 0);
@@ -740,7 +743,10 @@ bool runKnowledgeRow(const KnowledgeRow &row, int argc, char **argv)
 // every list call of the library answered by `row`'s body: the whole
 // process's peak (VmHWM, and the highest VmRSS sampled every 50 ms), in MB,
 // against the launcher's goal.
-bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
+// With `openFolders`, once the tree shows, that many of its cells are opened
+// at once, each asking for its children (the row's body too): printed then
+// are the peak and the memory that stays.
+bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv, int openFolders = 0)
 {
     int port = 0;
     const pid_t server = bench::forkServer(&port, [&](int reportFd) { serveKnowledge(reportFd, row); });
@@ -775,7 +781,7 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
     const qint64 floorKiB = bench::procStatusKiB("self", "VmRSS:");
     QTest::mouseClick(entry, Qt::LeftButton);
     clock.restart();
-    qint64 answeredAt = -1, highestRssKiB = 0, highestAt = 0;
+    qint64 answeredAt = -1, openedAt = -1, highestRssKiB = 0, highestAt = 0;
     QPointer<knowledge_base_oijrvm::KBPageWidgetWidget> browser;
     // Until the grid has answered and the memory has not risen for 3 s (the
     // page's other requests done with), 120 s at most.
@@ -793,27 +799,52 @@ bool runKnowledgePageRow(const KnowledgeRow &row, int argc, char **argv)
         // A small list may be shown before the page is found here.
         if (browser && answeredAt < 0 && !browser->shownCards().isEmpty())
             answeredAt = clock.elapsed();
+        if (openFolders > 0 && openedAt < 0 && answeredAt >= 0 && browser->treeCells().size() >= openFolders) {
+            for (int i = 0; i < openFolders; ++i)
+                browser->treeCells().at(i)->tapArrow();
+            openedAt = clock.elapsed();
+        }
+        const qint64 settledSince = openFolders > 0 ? openedAt : answeredAt;
         const qint64 rss = bench::procStatusKiB("self", "VmRSS:");
         if (rss > highestRssKiB) {
             highestRssKiB = rss;
             highestAt = clock.elapsed();
         }
-        if ((answeredAt >= 0 && clock.elapsed() - std::max(answeredAt, highestAt) > 3000) || clock.elapsed() > 120000)
+        if ((settledSince >= 0 && clock.elapsed() - std::max(settledSince, highestAt) > 3000)
+            || clock.elapsed() > 120000)
             app.quit();
     });
     sample.start();
     app.exec();
     const qint64 peakKiB = bench::procStatusKiB("self", "VmHWM:");
     const qint64 peakMB = peakKiB * 1024 / 1000000;
-    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name,
-                answeredAt < 0 ? "no" : qPrintable(QStringLiteral("%1 s").arg(answeredAt / 1000.0, 0, 'f', 1)),
-                floorKiB * 1024 / 1000000, peakMB, highestRssKiB * 1024 / 1000000,
+    const QString second = openFolders > 0
+                               ? (openedAt < 0 ? QStringLiteral("no") : QString::number(openFolders))
+                               : (answeredAt < 0 ? QStringLiteral("no")
+                                                 : QStringLiteral("%1 s").arg(answeredAt / 1000.0, 0, 'f', 1));
+    // Opened folders: the memory that stays; else the highest sampled.
+    const qint64 fifthKiB = openFolders > 0 ? bench::procStatusKiB("self", "VmRSS:") : highestRssKiB;
+    std::printf("| %-40s | %-8s | %7lld MB | %7lld MB | %7lld MB | %-18s | %-17s |\n", row.name, qPrintable(second),
+                floorKiB * 1024 / 1000000, peakMB, fifthKiB * 1024 / 1000000,
                 qPrintable(QStringLiteral("%1 (< %2 MB)")
                                .arg(peakMB < kKnowledgePageGoalMB ? QStringLiteral("met") : QStringLiteral("MISSED"))
                                .arg(kKnowledgePageGoalMB)),
                 bench::loadAverage().c_str());
     std::fflush(stdout);
+    if (openFolders > 0)
+        return openedAt >= 0;
     return answeredAt >= 0;
+}
+
+// The head of a table of knowledge-page rows.
+void printPageHead(const char *second, const char *fifth)
+{
+    std::printf("| %-40s | %-8s | %10s | %10s | %10s | %-18s | %-17s |\n", "lists", second, "floor", "peak", fifth,
+                "goal", "load (1/5/15)");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(20, '-').c_str(), std::string(19, '-').c_str());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -834,6 +865,12 @@ int main(int argc, char **argv)
         if (index < 0 || index >= int(knowledgeRows().size()))
             return 2;
         return runKnowledgeRow(knowledgeRows().at(index), argc, argv) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--knowledge-folders-row") == 0) {
+        const int index = std::atoi(argv[2]);
+        if (index < 0 || index >= int(knowledgeRows().size()))
+            return 2;
+        return runKnowledgePageRow(knowledgeRows().at(index), argc, argv, kOpenFolders) ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--knowledge-page-row") == 0) {
         const int index = std::atoi(argv[2]);
@@ -885,8 +922,8 @@ int main(int argc, char **argv)
         if (!knowledgeHead) {
             knowledgeHead = true;
             std::printf("\nKnowledge base, big lists: every list call answers the same body; four lists asked at "
-                        "once through the library's cache, as the page asks them (tree and grid, both again when its "
-                        "first frame empties the cache), each row in a process of its own; the floor is its resident "
+                        "once through the library's cache (tree and grid, both again after the cache was emptied; "
+                        "two go at a time), each row in a process of its own; the floor is its resident "
                         "memory before the lists (the loopback server's copy of the body in it), the peak its "
                         "high-water mark (VmHWM) over that floor\n\n");
             std::printf("| %-40s | %-32s | %-44s | %8s | %11s | %11s | %-18s | %-17s |\n", "lists", "items (of all)",
@@ -909,14 +946,26 @@ int main(int argc, char **argv)
                         "answering the same body, each row in a process of its own; the floor is the resident "
                         "memory before the click, the peak the whole process's high-water mark (VmHWM), beside the "
                         "highest resident memory sampled every 50 ms, in MB\n\n");
-            std::printf("| %-40s | %-8s | %10s | %10s | %10s | %-18s | %-17s |\n", "lists", "grid", "floor", "peak",
-                        "highest", "goal", "load (1/5/15)");
-            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
-                        std::string(20, '-').c_str(), std::string(19, '-').c_str());
-            std::fflush(stdout);
+            printPageHead("grid", "highest");
         }
         runChild("--knowledge-page-row", index);
+    }
+    // The big lists in ten folders of the tree opened at once.
+    bool foldersHead = false;
+    for (int index = 0; index < int(knowledgeRows().size()); ++index) {
+        const std::string name = knowledgeRows().at(index).name;
+        if (name.find("100,000") == std::string::npos || name.find(only) == std::string::npos)
+            continue;
+        if (!foldersHead) {
+            foldersHead = true;
+            std::printf("\nKnowledge base page, %d folders opened at once: as above, then %d cells of the tree "
+                        "opened together, each asking for its children (the same body); the peak is the whole "
+                        "process's high-water mark (VmHWM), settled its resident memory 3 s after the last rise, in "
+                        "MB\n\n",
+                        kOpenFolders, kOpenFolders);
+            printPageHead("opened", "settled");
+        }
+        runChild("--knowledge-folders-row", index);
     }
     return failed ? 1 : 0;
 }

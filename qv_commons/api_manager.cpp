@@ -239,6 +239,13 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
+void ApiManager::endWithContext(qv::HttpFetch *fetch, ApiCallKind kind, QObject *context)
+{
+    // Whatever its method: a read whose context has gone is read whole for nobody.
+    if (context && kind == ApiCallKind::Read)
+        connect(context, &QObject::destroyed, fetch, &qv::HttpFetch::cancel);
+}
+
 void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson,
                       QObject *context, ApiCallCallback done)
 {
@@ -333,10 +340,7 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
-        // A GET changes nothing: once its context has gone nobody gets its
-        // answer, so its transfer ends at once instead of being read whole.
-        if (context && callType == ApiCallType::GET)
-            connect(context, &QObject::destroyed, fetch, &qv::HttpFetch::cancel);
+        endWithContext(fetch, call.kind, context);
         send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }
@@ -385,6 +389,7 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMultipart(method, multipart);
+        endWithContext(fetch, call.kind, context);
         send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
         return;
     }
@@ -392,5 +397,6 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
         request.setRawHeader("Content-Type", contentType);
     auto *fetch = new qv::HttpFetch(m_network, request);
     fetch->setMethod(method, data);
+    endWithContext(fetch, call.kind, context);
     send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
 }

@@ -90,6 +90,11 @@ struct ApiCallResponse
 
 using ApiCallCallback = std::function<void(const ApiCallResponse &)>;
 
+// What a call does. A read changes nothing at the backend: once its context
+// has gone nobody gets its answer, so its transfer ends then. A change (a
+// registration, a version report) is carried through whoever still waits.
+enum class ApiCallKind { Change, Read };
+
 // The most a data call's answer may hold (before any decoding).
 inline constexpr qint64 kDefaultApiBodyLimit = 4 * 1024 * 1024;
 
@@ -109,6 +114,7 @@ struct ApiRequest
     // False: no JSON is parsed (`jsonBody` stays none) and the body is handed
     // on as it came, for a caller that reads only part of a long answer.
     bool parseJson = true;
+    ApiCallKind kind = ApiCallKind::Change;
 };
 
 class ApiManager : public QObject
@@ -139,6 +145,8 @@ public:
 private:
     ApiManager();
     void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
+    // A read's transfer ends when its context goes.
+    static void endWithContext(qv::HttpFetch *fetch, ApiCallKind kind, QObject *context);
     // Holds the fetch to the call's rules, sends it and hands its answer to done.
     void send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson, QObject *context,
               ApiCallCallback done);

@@ -48,6 +48,8 @@ void KnowledgeListPanel::ask(const QString &key, const QVAppState::ApiRequestFn 
     if (key != m_askedKey) {
         stopRetrying();
         m_failures = 0;
+        // The list asked before is wanted no more: its call ends unless another panel waits for it.
+        QVAppState::instance().knowledgesManager.withdraw(m_askedKey, this);
     }
     m_askedKey = key;
     m_request = request;

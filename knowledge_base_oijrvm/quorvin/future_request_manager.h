@@ -6,12 +6,14 @@
 // and then its key is dropped, so the next ask fetches anew. Whoever asks a
 // key again after it was dropped mid-request waits for the new request only:
 // a late answer of the old one never replaces the new one's. Each request has
-// a context of its own, let go once a dropped request has nobody waiting, so
-// a call bound to it can end early.
+// a context of its own, let go once a request has nobody waiting (its askers
+// gone or withdrawn), so a call bound to it can end early; its key is then
+// asked anew.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,8 +51,8 @@ public:
                 dropAt(0);
             entry = std::make_shared<Entry>();
             m_entries.append({k, entry});
-            entry->waiters.append({QPointer<QObject>(context), std::move(done)});
             entry->context.reset(new QObject);
+            addWaiter(entry, context, std::move(done));
             // The request holds its entry: askers of a key evicted meanwhile still get the answer.
             requestFn(entry->context.get(), [this, k, entry](const T &answer) { settle(k, entry, answer); });
             return;
@@ -60,7 +62,14 @@ public:
                 done(*entry->answer);
             return;
         }
-        entry->waiters.append({QPointer<QObject>(context), std::move(done)});
+        addWaiter(entry, context, std::move(done));
+    }
+
+    // `context` no longer waits for `key`: a request nobody else waits for ends.
+    void withdraw(const QString &key, const QObject *context)
+    {
+        if (const std::shared_ptr<Entry> entry = find(normalized(key)); entry && !entry->answer)
+            dropIfUnwanted(entry, context);
     }
 
     void clearRequest(const QString &key)
@@ -127,6 +136,32 @@ private:
             m_superseded.append({key, entry});
             letGoIfUnwanted(*entry);
         }
+    }
+
+    void addWaiter(const std::shared_ptr<Entry> &entry, QObject *context, Deliver done)
+    {
+        const bool known = std::any_of(entry->waiters.cbegin(), entry->waiters.cend(),
+                                       [context](const Waiter &waiter) { return waiter.context.data() == context; });
+        entry->waiters.append({QPointer<QObject>(context), std::move(done)});
+        if (!context || known)
+            return;
+        // Bound to the request's context: the watch goes with the request.
+        std::weak_ptr<Entry> weak = entry;
+        QObject::connect(context, &QObject::destroyed, entry->context.get(), [this, weak](QObject *gone) {
+            if (const std::shared_ptr<Entry> e = weak.lock(); e && !e->answer)
+                dropIfUnwanted(e, gone);
+        });
+    }
+
+    // `gone` waits no more; a request nobody else waits for is dropped and
+    // let go. A widget still counts as alive while it says it is destroyed.
+    void dropIfUnwanted(const std::shared_ptr<Entry> &entry, const QObject *gone)
+    {
+        entry->waiters.removeIf([gone](const Waiter &waiter) { return !waiter.context || waiter.context.data() == gone; });
+        if (!entry->waiters.isEmpty())
+            return;
+        m_entries.removeIf([&entry](const auto &held) { return held.second == entry; });
+        entry->context.reset();
     }
 
     // A dropped request that nobody waits for any more ends with its context.

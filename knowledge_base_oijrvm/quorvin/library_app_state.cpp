@@ -2,6 +2,7 @@
 
 #include "qv_commons/display_text.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -89,17 +90,48 @@ void QVAppState::knowledges(const ApiRequestFn &requestFn, const QString &key, Q
     knowledgesManager.performRequest(
         key,
         [this, requestFn, most](QObject *cacheContext, FutureRequestManager<KnowledgeList>::Deliver deliver) {
-            requestFn(cacheContext, [this, cacheContext, most, deliver](const ApiCallResponse &response) {
-                // A list of 100,000 elements takes its time to walk and to free: not on
-                // this thread. The worker takes the answer out, so it is freed there.
-                auto held = std::make_shared<ApiCallResponse>(response);
-                runInBackground<KnowledgeList>(
-                    m_decoder.get(), cacheContext,
-                    [held, most] { return KnowledgeList::of(std::exchange(*held, ApiCallResponse{}), most); },
-                    deliver);
+            startInTurn(cacheContext, [this, requestFn, cacheContext, most, deliver](std::function<void()> ended) {
+                requestFn(cacheContext, [this, cacheContext, most, deliver, ended](const ApiCallResponse &response) {
+                    // A list of 100,000 elements takes its time to walk and to free: not on
+                    // this thread. The worker takes the answer out, so it is freed there.
+                    auto held = std::make_shared<ApiCallResponse>(response);
+                    runInBackground<KnowledgeList>(
+                        m_decoder.get(), cacheContext,
+                        [held, most] { return KnowledgeList::of(std::exchange(*held, ApiCallResponse{}), most); },
+                        [deliver, ended](const KnowledgeList &list) {
+                            ended();
+                            deliver(list);
+                        });
+                });
             });
         },
         context, std::move(done));
+}
+
+void QVAppState::startInTurn(QObject *requestContext, std::function<void(std::function<void()>)> start)
+{
+    m_waitingLists.append({QPointer<QObject>(requestContext), std::move(start)});
+    startNext();
+}
+
+void QVAppState::startNext()
+{
+    while (m_listsOnTheirWay < kListsAtOnce && !m_waitingLists.isEmpty()) {
+        auto [context, start] = m_waitingLists.takeFirst();
+        if (!context)
+            continue;
+        ++m_listsOnTheirWay;
+        // Ends once: with its decoded answer, or with its context (a list nobody waits for).
+        auto over = std::make_shared<bool>(false);
+        const auto ended = [this, over] {
+            if (std::exchange(*over, true))
+                return;
+            --m_listsOnTheirWay;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { startNext(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(context, &QObject::destroyed, QCoreApplication::instance(), ended);
+        start(ended);
+    }
 }
 
 } // namespace knowledge_base_oijrvm

@@ -7,6 +7,8 @@
 #include "qv_commons/api_manager.h"
 #include "qv_commons/background_work.h"
 
+#include <QPointer>
+
 #include <optional>
 
 namespace knowledge_base_oijrvm {
@@ -56,11 +58,22 @@ public:
     // Test seam: a smaller cap; none restores it.
     void setListCapForTesting(std::optional<int> cap) { m_listCap = cap; }
 
+    // Lists on their way at once; the others wait their turn, so a folder
+    // of big lists never holds all their bodies together, and the host keeps
+    // connections for the launcher's other calls.
+    static constexpr int kListsAtOnce = 2;
+
 private:
     QVAppState();
+    // Starts `start` now or once a list before it has ended; one whose
+    // request context went while it waited never starts.
+    void startInTurn(QObject *requestContext, std::function<void(std::function<void()> ended)> start);
+    void startNext();
 
     std::optional<int> m_listCap;
     WorkerPool m_decoder;
+    int m_listsOnTheirWay = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void(std::function<void()>)>>> m_waitingLists;
 };
 
 } // namespace knowledge_base_oijrvm

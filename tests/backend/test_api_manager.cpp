@@ -6,12 +6,17 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_backend.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+Q_DECLARE_METATYPE(ApiCallType)
+Q_DECLARE_METATYPE(ApiCallKind)
 
 using testsupport::FakeBackend;
 using testsupport::FakeReply;
@@ -39,6 +44,12 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
+                sockets.append(socket);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->peek(socket->bytesAvailable());
+                    if (head.contains("\r\n"))
+                        paths.insert(head.split(' ').value(1), socket);
+                });
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n");
                 auto *tick = new QTimer(socket);
                 connect(tick, &QTimer::timeout, socket, [socket] { socket->write(" "); });
@@ -46,6 +57,9 @@ public:
             }
         });
     }
+    QList<QPointer<QTcpSocket>> sockets;
+    // Each request's connection by its path: Qt picks the connection.
+    QHash<QByteArray, QPointer<QTcpSocket>> paths;
 };
 }
 
@@ -381,23 +395,50 @@ private Q_SLOTS:
         QVERIFY(!response.response);
     }
 
-    // A GET whose caller has gone is answered to nobody: its transfer ends
-    // then, not at the end of its body or its deadline.
-    void getWhoseContextGoesEndsItsTransfer()
+    // A read whose caller has gone is answered to nobody: its transfer ends
+    // then, whatever its method, not at the end of its body or its deadline.
+    // A change is carried through.
+    void transferOfAGoneContext_data()
     {
+        QTest::addColumn<ApiCallType>("method");
+        QTest::addColumn<ApiCallKind>("kind");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("GET read") << ApiCallType::GET << ApiCallKind::Read << true;
+        QTest::newRow("POST read") << ApiCallType::POST << ApiCallKind::Read << true;
+        QTest::newRow("POST change") << ApiCallType::POST << ApiCallKind::Change << false;
+        QTest::newRow("PUT change") << ApiCallType::PUT << ApiCallKind::Change << false;
+    }
+    void transferOfAGoneContext()
+    {
+        QFETCH(ApiCallType, method);
+        QFETCH(ApiCallKind, kind);
+        QFETCH(bool, ends);
         TrickleServer trickle;
         QVERIFY(trickle.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(trickle.serverPort());
         auto context = std::make_unique<QObject>();
         bool answered = false;
-        ApiManager::instance().makeApiCall({QStringLiteral("http://127.0.0.1:%1/x").arg(trickle.serverPort()),
-                                            QStringLiteral("test"), ApiCallType::GET},
+        ApiRequest call{url + QStringLiteral("row"), QStringLiteral("test"), method};
+        call.body = QStringLiteral("{}");
+        call.bodyType = BodyType::JSON;
+        call.kind = kind;
+        ApiManager::instance().makeApiCall(call, context.get(), [&](const ApiCallResponse &) { answered = true; });
+        // A read of its own that goes with the same context: once it has
+        // ended, so has the call of the row if it ends at all.
+        ApiManager::instance().makeApiCall({url + QStringLiteral("marker"), QStringLiteral("marker"), ApiCallType::GET,
+                                            {}, {}, {}, {}, kDefaultApiBodyLimit, true, ApiCallKind::Read},
                                            context.get(), [&](const ApiCallResponse &) { answered = true; });
-        QTRY_COMPARE(trickle.findChildren<QTcpSocket *>().size(), 1);
-        QTcpSocket *socket = trickle.findChildren<QTcpSocket *>().first();
-        QTest::qWait(100);
+        QTRY_COMPARE(trickle.paths.size(), 2);
+        const QPointer<QTcpSocket> socket = trickle.paths.value("/row");
+        QVERIFY(socket);
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
         context.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+        const auto closed = [](const QPointer<QTcpSocket> &s) { return !s || s->state() == QAbstractSocket::UnconnectedState; };
+        QTRY_VERIFY_WITH_TIMEOUT(closed(trickle.paths.value("/marker")), 5000);
+        if (ends)
+            QTRY_VERIFY_WITH_TIMEOUT(closed(socket), 5000);
+        else
+            QVERIFY(!closed(socket));
         QVERIFY(!answered);
     }
 

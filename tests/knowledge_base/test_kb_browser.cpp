@@ -36,6 +36,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace knowledge_base_oijrvm;
@@ -116,6 +118,8 @@ private slots:
 
     void init()
     {
+        // Each case starts with no list held or on its way.
+        QVAppState::instance().clearKnowledgesCache();
         m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
         m_backend.clearRequests();
         m_notices.clear();
@@ -289,11 +293,110 @@ private slots:
         m_backend.setHandler("/functions/v1/get_knowledges_v1", listFor);
         auto *close = openLibraryDialogs(&browser).first()->findChild<QWidget *>("KBErrorDialogClose");
         QVERIFY(close);
-        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
-        QTRY_VERIFY(openLibraryDialogs(&browser).isEmpty());
+        // Clicked as an operator's click comes, from inside a running event
+        // loop: there the dialog is deleted before its close callback runs.
+        QEventLoop loop;
+        QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center()); });
+        connect(&m_backend, &FakeBackend::requestReceived, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2500, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(openLibraryDialogs(&browser).isEmpty());
         // Well inside the first pause of 5 s.
         QTRY_COMPARE_WITH_TIMEOUT(browser.shownCards().size(), 2, 2500);
         QTRY_COMPARE_WITH_TIMEOUT(browser.treeCells().size(), 2, 2500);
+    }
+
+    // A page left ends its lists' transfers (POSTs that change nothing):
+    // the server sees their connections close, long before any time-out.
+    void leftPageEndsItsLists()
+    {
+        QTcpServer mute; // takes every request and never answers
+        QList<QPointer<QTcpSocket>> sockets;
+        connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+            while (QTcpSocket *socket = mute.nextPendingConnection())
+                sockets.append(socket);
+        });
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(mute.serverPort());
+        const auto restore = qScopeGuard([this] { QVLibraryValues::instance().backendUrl = m_backend.baseUrl(); });
+        auto *browser = new KBPageWidgetWidget(KBPageParams{});
+        browser->show();
+        QTRY_COMPARE(sockets.size(), 2); // the tree and the grid
+        for (const QPointer<QTcpSocket> &socket : std::as_const(sockets))
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        delete browser;
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sockets.cbegin(), sockets.cend(),
+                                             [](const QPointer<QTcpSocket> &socket) {
+                                                 return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+                                             }),
+                                 5000);
+    }
+
+    // Lists go two at a time: a third starts only once one before it has
+    // ended, here because its asker went.
+    void listsGoTwoAtATime()
+    {
+        QTcpServer mute;
+        QStringList events;
+        connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+            while (QTcpSocket *socket = mute.nextPendingConnection()) {
+                events << QStringLiteral("open");
+                connect(socket, &QTcpSocket::disconnected, &mute, [&] { events << QStringLiteral("close"); });
+            }
+        });
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        QVLibraryValues::instance().backendUrl = QStringLiteral("http://127.0.0.1:%1").arg(mute.serverPort());
+        const auto restore = qScopeGuard([this] { QVLibraryValues::instance().backendUrl = m_backend.baseUrl(); });
+        std::vector<std::unique_ptr<QObject>> askers;
+        for (qint64 parent = 1; parent <= 3; ++parent) {
+            askers.push_back(std::make_unique<QObject>());
+            QVAppState::instance().knowledges(
+                [parent](QObject *context, ApiCallCallback done) {
+                    ServiceAPIGroup::getKnowledgesCall.call(QStringLiteral("en"), 1, {}, parent, QString(), context,
+                                                            std::move(done), /*parseJson=*/false);
+                },
+                QString::number(parent), askers.back().get(), [](const KnowledgeList &) {});
+        }
+        QTRY_COMPARE(events.count(QStringLiteral("open")), 2);
+        // A call made after the three reaches a backend and comes back: a
+        // third list sent with the first two would have connected by then.
+        QObject context;
+        bool answered = false;
+        ApiManager::instance().makeApiCall({m_backend.baseUrl() + QStringLiteral("/marker"), QStringLiteral("marker")},
+                                           &context, [&](const ApiCallResponse &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(events.count(QStringLiteral("open")), 2);
+        askers.front().reset();
+        QTRY_COMPARE(events.count(QStringLiteral("open")), 3);
+        QTRY_COMPARE(events.count(QStringLiteral("close")), 1);
+    }
+
+    // A visit asks only for a list neither on its way nor shown: the lists
+    // a page showed are shown again at once and asked no more.
+    void revisitAsksNoShownListAgain()
+    {
+        const QString lists = QStringLiteral("/functions/v1/get_knowledges_v1");
+        {
+            KBPageWidgetWidget first(KBPageParams{});
+            first.show();
+            QTRY_COMPARE(first.shownCards().size(), 2);
+            QTRY_COMPARE(first.treeCells().size(), 2);
+        }
+        const qsizetype asked = m_backend.requestsTo(lists).size();
+        QVERIFY(asked >= 2);
+        KBPageWidgetWidget again(KBPageParams{});
+        again.show();
+        QCOMPARE(again.shownCards().size(), 2);
+        QTRY_COMPARE(again.treeCells().size(), 2);
+        // The page's first frame has passed; a call made after it reaches the
+        // backend after any list that frame asked for.
+        QObject context;
+        bool answered = false;
+        ApiManager::instance().makeApiCall({m_backend.baseUrl() + QStringLiteral("/marker"), QStringLiteral("marker")},
+                                           &context, [&](const ApiCallResponse &) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(m_backend.requestsTo(lists).size(), asked);
+        QCOMPARE(again.shownCards().size(), 2);
     }
 
     void backRemovesTheTopItem()

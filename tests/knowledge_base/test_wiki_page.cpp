@@ -36,6 +36,9 @@ private slots:
         QVLibraryValues::instance().backendUrl = m_backend.baseUrl();
     }
 
+    // Each case asks its lists afresh: none is held from the one before.
+    void init() { knowledge_base_oijrvm::QVAppState::instance().clearKnowledgesCache(); }
+
     void partnerOfTheZoneRecord_data()
     {
         QTest::addColumn<std::optional<qint64>>("partner");

@@ -49,6 +49,8 @@ void post(const char *function, const char *callName, const QString &body, QObje
     call.bodyType = BodyType::JSON;
     call.bodyLimit = bodyLimit;
     call.parseJson = parseJson;
+    // Every function of the knowledge service reads: none changes what it holds.
+    call.kind = ApiCallKind::Read;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
@@ -110,6 +112,7 @@ void GetKnowledgePageCall::call(const QString &id, const QString &partnerId, QOb
     call.headers = ServiceAPIGroup::headers();
     call.params = {{QStringLiteral("id"), id}, {QStringLiteral("partner_id"), partnerId}};
     call.bodyLimit = ServiceAPIGroup::knowledgeBodyLimit;
+    call.kind = ApiCallKind::Read;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 

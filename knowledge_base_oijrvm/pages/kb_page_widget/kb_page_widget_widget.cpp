@@ -309,7 +309,7 @@ KBPageWidgetWidget::KBPageWidgetWidget(const KBPageParams &params, QWidget *pare
 
     QVLibraryLanguage::follow(this, [this] { refresh(); });
     build();
-    // After the first frame: the cache is emptied, then the first item opens.
+    // After the first frame the first item opens.
     QTimer::singleShot(0, this, [this] { firstFrame(); });
 }
 
@@ -558,14 +558,17 @@ void KBPageWidgetWidget::showListFailure(const QString &reason)
         return;
     m_listFailureOpen = true;
     m_listFailureDialog = showKBErrorDialog(this, reason, [this] { listFailureClosed(); });
+    m_listFailureShown = m_listFailureDialog != nullptr;
 }
 
 void KBPageWidgetWidget::listFailureClosed()
 {
     m_listFailureOpen = false;
-    // A dialog a test took closes at once: no asking again for it.
-    if (!std::exchange(m_listFailureDialog, nullptr))
+    // A dialog a test took closes at once, one closed for mended lists asks
+    // nothing; the dialog itself is gone already when the operator closed it.
+    if (!std::exchange(m_listFailureShown, false))
         return;
+    m_listFailureDialog = nullptr;
     m_tree->retryNow();
     m_grid->retryNow();
 }
@@ -574,6 +577,7 @@ void KBPageWidgetWidget::closeListFailureIfMended()
 {
     if (!m_listFailureDialog || m_tree->isFailed() || m_grid->isFailed())
         return;
+    m_listFailureShown = false;
     QPointer<QWidget> dialog = std::exchange(m_listFailureDialog, nullptr);
     closeLibraryDialogOf(dialog);
 }
@@ -607,9 +611,7 @@ void KBPageWidgetWidget::waitForApiRequestCompleted(std::function<void()> done)
 
 void KBPageWidgetWidget::firstFrame()
 {
-    QVAppState::instance().clearKnowledgesCache();
-    m_tree->forgetShown();
-    m_grid->forgetShown();
+    // A list held or on its way is not asked again: only what is neither.
     build();
     if (!m_params.pageId)
         return;

@@ -174,8 +174,9 @@ private:
     KnowledgeListPanel *m_grid;
     QList<KBCellWidgetWidget *> m_cells;
     // The one error dialog of the failed lists: open (also when a test took
-    // it), and on screen.
+    // it), shown on screen and not yet closed for mended lists, and itself.
     bool m_listFailureOpen = false;
+    bool m_listFailureShown = false;
     QPointer<QWidget> m_listFailureDialog;
 };
 

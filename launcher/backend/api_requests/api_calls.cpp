@@ -81,8 +81,8 @@ std::optional<DecodedList<Record>> readArrayBody(const QJsonValue &body, const Q
     return readRecords<Record>(body.toArray(), what, most);
 }
 
-void callFunction(const QString &path, const QString &callName, ApiCallType type, const QString &body,
-                  QObject *context, ApiCallCallback done)
+void callFunction(const QString &path, const QString &callName, ApiCallType type, ApiCallKind kind,
+                  const QString &body, QObject *context, ApiCallCallback done)
 {
     ApiRequest call;
     call.url = ServiceAPIFunctionsGroup::getBaseUrl() + path;
@@ -91,6 +91,7 @@ void callFunction(const QString &path, const QString &callName, ApiCallType type
     call.headers = ServiceAPIFunctionsGroup::headers();
     call.body = body;
     call.bodyType = BodyType::JSON;
+    call.kind = kind;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
@@ -166,8 +167,8 @@ void GetVersionsCall::call(const QString &deviceHash, const QString &gameZoneCod
         {QStringLiteral("language"), text(language)},
         {QStringLiteral("pin_code"), text(pinCode)},
     });
-    callFunction(QStringLiteral("/get_versions_v5"), QStringLiteral("Get Versions"), ApiCallType::POST, body,
-                 context, std::move(done));
+    callFunction(QStringLiteral("/get_versions_v5"), QStringLiteral("Get Versions"), ApiCallType::POST,
+                 ApiCallKind::Read, body, context, std::move(done));
 }
 
 std::optional<DecodedList<VersionStruct>> GetVersionsCall::versions(const QJsonValue &body)
@@ -192,8 +193,8 @@ void GetGamesCall::call(const QString &deviceHash, const QString &gameZoneCode, 
         {QStringLiteral("device_hash"), text(deviceHash)},
         {QStringLiteral("pin_code"), text(pinCode)},
     });
-    callFunction(QStringLiteral("/get_games_v3"), QStringLiteral("Get Games"), ApiCallType::POST, body, context,
-                 std::move(done));
+    callFunction(QStringLiteral("/get_games_v3"), QStringLiteral("Get Games"), ApiCallType::POST, ApiCallKind::Read,
+                 body, context, std::move(done));
 }
 
 std::optional<DecodedList<GameMetadataStruct>> GetGamesCall::games(const QJsonValue &body)
@@ -204,8 +205,8 @@ std::optional<DecodedList<GameMetadataStruct>> GetGamesCall::games(const QJsonVa
 void GetDevicesCall::call(const QString &deviceHash, QObject *context, ApiCallCallback done) const
 {
     const QString body = api_calls::jsonBodyTemplate({{QStringLiteral("device_hash"), text(deviceHash)}});
-    callFunction(QStringLiteral("/get_launcher_device_v1"), QStringLiteral("Get Devices"), ApiCallType::POST, body,
-                 context, std::move(done));
+    callFunction(QStringLiteral("/get_launcher_device_v1"), QStringLiteral("Get Devices"), ApiCallType::POST,
+                 ApiCallKind::Read, body, context, std::move(done));
 }
 
 std::optional<DecodedList<DeviceStruct>> GetDevicesCall::devices(const QJsonValue &body)
@@ -221,7 +222,7 @@ void UpdateLauncherVersionCall::call(const QString &appVersion, const QString &d
         {QStringLiteral("app_version"), text(appVersion)},
     });
     callFunction(QStringLiteral("/update_launcher_version_v1"), QStringLiteral("Update Launcher Version"),
-                 ApiCallType::PUT, body, context, std::move(done));
+                 ApiCallType::PUT, ApiCallKind::Change, body, context, std::move(done));
 }
 
 void RegisterDeviceCall::call(const QString &code, const std::optional<QString> &deviceIdentificator,
@@ -232,7 +233,7 @@ void RegisterDeviceCall::call(const QString &code, const std::optional<QString> 
         {QStringLiteral("device_identificator"), optionalText(deviceIdentificator)},
     });
     callFunction(QStringLiteral("/register_launcher_device_by_code_v1"), QStringLiteral("Register Device"),
-                 ApiCallType::POST, body, context, std::move(done));
+                 ApiCallType::POST, ApiCallKind::Change, body, context, std::move(done));
 }
 
 void CheckPinCodeCall::call(const QString &pin, QObject *context, ApiCallCallback done) const
@@ -242,6 +243,7 @@ void CheckPinCodeCall::call(const QString &pin, QObject *context, ApiCallCallbac
     call.callName = QStringLiteral("Check Pin Code");
     call.headers = ServiceAPIFunctionsGroup::headers();
     call.params = {{QStringLiteral("pin"), pin}};
+    call.kind = ApiCallKind::Read;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
@@ -261,6 +263,7 @@ void GetNewsCall::call(const QString &language, QObject *context, ApiCallCallbac
     call.url = url;
     call.callName = QStringLiteral("Get News");
     call.headers = ServiceRestAPIGroup::headers();
+    call.kind = ApiCallKind::Read;
     ApiManager::instance().makeApiCall(call, context, std::move(done));
 }
 
