@@ -66,7 +66,8 @@ public:
         std::function<Head(QTcpSocket *)> headArrived;
     };
     // `sessions` are the server's, read when counting.
-    ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions, Callbacks callbacks);
+    ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions, const HeadsetClock &clock,
+                        Callbacks callbacks);
 
     void setMaxConnections(int count) { m_maxConnections = count; }
     void setMaxPlacesPerAddress(int count) { m_maxPlacesPerAddress = count; }
@@ -123,6 +124,7 @@ private:
     AgentSession *silentSession(qint64 now) const;
 
     const std::vector<std::unique_ptr<AgentSession>> &m_sessions;
+    const HeadsetClock &m_clock;
     Callbacks m_callbacks;
     int m_maxConnections = kMaxConnections;
     int m_maxPlacesPerAddress = kMaxPlacesPerAddress;
