@@ -1816,10 +1816,12 @@ private slots:
         QVERIFY(stillServed(&live));
 
         std::unique_ptr<RawPeer> deadAgain = authedRaw("dead-again");
-        RawPeer withoutAuth(port);
-        QVERIFY(deadAgain && withoutAuth.upgraded());
+        // It answers its pings: only the auth deadline ends it.
+        AgentClient withoutAuth;
+        withoutAuth.open(port);
+        QVERIFY(deadAgain && withoutAuth.waitConnected());
         QVERIFY(setWallClock("-3600"));
-        QVERIFY(withoutAuth.waitClosed(3000));
+        QVERIFY(withoutAuth.waitDisconnected(3000));
         QVERIFY(deadAgain->waitClosed(3000));
         QVERIFY(stillServed(&live));
     }
