@@ -104,8 +104,8 @@ void AuthBrake::serveWaitingAuths()
             m_lineLastTurnMs = now;
         m_handleAuth(session, waiting.message, waiting.requestId);
         // One try behind the brake per connection: a failed one is answered,
-        // then the connection closes.
-        if (!session->isAuthenticated)
+        // then the connection closes. A claim on a live id is answered later.
+        if (!session->isAuthenticated && !session->idClaim)
             m_closeSession(session, QStringLiteral("a failed try behind the brake"), true);
         // What it changed may let tries passed over go: look again.
         addressTaken.clear();

@@ -103,9 +103,9 @@ ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const Handshake &h
 {
     const qint64 age = now - held.acceptedMs;
     if (held.wholeHead)
-        return age < kPromptHeadMs + kPromptAuthMs ? Strength::Proven : Strength::Weak;
+        return age < kPromptHeadMs + kPromptAuthMs ? Strength::Proven : Strength::Stalled;
     if (age >= kPromptHeadMs)
-        return Strength::Weak;
+        return Strength::Stalled;
     if (held.firstBytesMs != 0 && now - held.firstBytesMs >= kStalledHeadMs)
         return Strength::Stalled;
     return Strength::Unproven;
@@ -116,9 +116,7 @@ ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const AgentSession
 {
     if (held.waitingAuth || held.idClaim)
         return Strength::Proven;
-    if (now - held.connectedMs >= kPromptAuthMs)
-        return Strength::Weak;
-    return held.connectedMs - held.acceptedMs < kPromptHeadMs ? Strength::Proven : Strength::Unproven;
+    return now - held.connectedMs >= kPromptAuthMs ? Strength::Stalled : Strength::Proven;
 }
 
 // Of the places of the addresses `ofAddress` takes, the weakest; among
@@ -206,7 +204,7 @@ AgentSession *ConnectionAdmission::silentSession(qint64 now) const
 
 // Room for a newcomer from `address`: beyond its places before auth it
 // takes the weakest of its own address's, or is refused when each of them
-// has kept to time; at the limit a weak place goes first (the address
+// has kept to time; at the limit a stalled place goes first (the address
 // holding the most places gives one up), then an authenticated session
 // silent for long, then any place before auth. Refused when every
 // connection is a headset heard from lately.
@@ -242,7 +240,7 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     }
     const QString reason = QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections);
     const std::optional<Place> weakest = weakestPlace([](const QString &) { return true; }, &holdings);
-    if (weakest && weakest->strength == Strength::Weak) {
+    if (weakest && weakest->strength == Strength::Stalled) {
         closePlace(*weakest, reason, false);
         return true;
     }

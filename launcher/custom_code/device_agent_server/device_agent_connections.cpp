@@ -69,6 +69,14 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
                                 closeSession(session, reason, afterWrite);
                             },
                             m_clock, this))
+    , m_idClaims(m_sessions, m_clock,
+                 {[this](Session *session, const QString &agentId, const std::optional<QString> &requestId) {
+                      acceptAuth(session, agentId, requestId);
+                  },
+                  [this](Session *newcomer, const Session &holder, const std::optional<QString> &requestId) {
+                      refuseClaim(newcomer, holder, requestId);
+                  },
+                  [this](const QString &line) { m_endLines->write(line); }})
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
@@ -347,8 +355,8 @@ void DeviceAgentConnections::handleUpgradedConnection()
             connect(check, &ClientFrameCheck::failed, this, [this, raw] { onFrameCheckFailed(raw); });
             connect(check, &ClientFrameCheck::bytesArrived, this, [this, raw] {
                 raw->heard();
-                if (!m_idClaims.empty())
-                    settleIdClaims();
+                if (!m_idClaims.isEmpty())
+                    m_idClaims.settle();
             });
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
@@ -451,15 +459,7 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
                   QStringLiteral("this connection is agent id %1 until it closes").arg(*session->agentId), requestId);
         return;
     }
-    // One claim at a time: its answer comes when the older one has answered.
-    if (session->idClaim)
-        return;
-    if (Session *older = liveHolderOf(agentId, session)) {
-        session->idClaim = IdClaim{agentId, requestId, older, older->askForSignOfLife(kSignOfLifeMs)};
-        m_idClaims.push_back(session);
-        return;
-    }
-    acceptAuth(session, agentId, requestId);
+    m_idClaims.claim(session, agentId, requestId);
 }
 
 void DeviceAgentConnections::acceptAuth(Session *session, const QString &agentId,
@@ -474,66 +474,13 @@ void DeviceAgentConnections::acceptAuth(Session *session, const QString &agentId
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
 }
 
-DeviceAgentConnections::Session *DeviceAgentConnections::liveHolderOf(const QString &agentId,
-                                                                      const Session *except) const
+void DeviceAgentConnections::refuseClaim(Session *newcomer, const Session &holder,
+                                         const std::optional<QString> &requestId)
 {
-    for (const auto &held : m_sessions) {
-        if (held.get() != except && held->isAuthenticated && !held->isClosing && held->agentId == agentId)
-            return held.get();
-    }
-    return nullptr;
-}
-
-// A claim on a live session's id waits for that session's answer to a ping:
-// one that answers keeps its id and the newcomer is refused; one silent for
-// the whole sign-of-life time is replaced. The refusal closes only the
-// newcomer, so claiming an id never pushes out the headset that holds it.
-void DeviceAgentConnections::settleIdClaims()
-{
-    const qint64 now = m_clock.nowMs();
-    const std::vector<Session *> claims = m_idClaims;
-    for (Session *newcomer : claims) {
-        IdClaim &claim = *newcomer->idClaim;
-        if (!newcomer->isClosing && (!claim.older || claim.older->isClosing)) {
-            // Its older one goes; another may have taken the id since.
-            if (Session *holder = liveHolderOf(claim.agentId, newcomer)) {
-                claim.older = holder;
-                claim.askedMs = holder->askForSignOfLife(kSignOfLifeMs);
-                continue;
-            }
-            claim.older = nullptr;
-        } else if (!newcomer->isClosing && !claim.older->heardSince(claim.askedMs)
-                   && now - claim.askedMs < kSignOfLifeMs) {
-            continue;
-        }
-        const IdClaim settled = *std::exchange(newcomer->idClaim, std::nullopt);
-        std::erase(m_idClaims, newcomer);
-        if (newcomer->isClosing)
-            continue;
-        if (settled.older && settled.older->heardSince(settled.askedMs))
-            refuseClaim(newcomer, settled);
-        else
-            acceptAuth(newcomer, settled.agentId, settled.requestId);
-    }
-}
-
-void DeviceAgentConnections::refuseClaim(Session *newcomer, const IdClaim &claim)
-{
-    sendError(newcomer, QStringLiteral("AUTH_FAILED"), QStringLiteral("agent id in use by ") + claim.older->fallbackId,
-              claim.requestId);
+    sendError(newcomer, QStringLiteral("AUTH_FAILED"), QStringLiteral("agent id in use by ") + holder.fallbackId,
+              requestId);
     // Refused, it holds no place: its answer is written, then it goes.
     closeSession(newcomer, QStringLiteral("its agent id is in use by a live headset"), true);
-    // Two headsets set up with one id come back again and again: the log
-    // names them once a minute.
-    const qint64 now = m_clock.nowMs();
-    const auto last = m_idInUseLineMs.constFind(claim.agentId);
-    if (last != m_idInUseLineMs.cend() && now - *last < kIdInUseLinePeriodMs)
-        return;
-    if (m_idInUseLineMs.size() >= kMaxIdsInUseRemembered)
-        m_idInUseLineMs.removeIf([now](const auto &entry) { return now - entry.value() >= kIdInUseLinePeriodMs; });
-    m_idInUseLineMs.insert(claim.agentId, now);
-    m_endLines->write(QStringLiteral("Headset server: two headsets use the agent id %1: %2 keeps it, %3 is refused")
-                          .arg(claim.agentId, claim.older->fallbackId, newcomer->fallbackId));
 }
 
 // A headset that comes back under its id on a new connection leaves its old
@@ -689,7 +636,6 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     std::unique_ptr<Session> closed = std::move(*it);
     m_sessions.erase(it);
     m_brake->dropWaitingAuth(closed.get());
-    std::erase(m_idClaims, closed.get());
     m_endLines->writeEnd(closed->endName(), closed->isAuthenticated, closed->endReason());
     closed->socket->disconnect(this);
     if (closed->frameCheck)
@@ -697,15 +643,7 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     closed->socket->deleteLater();
     if (closed->agentId)
         removeDevice(*closed->agentId, closed.get());
-    bool claimed = false;
-    for (Session *newcomer : m_idClaims) {
-        if (newcomer->idClaim->older == closed.get()) {
-            newcomer->idClaim->older = nullptr;
-            claimed = true;
-        }
-    }
-    if (claimed)
-        settleIdClaims();
+    m_idClaims.sessionClosed(closed.get());
 }
 
 QString DeviceAgentConnections::nextRequestId()
@@ -770,8 +708,8 @@ qint64 DeviceAgentConnections::pongBytes(const Session *session)
 // behind the brake gets one retry delay more).
 void DeviceAgentConnections::checkPeers()
 {
-    if (!m_idClaims.empty())
-        settleIdClaims();
+    if (!m_idClaims.isEmpty())
+        m_idClaims.settle();
     const qint64 now = m_clock.nowMs();
     for (const auto &held : m_sessions) {
         Session *session = held.get();

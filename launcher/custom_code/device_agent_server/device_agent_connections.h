@@ -4,17 +4,17 @@
 // a peer is held to. It reads the agents' reports into the reports table and
 // hands what changed to the UI thread at most once per hand-over period.
 #include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/agent_id_claims.h"
 #include "launcher/custom_code/device_agent_server/agent_session.h"
 #include "launcher/custom_code/device_agent_server/auth_brake.h"
 #include "launcher/custom_code/device_agent_server/connection_admission.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/device_agent_server/connection_end_lines.h"
 #include "launcher/custom_code/device_agent_server/device_report_table.h"
 #include "launcher/custom_code/device_agent_server/headset_clock.h"
-#include "launcher/custom_code/device_agent_server/connection_end_lines.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QJsonValue>
 #include <QMap>
@@ -82,12 +82,8 @@ public:
     static constexpr int kPingAfterSilenceMs = 30000;
     static constexpr int kLetGoAfterSilenceMs = 90000;
     // A newcomer under the id of a live session waits this long for that
-    // one's answer to a ping: answered, the newcomer is refused; silent, the
-    // older one is replaced (a headset back after a silent drop).
-    static constexpr int kSignOfLifeMs = 2000;
-    // Two headsets that share an id are named in the log once this long.
-    static constexpr int kIdInUseLinePeriodMs = 60000;
-    static constexpr qsizetype kMaxIdsInUseRemembered = 1024;
+    // one's answer to a ping (see the claims).
+    static constexpr int kSignOfLifeMs = AgentIdClaims::kSignOfLifeMs;
     // The guessing brake's (see there).
     static constexpr int kFreeAuthFailures = AuthBrake::kFreeAuthFailures;
     static constexpr int kAuthRetryDelayMs = AuthBrake::kAuthRetryDelayMs;
@@ -169,9 +165,7 @@ private:
     void handleBinaryMessage(Session *session);
     void handleAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
     void acceptAuth(Session *session, const QString &agentId, const std::optional<QString> &requestId);
-    Session *liveHolderOf(const QString &agentId, const Session *except) const;
-    void settleIdClaims();
-    void refuseClaim(Session *newcomer, const IdClaim &claim);
+    void refuseClaim(Session *newcomer, const Session &holder, const std::optional<QString> &requestId);
     void takeReport(Session *session, const QString &text, const QJsonValue *payload);
     void readPendingReports();
     void storeReport(Session *session, DeviceInfoStruct info);
@@ -214,6 +208,7 @@ private:
     std::vector<std::unique_ptr<Session>> m_sessions;
     ConnectionAdmission m_admission;
     AuthBrake *m_brake = nullptr;
+    AgentIdClaims m_idClaims;
     // Sessions with a report not yet read, in the order their reports came.
     std::vector<Session *> m_pendingReports;
     DeviceReportTable m_devices;
@@ -223,10 +218,6 @@ private:
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
     ConnectionEndLines *m_endLines = nullptr;
-    // Newcomers waiting for the answer of an id's older session, and when
-    // each id in use twice was last named in the log.
-    std::vector<Session *> m_idClaims;
-    QHash<QString, qint64> m_idInUseLineMs;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.
