@@ -3,15 +3,13 @@
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "launcher/custom_code/device_agent_server/client_frame_check.h"
 #include "launcher/custom_code/device_agent_server/connection_end_lines.h"
-#include "launcher/custom_code/device_agent_server/upgrade_request_check.h"
+#include "launcher/custom_code/device_agent_server/upgrade_handshakes.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,9 +17,6 @@
 #include <QWebSocketServer>
 
 namespace {
-
-// An HTTP request head larger than this is no agent's handshake.
-constexpr qsizetype kMaxRequestHeadBytes = 8 * 1024;
 
 // Types an authenticated agent may send that need no answer.
 bool isIgnoredType(const QString &type)
@@ -35,9 +30,6 @@ qint64 textFrameBytes(qint64 payloadBytes)
 {
     return payloadBytes + (payloadBytes < 126 ? 2 : payloadBytes < 65536 ? 4 : 10);
 }
-
-// Set on a handshake we end ourselves, so its end writes no second line.
-constexpr const char *kEndedProperty = "agentEnded";
 
 // Reports longer than this are read every time they come; a headset's usual
 // report is a few hundred characters.
@@ -60,9 +52,9 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
                                     hold ? ConnectionAdmission::kCutHoldMs : 0);
                    },
                    [this](QTcpSocket *socket, const QString &reason, bool hold) {
-                       hold ? cutAfterHold(socket, reason) : closeHandshake(socket, reason);
+                       hold ? m_handshakes->cutAfterHold(socket, reason) : m_handshakes->closeHandshake(socket, reason);
                    },
-                   [this](QTcpSocket *socket) { return headArrived(socket); }})
+                   [this](QTcpSocket *socket) { return m_handshakes->headArrived(socket); }})
     , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
                                    const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
                             [this](Session *session, const QString &reason, bool afterWrite) {
@@ -82,6 +74,8 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_handOverTimer(new QTimer(this))
     , m_peerCheck(new QTimer(this))
     , m_endLines(new ConnectionEndLines(this))
+    , m_handshakes(new UpgradeHandshakes(m_admission, *m_endLines, m_path,
+                                         [this](QTcpSocket *socket) { m_webSockets->handleConnection(socket); }, this))
 {
     m_brake->setAuthDeadline(kAuthDeadlineMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
@@ -137,6 +131,7 @@ int DeviceAgentConnections::connectionCount()
 void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
 {
     m_handshakeTimeoutMs = milliseconds;
+    m_handshakes->setTimeout(milliseconds);
     m_webSockets->setHandshakeTimeout(milliseconds);
 }
 
@@ -176,139 +171,8 @@ void DeviceAgentConnections::onAcceptError()
 
 void DeviceAgentConnections::acceptConnections()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const QString address = socket->peerAddress().toString();
-        QString refusal;
-        if (!m_admission.makeRoomForConnection(address, &refusal)) {
-            m_endLines->writeEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
-            socket->setProperty(kEndedProperty, true);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            holdThenCut(socket);
-            continue;
-        }
-        m_admission.addHandshake(socket, address);
-        auto *deadline = new QTimer(socket);
-        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, socket] {
-            closeHandshake(socket, QStringLiteral("no upgrade within %1 ms").arg(m_handshakeTimeoutMs));
-        });
-        deadline->start(m_handshakeTimeoutMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { handshakeEnded(socket); });
-        if (socket->bytesAvailable() > 0)
-            readHttpRequest(socket);
-    }
-}
-
-QString DeviceAgentConnections::peerId(const QTcpSocket *socket)
-{
-    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
-}
-
-void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &reason)
-{
-    if (socket->property(kEndedProperty).toBool())
-        return;
-    socket->setProperty(kEndedProperty, true);
-    m_endLines->writeEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
-    socket->abort();
-}
-
-void DeviceAgentConnections::cutAfterHold(QTcpSocket *socket, const QString &reason)
-{
-    if (socket->property(kEndedProperty).toBool())
-        return;
-    socket->setProperty(kEndedProperty, true);
-    m_endLines->writeEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    holdThenCut(socket);
-}
-
-// Unread meanwhile: the kernel's buffer holds what the peer sends.
-void DeviceAgentConnections::holdThenCut(QTcpSocket *socket)
-{
-    if (!m_admission.holdUntilCut(socket)) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->setReadBufferSize(1);
-    QTimer::singleShot(ConnectionAdmission::kCutHoldMs, socket, [socket] { socket->abort(); });
-}
-
-void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
-{
-    if (!socket->property(kEndedProperty).toBool()) {
-        socket->setProperty(kEndedProperty, true);
-        m_endLines->writeEnd(peerId(socket), false, QStringLiteral("the peer left before its upgrade"));
-    }
-    socket->deleteLater();
-}
-
-// A look at the socket itself, for a handshake about to go: its head may
-// wait unread behind a burst of accepts. What it has sent is read on the
-// next turn, as its own signal would have.
-ConnectionAdmission::Head DeviceAgentConnections::headArrived(QTcpSocket *socket)
-{
-    using Head = ConnectionAdmission::Head;
-    if (!socket)
-        return Head::Silent;
-    {
-        const QSignalBlocker quiet(socket);
-        socket->waitForReadyRead(0);
-    }
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        handshakeEnded(socket);
-        return Head::Silent;
-    }
-    if (socket->bytesAvailable() == 0)
-        return Head::Silent;
-    QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
-        if (socket && m_admission.holdsHandshake(socket))
-            readHttpRequest(socket);
-    }, Qt::QueuedConnection);
-    return socket->peek(kMaxRequestHeadBytes + 4).contains("\r\n\r\n") ? Head::Whole : Head::Partial;
-}
-
-// The request head is only peeked at: an upgrade is handed on with its bytes
-// unread, so the WebSocket server reads the handshake itself.
-void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
-{
-    // A read queued by the probe may come after the socket's own signal
-    // answered the head or handed the socket on.
-    if (socket->property(kEndedProperty).toBool()
-        || socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (!head.isEmpty())
-        m_admission.noteHead(socket, end < 0 ? ConnectionAdmission::Head::Partial : ConnectionAdmission::Head::Whole);
-    if (end < 0) {
-        if (head.size() > kMaxRequestHeadBytes)
-            answerHttp(socket, 400);
-        return;
-    }
-    if (const int status = upgrade_request_check::statusOf(head.left(end), m_path)) {
-        answerHttp(socket, status);
-        return;
-    }
-    QObject::disconnect(socket, nullptr, this, nullptr);
-    delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
-    // Before Qt's reader, so that the check sees each frame first.
-    new ClientFrameCheck(socket, end + 4);
-    m_webSockets->handleConnection(socket);
-}
-
-void DeviceAgentConnections::answerHttp(QTcpSocket *socket, int status)
-{
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    socket->setProperty(kEndedProperty, true);
-    m_endLines->writeEnd(peerId(socket), false, QStringLiteral("answered %1").arg(status));
-    const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
+    while (QTcpSocket *socket = m_server->nextPendingConnection())
+        m_handshakes->accept(socket);
 }
 
 QString DeviceAgentConnections::buildFallbackAgentId(const QWebSocket *socket)

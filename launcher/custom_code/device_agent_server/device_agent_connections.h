@@ -34,6 +34,7 @@ class QTcpSocket;
 class QTimer;
 class QWebSocket;
 class QWebSocketServer;
+class UpgradeHandshakes;
 
 // Slot changes on their way from the server thread to the UI thread. Changes
 // that meet here merge: the newest record of a slot wins.
@@ -151,14 +152,6 @@ private:
     using Session = AgentSession;
 
     void acceptConnections();
-    static QString peerId(const QTcpSocket *socket);
-    void closeHandshake(QTcpSocket *socket, const QString &reason);
-    void cutAfterHold(QTcpSocket *socket, const QString &reason);
-    void holdThenCut(QTcpSocket *socket);
-    void handshakeEnded(QTcpSocket *socket);
-    ConnectionAdmission::Head headArrived(QTcpSocket *socket);
-    void readHttpRequest(QTcpSocket *socket);
-    void answerHttp(QTcpSocket *socket, int status);
     void handleUpgradedConnection();
     static QString buildFallbackAgentId(const QWebSocket *socket);
     void handleTextMessage(Session *session, const QString &message);
@@ -218,6 +211,7 @@ private:
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
     ConnectionEndLines *m_endLines = nullptr;
+    UpgradeHandshakes *m_handshakes = nullptr;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.
