@@ -78,6 +78,7 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
                                          [this](QTcpSocket *socket) { m_webSockets->handleConnection(socket); }, this))
 {
     m_brake->setAuthDeadline(kAuthDeadlineMs);
+    m_handshakes->setTimeout(m_handshakeTimeoutMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);

@@ -41,5 +41,5 @@ private:
     ConnectionEndLines &m_endLines;
     QByteArray m_path;
     std::function<void(QTcpSocket *)> m_handOn;
-    int m_timeoutMs = 10000;
+    int m_timeoutMs = 0;
 };
