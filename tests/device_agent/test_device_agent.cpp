@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -204,8 +206,17 @@ public:
     {
         return QTest::qWaitFor([&] { return receive() == 0; }, timeoutMs);
     }
+    bool waitForPings(int count, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] {
+            receive();
+            parse();
+            return pings >= count;
+        }, timeoutMs);
+    }
 
     QStringList texts;
+    int pings = 0;
     std::optional<int> closeCode;
 
 private:
@@ -233,6 +244,8 @@ private:
                 return;
             if ((m_in[0] & 0x0f) == 0x1)
                 texts << QString::fromUtf8(m_in.mid(head, length));
+            if ((m_in[0] & 0x0f) == 0x9)
+                ++pings;
             if ((m_in[0] & 0x0f) == 0x8 && length >= 2)
                 closeCode = quint8(m_in[head]) << 8 | quint8(m_in[head + 1]);
             m_in.remove(0, head + length);
@@ -283,6 +296,28 @@ bool floodWithoutReading(quint16 port, const QByteArray &frame, qint64 limit, co
     if (!first.isEmpty())
         peer.sendText(first);
     return peer.floodUntilClosed(frame, limit);
+}
+
+// A peer upgraded by hand and authenticated under `id`, which never reads
+// until asked to nor answers a ping; null when it was not answered.
+std::unique_ptr<RawPeer> authedRawPeer(quint16 port, const QByteArray &id)
+{
+    auto peer = std::make_unique<RawPeer>(port);
+    peer->sendText(R"({"type":"auth","token":"rotate-it","agentId":")" + id + "\"}");
+    return peer->waitForTexts(1) ? std::move(peer) : nullptr;
+}
+
+// A headset server on this thread, with the tests' token, on a free port
+// once started; its lines go nowhere.
+std::unique_ptr<DeviceAgentConnections> serverOnThisThread()
+{
+    DeviceAgentSettings settings;
+    settings.token = kToken;
+    settings.port = 0;
+    auto connections = std::make_unique<DeviceAgentConnections>(
+        settings, QHostAddress::LocalHost, QStringLiteral("/agent"), std::make_shared<DeviceSlotOutbox>(), [] {});
+    connections->setLog([](const QString &) {});
+    return connections;
 }
 
 const QByteArray kAuthFrame = "{\"type\":\"auth\",\"token\":\"rotate-it\",\"agentId\":\"flood\"}";
@@ -583,8 +618,8 @@ private slots:
             QCOMPARE(error["requestId"], QJsonValue(requestId));
         QVERIFY(!error.contains(QLatin1String("payload")));
 
-        // The session stays usable.
-        client->auth(kToken, QStringLiteral("after"), QStringLiteral("next"));
+        // The session stays usable (under the id it has, once it has one).
+        client->auth(kToken, authenticated ? QStringLiteral("quest") : QStringLiteral("after"), QStringLiteral("next"));
         const QJsonObject ack = client->take();
         QCOMPARE(ack["type"].toString(), QStringLiteral("authAck"));
         QCOMPARE(ack["requestId"].toString(), QStringLiteral("next"));
@@ -741,34 +776,48 @@ private slots:
         QCOMPARE(m_table[2].title(), QStringLiteral("first"));
     }
 
-    void reauthUnderAnotherIdDropsOldEntry()
+    // A connection keeps the id of its first accepted auth: a later one under
+    // another id is refused and the card stays; the same id again is taken.
+    void secondAuthUnderAnotherIdIsRefused()
     {
         AgentClient *client = authedAgent(QStringLiteral("old-id"));
         QVERIFY(report(client, json(R"({"number":1})")));
-        QVERIFY(m_table[0].hasData());
+        AgentClient *other = authedAgent(QStringLiteral("new-id"));
+        QVERIFY(report(other, json(R"({"number":2})")));
 
-        const int before = m_emits;
-        client->auth(kToken, QStringLiteral("new-id"));
+        client->auth(kToken, QStringLiteral("new-id"), QStringLiteral("r2"));
+        const QJsonObject refusal = client->take();
+        QCOMPARE(refusal["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        QCOMPARE(refusal["requestId"].toString(), QStringLiteral("r2"));
+        QVERIFY(refusal["message"].toString().contains(QStringLiteral("old-id")));
+        client->auth(kToken, QStringLiteral("old-id"));
         QCOMPARE(client->take()["type"].toString(), QStringLiteral("authAck"));
-        QTRY_VERIFY(m_emits > before);
-        QVERIFY(!m_table[0].hasData());
-
+        QVERIFY(other->isConnected());
         QVERIFY(report(client, json(R"({"number":1})")));
-        QCOMPARE(m_table[0].title(), QStringLiteral("new-id"));
+        QCOMPARE(m_table[0].title(), QStringLiteral("old-id"));
+        QCOMPARE(m_table[1].title(), QStringLiteral("new-id"));
     }
 
-    // A headset back under its id on a new connection (its old one gone
-    // without a close) replaces the old session; the card stays, and it is
-    // the new session's.
-    void sameIdReplacesOlderSession()
+    // A headset back under its id on a new connection, its old one gone
+    // silent without a close, replaces the old session once that one leaves
+    // a ping unanswered; the card stays, and it is the new session's.
+    void sameIdReplacesSilentOlderSession()
     {
         testsupport::capturedLines().clear();
         testsupport::startCapturingConsole();
         auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
-        AgentClient *stale = authedAgent(QStringLiteral("quest-5"));
-        QVERIFY(report(stale, json(R"({"number":5,"device":{"name":"old link"}})")));
-        AgentClient *live = authedAgent(QStringLiteral("quest-5"));
-        QVERIFY(stale->waitDisconnected());
+        // Upgraded by hand, it never reads nor answers a ping.
+        RawPeer stale(m_server->listeningPort());
+        QVERIFY(stale.upgraded());
+        stale.sendText(R"({"type":"auth","token":"rotate-it","agentId":"quest-5"})");
+        stale.sendText(R"({"type":"telemetry","payload":{"number":5,"device":{"name":"old link"}}})");
+        QTRY_COMPARE(m_table[4].title(), QStringLiteral("  old link"));
+        AgentClient *live = connectAgent();
+        live->auth(kToken, QStringLiteral("quest-5"));
+        // In within 3 s of its auth: the 2 s the old one has to answer, and
+        // one peer check.
+        QCOMPARE(live->take(3000)["type"].toString(), QStringLiteral("authAck"));
+        QVERIFY(stale.waitClosed());
         QTRY_VERIFY(!testsupport::capturedLines()
                          .filter(QStringLiteral("(quest-5), authenticated, ended: closed by the server: replaced by a "
                                                 "new connection"))
@@ -792,6 +841,40 @@ private slots:
         QTRY_VERIFY(m_emits > before);
         QVERIFY(!m_table[4].hasData());
         QVERIFY(m_table[5].hasData());
+    }
+
+    // A newcomer under the id of a headset that answers its ping is refused
+    // with a reason it can show and closed; the live one keeps its session
+    // and its card. Two headsets set up with one id, one coming back again
+    // and again, are named once in the log.
+    void liveIdIsNotTakenByANewcomer()
+    {
+        testsupport::capturedLines().clear();
+        testsupport::startCapturingConsole();
+        auto stop = qScopeGuard([] { testsupport::stopCapturingConsole(); });
+        AgentClient *live = authedAgent(QStringLiteral("quest-7"));
+        QVERIFY(report(live, json(R"({"number":7})")));
+        const QString livePeer = QStringLiteral("127.0.0.1:%1").arg(live->socket().localPort());
+        QString firstNewcomer;
+        for (int round = 0; round < 3; ++round) {
+            AgentClient *newcomer = connectAgent();
+            if (round == 0)
+                firstNewcomer = QStringLiteral("127.0.0.1:%1").arg(newcomer->socket().localPort());
+            newcomer->auth(kToken, QStringLiteral("quest-7"), QStringLiteral("claim"));
+            const QJsonObject refusal = newcomer->take();
+            QCOMPARE(refusal["code"].toString(), QStringLiteral("AUTH_FAILED"));
+            QCOMPARE(refusal["message"].toString(), QStringLiteral("agent id in use by ") + livePeer);
+            QCOMPARE(refusal["requestId"].toString(), QStringLiteral("claim"));
+            QVERIFY(newcomer->waitDisconnected());
+        }
+        live->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+        QCOMPARE(live->take()["code"].toString(), QStringLiteral("UNSUPPORTED_TYPE"));
+        QVERIFY(m_table[6].hasData());
+        QVERIFY(testsupport::capturedLines().filter(QStringLiteral("(quest-7), authenticated")).isEmpty());
+        const QStringList named = testsupport::capturedLines().filter(QStringLiteral("two headsets use the agent id quest-7"));
+        QCOMPARE(named.size(), 1);
+        QVERIFY(named.first().contains(livePeer + QStringLiteral(" keeps it, ") + firstNewcomer));
+        QCOMPARE(testsupport::capturedLines().filter(QStringLiteral("ended: closed by the server: its agent id is in use")).size(), 3);
     }
 
     // A session silent past the let-go time is let go, its card with it,
@@ -1635,6 +1718,114 @@ private slots:
         }
     }
 
+    // The shipped times on the server's own clock, moved on by hand: a
+    // silent headset is pinged after 30 s, let go after 90 s, and at the
+    // limit one silent 60 s makes room for a newcomer.
+    void shippedTimesHold()
+    {
+        const std::unique_ptr<DeviceAgentConnections> server = serverOnThisThread();
+        DeviceAgentConnections &connections = *server;
+        connections.setMaxConnections(2);
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        auto authed = [&](const char *id) { return authedRawPeer(started.port, id); };
+        std::unique_ptr<RawPeer> headset = authed("quest-1");
+        QVERIFY(headset);
+        // The answer to a message comes after any ping queued before it.
+        connections.advanceClock(29500);
+        connections.checkPeers();
+        headset->sendText(R"({"type":"sync"})");
+        QVERIFY(headset->waitForTexts(2));
+        QCOMPARE(headset->pings, 0);
+        connections.advanceClock(30500);
+        connections.checkPeers();
+        QVERIFY(headset->waitForPings(1));
+        // Heard last 30.5 s ago, at its message; its pings go unanswered.
+        connections.advanceClock(59000);
+        connections.checkPeers();
+        QCOMPARE(connections.connectionCount(), 1);
+        connections.advanceClock(1000);
+        connections.checkPeers();
+        QCOMPARE(connections.connectionCount(), 0);
+        QVERIFY(headset->waitClosed());
+
+        std::unique_ptr<RawPeer> first = authed("quest-2");
+        std::unique_ptr<RawPeer> second = authed("quest-3");
+        QVERIFY(first && second);
+        connections.advanceClock(59500);
+        RawPeer early(started.port);
+        QVERIFY(!early.upgraded());
+        connections.advanceClock(1000);
+        RawPeer late(started.port);
+        QVERIFY(late.upgraded());
+        QCOMPARE(connections.connectionCount(), 2);
+    }
+
+    // The wall clock stepped forward 5 s and back 1 h under the server, in a
+    // process of its own with the monotonic clock left alone: a headset that
+    // answers its pings stays, a dead one is let go and one without auth
+    // closed at their times.
+    void wallClockStepsMoveNoTimeRule()
+    {
+        const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+        if (!QFile::exists(faketime))
+            QSKIP("needs Debian's faketime package");
+        QTemporaryDir folder;
+        const QString stamp = folder.filePath(QStringLiteral("faketime"));
+        auto setWallClock = [&](const QByteArray &offset) {
+            QFile file(stamp);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(offset + '\n') > 0;
+        };
+        QVERIFY(setWallClock("+0"));
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DEVICE_AGENT_CLOCK_PROBE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), faketime);
+        environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), stamp);
+        environment.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // The sanitizers' runtime asks to come first among preloads.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        probe.setProcessEnvironment(environment);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(probe.waitForStarted());
+        auto end = qScopeGuard([&] {
+            probe.kill();
+            probe.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 10000);
+        const auto port = quint16(probe.readLine().trimmed().toUInt());
+        QVERIFY(port != 0);
+        auto authedRaw = [&](const char *id) { return authedRawPeer(port, id); };
+        auto stillServed = [](AgentClient *client) {
+            client->send({{QStringLiteral("type"), QStringLiteral("sync")}});
+            return client->take()["code"].toString() == QStringLiteral("UNSUPPORTED_TYPE");
+        };
+        AgentClient live;
+        live.open(port);
+        QVERIFY(live.waitConnected());
+        live.auth(kToken, QStringLiteral("live"));
+        QCOMPARE(live.take()["type"].toString(), QStringLiteral("authAck"));
+
+        std::unique_ptr<RawPeer> dead = authedRaw("dead");
+        QVERIFY(dead);
+        QVERIFY(setWallClock("+5"));
+        QVERIFY(dead->waitClosed());
+        QVERIFY(stillServed(&live));
+
+        std::unique_ptr<RawPeer> deadAgain = authedRaw("dead-again");
+        // It answers its pings: only the auth deadline ends it.
+        AgentClient withoutAuth;
+        withoutAuth.open(port);
+        QVERIFY(deadAgain && withoutAuth.waitConnected());
+        QVERIFY(setWallClock("-3600"));
+        QVERIFY(withoutAuth.waitDisconnected(3000));
+        QVERIFY(deadAgain->waitClosed(3000));
+        QVERIFY(stillServed(&live));
+    }
+
     // At the connection limit the authenticated session silent longest,
     // longer than every place before auth has been held, makes room; its end
     // line says why. Headsets heard from lately stay.
@@ -2226,5 +2417,29 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceAgent)
+// The server alone, with the tests' short limits, for a test that runs it
+// under a stepped wall clock: it prints its port and serves until killed.
+int runClockProbe(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::unique_ptr<DeviceAgentConnections> connections = serverOnThisThread();
+    connections->setSilenceLimits(200, 1500);
+    connections->setAuthDeadline(500);
+    const DeviceAgentConnections::StartResult started = connections->start();
+    if (started.error)
+        return 1;
+    std::printf("%u\n", unsigned(started.port));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("DEVICE_AGENT_CLOCK_PROBE"))
+        return runClockProbe(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDeviceAgent test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_device_agent.moc"

@@ -1,7 +1,10 @@
 #pragma once
-// One headset's WebSocket connection on the server thread, as the admission,
-// the guessing brake and the session's own rules see it.
+// One headset's WebSocket connection on the server thread: what the
+// admission, the guessing brake and the server read of it, and its liveness
+// (when it was last heard from, the pings that ask it for a sign of life,
+// the line its end writes), all on the server's steady clock.
 #include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/headset_clock.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -10,6 +13,7 @@
 #include <QString>
 #include <optional>
 
+class AgentSession;
 class ClientFrameCheck;
 class QWebSocket;
 
@@ -22,8 +26,40 @@ struct WaitingAuth
     bool needsLineTurn = false;
 };
 
-struct AgentSession
+// An auth under an id a live older session holds, waiting for that one's
+// answer to a ping.
+struct IdClaim
 {
+    QString agentId;
+    std::optional<QString> requestId;
+    AgentSession *older = nullptr;
+    // When the older one was pinged for its answer.
+    qint64 askedMs = 0;
+};
+
+class AgentSession
+{
+public:
+    AgentSession(QWebSocket *socket, const HeadsetClock &clock);
+
+    const HeadsetClock &clock() const { return *m_clock; }
+    // Any bytes from the peer, a pong among them.
+    void heard() { m_lastHeardMs = m_clock->nowMs(); }
+    qint64 lastHeardMs() const { return m_lastHeardMs; }
+    qint64 silentMs() const { return m_clock->nowMs() - m_lastHeardMs; }
+    qint64 connectedForMs() const { return m_clock->nowMs() - connectedMs; }
+    // Pings it when silent for `pingAfterMs` and not pinged for as long;
+    // true when it has been silent past `letGoAfterMs` (pings unanswered).
+    bool isGoneAfterSilence(int pingAfterMs, int letGoAfterMs);
+    // A ping it must answer: the first ask since `withinMs` pings it, later
+    // ones wait for the same answer. Gives when that ping went.
+    qint64 askForSignOfLife(int withinMs);
+    bool heardSince(qint64 ms) const { return m_lastHeardMs >= ms; }
+    // Who ended it and why, for the line its end writes.
+    QString endReason() const;
+    // Its peer, with the id it authenticated under.
+    QString endName() const;
+
     QWebSocket *socket = nullptr;
     // Reads the headers of the frames the peer sends (on the TCP socket).
     QPointer<ClientFrameCheck> frameCheck;
@@ -33,10 +69,6 @@ struct AgentSession
     // When its TCP connection was accepted, and when it upgraded.
     qint64 acceptedMs = 0;
     qint64 connectedMs = 0;
-    // The last sign of life (any bytes, a pong among them), and when we last
-    // pinged it for one.
-    qint64 lastHeardMs = 0;
-    qint64 lastPingMs = 0;
     int messagesBeforeAuth = 0;
     // Tries with a wrong token it was answered for.
     int wrongTokens = 0;
@@ -51,6 +83,7 @@ struct AgentSession
     // Why we closed it, for the line its end writes.
     QString closeReason;
     std::optional<WaitingAuth> waitingAuth;
+    std::optional<IdClaim> idClaim;
     std::optional<QString> agentId;
     // The newest report, read into a record at the next hand-over: the
     // ones it replaced before that are never shown.
@@ -63,19 +96,21 @@ struct AgentSession
     QString reportText;
     QString recordText;
     DeviceInfoStruct lastRecord;
+
+private:
+    void ping();
+
+    const HeadsetClock *m_clock;
+    qint64 m_lastHeardMs = 0;
+    qint64 m_lastPingMs = 0;
+    std::optional<qint64> m_signOfLifeAskedMs;
 };
 
 namespace agent_server {
 
-inline qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 // A hostile peer can repeat what causes a line; one line per 10 s is enough.
-inline bool lineDue(qint64 &lastMs)
+inline bool lineDue(qint64 &lastMs, qint64 now)
 {
-    const qint64 now = nowMs();
     if (lastMs != 0 && now - lastMs < 10000)
         return false;
     lastMs = now;

@@ -19,11 +19,10 @@ int timerInterval(qint64 milliseconds)
 
 } // namespace
 
-using agent_server::nowMs;
-
-AuthBrake::AuthBrake(HandleAuth handleAuth, CloseSession closeSession, QObject *parent)
+AuthBrake::AuthBrake(HandleAuth handleAuth, CloseSession closeSession, const HeadsetClock &clock, QObject *parent)
     : QObject(parent)
     , m_handleAuth(std::move(handleAuth))
+    , m_clock(clock)
     , m_closeSession(std::move(closeSession))
     , m_authLineTimer(new QTimer(this))
 {
@@ -38,7 +37,7 @@ AuthBrake::AuthBrake(HandleAuth handleAuth, CloseSession closeSession, QObject *
 void AuthBrake::tryAuth(AgentSession *session, const QJsonObject &message,
                                      const std::optional<QString> &requestId)
 {
-    forgetOldAuthFailures(nowMs());
+    forgetOldAuthFailures(m_clock.nowMs());
     const auto failures = m_authFailures.constFind(session->address);
     const bool braked = failures != m_authFailures.cend() && failures->count >= kFreeAuthFailures;
     const bool tableFull = m_authFailures.size() >= m_maxAuthFailureAddresses;
@@ -68,7 +67,7 @@ void AuthBrake::serveWaitingAuths()
     bool lineTaken = false;
     for (size_t i = 0; i < m_waitingAuths.size();) {
         AgentSession *session = m_waitingAuths[i];
-        const qint64 now = nowMs();
+        const qint64 now = m_clock.nowMs();
         const qint64 expiry = session->connectedMs + authDeadlineOf(*session);
         if (!session->isAuthenticated && now >= expiry) {
             m_closeSession(session, agent_server::noAuthReason(*session, expiry - session->connectedMs), false);
@@ -105,8 +104,8 @@ void AuthBrake::serveWaitingAuths()
             m_lineLastTurnMs = now;
         m_handleAuth(session, waiting.message, waiting.requestId);
         // One try behind the brake per connection: a failed one is answered,
-        // then the connection closes.
-        if (!session->isAuthenticated)
+        // then the connection closes. A claim on a live id is answered later.
+        if (!session->isAuthenticated && !session->idClaim)
             m_closeSession(session, QStringLiteral("a failed try behind the brake"), true);
         // What it changed may let tries passed over go: look again.
         addressTaken.clear();
@@ -116,7 +115,7 @@ void AuthBrake::serveWaitingAuths()
     if (nextDue < 0)
         m_authLineTimer->stop();
     else
-        m_authLineTimer->start(timerInterval(nextDue - nowMs()));
+        m_authLineTimer->start(timerInterval(nextDue - m_clock.nowMs()));
 }
 
 void AuthBrake::dropWaitingAuth(AgentSession *session)
@@ -151,7 +150,7 @@ void AuthBrake::forgetAuthFailures(const QString &address)
 
 void AuthBrake::recordAuthFailure(const QString &address)
 {
-    const qint64 now = nowMs();
+    const qint64 now = m_clock.nowMs();
     auto failures = m_authFailures.find(address);
     if (failures == m_authFailures.end()) {
         // The newest addresses are kept: the oldest one makes room.

@@ -35,7 +35,8 @@ public:
     // reason, after what is queued for it is written when `afterWrite`.
     using HandleAuth = std::function<void(AgentSession *, const QJsonObject &, const std::optional<QString> &)>;
     using CloseSession = std::function<void(AgentSession *, const QString &reason, bool afterWrite)>;
-    AuthBrake(HandleAuth handleAuth, CloseSession closeSession, QObject *parent = nullptr);
+    AuthBrake(HandleAuth handleAuth, CloseSession closeSession, const HeadsetClock &clock,
+              QObject *parent = nullptr);
 
     void setAuthRetryDelay(int milliseconds) { m_authRetryDelayMs = milliseconds; }
     void setAuthDeadline(int milliseconds) { m_authDeadlineMs = milliseconds; }
@@ -66,6 +67,7 @@ private:
     void forgetOldAuthFailures(qint64 now);
 
     HandleAuth m_handleAuth;
+    const HeadsetClock &m_clock;
     CloseSession m_closeSession;
     int m_authRetryDelayMs = kAuthRetryDelayMs;
     int m_authDeadlineMs = 0;

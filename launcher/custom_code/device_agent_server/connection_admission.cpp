@@ -9,8 +9,6 @@
 #include <tuple>
 #include <utility>
 
-using agent_server::nowMs;
-
 namespace {
 // A session holds a place before auth until it authenticates or closes.
 bool holdsPlaceBeforeAuth(const AgentSession &session)
@@ -20,15 +18,16 @@ bool holdsPlaceBeforeAuth(const AgentSession &session)
 } // namespace
 
 ConnectionAdmission::ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions,
-                                         Callbacks callbacks)
+                                         const HeadsetClock &clock, Callbacks callbacks)
     : m_sessions(sessions)
+    , m_clock(clock)
     , m_callbacks(std::move(callbacks))
 {
 }
 
 void ConnectionAdmission::addHandshake(QTcpSocket *socket, const QString &address)
 {
-    m_handshakes.append({socket, address, ++m_arrivals, nowMs()});
+    m_handshakes.append({socket, address, ++m_arrivals, m_clock.nowMs()});
 }
 
 bool ConnectionAdmission::holdUntilCut(QTcpSocket *socket)
@@ -53,7 +52,7 @@ void ConnectionAdmission::noteHead(const QTcpSocket *socket, Head head)
         if (held.socket != socket)
             continue;
         if (held.firstBytesMs == 0)
-            held.firstBytesMs = nowMs();
+            held.firstBytesMs = m_clock.nowMs();
         held.wholeHead = held.wholeHead || head == Head::Whole;
     }
 }
@@ -68,7 +67,7 @@ ConnectionAdmission::Upgraded ConnectionAdmission::takeHandshake(const QHostAddr
             return upgraded;
         }
     }
-    return {nullptr, ++m_arrivals, nowMs()};
+    return {nullptr, ++m_arrivals, m_clock.nowMs()};
 }
 
 void ConnectionAdmission::forgetClosedHandshakes()
@@ -104,9 +103,9 @@ ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const Handshake &h
 {
     const qint64 age = now - held.acceptedMs;
     if (held.wholeHead)
-        return age < kPromptHeadMs + kPromptAuthMs ? Strength::Proven : Strength::Weak;
+        return age < kPromptHeadMs + kPromptAuthMs ? Strength::Proven : Strength::Stalled;
     if (age >= kPromptHeadMs)
-        return Strength::Weak;
+        return Strength::Stalled;
     if (held.firstBytesMs != 0 && now - held.firstBytesMs >= kStalledHeadMs)
         return Strength::Stalled;
     return Strength::Unproven;
@@ -115,11 +114,9 @@ ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const Handshake &h
 // A session whose try waits behind the brake has sent its auth in time.
 ConnectionAdmission::Strength ConnectionAdmission::strengthOf(const AgentSession &held, qint64 now)
 {
-    if (held.waitingAuth)
+    if (held.waitingAuth || held.idClaim)
         return Strength::Proven;
-    if (now - held.connectedMs >= kPromptAuthMs)
-        return Strength::Weak;
-    return held.connectedMs - held.acceptedMs < kPromptHeadMs ? Strength::Proven : Strength::Unproven;
+    return now - held.connectedMs >= kPromptAuthMs ? Strength::Stalled : Strength::Proven;
 }
 
 // Of the places of the addresses `ofAddress` takes, the weakest; among
@@ -130,7 +127,7 @@ std::optional<ConnectionAdmission::Place>
 ConnectionAdmission::weakestPlace(const std::function<bool(const QString &)> &ofAddress,
                                   const QHash<QString, int> *holdings)
 {
-    const qint64 now = nowMs();
+    const qint64 now = m_clock.nowMs();
     for (;;) {
         std::optional<Place> weakest;
         std::tuple<Strength, int, qint64> weakestRank;
@@ -197,9 +194,9 @@ AgentSession *ConnectionAdmission::silentSession(qint64 now) const
     AgentSession *silent = nullptr;
     qint64 longest = std::max<qint64>(oldestPlace, m_silentSessionMs - 1);
     for (const auto &held : m_sessions) {
-        if (held->isAuthenticated && !held->isClosing && now - held->lastHeardMs > longest) {
+        if (held->isAuthenticated && !held->isClosing && now - held->lastHeardMs() > longest) {
             silent = held.get();
-            longest = now - held->lastHeardMs;
+            longest = now - held->lastHeardMs();
         }
     }
     return silent;
@@ -207,7 +204,7 @@ AgentSession *ConnectionAdmission::silentSession(qint64 now) const
 
 // Room for a newcomer from `address`: beyond its places before auth it
 // takes the weakest of its own address's, or is refused when each of them
-// has kept to time; at the limit a weak place goes first (the address
+// has kept to time; at the limit a stalled place goes first (the address
 // holding the most places gives one up), then an authenticated session
 // silent for long, then any place before auth. Refused when every
 // connection is a headset heard from lately.
@@ -226,7 +223,7 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     }
     if (connectionCount() < m_maxConnections)
         return true;
-    if (agent_server::lineDue(m_lastLimitLineMs))
+    if (agent_server::lineDue(m_lastLimitLineMs, m_clock.nowMs()))
         qWarning().noquote()
             << QStringLiteral("Headset server: %1 connections; the weakest place without auth gives way")
                    .arg(m_maxConnections);
@@ -243,13 +240,13 @@ bool ConnectionAdmission::makeRoomForConnection(const QString &address, QString 
     }
     const QString reason = QStringLiteral("room at the limit of %1 connections").arg(m_maxConnections);
     const std::optional<Place> weakest = weakestPlace([](const QString &) { return true; }, &holdings);
-    if (weakest && weakest->strength == Strength::Weak) {
+    if (weakest && weakest->strength == Strength::Stalled) {
         closePlace(*weakest, reason, false);
         return true;
     }
-    const qint64 now = nowMs();
+    const qint64 now = m_clock.nowMs();
     if (AgentSession *silent = silentSession(now)) {
-        m_callbacks.closeSession(silent, reason + QStringLiteral(", silent for %1 s").arg((now - silent->lastHeardMs) / 1000),
+        m_callbacks.closeSession(silent, reason + QStringLiteral(", silent for %1 s").arg((now - silent->lastHeardMs()) / 1000),
                                  false);
         return true;
     }

@@ -19,10 +19,10 @@ class QTcpSocket;
 // A place is ranked by what an honest headset does and a bad device does
 // not: a headset sends its whole request head within a fraction of a second
 // of connecting, and its auth soon after its upgrade. A place late with
-// either is weak and goes first, then a head cut short and not completed,
-// then one still silent or just begun, the oldest first among equals. A
-// newcomer from a full address never takes the place of one that has kept
-// to time: it is refused instead.
+// either, or with a head cut short and not completed, is stalled and goes
+// first, then one still silent or just begun; one that has kept to time is
+// proven and kept: a newcomer from a full address is refused instead. The
+// oldest goes first among equals.
 class ConnectionAdmission
 {
 public:
@@ -66,7 +66,8 @@ public:
         std::function<Head(QTcpSocket *)> headArrived;
     };
     // `sessions` are the server's, read when counting.
-    ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions, Callbacks callbacks);
+    ConnectionAdmission(const std::vector<std::unique_ptr<AgentSession>> &sessions, const HeadsetClock &clock,
+                        Callbacks callbacks);
 
     void setMaxConnections(int count) { m_maxConnections = count; }
     void setMaxPlacesPerAddress(int count) { m_maxPlacesPerAddress = count; }
@@ -96,7 +97,7 @@ public:
 
 private:
     // From the first to go to the last.
-    enum class Strength { Weak, Stalled, Unproven, Proven };
+    enum class Strength { Stalled, Unproven, Proven };
     struct Handshake
     {
         QPointer<QTcpSocket> socket;
@@ -111,7 +112,7 @@ private:
     {
         qsizetype handshake = -1;
         AgentSession *session = nullptr;
-        Strength strength = Strength::Weak;
+        Strength strength = Strength::Stalled;
     };
     static Strength strengthOf(const Handshake &held, qint64 now);
     static Strength strengthOf(const AgentSession &held, qint64 now);
@@ -123,6 +124,7 @@ private:
     AgentSession *silentSession(qint64 now) const;
 
     const std::vector<std::unique_ptr<AgentSession>> &m_sessions;
+    const HeadsetClock &m_clock;
     Callbacks m_callbacks;
     int m_maxConnections = kMaxConnections;
     int m_maxPlacesPerAddress = kMaxPlacesPerAddress;

@@ -2,25 +2,21 @@
 
 #include "launcher/custom_code/device_agent_server/agent_protocol.h"
 #include "launcher/custom_code/device_agent_server/client_frame_check.h"
+#include "launcher/custom_code/device_agent_server/connection_end_lines.h"
+#include "launcher/custom_code/device_agent_server/upgrade_handshakes.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 namespace {
-
-// An HTTP request head larger than this is no agent's handshake.
-constexpr qsizetype kMaxRequestHeadBytes = 8 * 1024;
 
 // Types an authenticated agent may send that need no answer.
 bool isIgnoredType(const QString &type)
@@ -29,44 +25,11 @@ bool isIgnoredType(const QString &type)
         || type == QLatin1String("pong") || type == QLatin1String("error");
 }
 
-bool headerHasToken(const QByteArray &value, const QByteArray &token)
-{
-    const QList<QByteArray> parts = value.split(',');
-    for (const QByteArray &part : parts) {
-        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Qt's handshake takes a head of at most this many header fields.
-constexpr int kMaxHeaderFields = 100;
-
-// A header name as HTTP has it: a token.
-bool isToken(const QByteArray &name)
-{
-    static const QByteArray kSigns = "!#$%&'*+-.^_`|~";
-    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || kSigns.contains(c);
-    });
-}
-
-// HTTP/1.1 or later, read the way Qt's handshake reads it (a number).
-bool isHttp11OrLater(const QByteArray &protocol)
-{
-    bool ok = false;
-    const float version = protocol.startsWith("HTTP/") ? protocol.mid(5).toFloat(&ok) : 0.0f;
-    return ok && version >= 1.1f;
-}
-
 // What a server text frame of `payloadBytes` takes on the wire (unmasked).
 qint64 textFrameBytes(qint64 payloadBytes)
 {
     return payloadBytes + (payloadBytes < 126 ? 2 : payloadBytes < 65536 ? 4 : 10);
 }
-
-// Set on a handshake we end ourselves, so its end writes no second line.
-constexpr const char *kEndedProperty = "agentEnded";
 
 // Reports longer than this are read every time they come; a headset's usual
 // report is a few hundred characters.
@@ -75,7 +38,6 @@ constexpr qsizetype kMaxKeptReportLength = 4096;
 } // namespace
 
 using agent_server::lineDue;
-using agent_server::nowMs;
 
 DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settings, const QHostAddress &host,
                                                const QString &path, std::shared_ptr<DeviceSlotOutbox> outbox,
@@ -84,31 +46,39 @@ DeviceAgentConnections::DeviceAgentConnections(const DeviceAgentSettings &settin
     , m_host(host)
     , m_path(path.toUtf8())
     , m_webSockets(new QWebSocketServer(QStringLiteral("launcher"), QWebSocketServer::NonSecureMode, this))
-    , m_admission(m_sessions,
+    , m_admission(m_sessions, m_clock,
                   {[this](Session *session, const QString &reason, bool hold) {
                        closeSession(session, reason, false, QWebSocketProtocol::CloseCodePolicyViolated,
                                     hold ? ConnectionAdmission::kCutHoldMs : 0);
                    },
                    [this](QTcpSocket *socket, const QString &reason, bool hold) {
-                       hold ? cutAfterHold(socket, reason) : closeHandshake(socket, reason);
+                       hold ? m_handshakes->cutAfterHold(socket, reason) : m_handshakes->closeHandshake(socket, reason);
                    },
-                   [this](QTcpSocket *socket) { return headArrived(socket); }})
+                   [this](QTcpSocket *socket) { return m_handshakes->headArrived(socket); }})
     , m_brake(new AuthBrake([this](Session *session, const QJsonObject &message,
                                    const std::optional<QString> &requestId) { handleAuth(session, message, requestId); },
                             [this](Session *session, const QString &reason, bool afterWrite) {
                                 closeSession(session, reason, afterWrite);
                             },
-                            this))
+                            m_clock, this))
+    , m_idClaims(m_sessions, m_clock,
+                 {[this](Session *session, const QString &agentId, const std::optional<QString> &requestId) {
+                      acceptAuth(session, agentId, requestId);
+                  },
+                  [this](Session *newcomer, const Session &holder, const std::optional<QString> &requestId) {
+                      refuseClaim(newcomer, holder, requestId);
+                  },
+                  [this](const QString &line) { m_endLines->write(line); }})
     , m_outbox(std::move(outbox))
     , m_wake(std::move(wake))
     , m_handOverTimer(new QTimer(this))
     , m_peerCheck(new QTimer(this))
-    , m_endLinesTimer(new QTimer(this))
-    , m_log([](const QString &line) { qInfo().noquote() << line; })
+    , m_endLines(new ConnectionEndLines(this))
+    , m_handshakes(new UpgradeHandshakes(m_admission, *m_endLines, m_path,
+                                         [this](QTcpSocket *socket) { m_webSockets->handleConnection(socket); }, this))
 {
-    m_endLinesTimer->setSingleShot(true);
-    connect(m_endLinesTimer, &QTimer::timeout, this, &DeviceAgentConnections::writeEndSummary);
     m_brake->setAuthDeadline(kAuthDeadlineMs);
+    m_handshakes->setTimeout(m_handshakeTimeoutMs);
     m_webSockets->setHandshakeTimeout(m_handshakeTimeoutMs);
     connect(m_webSockets, &QWebSocketServer::newConnection, this,
             &DeviceAgentConnections::handleUpgradedConnection);
@@ -143,7 +113,7 @@ void DeviceAgentConnections::stop()
     const auto authenticated = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
                                              [](const auto &session) { return session->isAuthenticated; });
     const int handshakes = std::max(0, m_admission.connectionCount() - int(m_sessions.size()));
-    m_log(QStringLiteral("Headset server stops: it ends %1 sessions (%2 authenticated) and %3 handshakes")
+    m_endLines->write(QStringLiteral("Headset server stops: it ends %1 sessions (%2 authenticated) and %3 handshakes")
               .arg(m_sessions.size())
               .arg(authenticated)
               .arg(handshakes));
@@ -162,6 +132,7 @@ int DeviceAgentConnections::connectionCount()
 void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
 {
     m_handshakeTimeoutMs = milliseconds;
+    m_handshakes->setTimeout(milliseconds);
     m_webSockets->setHandshakeTimeout(milliseconds);
 }
 
@@ -191,7 +162,7 @@ void DeviceAgentConnections::onAcceptError()
 {
     // Qt stops accepting after an accept error (no descriptor left, say);
     // accepting again at once would only fail again, so it waits a little.
-    if (lineDue(m_lastAcceptLineMs))
+    if (lineDue(m_lastAcceptLineMs, m_clock.nowMs()))
         qWarning().noquote() << QStringLiteral("Headset server: accepting failed (%1); trying again in %2 ms")
                                     .arg(m_server->errorString())
                                     .arg(m_acceptPauseMs);
@@ -201,185 +172,8 @@ void DeviceAgentConnections::onAcceptError()
 
 void DeviceAgentConnections::acceptConnections()
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const QString address = socket->peerAddress().toString();
-        QString refusal;
-        if (!m_admission.makeRoomForConnection(address, &refusal)) {
-            logEnd(peerId(socket), false, QStringLiteral("refused: ") + refusal);
-            socket->setProperty(kEndedProperty, true);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            holdThenCut(socket);
-            continue;
-        }
-        m_admission.addHandshake(socket, address);
-        auto *deadline = new QTimer(socket);
-        deadline->setObjectName(QStringLiteral("handshakeDeadline"));
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, socket] {
-            closeHandshake(socket, QStringLiteral("no upgrade within %1 ms").arg(m_handshakeTimeoutMs));
-        });
-        deadline->start(m_handshakeTimeoutMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHttpRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { handshakeEnded(socket); });
-        if (socket->bytesAvailable() > 0)
-            readHttpRequest(socket);
-    }
-}
-
-QString DeviceAgentConnections::peerId(const QTcpSocket *socket)
-{
-    return socket->peerAddress().toString() + u':' + QString::number(socket->peerPort());
-}
-
-void DeviceAgentConnections::closeHandshake(QTcpSocket *socket, const QString &reason)
-{
-    if (socket->property(kEndedProperty).toBool())
-        return;
-    socket->setProperty(kEndedProperty, true);
-    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
-    socket->abort();
-}
-
-void DeviceAgentConnections::cutAfterHold(QTcpSocket *socket, const QString &reason)
-{
-    if (socket->property(kEndedProperty).toBool())
-        return;
-    socket->setProperty(kEndedProperty, true);
-    logEnd(peerId(socket), false, QStringLiteral("closed by the server before its upgrade: ") + reason);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    holdThenCut(socket);
-}
-
-// Unread meanwhile: the kernel's buffer holds what the peer sends.
-void DeviceAgentConnections::holdThenCut(QTcpSocket *socket)
-{
-    if (!m_admission.holdUntilCut(socket)) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->setReadBufferSize(1);
-    QTimer::singleShot(ConnectionAdmission::kCutHoldMs, socket, [socket] { socket->abort(); });
-}
-
-void DeviceAgentConnections::handshakeEnded(QTcpSocket *socket)
-{
-    if (!socket->property(kEndedProperty).toBool()) {
-        socket->setProperty(kEndedProperty, true);
-        logEnd(peerId(socket), false, QStringLiteral("the peer left before its upgrade"));
-    }
-    socket->deleteLater();
-}
-
-// A look at the socket itself, for a handshake about to go: its head may
-// wait unread behind a burst of accepts. What it has sent is read on the
-// next turn, as its own signal would have.
-ConnectionAdmission::Head DeviceAgentConnections::headArrived(QTcpSocket *socket)
-{
-    using Head = ConnectionAdmission::Head;
-    if (!socket)
-        return Head::Silent;
-    {
-        const QSignalBlocker quiet(socket);
-        socket->waitForReadyRead(0);
-    }
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        handshakeEnded(socket);
-        return Head::Silent;
-    }
-    if (socket->bytesAvailable() == 0)
-        return Head::Silent;
-    QMetaObject::invokeMethod(this, [this, socket = QPointer<QTcpSocket>(socket)] {
-        if (socket && m_admission.holdsHandshake(socket))
-            readHttpRequest(socket);
-    }, Qt::QueuedConnection);
-    return socket->peek(kMaxRequestHeadBytes + 4).contains("\r\n\r\n") ? Head::Whole : Head::Partial;
-}
-
-// The request head is only peeked at: an upgrade is handed on with its bytes
-// unread, so the WebSocket server reads the handshake itself.
-void DeviceAgentConnections::readHttpRequest(QTcpSocket *socket)
-{
-    // A read queued by the probe may come after the socket's own signal
-    // answered the head or handed the socket on.
-    if (socket->property(kEndedProperty).toBool()
-        || socket->findChild<ClientFrameCheck *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    const QByteArray head = socket->peek(kMaxRequestHeadBytes + 4);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (!head.isEmpty())
-        m_admission.noteHead(socket, end < 0 ? ConnectionAdmission::Head::Partial : ConnectionAdmission::Head::Whole);
-    if (end < 0) {
-        if (head.size() > kMaxRequestHeadBytes)
-            answerHttp(socket, 400);
-        return;
-    }
-    const QList<QByteArray> lines = head.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3) {
-        answerHttp(socket, 400);
-        return;
-    }
-    QByteArray target = requestLine[1];
-    if (target.startsWith("http://") || target.startsWith("https://"))
-        target = QUrl::fromEncoded(target).path(QUrl::FullyEncoded).toUtf8();
-    const qsizetype cut = target.indexOf('?');
-    const QByteArray requestPath = cut < 0 ? target : target.left(cut);
-    if (requestPath != m_path) {
-        answerHttp(socket, 404);
-        return;
-    }
-
-    // Qt's handshake closes a head it refuses without a word: such a head
-    // is answered here instead.
-    QByteArray host, upgrade, connection, key, version;
-    int fields = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &raw = lines[i];
-        if (raw.startsWith(' ') || raw.startsWith('\t'))
-            continue;  // a folded line goes on the field before it
-        const QByteArray line = raw.trimmed();
-        const qsizetype colon = line.indexOf(':');
-        const QByteArray name = line.left(std::max<qsizetype>(colon, 0)).toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (!isToken(name) || value.contains('\0') || ++fields > kMaxHeaderFields) {
-            answerHttp(socket, 400);
-            return;
-        }
-        if (name == "host")
-            host = value;
-        else if (name == "upgrade")
-            upgrade = value;
-        else if (name == "connection")
-            connection = value;
-        else if (name == "sec-websocket-key")
-            key = value;
-        else if (name == "sec-websocket-version")
-            version = value;
-    }
-    const bool isUpgrade = requestLine[0] == "GET" && isHttp11OrLater(requestLine[2]) && !host.isEmpty()
-        && upgrade.compare("websocket", Qt::CaseInsensitive) == 0 && headerHasToken(connection, "upgrade")
-        && !key.isEmpty() && version == "13";
-    if (!isUpgrade) {
-        answerHttp(socket, 400);
-        return;
-    }
-    QObject::disconnect(socket, nullptr, this, nullptr);
-    delete socket->findChild<QTimer *>(QStringLiteral("handshakeDeadline"), Qt::FindDirectChildrenOnly);
-    // Before Qt's reader, so that the check sees each frame first.
-    new ClientFrameCheck(socket, end + 4);
-    m_webSockets->handleConnection(socket);
-}
-
-void DeviceAgentConnections::answerHttp(QTcpSocket *socket, int status)
-{
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    socket->setProperty(kEndedProperty, true);
-    logEnd(peerId(socket), false, QStringLiteral("answered %1").arg(status));
-    const QByteArray reason = status == 404 ? "Not Found" : "Bad Request";
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                  + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    socket->disconnectFromHost();
+    while (QTcpSocket *socket = m_server->nextPendingConnection())
+        m_handshakes->accept(socket);
 }
 
 QString DeviceAgentConnections::buildFallbackAgentId(const QWebSocket *socket)
@@ -400,13 +194,9 @@ void DeviceAgentConnections::handleUpgradedConnection()
         // read a little at a time, and a connection closed for it stops
         // costing at the next turn. Two of the largest messages fit.
         socket->setReadBufferSize(2 * kMaxMessageBytes);
-        auto session = std::make_unique<Session>();
-        session->socket = socket;
+        auto session = std::make_unique<Session>(socket, m_clock);
         session->fallbackId = buildFallbackAgentId(socket);
         session->address = socket->peerAddress().toString();
-        session->connectedMs = nowMs();
-        session->lastCheckMs = session->connectedMs;
-        session->lastHeardMs = session->connectedMs;
         // The handshake's answer may still wait to be written.
         session->ownBytes = socket->bytesToWrite();
         // The session keeps the arrival of the socket it grew from.
@@ -428,7 +218,11 @@ void DeviceAgentConnections::handleUpgradedConnection()
             raw->frameCheck = check;
             check->watchAfterUpgrade();
             connect(check, &ClientFrameCheck::failed, this, [this, raw] { onFrameCheckFailed(raw); });
-            connect(check, &ClientFrameCheck::bytesArrived, this, [raw] { raw->lastHeardMs = nowMs(); });
+            connect(check, &ClientFrameCheck::bytesArrived, this, [this, raw] {
+                raw->heard();
+                if (!m_idClaims.isEmpty())
+                    m_idClaims.settle();
+            });
         }
         if (socket->state() != QAbstractSocket::ConnectedState)
             onSessionClosed(raw);
@@ -519,16 +313,23 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
         return;
     }
     m_brake->forgetAuthFailures(session->address);
-    // Reports sent before this auth belong to the id they were sent under.
-    readPendingReports();
     QString agentId =
         agent_protocol::textForm(message.value(QLatin1String("agentId"))).value_or(QString()).trimmed();
     if (agentId.isEmpty())
         agentId = session->fallbackId;
+    // A connection keeps the id of its first accepted auth: one free to
+    // change it could take every live headset's card in turn.
+    if (session->agentId && *session->agentId != agentId) {
+        sendError(session, QStringLiteral("AUTH_FAILED"),
+                  QStringLiteral("this connection is agent id %1 until it closes").arg(*session->agentId), requestId);
+        return;
+    }
+    m_idClaims.claim(session, agentId, requestId);
+}
 
-    // A session that changes its id leaves no entry behind under the old one.
-    if (session->agentId && *session->agentId != agentId)
-        removeDevice(*session->agentId, session);
+void DeviceAgentConnections::acceptAuth(Session *session, const QString &agentId,
+                                        const std::optional<QString> &requestId)
+{
     session->isAuthenticated = true;
     session->agentId = agentId;
     replaceOlderSessions(session);
@@ -536,6 +337,15 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
     session->reportText.clear();
     session->recordText.clear();
     sendEnvelope(session, QStringLiteral("authAck"), QStringLiteral("{\"ok\":true}"), requestId);
+}
+
+void DeviceAgentConnections::refuseClaim(Session *newcomer, const Session &holder,
+                                         const std::optional<QString> &requestId)
+{
+    sendError(newcomer, QStringLiteral("AUTH_FAILED"), QStringLiteral("agent id in use by ") + holder.fallbackId,
+              requestId);
+    // Refused, it holds no place: its answer is written, then it goes.
+    closeSession(newcomer, QStringLiteral("its agent id is in use by a live headset"), true);
 }
 
 // A headset that comes back under its id on a new connection leaves its old
@@ -548,7 +358,9 @@ void DeviceAgentConnections::replaceOlderSessions(Session *session)
         if (older == session || older->isClosing || !older->isAuthenticated || older->agentId != session->agentId)
             continue;
         m_devices.passOn(*session->agentId, older, session);
-        closeSession(older, QStringLiteral("replaced by a new connection (%1)").arg(session->fallbackId));
+        closeSession(older, QStringLiteral("replaced by a new connection (%1), its ping unanswered for %2 ms")
+                                .arg(session->fallbackId)
+                                .arg(older->silentMs()));
     }
 }
 
@@ -689,67 +501,20 @@ void DeviceAgentConnections::onSessionClosed(Session *session)
     std::unique_ptr<Session> closed = std::move(*it);
     m_sessions.erase(it);
     m_brake->dropWaitingAuth(closed.get());
-    logEnd(closed->agentId ? QStringLiteral("%1 (%2)").arg(closed->fallbackId, *closed->agentId) : closed->fallbackId,
-           closed->isAuthenticated, whoEnded(*closed));
+    m_endLines->writeEnd(closed->endName(), closed->isAuthenticated, closed->endReason());
     closed->socket->disconnect(this);
     if (closed->frameCheck)
         closed->frameCheck->disconnect(this);
     closed->socket->deleteLater();
     if (closed->agentId)
         removeDevice(*closed->agentId, closed.get());
-}
-
-// Our rules, the peer's close frame, or else Qt's own close (a read time-out,
-// a message too big) or the connection dropped under it.
-QString DeviceAgentConnections::whoEnded(const Session &session)
-{
-    if (session.isClosing)
-        return QStringLiteral("closed by the server: ")
-            + (session.closeReason.isEmpty() ? QStringLiteral("the server stops") : session.closeReason);
-    const QWebSocket *socket = session.socket;
-    const QString code = QStringLiteral("%1 \"%2\"").arg(int(socket->closeCode())).arg(socket->closeReason());
-    if (session.frameCheck && session.frameCheck->sawClose())
-        return QStringLiteral("closed by the peer (%1)").arg(code);
-    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal || !socket->closeReason().isEmpty())
-        return QStringLiteral("closed by Qt (%1)").arg(code);
-    if (socket->error() != QAbstractSocket::UnknownSocketError
-        && socket->error() != QAbstractSocket::RemoteHostClosedError)
-        return QStringLiteral("socket error: ") + socket->errorString();
-    return QStringLiteral("the peer dropped the connection");
-}
-
-// One line for each connection that ends, a few per 10 s: the rest are
-// counted into one line at the end of those 10 s. Headsets that had
-// authenticated have a budget of their own, so a flood of others never
-// hides them.
-void DeviceAgentConnections::logEnd(const QString &peer, bool authenticated, const QString &how)
-{
-    int &written = authenticated ? m_endLinesOfHeadsets : m_endLinesOfOthers;
-    if (written < (authenticated ? kEndLinesOfHeadsets : kEndLinesOfOthers)) {
-        ++written;
-        m_log(QStringLiteral("Headset connection %1%2 ended: %3")
-                  .arg(peer, authenticated ? QStringLiteral(", authenticated,") : QString(), how));
-    } else {
-        ++m_endsUnwritten;
-    }
-    if (!m_endLinesTimer->isActive())
-        m_endLinesTimer->start(kEndLinesPeriodMs);
-}
-
-void DeviceAgentConnections::writeEndSummary()
-{
-    if (m_endsUnwritten > 0)
-        m_log(QStringLiteral("Headset server: %1 more connections ended in the last %2 s").arg(m_endsUnwritten)
-                  .arg(kEndLinesPeriodMs / 1000));
-    m_endsUnwritten = 0;
-    m_endLinesOfHeadsets = 0;
-    m_endLinesOfOthers = 0;
+    m_idClaims.sessionClosed(closed.get());
 }
 
 QString DeviceAgentConnections::nextRequestId()
 {
     ++m_requestCounter;
-    return QStringLiteral("launch-%1-%2").arg(nowMs()).arg(m_requestCounter);
+    return QStringLiteral("launch-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(m_requestCounter);
 }
 
 int DeviceAgentConnections::launch(const QString &payloadText)
@@ -770,13 +535,13 @@ int DeviceAgentConnections::launch(const QString &payloadText)
 void DeviceAgentConnections::sendEnvelope(Session *session, const QString &type, const QString &payloadText,
                                           const std::optional<QString> &requestId)
 {
-    sendText(session, agent_protocol::envelope(type, payloadText, requestId, nowMs()));
+    sendText(session, agent_protocol::envelope(type, payloadText, requestId, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void DeviceAgentConnections::sendError(Session *session, const QString &code, const QString &message,
                                        const std::optional<QString> &requestId)
 {
-    sendText(session, agent_protocol::error(code, message, requestId, nowMs()));
+    sendText(session, agent_protocol::error(code, message, requestId, QDateTime::currentMSecsSinceEpoch()));
 }
 
 void DeviceAgentConnections::sendText(Session *session, const QString &text)
@@ -808,18 +573,23 @@ qint64 DeviceAgentConnections::pongBytes(const Session *session)
 // behind the brake gets one retry delay more).
 void DeviceAgentConnections::checkPeers()
 {
-    const qint64 now = nowMs();
+    if (!m_idClaims.isEmpty())
+        m_idClaims.settle();
+    const qint64 now = m_clock.nowMs();
     for (const auto &held : m_sessions) {
         Session *session = held.get();
         if (session->isClosing || closeWhenNotReading(session))
             continue;
         const qint64 deadline = m_brake->authDeadlineOf(*session);
-        if (!session->isAuthenticated && now - session->connectedMs > deadline) {
+        if (!session->isAuthenticated && !session->idClaim && session->connectedForMs() > deadline) {
             closeSession(session, agent_server::noAuthReason(*session, deadline));
             continue;
         }
-        if (letGoWhenSilent(session, now))
+        if (session->isGoneAfterSilence(m_pingAfterSilenceMs, m_letGoAfterSilenceMs)) {
+            closeSession(session,
+                         QStringLiteral("no sign of life for %1 ms, pings unanswered").arg(session->silentMs()));
             continue;
+        }
         const qint64 pongs = pongBytes(session);
         const qint64 allowed = std::max<qint64>(kMaxPongBytesPerSecond * (now - session->lastCheckMs) / 1000,
                                                 kMaxPongBytesPerSecond * kPeerCheckMs / 1000);
@@ -830,23 +600,4 @@ void DeviceAgentConnections::checkPeers()
         session->pongBytesAtCheck = pongs;
         session->lastCheckMs = now;
     }
-}
-
-// A session silent for a while is pinged; one that has answered nothing
-// since (a headset gone without a close, an agent stopped with its socket
-// open) is let go.
-bool DeviceAgentConnections::letGoWhenSilent(Session *session, qint64 now)
-{
-    const qint64 silent = now - session->lastHeardMs;
-    if (silent > m_letGoAfterSilenceMs) {
-        closeSession(session, QStringLiteral("no sign of life for %1 ms, pings unanswered").arg(silent));
-        return true;
-    }
-    if (silent >= m_pingAfterSilenceMs && now - session->lastPingMs >= m_pingAfterSilenceMs) {
-        session->lastPingMs = now;
-        session->socket->ping();
-        // Our own frame, not a pong (an empty ping is a 2-byte frame).
-        session->ownBytes += textFrameBytes(0);
-    }
-    return false;
 }

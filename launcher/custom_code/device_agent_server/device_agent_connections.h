@@ -4,11 +4,14 @@
 // a peer is held to. It reads the agents' reports into the reports table and
 // hands what changed to the UI thread at most once per hand-over period.
 #include "launcher/backend/schema/structs/device_info_struct.h"
+#include "launcher/custom_code/device_agent_server/agent_id_claims.h"
 #include "launcher/custom_code/device_agent_server/agent_session.h"
 #include "launcher/custom_code/device_agent_server/auth_brake.h"
 #include "launcher/custom_code/device_agent_server/connection_admission.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/device_agent_server/connection_end_lines.h"
 #include "launcher/custom_code/device_agent_server/device_report_table.h"
+#include "launcher/custom_code/device_agent_server/headset_clock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -31,6 +34,7 @@ class QTcpSocket;
 class QTimer;
 class QWebSocket;
 class QWebSocketServer;
+class UpgradeHandshakes;
 
 // Slot changes on their way from the server thread to the UI thread. Changes
 // that meet here merge: the newest record of a slot wins.
@@ -78,6 +82,9 @@ public:
     // agent whose socket lives on frees its place and its card within 2 min.
     static constexpr int kPingAfterSilenceMs = 30000;
     static constexpr int kLetGoAfterSilenceMs = 90000;
+    // A newcomer under the id of a live session waits this long for that
+    // one's answer to a ping (see the claims).
+    static constexpr int kSignOfLifeMs = AgentIdClaims::kSignOfLifeMs;
     // The guessing brake's (see there).
     static constexpr int kFreeAuthFailures = AuthBrake::kFreeAuthFailures;
     static constexpr int kAuthRetryDelayMs = AuthBrake::kAuthRetryDelayMs;
@@ -130,35 +137,28 @@ public:
     // with the connections it ends (they go with this object).
     void stop();
     // Where the line of each connection's end goes (the console until set).
-    void setLog(std::function<void(const QString &line)> log) { m_log = std::move(log); }
+    void setLog(std::function<void(const QString &line)> log) { m_endLines->setLog(std::move(log)); }
     // Lines for connection ends per period, for authenticated headsets and
     // for the others; ends beyond them are summed up in one line.
-    static constexpr int kEndLinesPeriodMs = 10000;
-    static constexpr int kEndLinesOfHeadsets = 64;
-    static constexpr int kEndLinesOfOthers = 8;
+    static constexpr int kEndLinesPeriodMs = ConnectionEndLines::kPeriodMs;
+    static constexpr int kEndLinesOfHeadsets = ConnectionEndLines::kLinesOfHeadsets;
+    static constexpr int kEndLinesOfOthers = ConnectionEndLines::kLinesOfOthers;
     // The clock hand-overs are scheduled by, in milliseconds (for tests).
     void setHandOverClock(std::function<qint64()> clock) { m_handOverClock = std::move(clock); }
+    // Moves the clock of the server's time rules on (for tests).
+    void advanceClock(qint64 milliseconds) { m_clock.advance(milliseconds); }
 
 private:
     using Session = AgentSession;
 
     void acceptConnections();
-    static QString peerId(const QTcpSocket *socket);
-    void closeHandshake(QTcpSocket *socket, const QString &reason);
-    void cutAfterHold(QTcpSocket *socket, const QString &reason);
-    void holdThenCut(QTcpSocket *socket);
-    void handshakeEnded(QTcpSocket *socket);
-    ConnectionAdmission::Head headArrived(QTcpSocket *socket);
-    static QString whoEnded(const Session &session);
-    void logEnd(const QString &peer, bool authenticated, const QString &how);
-    void writeEndSummary();
-    void readHttpRequest(QTcpSocket *socket);
-    void answerHttp(QTcpSocket *socket, int status);
     void handleUpgradedConnection();
     static QString buildFallbackAgentId(const QWebSocket *socket);
     void handleTextMessage(Session *session, const QString &message);
     void handleBinaryMessage(Session *session);
     void handleAuth(Session *session, const QJsonObject &message, const std::optional<QString> &requestId);
+    void acceptAuth(Session *session, const QString &agentId, const std::optional<QString> &requestId);
+    void refuseClaim(Session *newcomer, const Session &holder, const std::optional<QString> &requestId);
     void takeReport(Session *session, const QString &text, const QJsonValue *payload);
     void readPendingReports();
     void storeReport(Session *session, DeviceInfoStruct info);
@@ -167,7 +167,6 @@ private:
     void scheduleHandOver();
     void onSessionClosed(Session *session);
     void replaceOlderSessions(Session *session);
-    bool letGoWhenSilent(Session *session, qint64 now);
     // `afterWrite`: what is queued for the peer is written before the close;
     // else it is cut on the next turn, or `cutAfterMs` later.
     void closeSession(Session *session, const QString &reason, bool afterWrite = false,
@@ -189,6 +188,7 @@ private:
     DeviceAgentSettings m_settings;
     QHostAddress m_host;
     QByteArray m_path;
+    HeadsetClock m_clock;
     QTcpServer *m_server = nullptr;
     QWebSocketServer *m_webSockets = nullptr;
     int m_handshakeTimeoutMs = kHandshakeTimeoutMs;
@@ -201,6 +201,7 @@ private:
     std::vector<std::unique_ptr<Session>> m_sessions;
     ConnectionAdmission m_admission;
     AuthBrake *m_brake = nullptr;
+    AgentIdClaims m_idClaims;
     // Sessions with a report not yet read, in the order their reports came.
     std::vector<Session *> m_pendingReports;
     DeviceReportTable m_devices;
@@ -209,11 +210,8 @@ private:
     std::function<void()> m_wake;
     QTimer *m_handOverTimer = nullptr;
     QTimer *m_peerCheck = nullptr;
-    QTimer *m_endLinesTimer = nullptr;
-    std::function<void(const QString &)> m_log;
-    int m_endLinesOfHeadsets = 0;
-    int m_endLinesOfOthers = 0;
-    int m_endsUnwritten = 0;
+    ConnectionEndLines *m_endLines = nullptr;
+    UpgradeHandshakes *m_handshakes = nullptr;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-struct AgentSession;
+class AgentSession;
 
 class DeviceReportTable
 {
