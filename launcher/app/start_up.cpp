@@ -8,7 +8,9 @@
 #include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -118,7 +120,13 @@ void startServices()
 {
     // Before anything in them is read; the day log, which needs the store,
     // says what was seen.
-    const QStringList folderNotices = tightenOwnFolders();
+    QStringList folderNotices = tightenOwnFolders();
+    // The config folder's files before their readers run, so the window names
+    // what another user put there (each reader checks again when it reads).
+    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath()}) {
+        if (const FileClaim claim = claimOwnFile(file); !claim.notice.isEmpty())
+            folderNotices << claim.notice;
+    }
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();
     environment.initialize();

@@ -104,6 +104,11 @@ public:
     };
     // Everything below runs on this object's thread.
     StartResult start();
+    // Takes the settings file's values as they are now; a new port moves the
+    // listening socket there while the sessions stay.
+    StartResult applySettings(const DeviceAgentSettings &settings);
+    // Runs on this thread for every auth refused for its token.
+    void setOnTokenRefused(std::function<void()> refused) { m_onTokenRefused = std::move(refused); }
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_admission.setMaxConnections(count); }
     void setMaxPlacesPerAddress(int count) { m_admission.setMaxPlacesPerAddress(count); }
@@ -211,6 +216,7 @@ private:
     QTimer *m_peerCheck = nullptr;
     QTimer *m_endLinesTimer = nullptr;
     std::function<void(const QString &)> m_log;
+    std::function<void()> m_onTokenRefused;
     int m_endLinesOfHeadsets = 0;
     int m_endLinesOfOthers = 0;
     int m_endsUnwritten = 0;
