@@ -74,6 +74,18 @@ QStringList tightenOwnFolders()
     return notices;
 }
 
+QStringList claimOwnConfigFiles()
+{
+    // Each reader checks again when it reads (the headset server's file, for
+    // one, while the launcher runs).
+    QStringList notices;
+    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath()}) {
+        if (const FileClaim claim = claimOwnFile(file); !claim.notice.isEmpty())
+            notices << claim.notice;
+    }
+    return notices;
+}
+
 QString movedAsideNotice(const QList<MovedAside> &moved)
 {
     QStringList lines;
@@ -120,13 +132,7 @@ void startServices()
 {
     // Before anything in them is read; the day log, which needs the store,
     // says what was seen.
-    QStringList folderNotices = tightenOwnFolders();
-    // The config folder's files before their readers run, so the window names
-    // what another user put there (each reader checks again when it reads).
-    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath()}) {
-        if (const FileClaim claim = claimOwnFile(file); !claim.notice.isEmpty())
-            folderNotices << claim.notice;
-    }
+    const QStringList folderNotices = tightenOwnFolders() + claimOwnConfigFiles();
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();
     environment.initialize();
