@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <netinet/in.h>
 #include <optional>
 #include <random>
 #include <string>
@@ -86,10 +87,19 @@ inline DevicesPageCpu devicesPageCpu(const QString &launcher, const HeadsetIn &h
     const std::string token = "bench-devices-token";
     DevicesPageCpu result;
     QTemporaryDir home;
-    int probePort = 0;
-    const int probe = listenOnLoopback(&probePort);
-    ::close(probe);
-    const quint16 port = quint16(probePort);
+    // Below the range the kernel hands out, where a port found free stays
+    // free until the launcher binds it.
+    quint16 port = 0;
+    for (int i = 0; i < 8000 && port == 0; ++i) {
+        const auto candidate = quint16(20000 + (::getpid() + i * 7) % 8000);
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(candidate);
+        if (::bind(probe, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0)
+            port = candidate;
+        ::close(probe);
+    }
     const QString config = home.filePath(QStringLiteral(".config/Holvane/Launcher"));
     const QString data = home.filePath(QStringLiteral(".local/share/Holvane/Launcher"));
     QDir().mkpath(config);
