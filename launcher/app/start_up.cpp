@@ -11,6 +11,7 @@
 #include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -79,7 +80,10 @@ QStringList claimOwnConfigFiles()
     // Each reader checks again when it reads (the headset server's file, for
     // one, while the launcher runs).
     QStringList notices;
-    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath()}) {
+    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath(),
+                                secret_protection::keyFile()}) {
+        if (file.isEmpty())
+            continue;
         if (const FileClaim claim = claimOwnFile(file); !claim.notice.isEmpty())
             notices << claim.notice;
     }

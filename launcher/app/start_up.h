@@ -30,7 +30,7 @@ void initPlatform();
 // what the day log should say.
 QStringList tightenOwnFolders();
 // Moves aside what another user put at the config folder's settings files
-// (venue, headset server, updater) before their readers run, so that the
+// (venue, headset server, updater, secret key) before their readers run, so that the
 // window names them; the notices for the day log.
 QStringList claimOwnConfigFiles();
 // Writes what start-up saw to the day log (on or off as the store just read

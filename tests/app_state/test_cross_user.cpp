@@ -262,7 +262,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(her.cannotSwitch()));
         QTemporaryDir home;
         const OwnLocations locations(home.path(), QStringLiteral("Holvane"));
-        const QStringList files{VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath()};
+        const QStringList files{VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath(),
+                                secret_protection::keyFile()};
         for (const QString &file : files) {
             QVERIFY(writeFile(file, R"({"token": "HERS"})"));
             QCOMPARE(::chown(QFile::encodeName(file).constData(), her.uid(), her.gid()), 0);

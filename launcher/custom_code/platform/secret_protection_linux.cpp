@@ -55,6 +55,11 @@ std::optional<QByteArray> loadOrCreateKey()
 
 namespace secret_protection {
 
+QString keyFile()
+{
+    return keyFilePath();
+}
+
 bool isProtected(const QString &stored)
 {
     return stored.startsWith(kPrefix);
