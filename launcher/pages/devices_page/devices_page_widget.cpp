@@ -207,7 +207,8 @@ void DevicesPageWidget::runFirstFrame()
             self,
             [&] {
                 self->m_model->tokenRefusal = deviceTokenRefusal();
-                if (!self->m_model->monitorTimer)
+                // Before the start's answer the page has nothing to update.
+                if (!self->m_model->monitorTimer && !self->m_model->monitorFailure)
                     return;
                 self->m_model->isMonitorActive = isDeviceMonitorActive();
                 self->m_model->monitorFailure = deviceMonitorFailure();
