@@ -19,6 +19,7 @@
 // (half heads, silent sockets, sessions that never authenticate) and the
 // 512 limit with every address holding one half head.
 #include "bench/bench_figures.h"
+#include "bench/devices_page_cpu.h"
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
 #include <QCoreApplication>
@@ -54,37 +55,8 @@ const char kToken[] = "bench-token";
 
 using Clock = std::chrono::steady_clock;
 
-// A masked frame, as a client must send it: text, or a ping (opcode 0x9).
-std::string frame(const std::string &text, int opcode = 0x1)
-{
-    std::string out;
-    out += char(0x80 | opcode);
-    const size_t n = text.size();
-    if (n < 126) {
-        out += char(0x80 | n);
-    } else {
-        out += char(0x80 | 126);
-        out += char(n >> 8);
-        out += char(n & 0xff);
-    }
-    const unsigned char mask[4] = {0x5a, 0x17, 0xc3, 0x9e};
-    out.append(reinterpret_cast<const char *>(mask), 4);
-    for (size_t i = 0; i < n; ++i)
-        out += char(text[i] ^ mask[i % 4]);
-    return out;
-}
-
-bool writeAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
+using bench::frame;
+using bench::writeAll;
 
 bool readExactly(int fd, char *out, size_t size)
 {
@@ -1095,6 +1067,50 @@ void vanishingHeadsetsRows()
     vanishingHeadsetsRow("the same, back under new ids", 100, 6, false);
 }
 
+// The devices page beside 32 headsets, steady and with 20 power-cycling:
+// the launcher's CPU in each window, side by side.
+void devicesPageRows(const QString &launcher)
+{
+    const char *steady = "devices page, 32 headsets steady";
+    const char *cycling = "devices page, 32 headsets, 20 power-cycling";
+    if (launcher.isEmpty()) {
+        bench::Figures::note(steady, "not run: give the launcher's screenshot program");
+        return;
+    }
+    auto headsetIn = [](quint16 port, int h, const std::string &token) {
+        const int fd = upgradedSocket(port, 0, 101 + h);
+        const std::string auth =
+            "{\"type\":\"auth\",\"token\":\"" + token + "\",\"agentId\":\"quest-" + std::to_string(h + 1) + "\"}";
+        if (fd >= 0 && writeAll(fd, frame(auth)) && readText(fd).find("authAck") != std::string::npos)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    };
+    const bench::DevicesPageCpu cpu = bench::devicesPageCpu(launcher, headsetIn, 3, std::chrono::seconds(15));
+    if (!cpu.error.empty()) {
+        bench::Figures::note(steady, ("not measured: " + cpu.error).c_str());
+        return;
+    }
+    auto list = [](const std::vector<double> &values) {
+        std::string text;
+        for (const double value : values) {
+            char one[32];
+            std::snprintf(one, sizeof one, "%s%.1f", text.empty() ? "" : ", ", value);
+            text += one;
+        }
+        return text;
+    };
+    const double ratio = bench::median(cpu.cycling) / std::max(bench::median(cpu.steady), 0.01);
+    char text[256];
+    std::snprintf(text, sizeof text, "%.1f %% of a core median (%s), load %s", bench::median(cpu.steady),
+                  list(cpu.steady).c_str(), bench::loadAverage().c_str());
+    bench::Figures::note(steady, text);
+    std::snprintf(text, sizeof text, "%.1f %% of a core median (%s), %.2fx steady (goal <= 1.5x), load %s",
+                  bench::median(cpu.cycling), list(cpu.cycling).c_str(), ratio, bench::loadAverage().c_str());
+    bench::Figures::note(cycling, text);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1125,5 +1141,6 @@ int main(int argc, char **argv)
     reconnectorRow("Wi-Fi headset beside a 500/s reconnector");
     badDeviceRows();
     vanishingHeadsetsRows();
+    devicesPageRows(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     return figures.failed() ? 1 : 0;
 }

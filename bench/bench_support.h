@@ -11,10 +11,59 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 namespace bench {
+
+// The fields of /proc/<pid>/stat after the command's name (the state
+// first); none when the process is gone.
+inline std::optional<std::istringstream> statFields(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name may hold spaces and parentheses: it ends at the last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size())
+        return std::nullopt;
+    return std::istringstream(text.substr(close + 2));
+}
+
+// A masked frame, as a client must send it: text, or a ping (opcode 0x9).
+inline std::string frame(const std::string &text, int opcode = 0x1)
+{
+    std::string out;
+    out += char(0x80 | opcode);
+    const size_t n = text.size();
+    if (n < 126) {
+        out += char(0x80 | n);
+    } else {
+        out += char(0x80 | 126);
+        out += char(n >> 8);
+        out += char(n & 0xff);
+    }
+    const unsigned char mask[4] = {0x5a, 0x17, 0xc3, 0x9e};
+    out.append(reinterpret_cast<const char *>(mask), 4);
+    for (size_t i = 0; i < n; ++i)
+        out += char(text[i] ^ mask[i % 4]);
+    return out;
+}
+
+inline bool writeAll(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
 
 // The pages write preferences, caches and the day log: all of it under `home`.
 inline void useHome(const QString &home)

@@ -142,19 +142,6 @@ QByteArray mediaPage()
 }
 
 // `root` and all its descendants.
-// The fields of /proc/<pid>/stat after the command's name (the state
-// first); none when the process is gone.
-std::optional<std::istringstream> statFields(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The name may hold spaces and parentheses: it ends at the last ')'.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 > text.size())
-        return std::nullopt;
-    return std::istringstream(text.substr(close + 2));
-}
-
 std::vector<pid_t> processTree(pid_t root)
 {
     std::map<pid_t, pid_t> parents;
@@ -163,7 +150,7 @@ std::vector<pid_t> processTree(pid_t root)
         const pid_t pid = entry.toInt(&number);
         if (!number)
             continue;
-        std::optional<std::istringstream> fields = statFields(pid);
+        std::optional<std::istringstream> fields = bench::statFields(pid);
         if (!fields)
             continue;
         std::string state;
@@ -188,7 +175,7 @@ double treeCpuSeconds(pid_t root)
     const double tick = double(::sysconf(_SC_CLK_TCK));
     double total = 0;
     for (const pid_t pid : processTree(root)) {
-        std::optional<std::istringstream> fields = statFields(pid);
+        std::optional<std::istringstream> fields = bench::statFields(pid);
         if (!fields)
             continue;
         std::string skip;

@@ -1,5 +1,6 @@
 #include "launcher/venue_settings.h"
 
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDebug>
@@ -86,6 +87,15 @@ void ensureLoaded()
     loaded() = true;
     keptUnread() = false;
     QJsonObject object;
+    // Another user's file (an older install left the folder open) is not the venue's.
+    const FileClaim claim = claimOwnFile(filePath());
+    if (!claim.notice.isEmpty())
+        qWarning().noquote() << "Venue settings:" << claim.notice;
+    if (!claim.ours) {
+        settings() = {};
+        keptUnread() = true;
+        return;
+    }
     if (QFileInfo::exists(filePath())) {
         QString error;
         const std::optional<QByteArray> bytes = readSmallFile(filePath(), kMaxSettingsFileBytes, &error);

@@ -100,6 +100,23 @@ QList<MovedAside> takeMovedAside()
     return std::exchange(g_moved, {});
 }
 
+FileClaim claimOwnFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return {};
+#else
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid == ::geteuid() || info.st_uid == 0)
+        return {};
+    const QString owner = QStringLiteral("%1 belongs to another user (uid %2)").arg(QDir::cleanPath(path)).arg(info.st_uid);
+    QString why;
+    if (const std::optional<QString> aside = moveAside(path, QStringLiteral("another-user"), &why))
+        return {true, owner + QStringLiteral(": not read, moved aside to %1; a new one is used").arg(*aside)};
+    return {false, owner + QStringLiteral(" and cannot be moved aside (%1): neither read nor written").arg(why)};
+#endif
+}
+
 #ifdef Q_OS_WIN
 bool restrictToOwner(const QString &path)
 {

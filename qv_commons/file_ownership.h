@@ -35,6 +35,18 @@ struct MovedAside
 };
 // What moveAside moved since the last call, in order, from any thread.
 QList<MovedAside> takeMovedAside();
+// Readies a settings file of the launcher's own folder for reading. What
+// another user put at `path` (a file, a link, a folder) is not read: it is
+// moved aside whole as "<path>.another-user-<time>", so that the reader
+// writes a fresh one. Root's is read, as an administrator's. `ours` is false
+// when hers could not be moved: then it is neither read nor written.
+struct FileClaim
+{
+    bool ours = true;
+    // For the day log; empty when the file was ours, root's or missing.
+    QString notice;
+};
+FileClaim claimOwnFile(const QString &path);
 // Makes an existing folder the launcher keeps its files in owner-only when
 // this user owns it (a link of this user's to a folder of this user's
 // counts). One another user owns, or her link, is neither tightened nor

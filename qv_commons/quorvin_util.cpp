@@ -505,7 +505,10 @@ QString formatRelative(const QDateTime &dateTime, const QString &locale, const Q
 QString dateTimeFormat(const QString &format, const std::optional<QDateTime> &dateTime,
                        const QString &locale)
 {
-    return dateTimeFormat(format, dateTime, locale, QDateTime::currentDateTime());
+    // Only "relative" needs the time now; reading the local time costs a
+    // stat of the zone file each time.
+    return dateTimeFormat(format, dateTime, locale,
+                          format == QLatin1String("relative") ? QDateTime::currentDateTime() : QDateTime());
 }
 
 QString dateTimeFormat(const QString &format, const std::optional<QDateTime> &dateTime,

@@ -8,7 +8,10 @@
 #include "knowledge_base_oijrvm/quorvin/web_content.h"
 #include "launcher/actions/system_id_wait.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
@@ -72,6 +75,21 @@ QStringList tightenOwnFolders()
     return notices;
 }
 
+QStringList claimOwnConfigFiles()
+{
+    // Each reader checks again when it reads (the headset server's file, for
+    // one, while the launcher runs).
+    QStringList notices;
+    for (const QString &file : {VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath(),
+                                secret_protection::keyFile()}) {
+        if (file.isEmpty())
+            continue;
+        if (const FileClaim claim = claimOwnFile(file); !claim.notice.isEmpty())
+            notices << claim.notice;
+    }
+    return notices;
+}
+
 QString movedAsideNotice(const QList<MovedAside> &moved)
 {
     QStringList lines;
@@ -118,7 +136,7 @@ void startServices()
 {
     // Before anything in them is read; the day log, which needs the store,
     // says what was seen.
-    const QStringList folderNotices = tightenOwnFolders();
+    const QStringList folderNotices = tightenOwnFolders() + claimOwnConfigFiles();
     // The router's location always follows goNamed; there is no option to turn on.
     auto &environment = QVDevEnvironmentValues::instance();
     environment.initialize();

@@ -29,6 +29,10 @@ void initPlatform();
 // another user's is moved aside and a new one made (claimOwnFolder). Gives
 // what the day log should say.
 QStringList tightenOwnFolders();
+// Moves aside what another user put at the config folder's settings files
+// (venue, headset server, updater, secret key) before their readers run, so that the
+// window names them; the notices for the day log.
+QStringList claimOwnConfigFiles();
 // Writes what start-up saw to the day log (on or off as the store just read
 // says) and, once the event loop runs and the window is up, tells the
 // operator in one snack bar of everything moved aside so far.

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,21 @@ private Q_SLOTS:
         testsupport::startCapturingConsole();
     }
     void cleanup() { testsupport::stopCapturingConsole(); }
+
+    // A settings file root put in a folder (a launcher once run by an
+    // administrator) is read as it is, not taken for another user's. Only a
+    // user other than root sees root's files as not its own.
+    void rootsSettingsFileIsRead()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root's files are this user's own");
+        const QString roots = QStringLiteral("/etc/passwd");
+        if (QFileInfo(roots).ownerId() != 0)
+            QSKIP("/etc/passwd is not root's here");
+        const FileClaim claim = claimOwnFile(roots);
+        QVERIFY2(claim.ours && claim.notice.isEmpty(), qPrintable(claim.notice));
+        QVERIFY(QFileInfo::exists(roots));
+    }
 
     void emptyStoreGivesDefaults()
     {

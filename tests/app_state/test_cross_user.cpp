@@ -1,5 +1,9 @@
 #include "launcher/app/start_up.h"
 #include "launcher/app_state.h"
+#include "launcher/custom_code/desktop/auto_updater.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings.h"
+#include "launcher/custom_code/platform/secret_protection.h"
+#include "launcher/venue_settings.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/desktop/single_instance.h"
@@ -188,6 +192,93 @@ private Q_SLOTS:
         for (const QString &path : {folder, file})
             QCOMPARE(::chown(QFile::encodeName(path).constData(), ::geteuid(), ::getegid()), 0);
         QCOMPARE(PreferencesStore(file).getString("qv_gameZoneCode"), std::optional<QString>("HERS"));
+    }
+
+    // Another user's file among the config folder's, left open by an older
+    // install: her venue addresses, her headset token and game, her update
+    // key, her secret key. Each reader moves hers aside unread (it is hers
+    // still, as she left it), uses empty values, and writes a fresh file of
+    // this user's where it writes one; start-up names each for the window.
+    void configFilesOfAnotherUserAreMovedAside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("hers");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("venue.json") << "venue.json" << QByteArray(R"({"telegramBotRu": "HERS"})") << true;
+        QTest::newRow("device_agent.json")
+            << "device_agent.json" << QByteArray(R"({"token": "HERS", "packageName": "her.game", "port": 4242})")
+            << true;
+        QTest::newRow("updater.json") << "updater.json" << QByteArray(R"({"publicKey": "HERS"})") << false;
+        QTest::newRow("secret.key") << "secret.key" << QByteArray(32, 'H') << true;
+    }
+    void configFilesOfAnotherUserAreMovedAside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, hers);
+        QFETCH(bool, rewritten);
+        const AnotherUser her;
+        if (!her.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(her.cannotSwitch()));
+        QTemporaryDir home;
+        const OwnLocations locations(home.path(), QStringLiteral("Holvane"));
+        const QString folder = locations.folders().at(1);
+        const QString file = QDir(folder).filePath(name);
+        QVERIFY(writeFile(file, hers));
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), her.uid(), her.gid()), 0);
+        takeMovedAside();
+
+        if (name == QLatin1String("venue.json")) {
+            VenueSettings::reload();
+            QCOMPARE(VenueSettings::value(VenueSettings::kTelegramBotRu), QString());
+        } else if (name == QLatin1String("device_agent.json")) {
+            const DeviceAgentSettings settings = DeviceAgentSettings::load();
+            QVERIFY(settings.token.isEmpty() && settings.packageName.isEmpty());
+            QCOMPARE(settings.port, DeviceAgentSettings::kDefaultPort);
+        } else if (name == QLatin1String("updater.json")) {
+            QCOMPARE(UpdaterSettings::load().publicKey, QString());
+        } else {
+            QVERIFY(secret_protection::protect(QStringLiteral("1234")).has_value());
+        }
+        const QList<MovedAside> told = takeMovedAside();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().path, file);
+        QCOMPARE(told.first().tag, QStringLiteral("another-user"));
+        QCOMPARE(readFile(told.first().aside), hers);
+        QCOMPARE(QFileInfo(told.first().aside).ownerId(), her.uid());
+        QCOMPARE(QFileInfo::exists(file), rewritten);
+        if (rewritten) {
+            QCOMPARE(QFileInfo(file).ownerId(), ::geteuid());
+            QCOMPARE(modeOf(file), 0600);
+            QVERIFY(readFile(file) != hers);
+        }
+    }
+
+    // Start-up moves the config folder's files of another user aside before
+    // anything reads them: the day log and the window name each.
+    void startNamesConfigFilesOfAnotherUser()
+    {
+        const AnotherUser her;
+        if (!her.cannotSwitch().isEmpty())
+            QSKIP(qPrintable(her.cannotSwitch()));
+        QTemporaryDir home;
+        const OwnLocations locations(home.path(), QStringLiteral("Holvane"));
+        const QStringList files{VenueSettings::filePath(), DeviceAgentSettings::filePath(), UpdaterSettings::filePath(),
+                                secret_protection::keyFile()};
+        for (const QString &file : files) {
+            QVERIFY(writeFile(file, R"({"token": "HERS"})"));
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), her.uid(), her.gid()), 0);
+        }
+        takeMovedAside();
+        const QStringList notices = claimOwnConfigFiles();
+        QCOMPARE(notices.size(), files.size());
+        const QString shown = movedAsideNotice(takeMovedAside());
+        for (const QString &file : files) {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY2(notices.filter(file).size() == 1 && notices.filter(file).first().contains("another user"),
+                     qPrintable(notices.join('\n')));
+            QVERIFY2(shown.contains(file) && shown.contains(QFileInfo(file).fileName() + ".another-user-"),
+                     qPrintable(shown));
+        }
     }
 
     // The guard against a second launcher writes nothing to disk: a full disk

@@ -9,6 +9,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/day_log_folder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -2277,6 +2278,73 @@ private slots:
         loaded = DeviceAgentSettings::load(&error);
         QVERIFY(!error.isEmpty());
         QVERIFY(loaded.token.isEmpty());
+    }
+
+    // What the venue writes into the settings file while the launcher runs
+    // (as an editor does, in place) is taken without a restart: the token
+    // for the next auth, the game for the next launch, the port for the
+    // listening socket while the sessions stay. A half-written file leaves
+    // the last good values in use and is named in the day log.
+    void settingsWrittenWhileRunningAreTaken()
+    {
+        testsupport::DayLogFolder dayLog;
+        auto write = [](const QByteArray &bytes) {
+            QFile file(DeviceAgentSettings::filePath());
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        auto settingsText = [](const QString &token, quint16 port) {
+            return QStringLiteral("{\"token\": \"%1\", \"packageName\": \"com.venue.game\", \"port\": %2}")
+                .arg(token)
+                .arg(port)
+                .toUtf8();
+        };
+        QFile::remove(DeviceAgentSettings::filePath());
+        DeviceAgentSettings first = DeviceAgentSettings::load();
+        first.port = freeFixedPort();
+        QVERIFY(first.save());
+        DeviceAgentServer server(DeviceAgentSettings::load(), QStringLiteral("127.0.0.1"));
+        server.followSettingsFile();
+        QCOMPARE(server.start(), std::nullopt);
+        QSignalSpy changed(&server, &DeviceAgentServer::monitorChanged);
+
+        AgentClient headset;
+        headset.open(first.port);
+        QVERIFY(headset.waitConnected());
+        headset.auth(kToken, QStringLiteral("quest-1"));
+        QCOMPARE(headset.take()["code"].toString(), QStringLiteral("AUTH_FAILED"));
+        QTRY_VERIFY(server.refusesTokens() && server.tokenIsEmpty());
+        QCOMPARE(changed.count(), 1);
+
+        QVERIFY(write(settingsText(kToken, first.port)));
+        QVERIFY(changed.wait(5000));
+        QVERIFY(!server.refusesTokens());
+        headset.auth(kToken, QStringLiteral("quest-1"));
+        QCOMPARE(headset.take()["type"].toString(), QStringLiteral("authAck"));
+        QCOMPARE(launch(&server).count, 1);
+        const QJsonObject command = headset.take();
+        QCOMPARE(command["payload"]["package"].toString(), QStringLiteral("com.venue.game"));
+
+        QVERIFY(write("{\"token\": \"half-writ"));
+        QTRY_COMPARE_WITH_TIMEOUT(dayLog.lines().filter("the settings read before stay in use").size(), 1, 5000);
+        AgentClient second;
+        second.open(first.port);
+        QVERIFY(second.waitConnected());
+        second.auth(kToken, QStringLiteral("quest-2"));
+        QCOMPARE(second.take()["type"].toString(), QStringLiteral("authAck"));
+
+        const quint16 moved = freeFixedPort();
+        QVERIFY(write(settingsText(kToken, moved)));
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(server.listeningPort(), moved);
+        QVERIFY(server.isRunning());
+        AgentClient third;
+        third.open(moved);
+        QVERIFY(third.waitConnected());
+        third.auth(kToken, QStringLiteral("quest-3"));
+        QCOMPARE(third.take()["type"].toString(), QStringLiteral("authAck"));
+        QCOMPARE(launch(&server).count, 3);
+        QCOMPARE(dayLog.lines().filter("the settings read before stay in use").size(), 1);
+        QCOMPARE(dayLog.lines().filter(kToken), QStringList());
     }
 
     // The devices page's road: register, start, watch, launch, unregister.

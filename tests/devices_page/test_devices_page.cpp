@@ -397,6 +397,38 @@ private slots:
         store.setInt(QStringLiteral("qv_headsetsCount"), 16);
         QVAppState::instance()->initializePersistedState(&store);
     }
+
+    // Runs last: a refused token is named for a minute. While headsets are
+    // refused for the token, the page says so and names the settings file
+    // in full; a token written there is taken without leaving the page.
+    void refusedTokenNamesTheSettingsFile()
+    {
+        auto page = openPage();
+        QTRY_VERIFY(page->monitorIndicator()->isVisibleTo(page.get()));
+        const QString file = QDir::toNativeSeparators(DeviceAgentSettings::filePath());
+        const QVLocalizations texts = QVLocalizations::of(page.get());
+        auto refusedWith = [&](const QString &token, const char *key) {
+            const auto stranger = connectAgent(token, QStringLiteral("quest-9"));
+            return stranger && stranger->take()["code"].toString() == QLatin1String("AUTH_FAILED")
+                && QTest::qWaitFor([&] { return page->monitorProblem()->isVisibleTo(page.get()); }, 5000)
+                && page->monitorProblem()->text() == texts.getText(QLatin1String(key)).arg(file);
+        };
+        // A new token ends what was said of the one before (earlier strangers).
+        DeviceAgentSettings venue = DeviceAgentSettings::load();
+        venue.token.clear();
+        QVERIFY(venue.save());
+        QTRY_VERIFY(!page->monitorProblem()->isVisibleTo(page.get()));
+        QVERIFY(refusedWith(kToken, "k4tn0ems"));
+
+        venue.token = kToken;
+        QVERIFY(venue.save());
+        QTRY_VERIFY(!page->monitorProblem()->isVisibleTo(page.get()));
+        QVERIFY(refusedWith(QStringLiteral("wrong-") + kToken, "r7tk2wnd"));
+        QVERIFY2(page->monitorProblem()->text().contains(file), qPrintable(page->monitorProblem()->text()));
+        const auto headset = connectAgent(kToken, QStringLiteral("quest-1"));
+        QVERIFY(headset);
+        QCOMPARE(headset->take()["type"].toString(), QStringLiteral("authAck"));
+    }
 #else
     void unsetGameAlertsAndFreesTheButton()
     {

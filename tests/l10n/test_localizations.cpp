@@ -113,8 +113,8 @@ void TestLocalizations::tableShape()
 {
     const auto &map = kTranslationsMap();
     const QStringList keys = translationKeysInFileOrder();
-    QCOMPARE(keys.size(), 107);
-    QCOMPARE(map.size(), 107); // so no key occurs twice
+    QCOMPARE(keys.size(), 109);
+    QCOMPARE(map.size(), 109); // so no key occurs twice
     const QRegularExpression keyForm(QStringLiteral("^[a-z0-9]{8}$"));
     QStringList emptyKeys;
     for (const QString &key : keys) {

@@ -6,9 +6,11 @@
 #include "qv_commons/api_manager.h"
 #include "qv_commons/background_work.h"
 #include "qv_commons/display_text.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/http_checks.h"
 #include "qv_commons/web_address.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -45,6 +47,12 @@ QString UpdaterSettings::filePath()
 UpdaterSettings UpdaterSettings::load()
 {
     UpdaterSettings settings;
+    // Another user's key would let her sign the updates this launcher runs.
+    const FileClaim claim = claimOwnFile(filePath());
+    if (!claim.notice.isEmpty())
+        qWarning().noquote() << "Updater settings:" << claim.notice;
+    if (!claim.ours)
+        return settings;
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly))
         return settings;

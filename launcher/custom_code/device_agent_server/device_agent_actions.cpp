@@ -3,6 +3,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -51,6 +52,28 @@ void setDeviceAgenHandler(QObject *context, qint64 slotCount,
 bool isDeviceMonitorActive()
 {
     return DeviceAgentServer::instance()->isRunning();
+}
+
+std::optional<DeviceMonitorFailure> deviceMonitorFailure()
+{
+    const DeviceAgentServer *server = DeviceAgentServer::instance();
+    if (const std::optional<QString> error = server->failure())
+        return DeviceMonitorFailure{server->configuredPort(), server->portWasTaken(), *error};
+    return std::nullopt;
+}
+
+std::optional<TokenRefusal> deviceTokenRefusal()
+{
+    const DeviceAgentServer *server = DeviceAgentServer::instance();
+    if (!server->refusesTokens())
+        return std::nullopt;
+    return TokenRefusal{QDir::toNativeSeparators(DeviceAgentSettings::filePath()), server->tokenIsEmpty()};
+}
+
+void followDeviceMonitor(QObject *context, std::function<void()> changed)
+{
+    QObject::connect(DeviceAgentServer::instance(), &DeviceAgentServer::monitorChanged, context,
+                     [changed = std::move(changed)] { changed(); });
 }
 
 void launchDeviceApp(QObject *context, std::function<void(std::optional<QString> error)> done)

@@ -32,6 +32,21 @@ void setDeviceAgenHandler(QObject *context, qint64 slotCount,
 
 // Whether the server listens.
 bool isDeviceMonitorActive();
+// Why the server does not listen since its last start or port change.
+std::optional<DeviceMonitorFailure> deviceMonitorFailure();
+
+// Headsets refused their auth for the token: the settings file to put the
+// venue's token in (full path), and whether none is set there.
+struct TokenRefusal
+{
+    QString file;
+    bool emptyToken = false;
+};
+// None while no auth was refused for its token in the last minute.
+std::optional<TokenRefusal> deviceTokenRefusal();
+// `changed` runs while `context` lives whenever the listening, its port or
+// the token refusals change (the settings file is followed while it runs).
+void followDeviceMonitor(QObject *context, std::function<void()> changed);
 
 // Sends the launch command to every authenticated headset; `done` gets the
 // failure ("packageName must not be empty", "Socket server is not running")

@@ -138,9 +138,10 @@ void DeviceAgentConnections::setHandshakeTimeout(int milliseconds)
 
 DeviceAgentConnections::StartResult DeviceAgentConnections::start()
 {
-    if (m_server)
+    if (m_server && m_server->isListening())
         return {std::nullopt, false, m_server->serverPort()};
-    auto *server = new QTcpServer(this);
+    // One that moved to a port it could not bind keeps its accepted sockets.
+    auto *server = m_server ? m_server : new QTcpServer(this);
     // Many headsets come back at once after a network drop.
     server->setListenBacklogSize(512);
     if (!server->listen(m_host, m_settings.port)) {
@@ -148,14 +149,31 @@ DeviceAgentConnections::StartResult DeviceAgentConnections::start()
         const QString error = portTaken
             ? QStringLiteral("port %1 is already in use by another program").arg(m_settings.port)
             : QStringLiteral("port %1: %2").arg(m_settings.port).arg(server->errorString());
-        delete server;
+        if (server != m_server)
+            delete server;
         return {error, portTaken, 0};
     }
-    connect(server, &QTcpServer::newConnection, this, &DeviceAgentConnections::acceptConnections);
-    connect(server, &QTcpServer::acceptError, this, &DeviceAgentConnections::onAcceptError);
-    m_server = server;
+    if (server != m_server) {
+        connect(server, &QTcpServer::newConnection, this, &DeviceAgentConnections::acceptConnections);
+        connect(server, &QTcpServer::acceptError, this, &DeviceAgentConnections::onAcceptError);
+        m_server = server;
+    }
     m_peerCheck->start();
     return {std::nullopt, false, server->serverPort()};
+}
+
+DeviceAgentConnections::StartResult DeviceAgentConnections::applySettings(const DeviceAgentSettings &settings)
+{
+    const bool moves = settings.port != m_settings.port;
+    m_settings = settings;
+    if (!m_server || m_stopped)
+        return {};
+    if (moves) {
+        // Accepted sockets are the server's children: it is closed, not deleted.
+        m_server->close();
+        return start();
+    }
+    return {std::nullopt, false, m_server->serverPort()};
 }
 
 void DeviceAgentConnections::onAcceptError()
@@ -309,6 +327,8 @@ void DeviceAgentConnections::handleAuth(Session *session, const QJsonObject &mes
     if (!deviceAgentTokenMatches(m_settings.token, token)) {
         m_brake->recordAuthFailure(session->address);
         ++session->wrongTokens;
+        if (m_onTokenRefused)
+            m_onTokenRefused();
         sendError(session, QStringLiteral("AUTH_FAILED"), QStringLiteral("Invalid token"), requestId);
         return;
     }

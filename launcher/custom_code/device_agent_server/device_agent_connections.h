@@ -111,6 +111,11 @@ public:
     };
     // Everything below runs on this object's thread.
     StartResult start();
+    // Takes the settings file's values as they are now; a new port moves the
+    // listening socket there while the sessions stay.
+    StartResult applySettings(const DeviceAgentSettings &settings);
+    // Runs on this thread for every auth refused for its token.
+    void setOnTokenRefused(std::function<void()> refused) { m_onTokenRefused = std::move(refused); }
     void setHandshakeTimeout(int milliseconds);
     void setMaxConnections(int count) { m_admission.setMaxConnections(count); }
     void setMaxPlacesPerAddress(int count) { m_admission.setMaxPlacesPerAddress(count); }
@@ -212,6 +217,7 @@ private:
     QTimer *m_peerCheck = nullptr;
     ConnectionEndLines *m_endLines = nullptr;
     UpgradeHandshakes *m_handshakes = nullptr;
+    std::function<void()> m_onTokenRefused;
     bool m_handOverPending = false;
     // When the last hand-over was due on the hand-over clock (none before
     // the first), and when the pending one is.

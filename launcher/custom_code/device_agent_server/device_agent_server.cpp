@@ -1,11 +1,13 @@
 #include "launcher/custom_code/device_agent_server/device_agent_server.h"
 
 #include "launcher/custom_code/actions/file_logging.h"
+#include "launcher/custom_code/device_agent_server/device_agent_settings_watch.h"
 #include "qv_commons/ordered_json.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -22,6 +24,7 @@ DeviceAgentServer *DeviceAgentServer::instance()
         if (!error.isEmpty())
             logMessage(QStringLiteral("Device agent settings: ") + error);
         g_instance = new DeviceAgentServer(settings);
+        g_instance->followSettingsFile();
         // The server thread must not outlive the application object.
         qAddPostRoutine([] {
             delete g_instance;
@@ -49,6 +52,12 @@ DeviceAgentServer::DeviceAgentServer(const DeviceAgentSettings &settings, const 
     m_connections->setLog([this](const QString &line) {
         QMetaObject::invokeMethod(&m_logLines, [line] { logMessage(line); }, Qt::QueuedConnection);
     });
+    m_connections->setOnTokenRefused([this] {
+        if (!m_refusalPosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { noteTokenRefused(); }, Qt::QueuedConnection);
+    });
+    m_refusalShown.setSingleShot(true);
+    connect(&m_refusalShown, &QTimer::timeout, this, &DeviceAgentServer::monitorChanged);
     m_connections->moveToThread(&m_thread);
     // Its sockets are deleted on their own thread, as the thread ends.
     connect(&m_thread, &QThread::finished, m_connections, &QObject::deleteLater);
@@ -85,15 +94,66 @@ std::optional<QString> DeviceAgentServer::start()
 {
     if (m_isRunning)
         return std::nullopt;
-    // Nothing is connected before the bind, so the server thread is idle.
+    m_startAsked = true;
     DeviceAgentConnections::StartResult result;
     runOnServerThread([&] { result = m_connections->start(); });
     m_portWasTaken = result.portTaken;
+    m_failure = result.error;
     if (result.error)
         return result.error;
     m_isRunning = true;
     m_listeningPort = result.port;
     return std::nullopt;
+}
+
+void DeviceAgentServer::followSettingsFile()
+{
+    if (!m_watch)
+        m_watch = new DeviceAgentSettingsWatch([this](const DeviceAgentSettings &settings) { applySettings(settings); },
+                                               [](const QString &line) { logMessage(line); }, this);
+}
+
+void DeviceAgentServer::applySettings(const DeviceAgentSettings &settings)
+{
+    if (settings == m_settings)
+        return;
+    QStringList changed;
+    if (settings.token != m_settings.token)
+        changed << (settings.token.isEmpty() ? QStringLiteral("no token") : QStringLiteral("a new token"));
+    if (settings.packageName != m_settings.packageName)
+        changed << QStringLiteral("the headset game \"%1\"").arg(settings.packageName);
+    const bool moves = settings.port != m_settings.port;
+    if (moves)
+        changed << QStringLiteral("port %1").arg(settings.port);
+    // What was refused was the old token.
+    if (settings.token != m_settings.token)
+        m_refusalShown.stop();
+    m_settings = settings;
+    DeviceAgentConnections::StartResult result;
+    runOnServerThread([&] { result = m_connections->applySettings(settings); });
+    logMessage(QStringLiteral("Device agent settings: %1 taken from %2")
+                   .arg(changed.join(QStringLiteral(", ")), DeviceAgentSettings::filePath()));
+    if (moves && m_isRunning) {
+        m_portWasTaken = result.portTaken;
+        m_failure = result.error;
+        m_isRunning = !result.error;
+        m_listeningPort = result.port;
+        if (result.error)
+            logMessage(QStringLiteral("Headset server cannot listen on its new port: ") + *result.error);
+    } else if (moves && m_startAsked) {
+        // The port asked for before could not be bound: the new one is tried now.
+        start();
+    }
+    emit monitorChanged();
+}
+
+void DeviceAgentServer::noteTokenRefused()
+{
+    m_refusalPosted = false;
+    const bool news = !m_refusalShown.isActive();
+    m_refusalShown.start(kTokenRefusalShownMs);
+    if (news)
+        emit monitorChanged();
 }
 
 void DeviceAgentServer::setHandshakeTimeout(int milliseconds)

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,8 @@
 // own thread (DeviceAgentConnections); this object, on the UI thread, is what
 // the rest of the launcher uses. Commands go to that thread queued and their
 // results come back queued; the table comes over at most ~30 times a second.
+class DeviceAgentSettingsWatch;
+
 class DeviceAgentServer : public QObject
 {
     Q_OBJECT
@@ -50,9 +54,24 @@ public:
     // and the day log says how many.
     ~DeviceAgentServer() override;
 
+    // How long a refused token keeps the page saying why.
+    static constexpr int kTokenRefusalShownMs = 60000;
+
     // Binds and listens; nothing happens when already running. Gives the bind
     // failure naming the port, after which a later start() tries again.
     std::optional<QString> start();
+    // Takes what the venue writes into the settings file from now on.
+    void followSettingsFile();
+    // Uses these values from now: a new token for the next auth, a new port
+    // for the listening socket (the sessions stay), a new game for the next
+    // launch. The day log says what changed.
+    void applySettings(const DeviceAgentSettings &settings);
+    // Why the server does not listen since the last start() or port change.
+    std::optional<QString> failure() const { return m_failure; }
+    // Whether an auth was refused for its token in the last
+    // kTokenRefusalShownMs, under the token in use now.
+    bool refusesTokens() const { return m_refusalShown.isActive(); }
+    bool tokenIsEmpty() const { return m_settings.token.isEmpty(); }
     bool isRunning() const { return m_isRunning; }
     // Whether the last start() failed because another program holds the port.
     bool portWasTaken() const { return m_portWasTaken; }
@@ -97,8 +116,13 @@ public:
     // is empty or the server is not running. Dropped when this object goes.
     void launchApp(std::function<void(const LaunchResult &result)> done);
 
+Q_SIGNALS:
+    // The listening, its port or the token refusals changed.
+    void monitorChanged();
+
 private:
     void takeHandOver(bool always);
+    void noteTokenRefused();
     void runOnServerThread(const std::function<void()> &work);
     static QString normalizePath(const QString &path);
 
@@ -106,6 +130,13 @@ private:
     QString m_path;
     bool m_isRunning = false;
     bool m_portWasTaken = false;
+    bool m_startAsked = false;
+    std::optional<QString> m_failure;
+    // Runs while the page says that tokens are refused.
+    QTimer m_refusalShown;
+    // One refusal note on its way to this thread at a time.
+    std::atomic<bool> m_refusalPosted{false};
+    DeviceAgentSettingsWatch *m_watch = nullptr;
     quint16 m_listeningPort = 0;
     qint64 m_slotCount = 0;
     DevicesCallback m_onDevicesUpdated;

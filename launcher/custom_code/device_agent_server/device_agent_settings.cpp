@@ -27,10 +27,24 @@ QString DeviceAgentSettings::filePath()
 
 DeviceAgentSettings DeviceAgentSettings::load(QString *error)
 {
+    return read(error).value_or(DeviceAgentSettings{});
+}
+
+std::optional<DeviceAgentSettings> DeviceAgentSettings::read(QString *error)
+{
     DeviceAgentSettings settings;
     const QString path = filePath();
-    if (!QFileInfo::exists(path)) {
-        settings.save(error);
+    const FileClaim claim = claimOwnFile(path);
+    if (!claim.ours) {
+        if (error)
+            *error = claim.notice;
+        return std::nullopt;
+    }
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        QString why;
+        const bool saved = settings.save(&why);
+        if (error)
+            *error = saved || claim.notice.isEmpty() ? claim.notice + why : claim.notice + QStringLiteral("; ") + why;
         return settings;
     }
     QString why;
@@ -38,14 +52,14 @@ DeviceAgentSettings DeviceAgentSettings::load(QString *error)
     if (!bytes) {
         if (error)
             *error = why;
-        return settings;
+        return std::nullopt;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (!document.isObject()) {
         if (error)
             *error = QStringLiteral("%1 is not a JSON object: %2").arg(path, parseError.errorString());
-        return settings;
+        return std::nullopt;
     }
     // A value of the wrong type is not guessed at: the line says what is used.
     QStringList problems;

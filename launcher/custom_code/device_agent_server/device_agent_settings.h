@@ -5,6 +5,7 @@
 // program or its environment file.
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 struct DeviceAgentSettings
 {
@@ -19,13 +20,19 @@ struct DeviceAgentSettings
     static QString filePath();
 
     // Reads the file (a regular file of at most 1 MiB). A missing file is
-    // created with empty values so the venue finds where to put them; a file
-    // that cannot be read gives empty values and the reason in `error`. A
-    // value of the wrong type, and a token other users can read, are named in
-    // `error` too, with what is used instead.
+    // created with empty values so the venue finds where to put them, and so
+    // is one in place of another user's, which is moved aside unread. None,
+    // with the reason in `error`, for a file that cannot be read or is no
+    // JSON object (half written, say). A value of the wrong type, and a token
+    // other users can read, are named in `error` too, with what is used
+    // instead.
+    static std::optional<DeviceAgentSettings> read(QString *error = nullptr);
+    // As read(), with empty values for a file that cannot be read.
     static DeviceAgentSettings load(QString *error = nullptr);
     // Writes the file whole, readable by the user only.
     bool save(QString *error = nullptr) const;
+
+    bool operator==(const DeviceAgentSettings &other) const = default;
 };
 
 // Whether the token an agent gave equals the configured one, in time that does

@@ -19,4 +19,7 @@ std::optional<QString> unprotect(const QString &stored);
 // Whether `stored` is in a protected form.
 bool isProtected(const QString &stored);
 
+// The file the key is kept in; empty where the system keeps it (Windows).
+QString keyFile();
+
 } // namespace secret_protection

@@ -1,4 +1,5 @@
 #include "launcher/custom_code/platform/secret_protection.h"
+#include "qv_commons/file_ownership.h"
 #include "qv_commons/whole_file.h"
 
 #include <QDebug>
@@ -26,6 +27,12 @@ std::optional<QByteArray> loadOrCreateKey()
     if (sodium_init() < 0)
         return std::nullopt;
     const QString path = keyFilePath();
+    // A key another user put here is one she knows: ours is made anew.
+    const FileClaim claim = claimOwnFile(path);
+    if (!claim.notice.isEmpty())
+        qWarning().noquote() << "Secret key:" << claim.notice;
+    if (!claim.ours)
+        return std::nullopt;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly)) {
         const QByteArray key = existing.readAll();
@@ -47,6 +54,11 @@ std::optional<QByteArray> loadOrCreateKey()
 } // namespace
 
 namespace secret_protection {
+
+QString keyFile()
+{
+    return keyFilePath();
+}
 
 bool isProtected(const QString &stored)
 {

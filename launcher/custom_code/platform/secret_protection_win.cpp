@@ -9,6 +9,11 @@ const QLatin1String kPrefix("dpapi1:");
 
 namespace secret_protection {
 
+QString keyFile()
+{
+    return {};
+}
+
 bool isProtected(const QString &stored)
 {
     return stored.startsWith(kPrefix);

@@ -170,6 +170,13 @@ DeviceSlotCard::DeviceSlotCard(QWidget *parent) : QWidget(parent)
 
 void DeviceSlotCard::setDevice(const DeviceInfoStruct &device, const QString &locale)
 {
+    // Every report of any headset brings the whole table: a card with
+    // nothing new is neither laid out nor painted again. An empty slot's
+    // time is the table's own and is not shown.
+    const bool bothEmpty = !device.hasData() && !m_device.hasData() && device.number() == m_device.number()
+        && device.title() == m_device.title();
+    if (locale == m_locale && (bothEmpty || device == m_device))
+        return;
     m_device = device;
     m_locale = locale;
     showTexts();

@@ -20,6 +20,8 @@ public:
     bool isMonitorActive = false;
     // The server's bind failure on this visit.
     std::optional<DeviceMonitorFailure> monitorFailure;
+    // Headsets refused for the token of the settings file.
+    std::optional<TokenRefusal> tokenRefusal;
     std::optional<qint64> hoveredNumber;
     bool isLaunching = false;
     std::unique_ptr<InstantTimer> monitorTimer;

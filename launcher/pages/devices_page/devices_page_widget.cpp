@@ -201,6 +201,21 @@ void DevicesPageWidget::runFirstFrame()
         safeSetState<DevicesPageWidget>(self, [&] { self->m_model->devices = table; },
                                         [](DevicesPageWidget *page) { page->refresh(); });
     });
+    // A token or port written into the settings file is taken while the page is open.
+    followDeviceMonitor(this, [self] {
+        safeSetState<DevicesPageWidget>(
+            self,
+            [&] {
+                self->m_model->tokenRefusal = deviceTokenRefusal();
+                // Before the start's answer the page has nothing to update.
+                if (!self->m_model->monitorTimer && !self->m_model->monitorFailure)
+                    return;
+                self->m_model->isMonitorActive = isDeviceMonitorActive();
+                self->m_model->monitorFailure = deviceMonitorFailure();
+            },
+            [](DevicesPageWidget *page) { page->refresh(); });
+    });
+    m_model->tokenRefusal = deviceTokenRefusal();
     startDeviceMonitor(this, [self](std::optional<DeviceMonitorFailure> failure) {
         if (!self)
             return;
@@ -242,8 +257,11 @@ void DevicesPageWidget::refresh()
         m_problem->setText(failure->portTaken
                                ? texts.getText(QStringLiteral("p7tk4wq2")).arg(failure->port)
                                : texts.getText(QStringLiteral("h3sv9nfe")) + failure->error);
+    } else if (const auto &refusal = m_model->tokenRefusal) {
+        m_problem->setText(texts.getText(refusal->emptyToken ? QStringLiteral("k4tn0ems") : QStringLiteral("r7tk2wnd"))
+                               .arg(refusal->file));
     }
-    m_problem->setVisible(m_model->monitorFailure.has_value());
+    m_problem->setVisible(m_model->monitorFailure || m_model->tokenRefusal);
 
     // One card per slot, kept and updated in place.
     // A venue has a few dozen headsets; a flood of agents builds no more cards than this.
