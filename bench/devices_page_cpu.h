@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <netinet/in.h>
 #include <optional>
 #include <random>
@@ -170,6 +171,10 @@ inline DevicesPageCpu devicesPageCpu(const QString &launcher, const HeadsetIn &h
     auto run = [&](Clock::time_point end, bool cycles) {
         const Clock::time_point start = Clock::now();
         std::vector<std::optional<Clock::time_point>> off(kHeadsets), back(kHeadsets);
+        // A headset coming back waits for its authAck on a thread of its own:
+        // the server may first ask its silent older session for a sign of
+        // life, and the others go on reporting meanwhile.
+        std::vector<std::future<int>> coming(kHeadsets);
         if (cycles) {
             for (int h = 0; h < kCycling; ++h) {
                 off[size_t(h)] = start + std::chrono::milliseconds(offAt(random));
@@ -188,9 +193,12 @@ inline DevicesPageCpu devicesPageCpu(const QString &launcher, const HeadsetIn &h
                     off[i].reset();
                 }
                 if (fds[i] < 0 && back[i] && now >= *back[i]) {
-                    fds[i] = headsetIn(port, h, token);
-                    ok = fds[i] >= 0;
+                    coming[i] = std::async(std::launch::async, headsetIn, port, h, token);
                     back[i].reset();
+                }
+                if (coming[i].valid() && coming[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                    fds[i] = coming[i].get();
+                    ok = fds[i] >= 0;
                     next[i] = Clock::now();
                 }
                 if (fds[i] >= 0 && Clock::now() >= next[i]) {
@@ -202,8 +210,18 @@ inline DevicesPageCpu devicesPageCpu(const QString &launcher, const HeadsetIn &h
                 for (const auto &at : {std::optional<Clock::time_point>(fds[i] >= 0 ? next[i] : end), off[i], back[i]})
                     if (at)
                         wake = std::min(wake, *at);
+                if (coming[i].valid())
+                    wake = std::min(wake, Clock::now() + std::chrono::milliseconds(20));
             }
             std::this_thread::sleep_until(wake);
+        }
+        for (int h = 0; h < kHeadsets; ++h) {
+            const auto i = size_t(h);
+            if (coming[i].valid()) {
+                fds[i] = coming[i].get();
+                ok = ok && fds[i] >= 0;
+                next[i] = Clock::now();
+            }
         }
     };
     auto measured = [&](bool cycles) {
