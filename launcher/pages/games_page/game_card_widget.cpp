@@ -57,13 +57,20 @@ public:
     void setText(const QString &text)
     {
         m_text = text;
+        m_linesSize = QSize();
         update();
     }
 
+    // Kept for the size: a frame repainting across the card (the Start
+    // frame on a wide window) wrapped the text again on every frame.
     QStringList lines() const
     {
-        const int fitting = qMax(1, int(height() / QFontMetricsF(m_font).lineSpacing()));
-        return wrappedLines(m_text, m_font, width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
+        if (m_linesSize != size()) {
+            const int fitting = qMax(1, int(height() / QFontMetricsF(m_font).lineSpacing()));
+            m_lines = wrappedLines(m_text, m_font, width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
+            m_linesSize = size();
+        }
+        return m_lines;
     }
 
 protected:
@@ -84,6 +91,8 @@ private:
     int m_maxLines;
     QFont m_font;
     QString m_text;
+    mutable QStringList m_lines;
+    mutable QSize m_linesSize;
 };
 
 // The hover frame over the whole card; it takes no pointer input.

@@ -123,35 +123,55 @@ void SettingsLogo::makePictures(qreal dpr)
     m_shadowAt = kDiscShadowOffset - QPointF(margin, margin);
 }
 
-void SettingsLogo::paintEvent(QPaintEvent *)
+void SettingsLogo::paintEvent(QPaintEvent *event)
 {
     const qreal dpr = devicePixelRatioF();
     if (m_layers.first().picture.isNull() || m_layers.first().picture.devicePixelRatio() != dpr)
         makePictures(dpr);
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(m_shadowAt, m_shadow);
+    // Strip by strip: Qt's raster engine hands a draw of more than about 96
+    // lines to its thread pool, and waking it costs more than the work.
+    const int stripLines = qMax(1, int(64 / dpr));
+    QList<QRect> strips;
+    for (int y = 0; y < height(); y += stripLines) {
+        const QRect strip = QRect(0, y, width(), stripLines) & event->rect();
+        if (!strip.isEmpty())
+            strips.append(strip);
+    }
     const QRectF box(rect());
-    for (const Layer &layer : m_layers) {
-        if (!layer.clock) {
-            p.drawImage(0, 0, layer.picture);
+    m_frames.resize(m_layers.size());
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        const Layer &layer = m_layers[i];
+        if (!layer.clock || !layer.clock->bandShows()) {
+            m_frames[i] = QImage();
             continue;
         }
-        const QImage *shown = &layer.picture;
-        if (layer.clock->bandShows()) {
-            // The band only where the layer draws.
-            m_frame = layer.picture.copy();
-            QPainter band(&m_frame);
-            band.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        // The band only where the layer draws.
+        m_frames[i] = layer.picture.copy();
+        QPainter band(&m_frames[i]);
+        band.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        for (const QRect &strip : std::as_const(strips)) {
+            band.setClipRect(strip);
             layer.clock->fillBands(band, box.size());
-            band.end();
-            shown = &m_frame;
         }
-        p.save();
-        p.setOpacity(layer.clock->currentOpacity());
-        p.setTransform(layer.clock->currentTransform(box), true);
-        p.drawImage(0, 0, *shown);
-        p.restore();
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect &strip : std::as_const(strips)) {
+        p.setClipRect(strip);
+        p.drawPixmap(m_shadowAt, m_shadow);
+        for (qsizetype i = 0; i < m_layers.size(); ++i) {
+            const Layer &layer = m_layers[i];
+            const QImage &shown = m_frames[i].isNull() ? layer.picture : m_frames[i];
+            if (!layer.clock) {
+                p.drawImage(0, 0, shown);
+                continue;
+            }
+            p.save();
+            p.setOpacity(layer.clock->currentOpacity());
+            p.setTransform(layer.clock->currentTransform(box), true);
+            p.drawImage(0, 0, shown);
+            p.restore();
+        }
     }
 }
 

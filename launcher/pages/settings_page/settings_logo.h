@@ -48,5 +48,5 @@ private:
     QList<Layer> m_layers;
     QPixmap m_shadow;
     QPointF m_shadowAt;
-    QImage m_frame;
+    QList<QImage> m_frames; // a swept layer's picture with its band, this frame
 };
