@@ -16,6 +16,7 @@
 #include "launcher/app/my_app.h"
 #include "launcher/app/start_up.h"
 #include "qv_commons/cached_drop_shadow.h"
+#include "qv_theme/quorvin_theme.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -31,12 +32,17 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QRadialGradient>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <cstdio>
 #include <signal.h>
@@ -64,6 +70,14 @@ double processCpuSeconds()
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// "1920x1080" as a size; 1024x800 for anything else.
+QSize windowSize(const char *text)
+{
+    const QList<QByteArray> parts = QByteArray(text).split('x');
+    const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+    return size.isValid() ? size : QSize(1024, 800);
 }
 
 void turnLoopFor(int ms)
@@ -130,7 +144,7 @@ void measureAndPrint(PaintCounter &counter)
     std::fflush(stdout);
 }
 
-int runPage(int argc, char **argv, const QString &route, const char *stateFile)
+int runPage(int argc, char **argv, const QString &route, const char *stateFile, QSize size)
 {
     QTemporaryDir home;
     bench::useLauncherProcess(home.path());
@@ -154,6 +168,7 @@ int runPage(int argc, char **argv, const QString &route, const char *stateFile)
         std::fprintf(stderr, "the window did not show\n");
         return 1;
     }
+    root.resize(size);
     turnLoopFor(kSettleMs);
     // BENCH_IDLE_RECTS=1 also names the animations that run.
     if (qEnvironmentVariableIsSet("BENCH_IDLE_RECTS"))
@@ -408,6 +423,32 @@ private:
     QTimer m_timer;
 };
 
+// A clock whose value runs from 0 to `ms` and again, for ever.
+QVariantAnimation *loopingClock(int ms, QObject *parent)
+{
+    auto *clock = new QVariantAnimation(parent);
+    clock->setStartValue(0.0);
+    clock->setEndValue(double(ms));
+    clock->setDuration(ms);
+    clock->setLoopCount(-1);
+    return clock;
+}
+
+// A shimmer's band, tilted 30 degrees, at `progress` of its sweep over `size`.
+QLinearGradient bandGradient(QSize size, double progress, QColor band)
+{
+    const QPointF dir(std::cos(0.524), std::sin(0.524));
+    const double extent = size.width() * dir.x() + size.height() * dir.y();
+    const double centre = -0.5 + 2.0 * progress;
+    QLinearGradient g(dir * extent * (centre - 0.25), dir * extent * (centre + 0.25));
+    QColor clear = band;
+    clear.setAlpha(0);
+    g.setColorAt(0, clear);
+    g.setColorAt(0.5, band);
+    g.setColorAt(1, clear);
+    return g;
+}
+
 // The Start button's shimmer: a band of white at half alpha, tilted 30
 // degrees, sweeping over a static picture of the button for 0.6 s (eased in
 // and out) after 5 s, every 5.6 s; the band goes through the picture's alpha,
@@ -436,11 +477,7 @@ public:
         p.end();
         m_band = QImage(m_picture.size(), QImage::Format_ARGB32_Premultiplied);
         m_band.setDevicePixelRatio(dpr);
-        auto *clock = new QVariantAnimation(this);
-        clock->setStartValue(0.0);
-        clock->setEndValue(5600.0);
-        clock->setDuration(5600);
-        clock->setLoopCount(-1);
+        QVariantAnimation *clock = loopingClock(5600, this);
         connect(clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             const double progress = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(qBound(0.0, (v.toDouble() - 5000) / 600, 1.0));
             const bool on = progress > 0 && progress < 1;
@@ -459,16 +496,9 @@ protected:
         p.drawImage(0, 0, m_picture);
         if (!m_on)
             return;
-        const QPointF dir(std::cos(0.524), std::sin(0.524));
-        const double extent = width() * dir.x() + height() * dir.y();
-        const double centre = -0.5 + 2.0 * m_progress;
-        QLinearGradient g(dir * extent * (centre - 0.25), dir * extent * (centre + 0.25));
-        g.setColorAt(0, QColor(255, 255, 255, 0));
-        g.setColorAt(0.5, QColor(255, 255, 255, 128));
-        g.setColorAt(1, QColor(255, 255, 255, 0));
         m_band.fill(Qt::transparent);
         QPainter b(&m_band);
-        b.fillRect(rect(), g);
+        b.fillRect(rect(), bandGradient(size(), m_progress, QColor(255, 255, 255, 128)));
         b.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         b.drawImage(0, 0, m_picture);
         b.end();
@@ -482,10 +512,143 @@ private:
     bool m_on = false;
 };
 
+// The settings page's logo, 200 x 200, 60 frames a second: a disc and its
+// shadow, a gradient and a star field each turning once in 150 s, a rim and
+// the logo swept by a band for 0.6 s every 5.6 s, and the flame under a gold
+// band every 0.1 s. Each layer is a picture made once, drawn turned or with
+// its band laid through its alpha.
+class BareLogo : public QWidget
+{
+public:
+    BareLogo(QWidget *parent) : QWidget(parent)
+    {
+        resize(200, 200);
+        const auto theme = QuorvinTheme::of();
+        const QRectF box(rect());
+        const QRectF logoBox(box.center() - QPointF(48, 48), QSizeF(96, 96));
+        m_base = picture([&](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.logoBlue);
+            p.drawEllipse(box.adjusted(6, 6, -6, -6));
+        });
+        const int margin = qv::dropShadowMargin(24);
+        const QPixmap shadow = qv::dropShadowPicture(m_base, 24, theme.strongShadow);
+        const QImage disc = m_base;
+        m_base.fill(Qt::transparent);
+        {
+            QPainter p(&m_base);
+            p.drawPixmap(QPointF(-margin, 4 - margin), shadow);
+            p.drawImage(0, 0, disc);
+        }
+        m_gradient = picture([&](QPainter &p) {
+            QLinearGradient g(box.adjusted(6, 6, -6, -6).topLeft(), box.adjusted(6, 6, -6, -6).bottomRight());
+            g.setColorAt(0, Qt::transparent);
+            g.setColorAt(0.5, theme.secondaryBackground);
+            g.setColorAt(1, Qt::transparent);
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawEllipse(box.adjusted(6, 6, -6, -6));
+        });
+        m_rim = picture([&](QPainter &p) {
+            const QRectF d = box.adjusted(8, 8, -8, -8);
+            QRadialGradient glow(d.topLeft() + QPointF(d.width() * 0.2, d.height() * 0.2), d.width() * 0.7);
+            glow.setColorAt(0, theme.logoGlow);
+            glow.setColorAt(1, Qt::transparent);
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawEllipse(d);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(theme.info, 4));
+            p.drawEllipse(d);
+        });
+        m_stars = picture([&](QPainter &p) {
+            QSvgRenderer(QStringLiteral(":/assets/images/stars.svg")).render(&p, box.adjusted(22, 22, -22, -22));
+        });
+        m_logo = picture([&](QPainter &p) {
+            p.translate(logoBox.center());
+            p.rotate(45);
+            p.translate(-48, -48);
+            QSvgRenderer(QStringLiteral(":/assets/images/logo_vertical.svg")).render(&p, QRectF(0, 0, 96, 96));
+        });
+        m_flame = picture([&](QPainter &p) {
+            QSvgRenderer(QStringLiteral(":/assets/images/logo_flame.svg")).render(&p, logoBox.translated(0, 18));
+        });
+        QVariantAnimation *clock = loopingClock(150000, this);
+        connect(clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_ms = v.toDouble();
+            update();
+        });
+        clock->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto theme = QuorvinTheme::of();
+        const double sweep = QEasingCurve(QEasingCurve::InOutQuad)
+                                 .valueForProgress(qBound(0.0, (std::fmod(m_ms, 5600) - 5000) / 600, 1.0));
+        const double flicker = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(std::fmod(m_ms, 100) / 100);
+        sweptFrame(m_rimFrame, m_rim, sweep, theme.shimmer);
+        sweptFrame(m_logoFrame, m_logo, sweep, theme.shimmer);
+        sweptFrame(m_flameFrame, m_flame, flicker, theme.goldShimmer);
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // In strips of 50 lines: a draw of more lines wakes the raster engine's thread pool.
+        for (int y = 0; y < height(); y += 50) {
+            p.setClipRect(0, y, width(), 50);
+            p.drawImage(0, 0, m_base);
+            drawTurned(p, m_gradient);
+            p.drawImage(0, 0, m_rimFrame);
+            drawTurned(p, m_stars);
+            p.drawImage(0, 0, m_logoFrame);
+            p.drawImage(0, 0, m_flameFrame);
+        }
+    }
+
+private:
+    QImage picture(const std::function<void(QPainter &)> &paint) const
+    {
+        QImage image(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        paint(p);
+        return image;
+    }
+    void drawTurned(QPainter &p, const QImage &image) const
+    {
+        p.save();
+        p.translate(100, 100);
+        p.rotate(-360.0 * m_ms / 150000);
+        p.translate(-100, -100);
+        p.drawImage(0, 0, image);
+        p.restore();
+    }
+    // The picture with its band laid through its alpha while the band is on it.
+    void sweptFrame(QImage &frame, const QImage &image, double progress, QColor band) const
+    {
+        if (progress <= 0 || progress >= 1) {
+            frame = image;
+            return;
+        }
+        frame = image.copy();
+        QPainter b(&frame);
+        b.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        for (int y = 0; y < height(); y += 50)
+            b.fillRect(QRect(0, y, width(), 50), bandGradient(size(), progress, band));
+    }
+
+    QImage m_base, m_gradient, m_rim, m_stars, m_logo, m_flame;
+    QImage m_rimFrame, m_logoFrame, m_flameFrame;
+    double m_ms = 0;
+};
+
 // "rainbow-line": the starting page's line; "pulse": a pulsing status text;
 // "rainbow-frame": the action panel's frame; "shimmer": the Start button's
-// band; "+"-joined for several.
-int runBare(int argc, char **argv, const QString &what)
+// band; "logo": the settings logo; "+"-joined for several.
+int runBare(int argc, char **argv, const QString &what, QSize size)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
@@ -493,7 +656,7 @@ int runBare(int argc, char **argv, const QString &what)
     app.installEventFilter(&counter);
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
-    window.resize(1024, 800);
+    window.resize(size);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(0x0F, 0x0F, 0x0F));
     window.setPalette(palette);
@@ -518,6 +681,8 @@ int runBare(int argc, char **argv, const QString &what)
             w = new BarePulsingText(QString(), QSize(12, 12), &window);
         else if (item == QLatin1String("shimmer"))
             w = new BareShimmerButton(&window);
+        else if (item == QLatin1String("logo"))
+            w = new BareLogo(&window);
         else if (item == QLatin1String("pulse"))
             w = new BarePulsingText(QStringLiteral("Is not synchronized.."), QSize(200, 16), &window);
         if (!w) {
@@ -562,18 +727,19 @@ struct Case
     const char *route;
     std::string state; // a sample state file, or "-" for none
     const char *bare;  // the animations it runs, or nullptr where nothing moves
+    const char *bareWide = nullptr; // at 1920 x 1080, where they differ
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && QByteArrayView(argv[1]) == "--page")
-        return runPage(argc, argv, QString::fromLocal8Bit(argv[2]), argv[3]);
-    if (argc == 3 && QByteArrayView(argv[1]) == "--bare")
-        return runBare(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && QByteArrayView(argv[1]) == "--page")
+        return runPage(argc, argv, QString::fromLocal8Bit(argv[2]), argv[3], windowSize(argv[4]));
+    if (argc == 4 && QByteArrayView(argv[1]) == "--bare")
+        return runBare(argc, argv, QString::fromLocal8Bit(argv[2]), windowSize(argv[3]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <sample state> [case name ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <sample state> [case name or window size ...]\n", argv[0]);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -608,64 +774,88 @@ int main(int argc, char **argv)
         {"versions page, signed out", "VersionsPage", signedOut, "pulse+rainbow-bubble"},
         {"knowledge base, signed out", "WikiPage", signedOut, "pulse"},
         {"support page, signed out", "SupportPage", signedOut, "pulse"},
-        {"settings page, signed out", "SettingsPage", signedOut, "pulse"},
+        {"settings page, signed out", "SettingsPage", signedOut, "pulse", "pulse+logo"},
         {"games page", "GamesPage", signedIn, "pulse+download-frame+rainbow-frame+shimmer"},
         {"news page", "NewsPage", signedIn, "pulse+download-frame"},
         {"versions page", "VersionsPage", signedIn, "pulse+download-frame+rainbow-frame+rainbow-bubble"},
         {"knowledge base", "WikiPage", signedIn, "pulse+download-frame"},
         {"support page", "SupportPage", signedIn, "pulse+download-frame"},
-        {"settings page", "SettingsPage", signedIn, "pulse+download-frame"},
+        {"settings page", "SettingsPage", signedIn, "pulse+download-frame", "pulse+download-frame+logo"},
         {"devices page", "DevicesPage", signedIn, "pulse+download-frame+dot"},
     };
-    std::printf("\nIdle pages: the launcher's window left alone on each page (no video address, nothing arriving, "
-                "nothing hovered), its process's CPU over %d s after %d s of settling, beside a bare Qt program "
-                "playing the same animations; median of %d fresh processes each (goal: 2%% where nothing moves, "
+    std::printf("\nIdle pages: the launcher's window left alone on each page at 1024x800 and at 1920x1080 (no video "
+                "address, nothing arriving, nothing hovered), its process's CPU over %d s after %d s of settling, "
+                "beside a bare Qt program of the same size playing the same animations; median of %d fresh processes each (goal: 2%% where nothing moves, "
                 "1.5 x the bare program where something does)\n\n",
                 kMeasureMs / 1000, kSettleMs / 1000, kRounds);
-    std::printf("| %-27s | %-52s | %8s | %8s | %6s | %8s | %-60s | %-17s |\n", "page", "bare program runs",
+    std::printf("| %-38s | %-52s | %8s | %8s | %6s | %8s | %-60s | %-17s |\n", "page", "bare program runs",
                 "launcher", "bare", "x bare", "paints/s", "most painted (per s)", "load (1/5/15)");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(29, '-').c_str(), std::string(54, '-').c_str(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(40, '-').c_str(), std::string(54, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(8, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(62, '-').c_str(), std::string(19, '-').c_str());
     std::fflush(stdout);
+    // Arguments after the state pick rows by a part of their name, a window size, or both.
+    const std::vector<std::string> picks(argv + 2, argv + argc);
+    const auto chosen = [&picks](const std::string &name, const std::string &size) {
+        const auto isSize = [](const std::string &pick) { return pick.find('x') != std::string::npos && std::isdigit(pick[0]); };
+        bool anyName = false, anySize = false, nameMatch = false, sizeMatch = false;
+        for (const std::string &pick : picks) {
+            if (isSize(pick)) {
+                anySize = true;
+                sizeMatch = sizeMatch || pick == size;
+            } else {
+                anyName = true;
+                nameMatch = nameMatch || name.find(pick) != std::string::npos;
+            }
+        }
+        return (!anyName || nameMatch) && (!anySize || sizeMatch);
+    };
     bool failed = false;
     std::map<std::string, std::vector<double>> bareRuns;
-    for (const Case &c : cases) {
-        if (argc > 2 && std::none_of(argv + 2, argv + argc, [&](const char *n) { return std::string(c.name).find(n) != std::string::npos; }))
-            continue;
-        std::vector<double> launcher;
-        Run last;
-        for (int round = 0; round < kRounds; ++round) {
-            const Run r = runFresh(argv[0], {"--page", c.route, c.state});
-            if (r.share < 0) {
-                failed = true;
-                break;
+    // Each page at the window's least size and at full screen: the settings
+    // logo, for one, shows only on a wide window.
+    for (const char *size : {"1024x800", "1920x1080"}) {
+        const bool wide = QByteArrayView(size) != "1024x800";
+        for (const Case &c : cases) {
+            if (!chosen(c.name, size))
+                continue;
+            const char *bare = wide && c.bareWide ? c.bareWide : c.bare;
+            const std::string bareKey = bare ? std::string(bare) + " " + size : std::string();
+            std::vector<double> launcher;
+            Run last;
+            for (int round = 0; round < kRounds; ++round) {
+                const Run r = runFresh(argv[0], {"--page", c.route, c.state, size});
+                if (r.share < 0) {
+                    failed = true;
+                    break;
+                }
+                launcher.push_back(r.share);
+                last = r;
+                // A bare program's figure is measured with the first page that runs its animations.
+                if (bare && bareRuns[bareKey].size() < size_t(kRounds)) {
+                    const Run b = runFresh(argv[0], {"--bare", bare, size});
+                    if (b.share >= 0)
+                        bareRuns[bareKey].push_back(b.share);
+                }
             }
-            launcher.push_back(r.share);
-            last = r;
-            // A bare program's figure is measured with the first page that runs its animations.
-            if (c.bare && bareRuns[c.bare].size() < size_t(kRounds)) {
-                const Run b = runFresh(argv[0], {"--bare", c.bare});
-                if (b.share >= 0)
-                    bareRuns[c.bare].push_back(b.share);
+            const std::string name = std::string(c.name) + (wide ? ", 1920x1080" : "");
+            if (launcher.size() != size_t(kRounds)) {
+                std::printf("| %-38s | MISSING: a run failed (see above)\n", name.c_str());
+                continue;
             }
+            char bareFigure[16] = "-";
+            char ratio[16] = "-";
+            const double share = bench::median(launcher);
+            if (bare && !bareRuns[bareKey].empty()) {
+                const double bareShare = bench::median(bareRuns[bareKey]);
+                std::snprintf(bareFigure, sizeof bareFigure, "%.1f %%", bareShare);
+                std::snprintf(ratio, sizeof ratio, "%.1f", bareShare > 0 ? share / bareShare : 0);
+            }
+            std::printf("| %-38s | %-52s | %6.1f %% | %8s | %6s | %8.0f | %-60s | %-17s |\n", name.c_str(),
+                        bare ? bare : "nothing moves", share, bareFigure, ratio, last.paintsPerSecond,
+                        last.painted.c_str(), bench::loadAverage().c_str());
+            std::fflush(stdout);
         }
-        if (launcher.size() != size_t(kRounds)) {
-            std::printf("| %-27s | MISSING: a run failed (see above)\n", c.name);
-            continue;
-        }
-        char bareFigure[16] = "-";
-        char ratio[16] = "-";
-        const double share = bench::median(launcher);
-        if (c.bare && !bareRuns[c.bare].empty()) {
-            const double bare = bench::median(bareRuns[c.bare]);
-            std::snprintf(bareFigure, sizeof bareFigure, "%.1f %%", bare);
-            std::snprintf(ratio, sizeof ratio, "%.1f", bare > 0 ? share / bare : 0);
-        }
-        std::printf("| %-27s | %-52s | %6.1f %% | %8s | %6s | %8.0f | %-60s | %-17s |\n", c.name,
-                    c.bare ? c.bare : "nothing moves", share, bareFigure, ratio, last.paintsPerSecond,
-                    last.painted.c_str(), bench::loadAverage().c_str());
-        std::fflush(stdout);
     }
     return failed ? 1 : 0;
 }

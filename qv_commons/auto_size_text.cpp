@@ -12,6 +12,7 @@ AutoSizeText::AutoSizeText(QWidget *parent) : QWidget(parent)
 void AutoSizeText::setText(const QString &text)
 {
     m_text = text;
+    m_fitted = {};
     updateGeometry();
     update();
 }
@@ -19,6 +20,7 @@ void AutoSizeText::setText(const QString &text)
 void AutoSizeText::setTextFont(const QFont &font)
 {
     m_font = font;
+    m_fitted = {};
     updateGeometry();
     update();
 }
@@ -32,6 +34,7 @@ void AutoSizeText::setColor(const QColor &color)
 void AutoSizeText::setMinimumFontSize(int pixels)
 {
     m_minimum = qMax(1, pixels);
+    m_fitted = {};
     update();
 }
 
@@ -70,6 +73,16 @@ QFont AutoSizeText::fontAt(int pixels) const
 
 int AutoSizeText::fittedPixelSize() const
 {
+    // Kept for the width: a frame repainting across the text (the Start
+    // frame over a game card) measured it at every size on every frame.
+    if (m_fitted.width == width() && m_fitted.pixelSize > 0)
+        return m_fitted.pixelSize;
+    m_fitted = {width(), measureFittedPixelSize(), naturalWidthAtFullSize()};
+    return m_fitted.pixelSize;
+}
+
+int AutoSizeText::measureFittedPixelSize() const
+{
     const int full = m_font.pixelSize() > 0 ? m_font.pixelSize() : QFontInfo(m_font).pixelSize();
     int size = full;
     while (size > m_minimum && QFontMetricsF(fontAt(size)).horizontalAdvance(m_text) > width())
@@ -86,6 +99,12 @@ QString AutoSizeText::displayedText() const
 }
 
 int AutoSizeText::naturalWidth() const
+{
+    fittedPixelSize();
+    return m_fitted.naturalWidth;
+}
+
+int AutoSizeText::naturalWidthAtFullSize() const
 {
     return qCeil(QFontMetricsF(m_font).horizontalAdvance(m_text));
 }

@@ -45,6 +45,8 @@ protected:
 private:
     QFont fontAt(int pixels) const;
     bool wraps() const;
+    int measureFittedPixelSize() const;
+    int naturalWidthAtFullSize() const;
 
     QString m_text;
     QFont m_font;
@@ -52,4 +54,12 @@ private:
     int m_minimum = 12;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     bool m_wrap = false;
+    // What the text measures, for the width it was measured at.
+    struct Fitted
+    {
+        int width = -1;
+        int pixelSize = 0;
+        int naturalWidth = 0;
+    };
+    mutable Fitted m_fitted;
 };

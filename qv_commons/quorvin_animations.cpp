@@ -194,9 +194,6 @@ PageLoadEffect::PageLoadEffect(const AnimationInfo &info, QWidget *element)
         m_drewPlain = plain;
     });
 
-    if (std::any_of(m_effects.begin(), m_effects.end(),
-                    [](const AnimationEffect &e) { return e.kind == AnimationEffect::Kind::Shimmer; }))
-        m_bandLayer = new BandLayer([this](QPainter &p) { drawBandsThroughMask(p); }, element);
     element->installEventFilter(this);
     if (element->isVisible())
         start();
@@ -257,8 +254,13 @@ bool PageLoadEffect::eventFilter(QObject *watched, QEvent *event)
 
 void PageLoadEffect::sourceChanged(ChangeFlags flags)
 {
-    Q_UNUSED(flags);
     m_maskDirty = true;
+    // Only an installed effect draws its band on a layer: a clock alone adds
+    // no widget to the one that draws itself.
+    if ((flags & SourceAttached) && !m_bandLayer && m_element
+        && std::any_of(m_effects.begin(), m_effects.end(),
+                       [](const AnimationEffect &e) { return e.kind == AnimationEffect::Kind::Shimmer; }))
+        m_bandLayer = new BandLayer([this](QPainter &p) { drawBandsThroughMask(p); }, m_element);
 }
 
 double PageLoadEffect::currentOpacity() const

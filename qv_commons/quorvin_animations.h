@@ -85,6 +85,8 @@ AnimationInfo buttonShimmerAnimation(std::function<QColor()> bandSource);
 AnimationInfo pulsingFadeAnimation();
 
 // Draws its widget through the effects at the current time of its animation.
+// Not installed, it is only the clock: a widget that draws itself asks it for
+// the frame's opacity, transform and bands.
 class PageLoadEffect : public QGraphicsEffect
 {
     Q_OBJECT
@@ -102,6 +104,10 @@ public:
     // Opacity and transform that the effects give at the current time.
     double currentOpacity() const;
     QTransform currentTransform(const QRectF &bounds) const;
+    // A shimmer's band lies over the widget at the current time.
+    bool bandShows() const;
+    // The bands at the current time over a picture of `size` at 0,0.
+    void fillBands(QPainter &painter, const QSizeF &size) const;
 
 protected:
     void draw(QPainter *painter) override;
@@ -110,8 +116,6 @@ protected:
 
 private:
     void start();
-    // A shimmer's band lies over the widget at the current time.
-    bool bandShows() const;
     // Full opacity, no move, scale or turn at the current time.
     bool keepsPlace() const;
     // At the current time the effects change nothing that is drawn.
@@ -119,8 +123,6 @@ private:
     // This frame can be drawn without taking the widget's picture (a band
     // goes over it through the kept mask).
     bool drawsStraight() const;
-    // The bands at the current time over a picture of `size` at 0,0.
-    void fillBands(QPainter &painter, const QSizeF &size) const;
     // Keeps the widget's picture for its alpha, drawn by the widget itself.
     void takeMask();
     // Called by the band's layer; paints only while the widget is drawn straight.

@@ -32,9 +32,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using Host = testsupport::WidgetHost;
@@ -68,6 +70,38 @@ void pick(QuorvinDropDown<QString> *dropDown, int index)
     dropDown->comboBox()->setCurrentIndex(index);
     emit dropDown->comboBox()->activated(index);
 }
+
+// The paint events a window's widgets get, each with the rectangle it
+// covers in the window.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    struct Paint
+    {
+        QWidget *widget;
+        QRect rect;
+    };
+    QList<Paint> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->window() == m_window) {
+                const QRect r = static_cast<QPaintEvent *>(event)->rect();
+                paints.append({widget, QRect(widget->mapTo(m_window, r.topLeft()), r.size())});
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 struct Question
 {
@@ -530,10 +564,42 @@ private slots:
             QVERIFY(hosts.first()->isVisible());
             hosts.first()->closeDialog();
         }
-        // The five animations play on their layers from the first showing.
-        for (const QString &key : page->animationsMap().keys())
-            QVERIFY2(pageLoadEffectOf(page->sidePanel()->logo()->layerFor(key)), qPrintable(key));
+        // The five animations play on the logo from the first showing.
+        for (const QString &key : page->animationsMap().keys()) {
+            const PageLoadEffect *clock = page->sidePanel()->logo()->animationFor(key);
+            QVERIFY2(clock && clock->hasStarted(), qPrintable(key));
+        }
         QCOMPARE(page->animationsMap().size(), 5);
+    }
+
+    // At full screen the logo plays all day: a frame repaints the logo's own
+    // box and draws the logo once, no layer of it off screen on its own.
+    void aLogoFrameRepaintsTheLogoOnce()
+    {
+        Host host(1920, 1080);
+        auto *page = host.show(new SettingsPageWidget);
+        SettingsLogo *logo = page->sidePanel()->logo();
+        QVERIFY(logo->isVisible());
+        QSignalSpy frames(logo->animationFor(QStringLiteral("containerOnPageLoadAnimation1"))->animation(),
+                          &QVariantAnimation::valueChanged);
+        QTRY_VERIFY(frames.count() >= 3); // past the first showing
+        PaintWatch watch(&host.window);
+        frames.clear();
+        QTRY_VERIFY(frames.count() >= 20);
+        const QRect box(logo->mapTo(&host.window, QPoint(0, 0)), logo->size());
+        int logoPaints = 0;
+        for (const PaintWatch::Paint &paint : std::as_const(watch.paints)) {
+            if (paint.widget == logo || logo->isAncestorOf(paint.widget))
+                ++logoPaints;
+            if (paint.rect.intersects(box))
+                QVERIFY2(box.contains(paint.rect), qPrintable(QStringLiteral("%1 repainted %2,%3 %4x%5")
+                                                                  .arg(QString::fromLatin1(paint.widget->metaObject()->className()))
+                                                                  .arg(paint.rect.x()).arg(paint.rect.y())
+                                                                  .arg(paint.rect.width()).arg(paint.rect.height())));
+        }
+        QVERIFY(logoPaints > 0);
+        QVERIFY2(logoPaints <= frames.count() + 1,
+                 qPrintable(QStringLiteral("%1 paints in %2 frames").arg(logoPaints).arg(frames.count())));
     }
 
     void systemInformationOpensTheDialog()

@@ -17,6 +17,7 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 namespace {
 const QColor kCardColor = QuorvinTheme::of().clay;
@@ -57,25 +58,39 @@ public:
     void setText(const QString &text)
     {
         m_text = text;
+        m_linesSize = QSize();
         update();
     }
 
+    // Kept for the size, laid out once: a frame repainting across the card
+    // (the Start frame on a wide window) wrapped and shaped the text again
+    // on every frame.
     QStringList lines() const
     {
-        const int fitting = qMax(1, int(height() / QFontMetricsF(m_font).lineSpacing()));
-        return wrappedLines(m_text, m_font, width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
+        if (m_linesSize != size()) {
+            const int fitting = qMax(1, int(height() / QFontMetricsF(m_font).lineSpacing()));
+            m_lines = wrappedLines(m_text, m_font, width(), m_maxLines > 0 ? qMin(m_maxLines, fitting) : fitting);
+            m_linesSize = size();
+            m_laidOut.clear();
+            for (const QString &line : std::as_const(m_lines)) {
+                m_laidOut.append(QStaticText(line));
+                m_laidOut.last().setTextFormat(Qt::PlainText);
+            }
+        }
+        return m_lines;
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        lines();
         QPainter p(this);
         p.setFont(m_font);
         p.setPen(kDescriptionColor);
         const QFontMetricsF metrics(m_font);
-        double y = metrics.ascent();
-        for (const QString &line : lines()) {
-            p.drawText(QPointF(0, y), line);
+        double y = 0;
+        for (const QStaticText &line : std::as_const(m_laidOut)) {
+            p.drawStaticText(QPointF(0, y), line);
             y += metrics.lineSpacing();
         }
     }
@@ -84,6 +99,9 @@ private:
     int m_maxLines;
     QFont m_font;
     QString m_text;
+    mutable QStringList m_lines;
+    mutable QList<QStaticText> m_laidOut;
+    mutable QSize m_linesSize;
 };
 
 // The hover frame over the whole card; it takes no pointer input.

@@ -14,7 +14,13 @@ void GameCardsBox::paintEvent(QPaintEvent *event)
         if (!card || !card->hasShadow() || card->isHidden())
             continue;
         const QRect where = card->shadowGeometry();
-        if (event->region().intersects(where))
+        // Piece by piece: a card under the Start frame (a wide window puts
+        // one there) drew its whole shadow under the clip of the frame's
+        // bands, which Qt's raster engine hands to its thread pool, on every
+        // frame of the rainbow.
+        for (const QRect &r : event->region() & where) {
+            painter.setClipRect(r);
             painter.drawPixmap(where.topLeft(), shadow);
+        }
     }
 }

@@ -1,42 +1,17 @@
 #include "launcher/pages/settings_page/settings_logo.h"
 
+#include "qv_commons/cached_drop_shadow.h"
 #include "qv_theme/quorvin_theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSvgRenderer>
-#include <functional>
+#include <QVariantAnimation>
 
 namespace {
-
-using LayerPainter = std::function<void(QPainter &, const QRectF &)>;
-
-// One layer of the logo, filling the logo's box; mouse input goes to the logo.
-class LogoLayer : public QWidget
-{
-public:
-    LogoLayer(LayerPainter painter, QWidget *parent) : QWidget(parent), m_painter(std::move(painter))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setGeometry(0, 0, SettingsLogo::kSize, SettingsLogo::kSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_painter(p, QRectF(rect()));
-    }
-
-private:
-    LayerPainter m_painter;
-};
 
 void paintSvg(QPainter &p, const QString &resource, const QRectF &box, double degrees = 0)
 {
@@ -52,6 +27,8 @@ void paintSvg(QPainter &p, const QString &resource, const QRectF &box, double de
 }
 
 constexpr double kLogoImageSize = 96;
+constexpr double kDiscShadowBlur = 24;
+constexpr QPointF kDiscShadowOffset(0, 4);
 
 } // namespace
 
@@ -61,28 +38,14 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
 
-    auto addLayer = [&](const QString &key, LayerPainter painter) {
-        auto *layer = new LogoLayer(std::move(painter), this);
-        if (!key.isEmpty()) {
-            animateOnPageLoad(layer, animations.value(key));
-            m_layers.insert(key, layer);
-        }
-        return layer;
-    };
-
     // Dark blue disc with a soft shadow, inset so the shadow has room.
-    auto *disc = addLayer({}, [](QPainter &p, const QRectF &r) {
+    addLayer({}, animations, [](QPainter &p, const QRectF &r) {
         p.setPen(Qt::NoPen);
         p.setBrush(QuorvinTheme::of().logoBlue);
         p.drawEllipse(r.adjusted(6, 6, -6, -6));
     });
-    auto *shadow = new QGraphicsDropShadowEffect(disc);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QuorvinTheme::of().strongShadow);
-    disc->setGraphicsEffect(shadow);
 
-    addLayer(QStringLiteral("containerOnPageLoadAnimation1"), [](QPainter &p, const QRectF &r) {
+    addLayer(QStringLiteral("containerOnPageLoadAnimation1"), animations, [](QPainter &p, const QRectF &r) {
         const QRectF d = r.adjusted(6, 6, -6, -6);
         QLinearGradient g(d.topLeft(), d.bottomRight());
         g.setColorAt(0, Qt::transparent);
@@ -93,7 +56,7 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
         p.drawEllipse(d);
     });
 
-    addLayer(QStringLiteral("containerOnPageLoadAnimation2"), [](QPainter &p, const QRectF &r) {
+    addLayer(QStringLiteral("containerOnPageLoadAnimation2"), animations, [](QPainter &p, const QRectF &r) {
         const QRectF d = r.adjusted(8, 8, -8, -8);
         // The glow at the upper left, fading out across the disc.
         QRadialGradient glow(d.topLeft() + QPointF(d.width() * 0.2, d.height() * 0.2), d.width() * 0.7);
@@ -107,7 +70,7 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
         p.drawEllipse(d);
     });
 
-    addLayer(QStringLiteral("imageOnPageLoadAnimation1"), [](QPainter &p, const QRectF &r) {
+    addLayer(QStringLiteral("imageOnPageLoadAnimation1"), animations, [](QPainter &p, const QRectF &r) {
         paintSvg(p, QStringLiteral(":/assets/images/stars.svg"), r.adjusted(22, 22, -22, -22));
     });
 
@@ -115,17 +78,101 @@ SettingsLogo::SettingsLogo(const AnimationsMap &animations, QWidget *parent) : Q
         return QRectF(r.center() - QPointF(kLogoImageSize / 2, kLogoImageSize / 2),
                       QSizeF(kLogoImageSize, kLogoImageSize));
     };
-    addLayer(QStringLiteral("imageOnPageLoadAnimation2"), [centred](QPainter &p, const QRectF &r) {
+    addLayer(QStringLiteral("imageOnPageLoadAnimation2"), animations, [centred](QPainter &p, const QRectF &r) {
         paintSvg(p, QStringLiteral(":/assets/images/logo_vertical.svg"), centred(r), 45);
     });
-    addLayer(QStringLiteral("imageOnPageLoadAnimation3"), [centred](QPainter &p, const QRectF &r) {
+    addLayer(QStringLiteral("imageOnPageLoadAnimation3"), animations, [centred](QPainter &p, const QRectF &r) {
         paintSvg(p, QStringLiteral(":/assets/images/logo_flame.svg"), centred(r).translated(0, 18));
     });
 }
 
-QWidget *SettingsLogo::layerFor(const QString &key) const
+void SettingsLogo::addLayer(const QString &key, const AnimationsMap &animations, LayerPainter paint)
 {
-    return m_layers.value(key);
+    Layer layer;
+    layer.paint = std::move(paint);
+    if (!key.isEmpty()) {
+        layer.clock = new PageLoadEffect(animations.value(key), this);
+        layer.clock->setObjectName(key);
+        connect(layer.clock->animation(), &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    m_layers.append(std::move(layer));
+}
+
+PageLoadEffect *SettingsLogo::animationFor(const QString &key) const
+{
+    for (const Layer &layer : m_layers)
+        if (layer.clock && layer.clock->objectName() == key)
+            return layer.clock;
+    return nullptr;
+}
+
+void SettingsLogo::makePictures(qreal dpr)
+{
+    for (Layer &layer : m_layers) {
+        layer.picture = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        layer.picture.setDevicePixelRatio(dpr);
+        layer.picture.fill(Qt::transparent);
+        QPainter p(&layer.picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        layer.paint(p, QRectF(rect()));
+    }
+    // The shadow of the disc, the first layer, as Qt's drop-shadow effect gives it.
+    m_shadow = qv::dropShadowPicture(m_layers.first().picture, kDiscShadowBlur, QuorvinTheme::of().strongShadow);
+    const double margin = qv::dropShadowMargin(kDiscShadowBlur);
+    m_shadowAt = kDiscShadowOffset - QPointF(margin, margin);
+}
+
+void SettingsLogo::paintEvent(QPaintEvent *event)
+{
+    const qreal dpr = devicePixelRatioF();
+    if (m_layers.first().picture.isNull() || m_layers.first().picture.devicePixelRatio() != dpr)
+        makePictures(dpr);
+    // Strip by strip: Qt's raster engine hands a draw of more than about 96
+    // lines to its thread pool, and waking it costs more than the work.
+    const int stripLines = qMax(1, int(64 / dpr));
+    QList<QRect> strips;
+    for (int y = 0; y < height(); y += stripLines) {
+        const QRect strip = QRect(0, y, width(), stripLines) & event->rect();
+        if (!strip.isEmpty())
+            strips.append(strip);
+    }
+    const QRectF box(rect());
+    m_frames.resize(m_layers.size());
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        const Layer &layer = m_layers[i];
+        if (!layer.clock || !layer.clock->bandShows()) {
+            m_frames[i] = QImage();
+            continue;
+        }
+        // The band only where the layer draws.
+        m_frames[i] = layer.picture.copy();
+        QPainter band(&m_frames[i]);
+        band.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        for (const QRect &strip : std::as_const(strips)) {
+            band.setClipRect(strip);
+            layer.clock->fillBands(band, box.size());
+        }
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect &strip : std::as_const(strips)) {
+        p.setClipRect(strip);
+        p.drawPixmap(m_shadowAt, m_shadow);
+        for (qsizetype i = 0; i < m_layers.size(); ++i) {
+            const Layer &layer = m_layers[i];
+            const QImage &shown = m_frames[i].isNull() ? layer.picture : m_frames[i];
+            if (!layer.clock) {
+                p.drawImage(0, 0, shown);
+                continue;
+            }
+            p.save();
+            p.setOpacity(layer.clock->currentOpacity());
+            p.setTransform(layer.clock->currentTransform(box), true);
+            p.drawImage(0, 0, shown);
+            p.restore();
+        }
+    }
 }
 
 void SettingsLogo::mousePressEvent(QMouseEvent *event)
