@@ -10,6 +10,7 @@
 #include "launcher/app_state.h"
 #include "launcher/custom_code/desktop/desktop_shell.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
+#include "launcher/custom_code/platform/freed_memory.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
@@ -46,6 +47,7 @@ void startSystemId()
 
 void initPlatform()
 {
+    returnFreedBigBlocks();
     QVAppState *state = QVAppState::instance();
     state->platformIndex = 1;
     state->appVersion = getAppVersion();
