@@ -9,6 +9,9 @@
 // - visits: 100 knowledge-base visits (each until its cards show, then
 //   News) after 5 to warm up; printed is the resident memory's growth over
 //   the 100, and what malloc_trim leaves of it (what is still held).
+// - visits in flight: the same with every list answered 20 s late, each
+//   visit left 0.5 s after its click, its lists still on their way.
+// - visits with pictures: as the visits, each item with a picture of its own.
 // Printed, never asserted.
 #include "bench/bench_figures.h"
 #include "bench/bench_sample_window.h"
@@ -22,6 +25,11 @@
 #include "launcher/widgets/side_nav/side_nav_entry.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -68,13 +76,12 @@ public:
     {
     }
 
-    bool start()
+    // Serves what `listener` (on `port`) accepts.
+    void start(int listener, int port)
     {
-        m_listener = bench::listenOnLoopback(&m_port);
-        if (m_listener < 0)
-            return false;
+        m_listener = listener;
+        m_port = port;
         std::thread([this] { bench::serveEachConnection(m_listener, [this](int fd) { serve(fd); }); }).detach();
-        return true;
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
@@ -86,6 +93,14 @@ public:
             if (at >= since && path != kListPath)
                 return at;
         return -1;
+    }
+
+    // How many requests asked for a path that starts with `prefix`.
+    int askedFor(const std::string &prefix) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_arrivals.begin(), m_arrivals.end(),
+                                 [&](const auto &arrival) { return arrival.first.starts_with(prefix); }));
     }
 
 private:
@@ -116,7 +131,9 @@ private:
             const auto answer = m_answers.constFind(QString::fromStdString(path));
             const QByteArray body = answer == m_answers.constEnd() ? QByteArray("{\"error\":\"Not found\"}") : *answer;
             const QByteArray reply = (answer == m_answers.constEnd() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK")
-                                     + QByteArray("\r\nContent-Type: application/json\r\nContent-Length: ")
+                                     + QByteArray("\r\nContent-Type: ")
+                                     + (path.ends_with(".png") ? "image/png" : "application/json")
+                                     + "\r\nContent-Length: "
                                      + QByteArray::number(body.size()) + "\r\n\r\n" + body;
             if (::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL) != reply.size())
                 break;
@@ -147,6 +164,27 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::pair<std::string, qint64>> m_arrivals;
 };
+
+// Each knowledge item of the list gets a picture of its own, served at `base`.
+void givePictures(QHash<QString, QByteArray> *answers, const QString &base)
+{
+    const QString listPath = QString::fromLatin1(kListPath);
+    QJsonArray items = QJsonDocument::fromJson(answers->value(listPath)).array();
+    for (int i = 0; i < items.size(); ++i) {
+        QImage picture(640, 360, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv((i * 47) % 360, 160, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString path = QStringLiteral("/pictures/%1.png").arg(i);
+        answers->insert(path, png);
+        QJsonObject item = items.at(i).toObject();
+        item.insert(QStringLiteral("image_url"), base + path);
+        items.replace(i, item);
+    }
+    answers->insert(listPath, QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
 
 void turnFor(qint64 ms)
 {
@@ -201,10 +239,18 @@ bool runRow(int row, int argc, char **argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     if (!bench::startSampleLauncher(&app, QStringLiteral(QV_ASSETS_DIR "/../tools/screenshot-state.json")))
         return false;
-    const bool slow = row == 0;
-    VisitsBackend backend(sampleBackendAnswers(), slow ? kSlowListMs : 0);
-    if (!backend.start())
+    const bool slow = row == 0 || row == 2;
+    const bool inFlight = row == 2;
+    const bool pictures = row == 3;
+    QHash<QString, QByteArray> answers = sampleBackendAnswers();
+    int port = 0;
+    const int listener = bench::listenOnLoopback(&port);
+    if (listener < 0)
         return false;
+    if (pictures)
+        givePictures(&answers, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    VisitsBackend backend(std::move(answers), slow ? kSlowListMs : 0);
+    backend.start(listener, port);
     QVDevEnvironmentValues::instance().serviceAPIUrl = backend.baseUrl();
     QVLibraryValues::instance().backendUrl = backend.baseUrl();
 
@@ -216,7 +262,7 @@ bool runRow(int row, int argc, char **argv)
         turnFor(50);
     turnFor(1500);
 
-    if (slow) {
+    if (slow && !inFlight) {
         QList<qint64> newsClicks;
         for (int i = 0; i < 5; ++i) {
             if (!click(&root, QStringLiteral("WikiPage")))
@@ -244,7 +290,11 @@ bool runRow(int row, int argc, char **argv)
     }
 
     const auto visit = [&] {
-        if (!click(&root, QStringLiteral("WikiPage")) || !cardsShown(&root))
+        if (!click(&root, QStringLiteral("WikiPage")))
+            return false;
+        if (inFlight)
+            turnFor(500);
+        else if (!cardsShown(&root))
             return false;
         if (!click(&root, QStringLiteral("NewsPage")))
             return false;
@@ -260,12 +310,17 @@ bool runRow(int row, int argc, char **argv)
             return false;
     const auto [after, afterHeld] = residentKiB();
     const double grownMB = (after - before) * 1024 / 1e6;
-    std::printf("| %-46s | %-34s | %-16s | %-17s |\n", "100 knowledge-base visits: growth",
-                qPrintable(QStringLiteral("%1 MB (%2 -> %3), held %4 MB")
+    std::printf("| %-46s | %-34s | %-16s | %-17s |\n",
+                inFlight   ? "100 visits, lists in flight: growth"
+                : pictures ? "100 visits, items with pictures: growth"
+                           : "100 knowledge-base visits: growth",
+                qPrintable(QStringLiteral("%1 MB (%2 -> %3), held %4 MB%5")
                                .arg(grownMB, 0, 'f', 1)
                                .arg(before * 1024 / 1000000)
                                .arg(after * 1024 / 1000000)
-                               .arg((afterHeld - beforeHeld) * 1024 / 1e6, 0, 'f', 1)),
+                               .arg((afterHeld - beforeHeld) * 1024 / 1e6, 0, 'f', 1)
+                               .arg(pictures ? QStringLiteral(", %1 pictures asked").arg(backend.askedFor("/pictures/"))
+                                             : QString())),
                 grownMB < kGrowthGoalMB ? "met (< 5 MB)" : "MISSED (< 5 MB)", bench::loadAverage().c_str());
     std::fflush(stdout);
     return true;
@@ -281,15 +336,17 @@ int main(int argc, char **argv)
         return runRow(std::atoi(argv[2]), argc, argv) ? 0 : 1;
     std::printf("\nKnowledge-base visits in the launcher's window, one loopback backend for every call; slow lists: "
                 "each knowledge list answered 20 s late, the wait from each News click until the first other call "
-                "reached the backend; visits: resident memory over 100 visits (held: after malloc_trim); each row "
-                "in a process of its own\n\n");
+                "reached the backend; visits: resident memory over 100 visits (held: after malloc_trim), with the "
+                "lists answered, then each visit left 0.5 s after its click with its lists (20 s late) in flight, "
+                "then with a picture on each item; "
+                "each row in a process of its own\n\n");
     std::printf("| %-46s | %-34s | %-16s | %-17s |\n", "row", "figure", "goal", "load (1/5/15)");
     std::printf("|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(36, '-').c_str(),
                 std::string(18, '-').c_str(), std::string(19, '-').c_str());
     std::fflush(stdout);
     const std::string only = std::getenv("BENCH_ONLY") ? std::getenv("BENCH_ONLY") : "";
     bool failed = false;
-    for (int row = 0; row < 2; ++row) {
+    for (int row = 0; row < 4; ++row) {
         if (!only.empty() && only != std::to_string(row))
             continue;
         const pid_t child = ::fork();

@@ -13,6 +13,7 @@
 #include "launcher/custom_code/device_agent_server/device_agent_settings.h"
 #include "launcher/custom_code/platform/secret_protection.h"
 #include "launcher/custom_code/download_service/part_file_sweep.h"
+#include "launcher/custom_code/platform/freed_memory.h"
 #include "launcher/custom_code/widgets/snack_bar.h"
 #include "launcher/custom_code/actions/file_logging.h"
 #include "launcher/custom_code/actions/game_folders.h"
@@ -49,6 +50,7 @@ void startSystemId()
 
 void initPlatform()
 {
+    returnFreedBigBlocks();
     QVAppState *state = QVAppState::instance();
     state->platformIndex = 1;
     state->appVersion = getAppVersion();

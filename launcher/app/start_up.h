@@ -21,7 +21,8 @@ void startSystemId();
 // The lower floors log through what start-up hands them: a failing button
 // handler, a refused picture and the knowledge base write to the day log.
 void connectLowerFloorLogs();
-// QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification.
+// QVAppState.platformIndex = 1 and appVersion = getAppVersion(), no notification;
+// big blocks freed from then on go back to the system.
 void initPlatform();
 // The data, config and cache folders of this user, and the vendor folder
 // above them, made owner-only (0700): an earlier version may have left them

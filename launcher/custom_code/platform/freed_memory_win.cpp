@@ -1,0 +1,3 @@
+#include "launcher/custom_code/platform/freed_memory.h"
+
+void returnFreedBigBlocks() {}
