@@ -1762,6 +1762,24 @@ private slots:
         QCOMPARE(connections.connectionCount(), 2);
     }
 
+    // What an older session sent before its ping went is no answer to it,
+    // even when it was read in the same millisecond as the ask (here the
+    // clock is set back to make that so): a silent older one is replaced.
+    void bytesBeforeTheAskAreNoSignOfLife()
+    {
+        const std::unique_ptr<DeviceAgentConnections> server = serverOnThisThread();
+        DeviceAgentConnections &connections = *server;
+        const DeviceAgentConnections::StartResult started = connections.start();
+        QVERIFY(!started.error);
+        std::unique_ptr<RawPeer> older = authedRawPeer(started.port, "quest-7");
+        QVERIFY(older);
+        connections.advanceClock(-1000);
+        std::unique_ptr<RawPeer> newcomer = authedRawPeer(started.port, "quest-7");
+        QVERIFY(newcomer);
+        QVERIFY2(newcomer->texts.last().contains(QStringLiteral("authAck")), qPrintable(newcomer->texts.last()));
+        QVERIFY(older->waitClosed());
+    }
+
     // The wall clock stepped forward 5 s and back 1 h under the server, in a
     // process of its own with the monotonic clock left alone: a headset that
     // answers its pings stays, a dead one is let go and one without auth

@@ -49,7 +49,7 @@ void AgentIdClaims::settle()
                 continue;
             }
             claim.older = nullptr;
-        } else if (!newcomer->isClosing && !claim.older->heardSince(claim.askedMs)
+        } else if (!newcomer->isClosing && !claim.older->answeredSignOfLife()
                    && now - claim.askedMs < kSignOfLifeMs) {
             continue;
         }
@@ -57,7 +57,7 @@ void AgentIdClaims::settle()
         std::erase(m_waiting, newcomer);
         if (newcomer->isClosing)
             continue;
-        if (settled.older && settled.older->heardSince(settled.askedMs)) {
+        if (settled.older && settled.older->answeredSignOfLife()) {
             m_callbacks.refuse(newcomer, *settled.older, settled.requestId);
             logShared(settled, *newcomer);
         } else {

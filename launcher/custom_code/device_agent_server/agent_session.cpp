@@ -37,6 +37,7 @@ qint64 AgentSession::askForSignOfLife(int withinMs)
     const qint64 now = m_clock->nowMs();
     if (!m_signOfLifeAskedMs || now - *m_signOfLifeAskedMs >= withinMs) {
         m_signOfLifeAskedMs = now;
+        m_heardCountAtAsk = m_heardCount;
         ping();
     }
     return *m_signOfLifeAskedMs;

@@ -44,7 +44,11 @@ public:
 
     const HeadsetClock &clock() const { return *m_clock; }
     // Any bytes from the peer, a pong among them.
-    void heard() { m_lastHeardMs = m_clock->nowMs(); }
+    void heard()
+    {
+        m_lastHeardMs = m_clock->nowMs();
+        ++m_heardCount;
+    }
     qint64 lastHeardMs() const { return m_lastHeardMs; }
     qint64 silentMs() const { return m_clock->nowMs() - m_lastHeardMs; }
     qint64 connectedForMs() const { return m_clock->nowMs() - connectedMs; }
@@ -54,7 +58,9 @@ public:
     // A ping it must answer: the first ask since `withinMs` pings it, later
     // ones wait for the same answer. Gives when that ping went.
     qint64 askForSignOfLife(int withinMs);
-    bool heardSince(qint64 ms) const { return m_lastHeardMs >= ms; }
+    // Whether bytes came after that ping went: counted, not timed, as bytes
+    // read in the same millisecond as the ask came before it.
+    bool answeredSignOfLife() const { return m_signOfLifeAskedMs && m_heardCount > m_heardCountAtAsk; }
     // Who ended it and why, for the line its end writes.
     QString endReason() const;
     // Its peer, with the id it authenticated under.
@@ -104,6 +110,8 @@ private:
     qint64 m_lastHeardMs = 0;
     qint64 m_lastPingMs = 0;
     std::optional<qint64> m_signOfLifeAskedMs;
+    quint64 m_heardCount = 0;
+    quint64 m_heardCountAtAsk = 0;
 };
 
 namespace agent_server {
