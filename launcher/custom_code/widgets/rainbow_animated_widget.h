@@ -4,6 +4,7 @@
 // own transparency.
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -62,7 +63,7 @@ private:
     QImage m_frame;
     QRegion m_ink;
     int m_masksTaken = 0;
-    QWidget *m_cover = nullptr;
+    QPointer<QWidget> m_cover;
     QRegion m_covered;
     bool m_inkShown = true;
 };
@@ -120,6 +121,6 @@ private:
     QVariantAnimation *m_clock;
     double m_opacity = 1;
     int m_masksBefore = 0; // by the effects that animating off dropped
-    QWidget *m_cover = nullptr;
+    QPointer<QWidget> m_cover;
     QRegion m_covered;
 };
