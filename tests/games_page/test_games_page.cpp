@@ -14,6 +14,7 @@
 #include "launcher/pages/games_page/game_card_widget.h"
 #include "launcher/pages/games_page/games_page_model.h"
 #include "launcher/pages/games_page/games_page_widget.h"
+#include "launcher/pages/games_page/start_frame_cover.h"
 #include "launcher/quorvin/dialog_host.h"
 #include "launcher/quorvin/network_image_view.h"
 #include "launcher/quorvin/preferences_store.h"
@@ -760,6 +761,78 @@ private Q_SLOTS:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(panel, &leave);
         QTRY_COMPARE(spread(), plain);
+    }
+
+    // At full screen the Start panel lies over a card: a frame of its rainbow
+    // repaints the panel's cover alone, none of the card's widgets under it,
+    // and a change under the panel's round corners shows there.
+    void startFrameRepaintsNotTheCardUnder()
+    {
+        QJsonArray games;
+        for (int id = 1; id <= 8; ++id)
+            games.append(game(id, true, QStringLiteral("Game %1").arg(id)));
+        setGames(games);
+        setVersion(true);
+        openPage();
+        window->resize(1920, 1080);
+        QTRY_COMPARE(page->size(), QSize(1920, 1080));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The shimmer crossing the Start button repaints what lies under it too.
+        page->startButton()->setGraphicsEffect(nullptr);
+        const auto place = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint()), w->size()); };
+        const QRect panel = place(page->startPanel());
+        GameCardWidget *under = nullptr;
+        for (GameCardWidget *card : page->cards())
+            if (place(card).intersects(panel))
+                under = card;
+        QVERIFY(under);
+        auto *cover = page->startPanel()->findChild<StartFrameCover *>();
+        QVERIFY(cover);
+        QTRY_VERIFY(cover->isVisible());
+
+        struct PaintCount : QObject {
+            QHash<QObject *, int> paints;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints[watched];
+                return false;
+            }
+        } count;
+        QList<QWidget *> cardWidgets = under->findChildren<QWidget *>();
+        cardWidgets << under;
+        for (QWidget *w : std::as_const(cardWidgets))
+            w->installEventFilter(&count);
+        cover->installEventFilter(&count);
+        QVariantAnimation *clock = page->startRainbow()->clock();
+        clock->stop();
+        QTest::qWait(50);
+        count.paints.clear();
+        for (int step = 1; step <= 20; ++step) {
+            clock->setCurrentTime(step * 50);
+            QTest::qWait(20);
+        }
+        int cardPaints = 0;
+        for (QWidget *w : std::as_const(cardWidgets))
+            cardPaints += count.paints.value(w);
+        QCOMPARE(cardPaints, 0);
+        QVERIFY2(count.paints.value(cover) >= 10, qPrintable(QString::number(count.paints.value(cover))));
+
+        // The card under the top left corner goes: the corner shows what is
+        // under it now, as the window without the cover does.
+        // (3, 3): outside the round fill, inside the band the ink repaints.
+        const QPoint corner = panel.topLeft() + QPoint(3, 3);
+        QVERIFY(cover->mask().contains(QPoint(3, 3)));
+        const QRgb withCard = window->grab().toImage().pixel(corner);
+        const int before = cover->picturesTaken();
+        under->hide();
+        QTRY_VERIFY(cover->picturesTaken() > before);
+        QTest::qWait(50);
+        const QRgb shown = window->grab().toImage().pixel(corner);
+        cover->hide();
+        const QRgb truth = window->grab().toImage().pixel(corner);
+        QVERIFY2(withCard != truth, qPrintable(QStringLiteral("%1 %2 %3").arg(withCard, 0, 16).arg(shown, 0, 16).arg(truth, 0, 16)));
+        QCOMPARE(QColor(shown), QColor(truth));
     }
 
     void cardDialogs()

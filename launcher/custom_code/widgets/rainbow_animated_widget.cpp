@@ -89,9 +89,17 @@ void RainbowEffect::setOpacity(double opacity)
 void RainbowEffect::repaintInk()
 {
     auto *box = qobject_cast<QWidget *>(parent());
-    if (box && box->parentWidget() && !m_maskDirty)
-        box->parentWidget()->update(m_ink.translated(box->pos()));
-    else
+    if (box && box->parentWidget() && !m_maskDirty) {
+        // The cover first: painted alone only while nothing painted through the window is dirty yet.
+        QRegion rest = m_ink;
+        if (m_cover && m_cover->isVisible()) {
+            const QRegion covered = m_ink & m_covered;
+            m_cover->update(covered.translated(box->mapTo(box->window(), QPoint()) - m_cover->mapTo(box->window(), QPoint())));
+            rest -= covered;
+        }
+        if (!rest.isEmpty())
+            box->parentWidget()->update(rest.translated(box->pos()));
+    } else
         update();
 }
 
@@ -103,6 +111,8 @@ void RainbowEffect::invalidateMask()
 
 void RainbowEffect::draw(QPainter *painter)
 {
+    if (!m_inkShown)
+        return;
     if (m_maskDirty) {
         QPoint offset;
         const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -113,7 +123,19 @@ void RainbowEffect::draw(QPainter *painter)
                                  : source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         m_maskOffset = offset;
         m_ink = m_mask.isNull() ? QRegion() : inkBands(m_mask).translated(offset);
+        emit inkChanged();
     }
+    paintInk(painter);
+}
+
+void RainbowEffect::setCover(QWidget *cover, const QRegion &covered)
+{
+    m_cover = cover;
+    m_covered = covered;
+}
+
+void RainbowEffect::paintInk(QPainter *painter)
+{
     if (m_mask.isNull() || m_opacity <= 0)
         return;
     const double dpr = m_mask.devicePixelRatio();
@@ -287,8 +309,20 @@ void RainbowAnimatedWidget::applyEffect()
         auto *e = new RainbowEffect(m_box);
         e->setShift(m_clock->currentValue().toDouble());
         e->setOpacity(m_opacity);
+        e->setCover(m_cover, m_covered.translated(-m_box->pos()));
+        connect(e, &RainbowEffect::inkChanged, this, &RainbowAnimatedWidget::frameRegionChanged, Qt::QueuedConnection);
         m_box->setGraphicsEffect(e);
     } else {
         m_box->setGraphicsEffect(nullptr);
     }
+    emit frameRegionChanged();
+}
+
+void RainbowAnimatedWidget::setCover(QWidget *cover, const QRegion &covered)
+{
+    m_cover = cover;
+    m_covered = covered;
+    if (RainbowEffect *e = effect())
+        e->setCover(m_cover, m_covered.translated(-m_box->pos()));
+    emit frameRegionChanged();
 }

@@ -4,6 +4,7 @@
 // own transparency.
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -36,6 +37,17 @@ public:
     int masksTaken() const { return m_masksTaken; }
 
     static const QList<QColor> &colours();
+    // Where a frame's repaint goes instead, for the part of the ink it covers
+    // (in the box's coordinates): an opaque widget painted alone.
+    void setCover(QWidget *cover, const QRegion &covered);
+    // The current frame's bands, for a cover's paint (painter in the box's coordinates).
+    void paintInk(QPainter *painter);
+    // Off while a picture of what lies under the ink is taken.
+    void setInkShown(bool shown) { m_inkShown = shown; }
+
+signals:
+    // A new mask was taken: the ink's bands may have changed.
+    void inkChanged();
 
 protected:
     void draw(QPainter *painter) override;
@@ -51,6 +63,9 @@ private:
     QImage m_frame;
     QRegion m_ink;
     int m_masksTaken = 0;
+    QPointer<QWidget> m_cover;
+    QRegion m_covered;
+    bool m_inkShown = true;
 };
 
 class RainbowAnimatedWidget : public QWidget
@@ -81,6 +96,14 @@ public:
     QRegion frameRegion() const;
     int masksTaken() const;
     RainbowEffect *effect() const;
+    // An opaque widget over `covered` (in this widget's coordinates) that
+    // paints the ink there itself: a frame repaints it alone, not all that
+    // lies under this widget.
+    void setCover(QWidget *cover, const QRegion &covered);
+
+signals:
+    // frameRegion() may have changed.
+    void frameRegionChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,4 +121,6 @@ private:
     QVariantAnimation *m_clock;
     double m_opacity = 1;
     int m_masksBefore = 0; // by the effects that animating off dropped
+    QPointer<QWidget> m_cover;
+    QRegion m_covered;
 };

@@ -17,6 +17,7 @@
 #include "launcher/pages/games_page/game_cards_box.h"
 #include "launcher/pages/games_page/games_page_model.h"
 #include "launcher/pages/games_page/near_view_pictures.h"
+#include "launcher/pages/games_page/start_frame_cover.h"
 #include "launcher/quorvin/localizations.h"
 #include "launcher/quorvin/quorvin_icon_button.h"
 #include "launcher/quorvin/qv_button_widget.h"
@@ -297,6 +298,7 @@ QWidget *GamesPageWidget::buildPanels(QWidget *parent)
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setGeometry(24, 24, kPanelWidth - 48, 42);
     animateOnPageLoad(m_startButton, m_animations.value(QStringLiteral("buttonOnPageLoadAnimation")));
+    new StartFrameCover(m_startRainbow, m_startPanel);
     column->addWidget(m_startPanel);
 
     m_stopPanel = new ControlPanel(look, [this](bool entered) { setHoveredPanel(1, entered); }, panels);
