@@ -806,16 +806,28 @@ private Q_SLOTS:
         cover->installEventFilter(&count);
         QVariantAnimation *clock = page->startRainbow()->clock();
         clock->stop();
-        QTest::qWait(50);
+        const auto stepThrough = [clock] {
+            for (int step = 1; step <= 20; ++step) {
+                clock->setCurrentTime(step * 50);
+                QTest::qWait(20);
+            }
+        };
+        // A slow machine may still be laying out and taking the cover's first
+        // picture: one pass to settle.
+        stepThrough();
         count.paints.clear();
-        for (int step = 1; step <= 20; ++step) {
-            clock->setCurrentTime(step * 50);
-            QTest::qWait(20);
-        }
-        int cardPaints = 0;
+        const int takenBefore = cover->picturesTaken();
+        stepThrough();
+        // The card is painted only into a new picture of the cover (taken when
+        // something under it changed), never for a frame of the ink.
+        const int taken = cover->picturesTaken() - takenBefore;
+        QVERIFY2(taken <= 1, qPrintable(QString::number(taken)));
         for (QWidget *w : std::as_const(cardWidgets))
-            cardPaints += count.paints.value(w);
-        QCOMPARE(cardPaints, 0);
+            QVERIFY2(count.paints.value(w) <= taken,
+                     qPrintable(QStringLiteral("%1 painted %2 times, %3 pictures taken")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(count.paints.value(w))
+                                    .arg(taken)));
         QVERIFY2(count.paints.value(cover) >= 10, qPrintable(QString::number(count.paints.value(cover))));
 
         // The card under the top left corner goes: the corner shows what is

@@ -726,8 +726,12 @@ private Q_SLOTS:
         auto *rainbow = static_cast<RainbowAnimatedWidget *>(line);
         QTRY_VERIFY(!rainbow->frameRegion().isEmpty());
         QCoreApplication::processEvents();
+        {
+            // A busy machine may still be settling the page's first frames.
+            testsupport::PaintCounter settling;
+            QTRY_VERIFY(settling.of(line) >= 10);
+        }
         const int masks = rainbow->masksTaken();
-
         testsupport::PaintCounter paints;
         QTRY_VERIFY(paints.of(line) >= 10);
         const QRegion painted = paints.regionOf(line);
