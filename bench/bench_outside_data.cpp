@@ -15,6 +15,7 @@
 // idle floor's span, in which nothing arrives; their stall counts from the
 // answer, beside that floor of the same window.
 #include "bench/bench_figures.h"
+#include "bench/bench_support.h"
 #include "bench/ui_stall_meter.h"
 #include "launcher/custom_code/desktop/auto_updater.h"
 #include "launcher/custom_code/desktop/update_download.h"
@@ -673,11 +674,7 @@ int main(int argc, char **argv)
         server.released = !row.knowledge;
 
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        QProcessEnvironment env = bench::homeEnvironment(home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                    row.knowledge && display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
         // The wiki page makes a web view; root has no sandbox for it.

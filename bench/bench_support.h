@@ -2,7 +2,9 @@
 // Small pieces the benches share: a home of their own for the launcher code
 // they run, and the listening socket and request reader of their loopback HTTP servers.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <arpa/inet.h>
@@ -70,6 +72,18 @@ inline void useHome(const QString &home)
 {
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QFile::encodeName(home));
+}
+
+// The environment of a child process whose files all go under `home`.
+inline QProcessEnvironment homeEnvironment(const QString &home)
+{
+    const QDir dir(home);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral(".cache")));
+    return environment;
 }
 
 // A bench process that plays the launcher: its files under `home`, on the X
