@@ -239,16 +239,14 @@ void ApiManager::deliver(QObject *context, ApiCallCallback done, ApiCallResponse
         Qt::QueuedConnection);
 }
 
-void ApiManager::endWithContext(qv::HttpFetch *fetch, ApiCallKind kind, QObject *context)
+void ApiManager::send(qv::HttpFetch *fetch, const ApiRequest &call, QObject *context, ApiCallCallback done)
 {
+    const QString &callName = call.callName;
+    const qint64 bodyLimit = call.bodyLimit;
+    const bool parseJson = call.parseJson;
     // Whatever its method: a read whose context has gone is read whole for nobody.
-    if (context && kind == ApiCallKind::Read)
+    if (context && call.kind == ApiCallKind::Read)
         connect(context, &QObject::destroyed, fetch, &qv::HttpFetch::cancel);
-}
-
-void ApiManager::send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson,
-                      QObject *context, ApiCallCallback done)
-{
     // The transfer time-out holds only for silence; this one holds for the call.
     fetch->setDeadline(m_callDeadlineMs);
     // The keys travel in the headers, so they never follow a redirect to another host.
@@ -340,8 +338,7 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
     if (withoutBody) {
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMethod(method);
-        endWithContext(fetch, call.kind, context);
-        send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
+        send(fetch, call, context, std::move(done));
         return;
     }
 
@@ -389,14 +386,12 @@ void ApiManager::makeApiCall(const ApiRequest &call, QObject *context, ApiCallCa
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + multipart->boundary());
         auto *fetch = new qv::HttpFetch(m_network, request);
         fetch->setMultipart(method, multipart);
-        endWithContext(fetch, call.kind, context);
-        send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
+        send(fetch, call, context, std::move(done));
         return;
     }
     if (!contentType.isEmpty() && !hasHeader(headers, QStringLiteral("content-type")))
         request.setRawHeader("Content-Type", contentType);
     auto *fetch = new qv::HttpFetch(m_network, request);
     fetch->setMethod(method, data);
-    endWithContext(fetch, call.kind, context);
-    send(fetch, call.callName, call.bodyLimit, call.parseJson, context, std::move(done));
+    send(fetch, call, context, std::move(done));
 }

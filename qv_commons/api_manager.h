@@ -145,11 +145,9 @@ public:
 private:
     ApiManager();
     void deliver(QObject *context, ApiCallCallback done, ApiCallResponse response);
-    // A read's transfer ends when its context goes.
-    static void endWithContext(qv::HttpFetch *fetch, ApiCallKind kind, QObject *context);
-    // Holds the fetch to the call's rules, sends it and hands its answer to done.
-    void send(qv::HttpFetch *fetch, const QString &callName, qint64 bodyLimit, bool parseJson, QObject *context,
-              ApiCallCallback done);
+    // Holds the fetch to the call's rules, sends it and hands its answer to
+    // done; a read's transfer ends when its context goes.
+    void send(qv::HttpFetch *fetch, const ApiRequest &call, QObject *context, ApiCallCallback done);
 
     // A body bigger than this is parsed on a worker, not on the caller's thread.
     static constexpr qint64 kParseOnWorkerBytes = 256 * 1024;
